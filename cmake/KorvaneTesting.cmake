@@ -1,0 +1,26 @@
+# korvane_add_test(<target> LABEL unit|gui|e2e [TIMEOUT s] [ENV k=v ...])
+#
+# Every test runs through tests/harness/isolated-run.sh, which gives it its own
+# HOME, XDG folders and temporary folder, and for gui/e2e tests its own Xvfb
+# display, so no test can see the developer's settings or another test's files.
+set(KORVANE_TEST_RUNNER ${CMAKE_SOURCE_DIR}/tests/harness/isolated-run.sh)
+
+function(korvane_add_test target)
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "ENV;ARGS" ${ARGN})
+    if(NOT ARG_LABEL)
+        set(ARG_LABEL unit)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set(display_mode none)
+    if(ARG_LABEL STREQUAL "gui" OR ARG_LABEL STREQUAL "e2e")
+        set(display_mode xvfb)
+    endif()
+    add_test(NAME ${target}
+        COMMAND ${KORVANE_TEST_RUNNER} --display ${display_mode} -- $<TARGET_FILE:${target}> ${ARG_ARGS})
+    set_tests_properties(${target} PROPERTIES
+        LABELS ${ARG_LABEL}
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=$<IF:$<STREQUAL:${display_mode},xvfb>,xcb,offscreen>;${ARG_ENV}")
+endfunction()

@@ -1,0 +1,471 @@
+#include "store/untDB.h"
+
+#include "store/UnitFireDACUtil.h"
+
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvane::store {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("TDB", text);
+}
+
+constexpr qsizetype kSaltSize = 16;
+// SQLCipher 3 derives the page key with PBKDF2-HMAC-SHA1, 64,000 rounds, 32 bytes.
+constexpr int kKdfIterations = 64000;
+constexpr int kKeySize = 32;
+const QByteArray kPlainHeader("SQLite format 3\0", 16);
+
+std::function<void(testing::EncryptStep)>& encryptStepHook()
+{
+    static std::function<void(testing::EncryptStep)> hook;
+    return hook;
+}
+
+void reachedStep(testing::EncryptStep step)
+{
+    if (encryptStepHook())
+        encryptStepHook()(step);
+}
+
+// Deriving the key from the passphrase costs tens of milliseconds and the
+// store opens the file for every operation, so each (passphrase, salt) pair is
+// derived once per process and the file is opened with the raw key after that.
+QByteArray rawKeyFor(const QString& passphrase, const QByteArray& salt)
+{
+    static QMutex mutex;
+    static QHash<QByteArray, QByteArray> cache;
+    const QByteArray pass = passphrase.toUtf8();
+    QByteArray cacheKey = salt;
+    cacheKey.append(pass);
+
+    QMutexLocker lock(&mutex);
+    auto it = cache.constFind(cacheKey);
+    if (it != cache.constEnd())
+        return it.value();
+
+    QByteArray key(kKeySize, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), static_cast<int>(pass.size()),
+                               reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
+                               kKdfIterations, kKeySize, reinterpret_cast<unsigned char*>(key.data())) != 1)
+        return {};
+    const QByteArray raw = "x'" + key.toHex() + "'";
+    cache.insert(cacheKey, raw);
+    return raw;
+}
+
+enum class FileKind { Missing, Directory, Plain, Other };
+
+FileKind probeFile(const QString& path, QByteArray* salt)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return FileKind::Missing;
+    if (info.isDir())
+        return FileKind::Directory;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(tr("Cannot read the session file \"%1\": %2").arg(path, file.errorString()));
+    const QByteArray head = file.read(kSaltSize);
+    if (head == kPlainHeader || head.isEmpty())
+        return FileKind::Plain; // an empty file is an empty plain database
+    if (head.size() == kSaltSize)
+        *salt = head;
+    return FileKind::Other;
+}
+
+bool syncPath(const QString& path, bool directory)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+int countSchemaRows(SqlConnection& connection)
+{
+    SqlQuery query(connection);
+    query.setSql(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    query.open();
+    return query.fieldText(0).toInt();
+}
+
+} // namespace
+
+namespace testing {
+void SetEncryptStepHook(std::function<void(EncryptStep)> hook)
+{
+    encryptStepHook() = std::move(hook);
+}
+} // namespace testing
+
+TDB::TDB(const QString& cipherSetting)
+    : FCipher(cipherSetting), FDConn(std::make_unique<SqlConnection>()), FDQuery(std::make_unique<SqlQuery>(*FDConn))
+{
+}
+
+TDB::~TDB()
+{
+    Close();
+}
+
+void TDB::SetDBFile(const QString& file)
+{
+    if (file != FDBFile)
+        Close();
+    FDBFile = file;
+}
+
+bool TDB::IsOpen() const
+{
+    return FDConn->isOpen();
+}
+
+void TDB::InitDB()
+{
+    Close();
+    OpenConnection();
+    Close();
+}
+
+void TDB::Close()
+{
+    FDQuery->close();
+    FDConn->close();
+}
+
+void TDB::OpenConnection()
+{
+    if (FDConn->isOpen())
+        return;
+    EnsureCipherSupport();
+    if (FDBFile.isEmpty())
+        throw DbError(tr("No session file has been chosen."));
+
+    try {
+        QByteArray salt;
+        switch (probeFile(FDBFile, &salt)) {
+        case FileKind::Directory:
+            throw DbError(tr("Cannot open the session file \"%1\": it is a folder.").arg(FDBFile));
+        case FileKind::Missing:
+            CreateEncryptedFile();
+            break;
+        case FileKind::Plain:
+            EncryptInPlace();
+            OpenKeyed(*FDConn, FDBFile, SqlConnection::Mode::ReadWrite);
+            break;
+        case FileKind::Other:
+            OpenKeyed(*FDConn, FDBFile, SqlConnection::Mode::ReadWrite);
+            break;
+        }
+        CreateTables();
+        SetSynchronous();
+    } catch (...) {
+        // A half-opened connection would let the next operation skip these checks.
+        Close();
+        throw;
+    }
+}
+
+void TDB::OpenKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode) const
+{
+    QByteArray salt;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            salt = file.read(kSaltSize);
+    }
+    // Probing: a failed read of sqlite_master means "wrong key or no database";
+    // the error is raised below with the file's name, not the engine's words.
+    auto tryKey = [&](const QByteArray& key) {
+        connection.open(path, mode);
+        connection.setKey(key);
+        if (connection.tryExec(QStringLiteral("SELECT count(*) FROM sqlite_master")) == SQLITE_OK)
+            return 0;
+        const int code = sqlite3_errcode(connection.handle());
+        if (code == SQLITE_NOTADB)
+            connection.close();
+        return code;
+    };
+
+    int code = SQLITE_NOTADB;
+    if (salt.size() == kSaltSize) {
+        const QByteArray raw = rawKeyFor(FCipher, salt);
+        if (!raw.isEmpty())
+            code = tryKey(raw);
+    }
+    if (code == SQLITE_NOTADB)
+        code = tryKey(FCipher.toUtf8()); // the library's own derivation settles any doubt
+    if (code == SQLITE_NOTADB) {
+        throw DbError(tr("Cannot open the session file \"%1\": it is not a session file, or it is encrypted "
+                         "with another key.")
+                          .arg(path));
+    }
+    if (code != SQLITE_OK)
+        connection.fail(tr("read the file"));
+}
+
+void TDB::CreateEncryptedFile()
+{
+    const QByteArray name = QFile::encodeName(FDBFile);
+    // Owner-only from the first byte: the file holds passwords.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw DbError(
+            tr("Cannot create the session file \"%1\": %2").arg(FDBFile, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    ::close(fd);
+    try {
+        FDConn->open(FDBFile, SqlConnection::Mode::ReadWrite);
+        FDConn->setKey(FCipher.toUtf8());
+        // Writing the version makes the codec write its salt and first page now.
+        FDConn->exec(QStringLiteral("PRAGMA user_version = 0"));
+    } catch (...) {
+        Close();
+        QFile::remove(FDBFile);
+        throw;
+    }
+}
+
+void TDB::EncryptInPlace()
+{
+    const QFileInfo info(FDBFile);
+    if (!info.isWritable()) {
+        throw DbError(tr("Cannot encrypt the session file \"%1\": the file is read-only. It has been left as it is.")
+                          .arg(FDBFile));
+    }
+
+    QTemporaryFile temp(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
+    if (!temp.open()) {
+        throw DbError(tr("Cannot encrypt the session file \"%1\": cannot create a temporary file beside it: %2")
+                          .arg(FDBFile, temp.errorString()));
+    }
+    const QString tempPath = temp.fileName();
+    temp.close();
+    // The temporary file is removed with `temp` unless it has become the session file.
+    try {
+        reachedStep(testing::EncryptStep::TempCreated);
+        int tables = 0;
+        {
+            SqlConnection plain;
+            plain.open(FDBFile, SqlConnection::Mode::ReadWrite);
+            SqlQuery query(plain);
+            tables = countSchemaRows(plain);
+            query.setSql(QStringLiteral("PRAGMA user_version"));
+            query.open();
+            const int userVersion = query.fieldText(0).toInt();
+            query.setSql(QStringLiteral("ATTACH DATABASE :FILE AS enc KEY :KEY"));
+            query.bind(QStringLiteral(":FILE"), tempPath);
+            query.bind(QStringLiteral(":KEY"), FCipher);
+            query.exec();
+            query.setSql(QStringLiteral("SELECT sqlcipher_export('enc')"));
+            query.exec();
+            query.setSql(QStringLiteral("PRAGMA enc.user_version = %1").arg(userVersion));
+            query.exec();
+            query.setSql(QStringLiteral("DETACH DATABASE enc"));
+            query.exec();
+            query.close();
+        } // closing checkpoints and removes a write-ahead log of the plain file
+        reachedStep(testing::EncryptStep::Exported);
+
+        if (!syncPath(tempPath, false))
+            throw DbError(tr("Cannot encrypt the session file \"%1\": cannot flush the temporary file.").arg(FDBFile));
+        {
+            SqlConnection check;
+            OpenKeyed(check, tempPath, SqlConnection::Mode::ReadOnly);
+            if (countSchemaRows(check) != tables)
+                throw DbError(
+                    tr("Cannot encrypt the session file \"%1\": the encrypted copy does not match.").arg(FDBFile));
+        }
+        reachedStep(testing::EncryptStep::Verified);
+
+        QFile::setPermissions(tempPath, QFile::permissions(FDBFile));
+        if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(FDBFile).constData()) != 0) {
+            throw DbError(tr("Cannot encrypt the session file \"%1\": %2")
+                              .arg(FDBFile, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        temp.setAutoRemove(false);
+        syncPath(info.absolutePath(), true);
+    } catch (const DbError& e) {
+        throw DbError(tr("%1\nThe file has been left unencrypted and unchanged.").arg(e.text()));
+    }
+}
+
+void TDB::CreateTables()
+{
+    if (!TableExists(*FDQuery, QStringLiteral("CATEGORY")))
+        FDConn->exec(QString::fromLatin1(kCreateCategorySql));
+    if (!TableExists(*FDQuery, QStringLiteral("SESSION"))) {
+        FDConn->exec(QString::fromLatin1(kCreateSessionSql));
+        CreateIndex(*FDQuery, QStringLiteral("SESSION"), QStringLiteral("IX_CONFIG_CID"), QStringLiteral("CID"));
+    }
+    QStringList fields;
+    GetFieldNames(*FDQuery, QStringLiteral("SESSION"), fields);
+    if (!fields.contains(QStringLiteral("NOTE"), Qt::CaseInsensitive))
+        FDConn->exec(QString::fromLatin1(kAddNoteColumnSql));
+}
+
+void TDB::SetSynchronous()
+{
+    FDQuery->close();
+    // FULL: the catalogue must survive a power cut. Failing to set it is not fatal.
+    FDConn->tryExec(QStringLiteral("PRAGMA synchronous=FULL"));
+}
+
+void TDB::SelectAll(const QString& sql)
+{
+    OpenConnection();
+    FDQuery->close();
+    FDQuery->setSql(sql);
+    FDQuery->open();
+}
+
+void TDB::SelectCategory()
+{
+    SelectAll(QStringLiteral("SELECT * FROM CATEGORY"));
+}
+
+void TDB::SelectSession()
+{
+    SelectAll(QStringLiteral("SELECT * FROM SESSION"));
+}
+
+bool TDB::Eof() const
+{
+    return FDQuery->eof();
+}
+
+bool TDB::Next()
+{
+    if (FDQuery->eof())
+        return false;
+    FDQuery->next();
+    return true;
+}
+
+QString TDB::GetDBValue(const QString& FieldName) const
+{
+    return FDQuery->fieldByName(FieldName);
+}
+
+void TDB::Write(const std::function<void()>& body)
+{
+    OpenConnection();
+    try {
+        body();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    Close();
+}
+
+void TDB::AddGroup(const QString& CID, const QString& CData)
+{
+    Write([&] {
+        FDQuery->setSql(QStringLiteral("SELECT * FROM CATEGORY WHERE CID=:CID"));
+        FDQuery->bind(QStringLiteral(":CID"), CID);
+        FDQuery->open();
+        const bool exists = !FDQuery->eof();
+        FDQuery->setSql(exists ? QStringLiteral("UPDATE CATEGORY SET DATA=:DATA WHERE CID=:CID")
+                               : QStringLiteral("INSERT INTO CATEGORY(CID, DATA) VALUES (:CID, :DATA)"));
+        FDQuery->bind(QStringLiteral(":CID"), CID);
+        FDQuery->bind(QStringLiteral(":DATA"), CData);
+        FDQuery->exec();
+    });
+}
+
+void TDB::DeleteGroup(const QString& CID)
+{
+    Write([&] {
+        // One transaction: a folder is never deleted without its sessions.
+        FDConn->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            FDQuery->setSql(QStringLiteral("DELETE FROM CATEGORY WHERE CID=:CID"));
+            FDQuery->bind(QStringLiteral(":CID"), CID);
+            FDQuery->exec();
+            FDQuery->setSql(QStringLiteral("DELETE FROM SESSION WHERE CID=:CID"));
+            FDQuery->bind(QStringLiteral(":CID"), CID);
+            FDQuery->exec();
+            FDQuery->close();
+            FDConn->exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            FDQuery->close();
+            FDConn->tryExec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    });
+}
+
+void TDB::AddSession(const QString& CID, const QString& SID, const QString& SData)
+{
+    Write([&] {
+        FDQuery->setSql(QStringLiteral("SELECT * FROM SESSION WHERE SID=:SID"));
+        FDQuery->bind(QStringLiteral(":SID"), SID);
+        FDQuery->open();
+        const bool exists = !FDQuery->eof();
+        if (exists) {
+            FDQuery->setSql(QStringLiteral("UPDATE SESSION SET DATA=:DATA WHERE SID=:SID"));
+        } else {
+            FDQuery->setSql(QStringLiteral("INSERT INTO SESSION(CID, SID, DATA) VALUES (:CID, :SID, :DATA)"));
+            FDQuery->bind(QStringLiteral(":CID"), CID);
+        }
+        FDQuery->bind(QStringLiteral(":SID"), SID);
+        FDQuery->bind(QStringLiteral(":DATA"), SData);
+        FDQuery->exec();
+    });
+}
+
+void TDB::DeleteSession(const QString& SID)
+{
+    Write([&] {
+        FDQuery->setSql(QStringLiteral("DELETE FROM SESSION WHERE SID=:SID"));
+        FDQuery->bind(QStringLiteral(":SID"), SID);
+        FDQuery->exec();
+    });
+}
+
+QString TDB::GetNote(const QString& SID)
+{
+    QString note;
+    Write([&] {
+        FDQuery->setSql(QStringLiteral("SELECT NOTE FROM SESSION WHERE SID=:SID"));
+        FDQuery->bind(QStringLiteral(":SID"), SID);
+        FDQuery->open();
+        if (!FDQuery->eof())
+            note = FDQuery->fieldByName(QStringLiteral("NOTE"));
+    });
+    return note;
+}
+
+void TDB::AddNote(const QString& SID, const QString& NoteData)
+{
+    Write([&] {
+        FDQuery->setSql(QStringLiteral("UPDATE SESSION SET NOTE=:NOTE WHERE SID=:SID"));
+        FDQuery->bind(QStringLiteral(":SID"), SID);
+        FDQuery->bind(QStringLiteral(":NOTE"), NoteData);
+        FDQuery->exec();
+    });
+}
+
+} // namespace korvane::store

@@ -1,0 +1,85 @@
+#pragma once
+
+// TDB is the only code that talks to the session file: an SQLCipher database
+// with the tables CATEGORY (folders) and SESSION (sessions and their notes).
+//
+// The file is opened for each operation and closed after it; every open checks
+// the encryption and the schema again, so a file replaced by another program
+// between two operations is handled on the next one. SelectCategory and
+// SelectSession leave their result open for the caller to walk with Eof,
+// GetDBValue and Next, ending with Close.
+//
+// Errors are raised as DbError with a text that names the file.
+
+#include "store/SqlCipher.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace korvane::store {
+
+// The schema, as written into every session file.
+inline constexpr const char* kCreateCategorySql =
+    "CREATE TABLE CATEGORY(CID              TEXT UNIQUE,DATA             TEXT, PRIMARY KEY(CID DESC) );";
+inline constexpr const char* kCreateSessionSql =
+    "CREATE TABLE SESSION(SID              TEXT UNIQUE,CID              TEXT,DATA             TEXT,NOTE             "
+    "TEXT, PRIMARY KEY(SID DESC) );";
+inline constexpr const char* kAddNoteColumnSql = "ALTER TABLE SESSION ADD NOTE TEXT";
+
+class TDB {
+public:
+    // cipherSetting: the passphrase of every session file this object opens.
+    explicit TDB(const QString& cipherSetting);
+    ~TDB();
+    TDB(const TDB&) = delete;
+    TDB& operator=(const TDB&) = delete;
+
+    QString DBFile() const { return FDBFile; }
+    void SetDBFile(const QString& file);
+
+    // Creates the file (encrypted) or encrypts and upgrades an existing one.
+    void InitDB();
+    void Close();
+
+    void SelectCategory();
+    void SelectSession();
+    bool Eof() const;
+    bool Next();
+    QString GetDBValue(const QString& FieldName) const;
+
+    void AddGroup(const QString& CID, const QString& CData);
+    void DeleteGroup(const QString& CID);
+    void AddSession(const QString& CID, const QString& SID, const QString& SData);
+    void DeleteSession(const QString& SID);
+    QString GetNote(const QString& SID);
+    void AddNote(const QString& SID, const QString& NoteData);
+
+    bool IsOpen() const;
+
+private:
+    void OpenConnection();
+    void CreateTables();
+    void SetSynchronous();
+    void CreateEncryptedFile();
+    void EncryptInPlace();
+    void OpenKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode) const;
+    void SelectAll(const QString& sql);
+    // Runs a write operation between OpenConnection and Close; Close also on failure.
+    void Write(const std::function<void()>& body);
+
+    QString FDBFile;
+    QString FCipher;
+    std::unique_ptr<SqlConnection> FDConn;
+    std::unique_ptr<SqlQuery> FDQuery;
+};
+
+namespace testing {
+// Steps of the in-place encryption of a plain file, for tests that interrupt it.
+enum class EncryptStep { TempCreated, Exported, Verified };
+// A hook called at each step; a throwing hook stands for a crash or a full disk.
+void SetEncryptStepHook(std::function<void(EncryptStep)> hook);
+} // namespace testing
+
+} // namespace korvane::store
