@@ -1,4 +1,5 @@
-# korvane_add_test(<target> LABEL unit|gui|e2e [TIMEOUT s] [ENV k=v ...])
+# korvane_add_test(<target> LABEL unit|gui|e2e [NAME test-name] [AS_USER user]
+#                  [TIMEOUT s] [ENV k=v ...] [ARGS ...])
 #
 # Every test runs through tests/harness/isolated-run.sh, which gives it its own
 # HOME, XDG folders and temporary folder, and for gui/e2e tests its own Xvfb
@@ -6,7 +7,14 @@
 set(KORVANE_TEST_RUNNER ${CMAKE_SOURCE_DIR}/tests/harness/isolated-run.sh)
 
 function(korvane_add_test target)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "ENV;ARGS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;NAME;AS_USER" "ENV;ARGS" ${ARGN})
+    if(NOT ARG_NAME)
+        set(ARG_NAME ${target})
+    endif()
+    set(user_args)
+    if(ARG_AS_USER)
+        set(user_args --as-user ${ARG_AS_USER})
+    endif()
     if(NOT ARG_LABEL)
         set(ARG_LABEL unit)
     endif()
@@ -17,9 +25,10 @@ function(korvane_add_test target)
     if(ARG_LABEL STREQUAL "gui" OR ARG_LABEL STREQUAL "e2e")
         set(display_mode xvfb)
     endif()
-    add_test(NAME ${target}
-        COMMAND ${KORVANE_TEST_RUNNER} --display ${display_mode} -- $<TARGET_FILE:${target}> ${ARG_ARGS})
-    set_tests_properties(${target} PROPERTIES
+    add_test(NAME ${ARG_NAME}
+        COMMAND ${KORVANE_TEST_RUNNER} --display ${display_mode} ${user_args} -- $<TARGET_FILE:${target}> ${ARG_ARGS})
+    set_tests_properties(${ARG_NAME} PROPERTIES
+        SKIP_RETURN_CODE 77
         LABELS ${ARG_LABEL}
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=$<IF:$<STREQUAL:${display_mode},xvfb>,xcb,offscreen>;${ARG_ENV}")

@@ -6,13 +6,19 @@
 #     window manager when KORVANE_TEST_WM=openbox), stopped by PID when the test ends
 # The test sees KORVANE_TEST_DIR (the sandbox) and KORVANE_TEST_TMP (a scratch folder).
 #
-# usage: isolated-run.sh [--display none|xvfb] -- program [args...]
+# With --as-user USER a test started as root runs as that user instead, so
+# file-permission cases (read-only files) behave as they do for real users; it
+# exits 77 (skipped) when that user cannot run the program.
+#
+# usage: isolated-run.sh [--display none|xvfb] [--as-user USER] -- program [args...]
 set -uo pipefail
 
 display_mode=none
+as_user=
 while (($#)); do
     case "$1" in
         --display) display_mode="$2"; shift 2 ;;
+        --as-user) as_user="$2"; shift 2 ;;
         --) shift; break ;;
         *) break ;;
     esac
@@ -72,6 +78,20 @@ if [[ "$display_mode" == xvfb ]]; then
     fi
 else
     unset DISPLAY WAYLAND_DISPLAY
+fi
+
+if [[ -n "$as_user" && $(id -u) -eq 0 ]]; then
+    uid="$(id -u "$as_user" 2>/dev/null)" || { echo "no user $as_user: skipped" >&2; exit 77; }
+    gid="$(id -g "$as_user")"
+    chown -R "$uid:$gid" "$sandbox"
+    chmod 711 "$sandbox"
+    run_as=(setpriv --reuid="$uid" --regid="$gid" --clear-groups)
+    if ! "${run_as[@]}" test -x "$1"; then
+        echo "$as_user cannot run $1 (build folder not readable): skipped" >&2
+        exit 77
+    fi
+    "${run_as[@]}" "$@"
+    exit $?
 fi
 
 "$@"

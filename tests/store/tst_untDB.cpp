@@ -1,9 +1,11 @@
 #include "StoreFixture.h"
 
 #include "store/untDB.h"
+#include "store/untItemClass.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -401,6 +403,35 @@ private Q_SLOTS:
         testing::SetEncryptStepHook({});
         QCOMPARE(categories(db), QStringList{QStringLiteral("c1|data")});
         QVERIFY(!isPlainSQLite(file));
+    }
+
+    void oddRecordsReadSafely()
+    {
+        const QString file = path(QStringLiteral("odd.dat"));
+        TDB db(kCipher);
+        db.SetDBFile(file);
+        db.InitDB();
+        const QString big = WriteJSONRecord({{QStringLiteral("svnm"), QString(1024 * 1024, QLatin1Char('w'))}});
+        db.AddSession(QStringLiteral("c"), QStringLiteral("big"), big);
+        // Bytes that are no UTF-8, as another tool might have written them.
+        execKeyed(file, kCipher,
+                  {QStringLiteral("INSERT INTO SESSION(SID, CID, DATA) VALUES "
+                                  "('bad', 'c', CAST(X'7B2273766E6D223A2277FF227D' AS TEXT))"),
+                   QStringLiteral("INSERT INTO SESSION(SID, CID, DATA) VALUES ('blob', 'c', X'00FF00')")});
+
+        QHash<QString, QString> names;
+        db.SelectSession();
+        while (!db.Eof()) {
+            TSessionRecord record;
+            record.SetData(db.GetDBValue(QStringLiteral("DATA")));
+            names.insert(db.GetDBValue(QStringLiteral("SID")), record.GetString(QStringLiteral("svnm")));
+            db.Next();
+        }
+        db.Close();
+        QCOMPARE(names.size(), 3);
+        QCOMPARE(names.value(QStringLiteral("big")).size(), 1024 * 1024);
+        QVERIFY(names.value(QStringLiteral("bad")).startsWith(QLatin1Char('w'))); // the stray byte is replaced
+        QCOMPARE(names.value(QStringLiteral("blob")), QString());
     }
 
     void fileReplacedBetweenOperations()
