@@ -1,0 +1,39 @@
+#pragma once
+
+// What the editing dialogs need from the main window. The main window
+// implements it; tests can give the dialogs a small host of their own.
+
+#include <QString>
+
+class QWidget;
+
+namespace korvane {
+
+namespace store {
+class TDB;
+}
+
+class TDialogHost {
+public:
+    virtual ~TDialogHost() = default;
+
+    // The application's one session database.
+    virtual store::TDB& SessionDB() = 0;
+    // Path of the current session file (the key folder lives beside it).
+    virtual QString DBFile() const = 0;
+    // Rebuilds the session tree from the session file.
+    virtual void LoadSessionList() = 0;
+
+    virtual QString GetConfig(const QString& Section, const QString& Key) const = 0;
+    virtual void PutConfig(const QString& Section, const QString& Key, const QString& Value) = 0;
+    // Applies the tree font settings to both trees.
+    virtual void LoadOptions() = 0;
+
+    // The application's error report: shows an error's text to the user.
+    virtual void ReportError(const QString& text) = 0;
+
+    // The window that owns the dialogs.
+    virtual QWidget* HostWindow() = 0;
+};
+
+} // namespace korvane

@@ -1,0 +1,48 @@
+#include "dialogs/untMessageDlg.h"
+
+#include <QApplication>
+
+namespace korvane {
+
+namespace {
+
+TMessageHandler& handler()
+{
+    static TMessageHandler instance;
+    return instance;
+}
+
+QMessageBox::StandardButton show(const TMessageRequest& request, QWidget* centreOn)
+{
+    if (handler())
+        return handler()(request);
+    QMessageBox box(request.icon, request.title, request.text, request.buttons, request.owner);
+    box.adjustSize();
+    if (centreOn) {
+        const QRect frame = centreOn->frameGeometry();
+        box.move(frame.center() - QPoint(box.width() / 2, box.height() / 2));
+    }
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+QMessageBox::StandardButton ShowCenteredMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                                                QMessageBox::StandardButtons buttons)
+{
+    return show({owner, icon, QStringLiteral("Korvane"), text, buttons}, owner ? owner->window() : nullptr);
+}
+
+QMessageBox::StandardButton MessageDlgOnActiveForm(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                                                   QMessageBox::StandardButtons buttons)
+{
+    QWidget* active = QApplication::activeWindow();
+    return show({owner, icon, QStringLiteral("Korvane"), text, buttons}, active ? active : owner);
+}
+
+void SetMessageHandler(TMessageHandler handler_)
+{
+    handler() = std::move(handler_);
+}
+
+} // namespace korvane

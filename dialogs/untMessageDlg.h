@@ -1,0 +1,34 @@
+#pragma once
+
+// Standard message boxes placed over a window, with one seam through which
+// tests answer them instead of a user.
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+namespace korvane {
+
+struct TMessageRequest {
+    QWidget* owner = nullptr;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+};
+
+// A modal message box centred on its owner; returns the button pressed.
+QMessageBox::StandardButton ShowCenteredMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// The same, centred on the active window (the owner's when none is active).
+QMessageBox::StandardButton MessageDlgOnActiveForm(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                                                   QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// Tests: every message box goes to the handler instead of the screen, which
+// answers it. An empty handler restores the real boxes.
+using TMessageHandler = std::function<QMessageBox::StandardButton(const TMessageRequest&)>;
+void SetMessageHandler(TMessageHandler handler);
+
+} // namespace korvane
