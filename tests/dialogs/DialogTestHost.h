@@ -1,0 +1,110 @@
+#pragma once
+
+// A stand-in for the main window: a real session file in a temporary folder,
+// settings in memory, and counters for what the dialogs ask of the window.
+// Every message box is answered with OK and remembered.
+
+#include "dialogs/TDialogHost.h"
+#include "dialogs/untMessageDlg.h"
+#include "store/untDB.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QHash>
+#include <QInputMethodEvent>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+namespace korvane::test {
+
+class TDialogTestHost : public TDialogHost {
+public:
+    TDialogTestHost() : m_db(QStringLiteral("dialog tests"))
+    {
+        m_window.resize(800, 600);
+        m_window.show();
+        m_db.SetDBFile(m_dir.filePath(QStringLiteral("sessions.dat")));
+        m_db.InitDB();
+        SetMessageHandler([this](const TMessageRequest& request) {
+            messages << request;
+            return QMessageBox::Ok;
+        });
+    }
+    ~TDialogTestHost() override { SetMessageHandler({}); }
+
+    store::TDB& SessionDB() override { return m_db; }
+    QString DBFile() const override { return m_db.DBFile(); }
+    void LoadSessionList() override { ++loadSessionListCalls; }
+    QString GetConfig(const QString& Section, const QString& Key) const override
+    {
+        return config.value({Section, Key});
+    }
+    void PutConfig(const QString& Section, const QString& Key, const QString& Value) override
+    {
+        config.insert({Section, Key}, Value);
+    }
+    void LoadOptions() override { ++loadOptionsCalls; }
+    void ReportError(const QString& text) override { errors << text; }
+    QWidget* HostWindow() override { return &m_window; }
+
+    QString folder() const { return m_dir.path(); }
+
+    // "CID|DATA" of every folder row, sorted.
+    QStringList categories()
+    {
+        m_db.SelectCategory();
+        return walk({QStringLiteral("CID"), QStringLiteral("DATA")});
+    }
+    // "SID|CID|DATA" of every session row, sorted.
+    QStringList sessions()
+    {
+        m_db.SelectSession();
+        return walk({QStringLiteral("SID"), QStringLiteral("CID"), QStringLiteral("DATA")});
+    }
+
+    int loadSessionListCalls = 0;
+    int loadOptionsCalls = 0;
+    QStringList errors;
+    QList<TMessageRequest> messages;
+    QHash<QPair<QString, QString>, QString> config;
+
+private:
+    QStringList walk(const QStringList& fields)
+    {
+        QStringList rows;
+        while (!m_db.Eof()) {
+            QStringList values;
+            for (const QString& field : fields)
+                values << m_db.GetDBValue(field);
+            rows << values.join(QLatin1Char('|'));
+            m_db.Next();
+        }
+        m_db.Close();
+        rows.sort();
+        return rows;
+    }
+
+    QTemporaryDir m_dir;
+    store::TDB m_db;
+    QWidget m_window;
+};
+
+// Text as an input method commits it: the way Korean reaches a box.
+inline void commitText(QWidget* widget, const QString& text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+// Runs the deletions that closing a dialog scheduled.
+inline void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace korvane::test
