@@ -88,6 +88,8 @@ TfrmPuttyConfig::TfrmPuttyConfig(TDialogHost& host) : QDialog(host.HostWindow())
     cbxServerType->addItems({QStringLiteral("SSH (Secure Shell)"), QStringLiteral("RDP (Remote Desktop)")});
     cbxServerType->setCurrentIndex(kSSHIndex);
     lblServerType->setBuddy(cbxServerType);
+    // Wider system fonts must not push the caption under the list.
+    lblServerType->move(qMin(lblServerType->x(), cbxServerType->x() - 3 - lblServerType->width()), lblServerType->y());
 
     edtServerName = CreateEdit(tsLogin, QStringLiteral("edtServerName"), {88, 53, 200, 23}, QStringLiteral("Server Name"));
     edtIP = CreateEdit(tsLogin, QStringLiteral("edtIP"), {88, 80, 200, 23}, QStringLiteral("IP or Domain"));

@@ -170,18 +170,21 @@ private Q_SLOTS:
 
     void closingWritesNothing_data()
     {
-        QTest::addColumn<bool>("viaCancel");
-        QTest::newRow("Cancel") << true;
-        QTest::newRow("close box") << false;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("close box") << "close box";
+        QTest::newRow("Escape") << "Escape";
     }
     void closingWritesNothing()
     {
-        QFETCH(bool, viaCancel);
+        QFETCH(QString, how);
         TDialogTestHost host;
         QPointer<TfrmGroupConfig> dialog = open(host);
         QTest::keyClicks(nameBox(dialog), QStringLiteral("Lab"));
-        if (viaCancel)
+        if (how == QLatin1String("Cancel"))
             QTest::mouseClick(button(dialog, "btnCancel"), Qt::LeftButton);
+        else if (how == QLatin1String("Escape"))
+            QTest::keyClick(nameBox(dialog), Qt::Key_Escape);
         else
             dialog->close();
         flushDeletes();
