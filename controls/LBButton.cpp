@@ -329,26 +329,33 @@ void TLBButton::SetTextYPos(int value)
 
 void TLBButton::SetEnabled(bool value)
 {
-    // changeEvent brings the draw state along; it only runs when the state changes.
+    const bool wasEnabled = isEnabled();
     setEnabled(value);
-    FEnabled = isEnabled();
+    // changeEvent only runs when the state really changes; the draw state follows every call.
+    if (isEnabled() == wasEnabled)
+        ApplyEnabledState();
 }
 
 void TLBButton::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::EnabledChange) {
-        FEnabled = isEnabled();
-        if (FEnabled) {
-            if (HasUpLook()) {
-                FDrawType = FGroupIndex > 0 && FDown ? TDrawType::dtDown : TDrawType::dtUp;
-                update();
-            }
-        } else {
-            FDrawType = TDrawType::dtDisable;
+    // Also when a parent is disabled: the button then looks and acts disabled too.
+    if (event->type() == QEvent::EnabledChange)
+        ApplyEnabledState();
+    TImageCustom::changeEvent(event);
+}
+
+void TLBButton::ApplyEnabledState()
+{
+    FEnabled = isEnabled();
+    if (FEnabled) {
+        if (HasUpLook()) {
+            FDrawType = FGroupIndex > 0 && FDown ? TDrawType::dtDown : TDrawType::dtUp;
             update();
         }
+    } else {
+        FDrawType = TDrawType::dtDisable;
+        update();
     }
-    TImageCustom::changeEvent(event);
 }
 
 void TLBButton::SetPictureDisable(const QPixmap& value)
@@ -674,8 +681,8 @@ void TLBButton::Paint(QPainter& painter)
             } else if (FDrawPicture.hasAlphaChannel()) {
                 DrawStretchedAlpha(painter, StateGraphic());
             } else {
-                QImage composed = composeNineSlice(FDrawPicture.toImage().convertToFormat(QImage::Format_RGB32),
-                                                   size(), width() - 20, QImage::Format_RGB32);
+                QImage composed = composeNineSlice(FDrawPicture.toImage().convertToFormat(QImage::Format_RGB32), size(),
+                                                   width() - 20, QImage::Format_RGB32);
                 if (FTransparent)
                     composed = keyedOut(composed);
                 painter.drawImage(0, 0, composed);

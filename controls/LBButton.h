@@ -258,6 +258,7 @@ protected:
 
 private:
     void UpPictureChanged();
+    void ApplyEnabledState();
     void Paint(QPainter& painter);
     void LeftButtonDown();
     void LeftButtonUp();
@@ -287,8 +288,8 @@ private:
     TButtonObject* FButtonDisable;
     int FRoundRadius = 10;
     int FBorderWidth = 1;
-    TRoundCorners FRoundCorners = TRoundCorner::rcTopLeft | TRoundCorner::rcTopRight | TRoundCorner::rcBottomLeft |
-                                  TRoundCorner::rcBottomRight;
+    TRoundCorners FRoundCorners =
+        TRoundCorner::rcTopLeft | TRoundCorner::rcTopRight | TRoundCorner::rcBottomLeft | TRoundCorner::rcBottomRight;
     int FTextYPos = -1;
     int FTextXPos = -1;
     TIMButtonType FButtonType = TIMButtonType::imtNormal;

@@ -27,8 +27,8 @@ const QColor kDisabledStroke(104, 112, 126);
 using Drawing = std::function<void(QPainter&, const QColor& stroke, const QColor& accent)>;
 
 struct Picture {
-    QString name;   // "<window>/<button>"
-    int size;       // square, in pixels
+    QString name; // "<window>/<button>"
+    int size;     // square, in pixels
     bool canDisable;
     Drawing draw;
 };
@@ -101,8 +101,8 @@ void circularArrow(QPainter& p, const QRectF& box, const QColor& colour, qreal w
     const qreal head = width * 1.5;
     p.setBrush(colour);
     p.setPen(Qt::NoPen);
-    p.drawPolygon(QPolygonF({at + along * head, at - along * (head * 0.6) + radial * head,
-                             at - along * (head * 0.6) - radial * head}));
+    p.drawPolygon(QPolygonF(
+        {at + along * head, at - along * (head * 0.6) + radial * head, at - along * (head * 0.6) - radial * head}));
 }
 
 QList<Picture> pictures()
