@@ -1,26 +1,978 @@
 #include "shell/untPTMain.h"
 
+#include "controls/LBButton.h"
+#include "dialogs/untGroupConfig.h"
+#include "dialogs/untMessageDlg.h"
+#include "dialogs/untPuttyConfig.h"
+#include "dialogs/untToolOptions.h"
+#include "resources/ButtonPictures.h"
+#include "shell/untFileDlg.h"
+#include "shell/untSSHDefaults.h"
+#include "shell/untTextUtil.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSet>
+#include <QSplitter>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace korvane {
 
+namespace {
+
+constexpr int kDefaultPanelWidth = 150;
+constexpr int kMinPanelWidth = 31; // a left panel is never 30 pixels or narrower
+constexpr int kMaximisedNormalWidth = 1120;
+constexpr int kMaximisedNormalHeight = 700;
+const char* const kAboutText = "Korvane, beta 0.1\n(https://quorlan.example/korvane)";
+
+QColor rgb(int r, int g, int b)
+{
+    return QColor(r, g, b);
+}
+
+void setBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QWidget* makePanel(QWidget* parent, const char* name)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    return panel;
+}
+
+TLBButton* makeButton(QWidget* parent, const char* name, const QString& hint, const QString& picture)
+{
+    auto* button = new TLBButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->SetAutoSize(true);
+    button->SetPicture(ButtonPicture(picture));
+    const QPixmap disabled = ButtonPictureDisable(picture);
+    if (!disabled.isNull())
+        button->SetPictureDisable(disabled);
+    if (!hint.isEmpty())
+        button->setToolTip(hint);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// Rows of a fixed height, without the cost of a style sheet on a large tree.
+class TRowHeightDelegate : public QStyledItemDelegate {
+public:
+    TRowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+    }
+
+private:
+    int m_height;
+};
+
+QAction* makeAction(QObject* parent, const char* name, const QString& caption)
+{
+    auto* action = new QAction(caption, parent);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+} // namespace
+
 TfrmPTMain::TfrmPTMain(const QString& configName, QWidget* parent)
     : QMainWindow(parent), FConfig(configName),
-      // The passphrase is read once: every session file of this run uses it.
+      // Read once: every session file of this run uses the same passphrase.
       FSessionDB(std::make_unique<store::TDB>(FConfig.CipherSetting()))
 {
     setObjectName(QStringLiteral("frmPTMain"));
+    // The key of the last session file is derived while the window is built.
+    const QString lastFile = GetConfig(QString(), QStringLiteral("db"));
+    if (!lastFile.isEmpty())
+        store::PrefetchKey(lastFile, FConfig.CipherSetting());
     setWindowTitle(QStringLiteral("Korvane"));
     setMinimumSize(640, 480);
     resize(1242, 752);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(9);
+    setFont(font);
 
-    FDBFile = FConfig.GetConfig(QString(), QStringLiteral("db"));
-    if (!FDBFile.isEmpty() && QFileInfo::exists(FDBFile)) {
-        FSessionDB->SetDBFile(FDBFile);
-        setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(FDBFile).fileName()));
+    ApplyStyle();
+    CreateControls();
+    CreateMenus();
+    CreatePopupMenus();
+    ApplyColors();
+    FCurrentItem = nullptr;
+
+    TimerPing = new QTimer(this);
+    TimerPing->setObjectName(QStringLiteral("TimerPing"));
+    TimerPing->setInterval(150);
+
+    // An error while opening the last session file is reported; the window still opens.
+    RunCommand([this] {
+        FDBFile = GetConfig(QString(), QStringLiteral("db"));
+        if (!FDBFile.isEmpty() && QFileInfo::exists(FDBFile)) {
+            FSessionDB->SetDBFile(FDBFile);
+            setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(FDBFile).fileName()));
+            btnGroupAdd->SetEnabled(true);
+            LoadSessionList();
+        }
+    });
+    RestorePlacement();
+    RestorePanelWidths();
+    LoadOptions();
+    SetSSHClientDefaults(QDir::homePath());
+    while (TabManager->count() > 0)
+        TabManager->removeTab(0);
+    ArrangeTabStrip();
+}
+
+TfrmPTMain::~TfrmPTMain()
+{
+    Destroying();
+}
+
+void TfrmPTMain::ApplyStyle()
+{
+    // A dark Fusion look stands in for the visual style; the colour table goes on top.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette dark;
+    dark.setColor(QPalette::Window, rgb(27, 34, 48));
+    dark.setColor(QPalette::WindowText, rgb(220, 230, 244));
+    dark.setColor(QPalette::Base, rgb(31, 36, 48));
+    dark.setColor(QPalette::AlternateBase, rgb(36, 42, 55));
+    dark.setColor(QPalette::Text, rgb(220, 230, 244));
+    dark.setColor(QPalette::Button, rgb(36, 42, 55));
+    dark.setColor(QPalette::ButtonText, rgb(220, 230, 244));
+    dark.setColor(QPalette::Highlight, rgb(47, 58, 79));
+    dark.setColor(QPalette::HighlightedText, rgb(255, 255, 255));
+    dark.setColor(QPalette::ToolTipBase, rgb(255, 255, 205));
+    dark.setColor(QPalette::ToolTipText, rgb(0, 0, 0));
+    dark.setColor(QPalette::PlaceholderText, rgb(143, 153, 174));
+    dark.setColor(QPalette::Disabled, QPalette::Text, rgb(110, 118, 135));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, rgb(110, 118, 135));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, rgb(110, 118, 135));
+    QApplication::setPalette(dark);
+    // Hints: yellow, shown for ten seconds.
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, rgb(255, 255, 205));
+    tips.setColor(QPalette::ToolTipText, rgb(0, 0, 0));
+    QToolTip::setPalette(tips);
+}
+
+void TfrmPTMain::CreateControls()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    FSplitter = new QSplitter(Qt::Horizontal, central);
+    FSplitter->setObjectName(QStringLiteral("Splitters"));
+    FSplitter->setHandleWidth(4);
+    FSplitter->setChildrenCollapsible(false);
+    outer->addWidget(FSplitter, 1);
+
+    // Session list.
+    pnlDBMain = makePanel(FSplitter, "pnlDBMain");
+    pnlDBMain->setMinimumWidth(kMinPanelWidth);
+    auto* dbLayout = new QVBoxLayout(pnlDBMain);
+    dbLayout->setContentsMargins(0, 0, 0, 0);
+    dbLayout->setSpacing(0);
+    pnlDBMainTab = makePanel(pnlDBMain, "pnlDBMainTab");
+    pnlDBMainTab->setFixedHeight(29);
+    auto* dbTab = new QHBoxLayout(pnlDBMainTab);
+    dbTab->setContentsMargins(8, 0, 4, 0);
+    dbTab->setSpacing(2);
+    auto* lblSessionList = new QLabel(QStringLiteral("Session List"), pnlDBMainTab);
+    lblSessionList->setObjectName(QStringLiteral("lblSessionList"));
+    dbTab->addWidget(lblSessionList);
+    dbTab->addStretch(1);
+    btnGroupAdd = makeButton(pnlDBMainTab, "btnGroupAdd", QStringLiteral("Add Folder"), QStringLiteral("main/btnGroupAdd"));
+    btnGroupAdd->SetEnabled(false);
+    btnNewSession =
+        makeButton(pnlDBMainTab, "btnNewSession", QStringLiteral("Add Session"), QStringLiteral("main/btnNewSession"));
+    btnNewSession->SetEnabled(false);
+    btnSessionClose = makeButton(pnlDBMainTab, "btnSessionClose", QString(), QStringLiteral("main/btnSessionClose"));
+    dbTab->addWidget(btnGroupAdd);
+    dbTab->addWidget(btnNewSession);
+    dbTab->addWidget(btnSessionClose);
+    dbLayout->addWidget(pnlDBMainTab);
+    auto* dbLine = makePanel(pnlDBMain, "pnlDBMainTabLine");
+    dbLine->setFixedHeight(1);
+    dbLayout->addWidget(dbLine);
+
+    lvList = new QTreeWidget(pnlDBMain);
+    lvList->setObjectName(QStringLiteral("lvList"));
+    lvList->setHeaderHidden(true);
+    lvList->setRootIsDecorated(false);
+    lvList->setIndentation(16);
+    lvList->setIconSize(QSize(18, 18));
+    lvList->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvList->setFrameShape(QFrame::NoFrame);
+    lvList->setFocusPolicy(Qt::ClickFocus);
+    lvList->setUniformRowHeights(true);
+    lvList->setExpandsOnDoubleClick(true);
+    lvList->setItemDelegate(new TRowHeightDelegate(25, lvList));
+    lvList->setFont(font());
+    lvList->viewport()->installEventFilter(this);
+    dbLayout->addWidget(lvList, 1);
+    connect(lvList, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { lvListItemExpandedChanged(item, true); });
+    connect(lvList, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { lvListItemExpandedChanged(item, false); });
+
+    // Open sessions, hidden at start.
+    pnlOpenMain = makePanel(FSplitter, "pnlOpenMain");
+    pnlOpenMain->setMinimumWidth(kMinPanelWidth);
+    auto* openLayout = new QVBoxLayout(pnlOpenMain);
+    openLayout->setContentsMargins(0, 0, 0, 0);
+    openLayout->setSpacing(0);
+    pnlOpenMainTab = makePanel(pnlOpenMain, "pnlOpenMainTab");
+    pnlOpenMainTab->setFixedHeight(29);
+    auto* openTab = new QHBoxLayout(pnlOpenMainTab);
+    openTab->setContentsMargins(8, 0, 4, 0);
+    auto* lblOpenSessions = new QLabel(QStringLiteral("Open Sessions"), pnlOpenMainTab);
+    lblOpenSessions->setObjectName(QStringLiteral("lblOpenSessions"));
+    openTab->addWidget(lblOpenSessions);
+    openTab->addStretch(1);
+    btnOpenClose = makeButton(pnlOpenMainTab, "btnOpenClose", QString(), QStringLiteral("main/btnOpenClose"));
+    openTab->addWidget(btnOpenClose);
+    openLayout->addWidget(pnlOpenMainTab);
+    auto* openLine = makePanel(pnlOpenMain, "pnlOpenMainTabLine");
+    openLine->setFixedHeight(1);
+    openLayout->addWidget(openLine);
+    lvOpenList = new QTreeWidget(pnlOpenMain);
+    lvOpenList->setObjectName(QStringLiteral("lvOpenList"));
+    lvOpenList->setHeaderHidden(true);
+    lvOpenList->setRootIsDecorated(false);
+    lvOpenList->setFrameShape(QFrame::NoFrame);
+    lvOpenList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvOpenList->setFont(font());
+    openLayout->addWidget(lvOpenList, 1);
+    pnlOpenMain->hide();
+
+    // Tab strip above the child windows.
+    auto* right = new QWidget(FSplitter);
+    right->setObjectName(QStringLiteral("pnlClient"));
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    pnlTabMain = makePanel(right, "pnlTabMain");
+    pnlTabMain->setFixedHeight(30);
+    auto* tabLayout = new QHBoxLayout(pnlTabMain);
+    tabLayout->setContentsMargins(0, 0, 0, 0);
+    TabManager = new QTabBar(pnlTabMain);
+    TabManager->setObjectName(QStringLiteral("TabManager"));
+    TabManager->setTabsClosable(true);
+    TabManager->setUsesScrollButtons(true);
+    TabManager->setElideMode(Qt::ElideRight);
+    TabManager->setMovable(false);
+    TabManager->setExpanding(false);
+    TabManager->setDrawBase(false);
+    tabLayout->addWidget(TabManager);
+    rightLayout->addWidget(pnlTabMain);
+    FMdiArea = new QMdiArea(right);
+    FMdiArea->setObjectName(QStringLiteral("MDIClient"));
+    FMdiArea->setBackground(rgb(27, 34, 48));
+    FMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rightLayout->addWidget(FMdiArea, 1);
+
+    FSplitter->setStretchFactor(0, 0);
+    FSplitter->setStretchFactor(1, 0);
+    FSplitter->setStretchFactor(2, 1);
+    FSplitter->handle(1)->setObjectName(QStringLiteral("SplitterDB"));
+    FSplitter->handle(2)->setObjectName(QStringLiteral("SplitterSession"));
+    connect(FSplitter, &QSplitter::splitterMoved, this, [this] { ArrangeTabStrip(); });
+    pnlDBMain->installEventFilter(this);
+    pnlOpenMain->installEventFilter(this);
+
+    // Typing input bar.
+    pnlBTMain = makePanel(central, "pnlBTMain");
+    pnlBTMain->setFixedHeight(31);
+    auto* bar = new QHBoxLayout(pnlBTMain);
+    bar->setContentsMargins(8, 0, 6, 0);
+    bar->setSpacing(6);
+    auto* lblTyping = new QLabel(QStringLiteral("Typing Input"), pnlBTMain);
+    lblTyping->setObjectName(QStringLiteral("lblTypingInput"));
+    cbRealMode = new QCheckBox(QStringLiteral("Real Time"), pnlBTMain);
+    cbRealMode->setObjectName(QStringLiteral("cbRealMode"));
+    cbRealMode->setFocusPolicy(Qt::ClickFocus);
+    cbxAll = new QCheckBox(QStringLiteral("Send All Open Sessions"), pnlBTMain);
+    cbxAll->setObjectName(QStringLiteral("cbxAll"));
+    cbxAll->setFocusPolicy(Qt::ClickFocus);
+    edtCommand = new QLineEdit(pnlBTMain);
+    edtCommand->setObjectName(QStringLiteral("edtCommand"));
+    btnSend = makeButton(pnlBTMain, "btnSend", QStringLiteral("Send"), QStringLiteral("main/btnSend"));
+    bar->addWidget(lblTyping);
+    bar->addWidget(cbRealMode);
+    bar->addWidget(cbxAll);
+    bar->addWidget(edtCommand, 1);
+    bar->addWidget(btnSend);
+    outer->addWidget(pnlBTMain);
+
+    setCentralWidget(central);
+
+    connect(btnGroupAdd, &TLBButton::OnClick, this, &TfrmPTMain::btnGroupAddClick);
+    connect(btnNewSession, &TLBButton::OnClick, this, &TfrmPTMain::btnNewSessionClick);
+}
+
+void TfrmPTMain::CreateMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("mm_File"));
+    QAction* newDb = makeAction(this, "ac_NewDB", QStringLiteral("New Session File"));
+    newDb->setIconText(QStringLiteral("New DB"));
+    newDb->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(newDb, &QAction::triggered, this, &TfrmPTMain::ac_NewDBExecute);
+    file->addAction(newDb);
+    QAction* openDb = makeAction(this, "mm_OpenDB", QStringLiteral("Open Session File"));
+    connect(openDb, &QAction::triggered, this, &TfrmPTMain::mm_OpenDBClick);
+    file->addAction(openDb);
+    QAction* fileCloseAll = makeAction(this, "mm_FileCloseAll", QStringLiteral("Close All"));
+    fileCloseAll->setVisible(false);
+    file->addAction(fileCloseAll);
+    file->addSeparator();
+    QAction* exitAction = makeAction(this, "mm_Exit", QStringLiteral("Exit"));
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
+    file->addAction(exitAction);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("mm_View"));
+    view->addAction(makeAction(this, "mm_ViewSessionTree", QStringLiteral("View Session List")));
+    view->addAction(makeAction(this, "mm_OpenList", QStringLiteral("View Open Sessions")));
+    QMenu* clientSize = view->addMenu(QStringLiteral("Client Size"));
+    clientSize->setObjectName(QStringLiteral("mm_ClientSize"));
+    clientSize->addAction(makeAction(this, "N_400X300", QStringLiteral("400 x 300")));
+    clientSize->addAction(makeAction(this, "N_600x400", QStringLiteral("600 x 400")));
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("mm_Tools"));
+    QAction* options = makeAction(this, "Options1", QStringLiteral("Options"));
+    connect(options, &QAction::triggered, this, &TfrmPTMain::Options1Click);
+    tools->addAction(options);
+    tools->addSeparator();
+    tools->addAction(makeAction(this, "Putty1", QStringLiteral("PuTTY")));
+    tools->addAction(makeAction(this, "PuttyGenexe1", QStringLiteral("PuTTY Key Generator")));
+    tools->addAction(makeAction(this, "FileZilla1", QStringLiteral("FileZilla FTP Client")));
+    tools->addAction(makeAction(this, "WinSCPClient1", QStringLiteral("WinSCP Client")));
+    tools->addAction(makeAction(this, "RDPmstsc1", QStringLiteral("RDP(Remote Desktop)")));
+
+    QMenu* windows = menuBar()->addMenu(QStringLiteral("Windows"));
+    windows->setObjectName(QStringLiteral("mm_Windows"));
+    windows->addAction(makeAction(this, "mm_Cascade", QStringLiteral("Cascade")));
+    windows->addAction(makeAction(this, "mm_TitleHorz", QStringLiteral("Title (Horizontal)")));
+    windows->addAction(makeAction(this, "mm_TitleVert", QStringLiteral("Title (Vertical)")));
+    QAction* tile = makeAction(this, "mm_Tile", QStringLiteral("Title"));
+    tile->setVisible(false);
+    windows->addAction(tile);
+    QAction* arrange = makeAction(this, "mm_ArrangeIcons", QStringLiteral("Arrange Icons"));
+    arrange->setVisible(false);
+    windows->addAction(arrange);
+    windows->addAction(makeAction(this, "mm_CloseAll", QStringLiteral("Close All")));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("mm_Help"));
+    QAction* about = makeAction(this, "About1", QStringLiteral("About"));
+    connect(about, &QAction::triggered, this, &TfrmPTMain::About1Click);
+    help->addAction(about);
+}
+
+void TfrmPTMain::CreatePopupMenus()
+{
+    popmGroup = new QMenu(this);
+    popmGroup->setObjectName(QStringLiteral("popmGroup"));
+    QAction* addSession = makeAction(popmGroup, "AddSession1", QStringLiteral("Add Session"));
+    connect(addSession, &QAction::triggered, this, &TfrmPTMain::btnNewSessionClick);
+    QAction* groupModify = makeAction(popmGroup, "N_Group_Modify", QStringLiteral("Modify"));
+    connect(groupModify, &QAction::triggered, this, &TfrmPTMain::N_Group_ModifyClick);
+    QAction* groupDelete = makeAction(popmGroup, "N_Group_Delete", QStringLiteral("Delete"));
+    connect(groupDelete, &QAction::triggered, this, &TfrmPTMain::N_Group_DeleteClick);
+    QAction* openAll = makeAction(popmGroup, "OpenAllSessions1", QStringLiteral("Open All Sessions"));
+    connect(openAll, &QAction::triggered, this, &TfrmPTMain::OpenAllSessions1Click);
+    popmGroup->addActions({addSession, groupModify, groupDelete});
+    popmGroup->addSeparator();
+    popmGroup->addAction(openAll);
+
+    popmList = new QMenu(this);
+    popmList->setObjectName(QStringLiteral("popmList"));
+    QAction* open = makeAction(popmList, "OpenSession1", QStringLiteral("Open Session"));
+    connect(open, &QAction::triggered, this, &TfrmPTMain::OpenSession1Click);
+    QAction* modify = makeAction(popmList, "N_Session_Modify", QStringLiteral("Modify"));
+    connect(modify, &QAction::triggered, this, &TfrmPTMain::N_Session_ModifyClick);
+    QAction* remove = makeAction(popmList, "N_Session_Delete", QStringLiteral("Delete"));
+    connect(remove, &QAction::triggered, this, &TfrmPTMain::N_Session_DeleteClick);
+    popmList->addAction(open);
+    popmList->addSeparator();
+    popmList->addActions({modify, remove});
+    N4 = popmList->addSeparator();
+    N4->setObjectName(QStringLiteral("N4"));
+    const std::pair<const char*, const char*> sftp[] = {
+        {"ftp1", "SFTP - Auto"}, {"ftpFileZilla", "SFTP - FileZilla"}, {"ftpWinSCP", "SFTP - WinSCP"}};
+    for (const auto& [name, caption] : sftp) {
+        QAction* action = makeAction(popmList, name, QString::fromLatin1(caption));
+        const QString client = QString::fromLatin1(caption).mid(7);
+        connect(action, &QAction::triggered, this, [this, client] { ftp1Click(client); });
+        popmList->addAction(action);
+        FSftpActions.append(action);
+    }
+    popmList->addSeparator();
+    QAction* note = makeAction(popmList, "Note1", QStringLiteral("Note"));
+    connect(note, &QAction::triggered, this, &TfrmPTMain::Note1Click);
+    popmList->addAction(note);
+    connect(popmList, &QMenu::aboutToShow, this, &TfrmPTMain::popmListPopup);
+}
+
+void TfrmPTMain::ApplyColors()
+{
+    setBackground(this, rgb(27, 34, 48));
+    for (int i = 1; i < FSplitter->count(); ++i)
+        setBackground(FSplitter->handle(i), rgb(63, 70, 89));
+    for (QWidget* panel : {pnlTabMain, pnlDBMainTab, pnlOpenMain, pnlOpenMainTab})
+        setBackground(panel, rgb(36, 42, 55));
+    for (QWidget* header : {pnlDBMainTab, pnlOpenMainTab}) {
+        QPalette palette = header->palette();
+        palette.setColor(QPalette::WindowText, rgb(143, 153, 174));
+        header->setPalette(palette);
+    }
+    for (const char* line : {"pnlDBMainTabLine", "pnlOpenMainTabLine"})
+        setBackground(findChild<QWidget*>(QString::fromLatin1(line)), rgb(63, 70, 89));
+    for (QTreeWidget* tree : {lvList, lvOpenList}) {
+        QPalette palette = tree->palette();
+        palette.setColor(QPalette::Base, rgb(31, 36, 48));
+        palette.setColor(QPalette::Window, rgb(31, 36, 48));
+        palette.setColor(QPalette::Text, rgb(220, 230, 244));
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Highlight, rgb(47, 58, 79));
+            palette.setColor(group, QPalette::HighlightedText, rgb(220, 230, 244));
+        }
+        tree->setPalette(palette);
+    }
+    setBackground(pnlBTMain, rgb(36, 42, 55));
+}
+
+void TfrmPTMain::ArrangeTabStrip()
+{
+    // The tab strip sits in the column right of the visible left panels; the
+    // layout keeps it there and the child area below it.
+    pnlTabMain->updateGeometry();
+}
+
+QString TfrmPTMain::GetConfig(const QString& Section, const QString& Key) const
+{
+    return FConfig.GetConfig(Section, Key);
+}
+
+void TfrmPTMain::PutConfig(const QString& Section, const QString& Key, const QString& Value)
+{
+    FConfig.PutConfig(Section, Key, Value);
+}
+
+void TfrmPTMain::LoadOptions()
+{
+    const QString name = GetConfig(QString(), QStringLiteral("tree.font.name"));
+    bool ok = false;
+    int size = GetConfig(QString(), QStringLiteral("tree.font.size")).toInt(&ok);
+    if (!ok || size <= 0)
+        size = 9;
+    for (QTreeWidget* tree : {lvList, lvOpenList}) {
+        QFont font = tree->font();
+        if (!name.isEmpty())
+            font.setFamily(name);
+        font.setPointSize(size);
+        tree->setFont(font);
     }
 }
 
-TfrmPTMain::~TfrmPTMain() = default;
+void TfrmPTMain::ReportError(const QString& text)
+{
+    ShowCenteredMessage(this, QMessageBox::Critical, text);
+}
+
+void TfrmPTMain::RunCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const store::DbError& e) {
+        ReportError(e.text());
+    } catch (const std::exception& e) {
+        ReportError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TfrmPTMain::RestorePlacement()
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    auto centreOnPrimary = [&] {
+        if (!primary)
+            return;
+        const QRect screen = primary->geometry();
+        move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    };
+
+    if (GetConfig(QString(), QStringLiteral("Window.Maxmized")) == QLatin1String("1")) {
+        // Restoring from maximised gives a sensible size in the middle of the work area.
+        QScreen* screen = this->screen() ? this->screen() : primary;
+        const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+        setGeometry((work.width() - kMaximisedNormalWidth) / 2, (work.height() - kMaximisedNormalHeight) / 2,
+                    kMaximisedNormalWidth, kMaximisedNormalHeight);
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    const QString position = GetConfig(QString(), QStringLiteral("Position"));
+    if (position.isEmpty()) {
+        centreOnPrimary();
+        return;
+    }
+    const TTextRect rect = TextToRect(position);
+    if (QGuiApplication::screenAt(QPoint(rect.Left, rect.Top))) {
+        move(rect.Left, rect.Top);
+        resize(rect.Right, rect.Bottom); // the minimum size still applies
+    } else {
+        centreOnPrimary(); // the monitor it was on is gone
+    }
+}
+
+void TfrmPTMain::SavePlacement()
+{
+    if (isMaximized()) {
+        PutConfig(QString(), QStringLiteral("Window.Maxmized"), QStringLiteral("1"));
+        return;
+    }
+    PutConfig(QString(), QStringLiteral("Window.Maxmized"), QStringLiteral("0"));
+    PutConfig(QString(), QStringLiteral("Position"), RectToText({x(), y(), width(), height()}));
+}
+
+void TfrmPTMain::RestorePanelWidths()
+{
+    auto widthSetting = [this](const QString& key, int current) {
+        bool ok = false;
+        const int value = GetConfig(QString(), key).toInt(&ok);
+        return ok ? qMax(value, kMinPanelWidth) : current;
+    };
+    const int db = widthSetting(QStringLiteral("pnlDBMain.Width"), kDefaultPanelWidth);
+    const int open = widthSetting(QStringLiteral("pnlOpenMain.Width"), kDefaultPanelWidth);
+    FSplitter->setSizes({db, open, qMax(width() - db - open, 100)});
+}
+
+bool TfrmPTMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && !FDestroyed) {
+        if (watched == pnlDBMain && pnlDBMain->isVisible())
+            PutConfig(QString(), QStringLiteral("pnlDBMain.Width"), QString::number(pnlDBMain->width()));
+        else if (watched == pnlOpenMain && pnlOpenMain->isVisible())
+            PutConfig(QString(), QStringLiteral("pnlOpenMain.Width"), QString::number(pnlOpenMain->width()));
+    } else if (watched == lvList->viewport() && event->type() == QEvent::MouseButtonPress) {
+        lvListMouseDown(static_cast<QMouseEvent*>(event));
+    } else if (watched == lvList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // The press before it has selected the node; a folder still toggles open.
+        lvListDblClick();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmPTMain::closeEvent(QCloseEvent* event)
+{
+    Destroying();
+    QMainWindow::closeEvent(event);
+}
+
+void TfrmPTMain::Destroying()
+{
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    // Closing sessions must not activate tabs on the way out.
+    TabManager->disconnect(this);
+    for (QMdiSubWindow* child : FMdiArea->subWindowList())
+        child->close();
+    SavePlacement();
+    TimerPing->stop();
+    FSessionDB->Close();
+}
+
+// ---- session file commands ----
+
+void TfrmPTMain::SetCurrentFile(const QString& file)
+{
+    setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(file).fileName()));
+    PutConfig(QString(), QStringLiteral("db"), file);
+}
+
+void TfrmPTMain::ClearTree()
+{
+    FCurrentItem = nullptr;
+    lvList->clear();
+}
+
+void TfrmPTMain::ac_NewDBExecute()
+{
+    TFileRequest request;
+    request.save = true;
+    request.title = QStringLiteral("Create New File...");
+    request.filter = QStringLiteral("*.dat (*.dat)");
+    const QString proposed =
+        QStringLiteral("kvn_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".dat");
+    request.proposedFile = FDBFile.isEmpty() ? proposed : QFileInfo(FDBFile).absolutePath() + QLatin1Char('/') + proposed;
+    const QString file = RunFileDialog(this, request);
+    if (file.isEmpty())
+        return;
+    RunCommand([&] {
+        // The dialog had the user confirm the overwrite; a file that cannot be
+        // deleted is opened with what it holds.
+        if (QFileInfo::exists(file))
+            QFile::remove(file);
+        FDBFile = file;
+        FSessionDB->SetDBFile(file);
+        FSessionDB->InitDB();
+        SetCurrentFile(file);
+        ClearTree();
+        btnGroupAdd->SetEnabled(true);
+    });
+}
+
+void TfrmPTMain::mm_OpenDBClick()
+{
+    TFileRequest request;
+    request.title = QStringLiteral("Open File...");
+    request.filter = QStringLiteral("*.dat (*.dat)");
+    request.proposedFile = FDBFile;
+    const QString file = RunFileDialog(this, request);
+    if (file.isEmpty())
+        return;
+    RunCommand([&] {
+        FDBFile = file;
+        FSessionDB->SetDBFile(file);
+        FSessionDB->InitDB();
+        SetCurrentFile(file);
+        ClearTree();
+        LoadSessionList();
+        btnGroupAdd->SetEnabled(true);
+    });
+}
+
+// ---- session tree ----
+
+void TfrmPTMain::LoadSessionList()
+{
+    btnNewSession->SetEnabled(false);
+    QSet<QString> reachable;
+    for (int f = 0; f < lvList->topLevelItemCount(); ++f) {
+        QTreeWidgetItem* folder = lvList->topLevelItem(f);
+        for (int s = 0; s < folder->childCount(); ++s) {
+            auto* item = static_cast<TSessionItem*>(folder->child(s));
+            if (item->ImageIndex() == imgSSHAnswered || item->ImageIndex() == imgRDPAnswered)
+                reachable.insert(item->Key);
+        }
+    }
+
+    FTreeTag = 0;
+    lvList->setUpdatesEnabled(false);
+    ClearTree();
+    // Nodes are built outside the tree and handed over at once: a tree that
+    // is told about every single change is slow with thousands of sessions.
+    QList<QTreeWidgetItem*> roots;
+    QList<bool> expanded;
+    auto finish = [&] {
+        FSessionDB->Close();
+        lvList->addTopLevelItems(roots);
+        for (qsizetype i = 0; i < roots.size(); ++i)
+            roots.at(i)->setExpanded(expanded.at(i));
+        lvList->sortItems(0, Qt::AscendingOrder);
+        lvList->setUpdatesEnabled(true);
+        FTreeTag = 1;
+        FCurrentItem = nullptr;
+        TimerPing->stop();
+        TimerPing->start();
+    };
+    try {
+        QHash<QString, TSessionItem*> folders; // the first folder of each key
+        FSessionDB->SelectCategory();
+        while (!FSessionDB->Eof()) {
+            auto* folder = new TSessionItem();
+            roots.append(folder);
+            folder->Key = FSessionDB->GetDBValue(QStringLiteral("CID"));
+            folder->SetData(FSessionDB->GetDBValue(QStringLiteral("DATA")));
+            folder->setText(0, folder->GetString(QStringLiteral("cname")));
+            folder->SessionType = store::TSessionType::stGroup;
+            const bool open = GetConfig(folder->Key, QStringLiteral("expand")) != QLatin1String("0");
+            expanded.append(open);
+            folder->SetImageIndex(open ? imgFolderOpen : imgFolderClosed);
+            if (!folders.contains(folder->Key))
+                folders.insert(folder->Key, folder);
+            FSessionDB->Next();
+        }
+        FSessionDB->SelectSession();
+        while (!FSessionDB->Eof()) {
+            TSessionItem* folder = folders.value(FSessionDB->GetDBValue(QStringLiteral("CID")));
+            if (folder) {
+                auto* item = new TSessionItem(folder);
+                item->Key = FSessionDB->GetDBValue(QStringLiteral("SID"));
+                item->SetData(FSessionDB->GetDBValue(QStringLiteral("DATA")));
+                item->SessionType = store::TSessionType::stSession;
+                const QString name = item->GetString(QStringLiteral("svnm"));
+                item->setText(0, name);
+                const bool rdp = item->IsRDP();
+                if (reachable.contains(item->Key))
+                    item->SetImageIndex(rdp ? imgRDPAnswered : imgSSHAnswered);
+                else
+                    item->SetImageIndex(rdp ? imgRDP : imgSSH);
+                item->setToolTip(0, name + QLatin1Char(' ') + item->GetString(QStringLiteral("svip")) +
+                                        QLatin1Char('/') + item->GetString(QStringLiteral("svport")));
+            }
+            FSessionDB->Next();
+        }
+    } catch (const store::DbError& e) {
+        finish();
+        ReportError(e.text());
+        return;
+    }
+    finish();
+}
+
+TSessionItem* TfrmPTMain::FindFolderNode(const QString& key) const
+{
+    for (int i = 0; i < lvList->topLevelItemCount(); ++i) {
+        auto* item = static_cast<TSessionItem*>(lvList->topLevelItem(i));
+        if (item->Key == key)
+            return item;
+    }
+    return nullptr;
+}
+
+TSessionItem* TfrmPTMain::SelectedItem() const
+{
+    const QList<QTreeWidgetItem*> selected = lvList->selectedItems();
+    return selected.isEmpty() ? nullptr : static_cast<TSessionItem*>(selected.constFirst());
+}
+
+void TfrmPTMain::lvListMouseDown(QMouseEvent* event)
+{
+    QTreeWidgetItem* hit = lvList->itemAt(event->position().toPoint());
+    lvList->setCurrentItem(hit);
+    if (!hit)
+        lvList->clearSelection();
+    auto* item = static_cast<TSessionItem*>(hit);
+    btnNewSession->SetEnabled(item && !item->parent());
+    if (item && event->button() == Qt::RightButton) {
+        const QRect rect = lvList->visualItemRect(item);
+        const QPoint where = lvList->viewport()->mapToGlobal(rect.bottomLeft());
+        // Shown after the press is handled, so the selection is in place.
+        QMenu* menu = item->parent() ? popmList : popmGroup;
+        QTimer::singleShot(0, menu, [menu, where] { menu->popup(where); });
+    }
+}
+
+void TfrmPTMain::popmListPopup()
+{
+    TSessionItem* item = SelectedItem();
+    if (!item)
+        return;
+    const bool ssh = !item->IsRDP();
+    N4->setVisible(ssh);
+    for (QAction* action : std::as_const(FSftpActions))
+        action->setVisible(ssh);
+}
+
+void TfrmPTMain::lvListItemExpandedChanged(QTreeWidgetItem* node, bool expanded)
+{
+    if (FTreeTag != 1 || node->parent())
+        return;
+    auto* item = static_cast<TSessionItem*>(node);
+    item->SetImageIndex(expanded ? imgFolderOpen : imgFolderClosed);
+    PutConfig(item->Key, QStringLiteral("expand"), expanded ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TfrmPTMain::OpenSSHSession(TSessionItem* SItem, const QString& ParentNM)
+{
+    if (FOpener)
+        FOpener->OpenSSHSession(SItem, ParentNM);
+}
+
+void TfrmPTMain::OpenRDPSession(TSessionItem* SItem, const QString& ParentNM)
+{
+    if (FOpener)
+        FOpener->OpenRDPSession(SItem, ParentNM);
+}
+
+void TfrmPTMain::lvListDblClick()
+{
+    OpenSession1Click();
+}
+
+void TfrmPTMain::OpenSession1Click()
+{
+    TSessionItem* item = SelectedItem();
+    if (!item || !item->parent())
+        return;
+    if (item->IsRDP())
+        OpenRDPSession(item, QString());
+    else
+        OpenSSHSession(item, QString());
+}
+
+void TfrmPTMain::OpenAllSessions1Click()
+{
+    TSessionItem* folder = SelectedItem();
+    if (!folder || folder->parent())
+        return;
+    // Keys first: opening a session runs the event loop, which may rebuild the tree.
+    QStringList keys;
+    for (int i = 0; i < folder->childCount(); ++i)
+        keys << static_cast<TSessionItem*>(folder->child(i))->Key;
+    const QString folderKey = folder->Key;
+    for (const QString& key : std::as_const(keys)) {
+        TSessionItem* current = FindFolderNode(folderKey);
+        if (!current)
+            return;
+        for (int i = 0; i < current->childCount(); ++i) {
+            auto* child = static_cast<TSessionItem*>(current->child(i));
+            if (child->Key == key && !child->IsRDP()) {
+                OpenSSHSession(child, QString());
+                break;
+            }
+        }
+    }
+}
+
+void TfrmPTMain::Note1Click()
+{
+    TSessionItem* item = SelectedItem();
+    if (item && item->parent() && FOpener)
+        FOpener->OpenNote(item);
+}
+
+void TfrmPTMain::ftp1Click(const QString& client)
+{
+    TSessionItem* item = SelectedItem();
+    if (item && item->parent() && FOpener)
+        FOpener->OpenFTPClient(item, client);
+}
+
+void TfrmPTMain::btnGroupAddClick()
+{
+    if (FSessionDB->DBFile().isEmpty()) {
+        ShowCenteredMessage(this, QMessageBox::Warning,
+                            QStringLiteral("Create a session save file first.\r\n(File -> New Session File)"));
+        return;
+    }
+    if (FGroupConfig)
+        FGroupConfig->close();
+    FGroupConfig = new TfrmGroupConfig(*this);
+    FGroupConfig->show();
+}
+
+void TfrmPTMain::btnNewSessionClick()
+{
+    TSessionItem* item = SelectedItem();
+    if (!item || item->parent()) {
+        btnNewSession->SetEnabled(false);
+        return;
+    }
+    if (FPuttyConfig)
+        FPuttyConfig->close();
+    FPuttyConfig = new TfrmPuttyConfig(*this);
+    FPuttyConfig->SetCID(item->Key);
+    FPuttyConfig->show();
+}
+
+void TfrmPTMain::N_Group_ModifyClick()
+{
+    TSessionItem* item = SelectedItem();
+    if (!item)
+        return;
+    if (FGroupConfig)
+        FGroupConfig->close();
+    FGroupConfig = new TfrmGroupConfig(*this);
+    FGroupConfig->SetCData(item->Data());
+    FGroupConfig->show();
+}
+
+void TfrmPTMain::N_Session_ModifyClick()
+{
+    TSessionItem* item = SelectedItem();
+    if (!item)
+        return;
+    if (FPuttyConfig)
+        FPuttyConfig->close();
+    FPuttyConfig = new TfrmPuttyConfig(*this);
+    FPuttyConfig->SetSData(item->Data());
+    FPuttyConfig->show();
+}
+
+void TfrmPTMain::N_Group_DeleteClick()
+{
+    TSessionItem* item = SelectedItem();
+    if (!item)
+        return;
+    if (ShowCenteredMessage(this, QMessageBox::Question, QStringLiteral("Do you want delete?"),
+                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    RunCommand([&] {
+        FSessionDB->DeleteGroup(item->Key);
+        if (FCurrentItem && (FCurrentItem == item || FCurrentItem->parent() == item))
+            FCurrentItem = nullptr;
+        delete item;
+        btnNewSession->SetEnabled(false);
+    });
+}
+
+void TfrmPTMain::N_Session_DeleteClick()
+{
+    TSessionItem* item = SelectedItem();
+    if (!item)
+        return;
+    if (ShowCenteredMessage(this, QMessageBox::Question, QStringLiteral("Do you want delete?"),
+                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    RunCommand([&] {
+        FSessionDB->DeleteSession(item->Key);
+        if (FCurrentItem == item)
+            FCurrentItem = nullptr;
+        delete item;
+    });
+}
+
+void TfrmPTMain::Options1Click()
+{
+    if (FOption) {
+        FOption->show();
+        FOption->raise();
+        FOption->activateWindow();
+        return;
+    }
+    FOption = new TfrmOption(*this);
+    FOption->show();
+}
+
+void TfrmPTMain::About1Click()
+{
+    ShowCenteredMessage(this, QMessageBox::Information, QString::fromUtf8(kAboutText));
+}
 
 } // namespace korvane

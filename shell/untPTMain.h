@@ -1,31 +1,166 @@
 #pragma once
 
-// The main window: the session tree, the open sessions, the tab strip and the
-// child windows of the sessions. It owns the application's one SessionDB.
+// The main window: the session tree on the left, the open-sessions list beside
+// it, the tab strip above the child windows of the sessions and the typing
+// input bar at the bottom. It owns the application's one SessionDB, the
+// settings of the configuration chosen on the command line and the editing
+// dialogs (at most one of each kind).
 
+#include "dialogs/TDialogHost.h"
 #include "shell/untConfig.h"
+#include "shell/untSessionItem.h"
 #include "store/untDB.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMenu;
+class QSplitter;
+class QTabBar;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
 namespace korvane {
 
-class TfrmPTMain : public QMainWindow {
+class TLBButton;
+class TfrmGroupConfig;
+class TfrmPuttyConfig;
+class TfrmOption;
+
+// Opens sessions of the tree. The SSH and Remote Desktop windows plug in here.
+class TSessionOpener {
+public:
+    virtual ~TSessionOpener() = default;
+    virtual void OpenSSHSession(TSessionItem* SItem, const QString& ParentNM) = 0;
+    virtual void OpenRDPSession(TSessionItem* SItem, const QString& ParentNM) = 0;
+    virtual void OpenNote(TSessionItem* SItem) = 0;
+    virtual void OpenFTPClient(TSessionItem* SItem, const QString& client) = 0;
+};
+
+class TfrmPTMain : public QMainWindow, public TDialogHost {
     Q_OBJECT
 public:
     explicit TfrmPTMain(const QString& configName, QWidget* parent = nullptr);
     ~TfrmPTMain() override;
 
-    TConfig& Config() { return FConfig; }
-    store::TDB& SessionDB() { return *FSessionDB; }
-    QString DBFile() const { return FDBFile; }
+    // TDialogHost
+    store::TDB& SessionDB() override { return *FSessionDB; }
+    QString DBFile() const override { return FDBFile; }
+    void LoadSessionList() override;
+    QString GetConfig(const QString& Section, const QString& Key) const override;
+    void PutConfig(const QString& Section, const QString& Key, const QString& Value) override;
+    void LoadOptions() override;
+    void ReportError(const QString& text) override;
+    QWidget* HostWindow() override { return this; }
+
+    QString ConfigName() const { return FConfig.ConfigName(); }
+    const TConfig& Config() const { return FConfig; }
+
+    // The root node of a folder key, or nullptr.
+    TSessionItem* FindFolderNode(const QString& key) const;
+    // The node the reachability monitor pings at the moment.
+    TSessionItem* CurrentItem() const { return FCurrentItem; }
+    void SetCurrentItem(TSessionItem* item) { FCurrentItem = item; }
+
+    void OpenSSHSession(TSessionItem* SItem, const QString& ParentNM);
+    void OpenRDPSession(TSessionItem* SItem, const QString& ParentNM);
+    void SetSessionOpener(TSessionOpener* opener) { FOpener = opener; }
+
+    void ApplyColors();
+    void ArrangeTabStrip();
+
+    QTreeWidget* SessionTree() const { return lvList; }
+    QMdiArea* ClientArea() const { return FMdiArea; }
+    QTimer* PingTimer() const { return TimerPing; }
+    // 1 when the tree is built and expand/collapse are the user's; 0 during a rebuild.
+    int TreeTag() const { return FTreeTag; }
+
+    // Runs a command; any error it raises goes to the error report.
+    void RunCommand(const std::function<void()>& command);
+
+public Q_SLOTS:
+    void ac_NewDBExecute();
+    void mm_OpenDBClick();
+    void btnGroupAddClick();
+    void btnNewSessionClick();
+    void N_Group_ModifyClick();
+    void N_Group_DeleteClick();
+    void N_Session_ModifyClick();
+    void N_Session_DeleteClick();
+    void OpenSession1Click();
+    void OpenAllSessions1Click();
+    void Note1Click();
+    void Options1Click();
+    void About1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CreateControls();
+    void CreateMenus();
+    void CreatePopupMenus();
+    void ApplyStyle();
+    void RestorePlacement();
+    void SavePlacement();
+    void RestorePanelWidths();
+    void SetCurrentFile(const QString& file);
+    void ClearTree();
+    TSessionItem* SelectedItem() const;
+    void lvListMouseDown(QMouseEvent* event);
+    void lvListDblClick();
+    void lvListItemExpandedChanged(QTreeWidgetItem* item, bool expanded);
+    void popmListPopup();
+    void ftp1Click(const QString& client);
+    void Destroying();
+
     TConfig FConfig;
     QString FDBFile;
     std::unique_ptr<store::TDB> FSessionDB;
+    TSessionItem* FCurrentItem = nullptr;
+    TSessionOpener* FOpener = nullptr;
+    int FTreeTag = 0;
+    bool FDestroyed = false;
+
+    QPointer<TfrmGroupConfig> FGroupConfig;
+    QPointer<TfrmPuttyConfig> FPuttyConfig;
+    QPointer<TfrmOption> FOption;
+
+    // Controls, named as the rest of the program knows them.
+    QWidget* pnlBTMain = nullptr;
+    QCheckBox* cbRealMode = nullptr;
+    QCheckBox* cbxAll = nullptr;
+    QLineEdit* edtCommand = nullptr;
+    TLBButton* btnSend = nullptr;
+    QSplitter* FSplitter = nullptr;
+    QWidget* pnlDBMain = nullptr;
+    QWidget* pnlDBMainTab = nullptr;
+    TLBButton* btnGroupAdd = nullptr;
+    TLBButton* btnNewSession = nullptr;
+    TLBButton* btnSessionClose = nullptr;
+    QTreeWidget* lvList = nullptr;
+    QWidget* pnlOpenMain = nullptr;
+    QWidget* pnlOpenMainTab = nullptr;
+    TLBButton* btnOpenClose = nullptr;
+    QTreeWidget* lvOpenList = nullptr;
+    QWidget* pnlTabMain = nullptr;
+    QTabBar* TabManager = nullptr;
+    QMdiArea* FMdiArea = nullptr;
+    QTimer* TimerPing = nullptr;
+
+    QMenu* popmGroup = nullptr;
+    QMenu* popmList = nullptr;
+    QAction* N4 = nullptr;
+    QList<QAction*> FSftpActions;
 };
 
 } // namespace korvane

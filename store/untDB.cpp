@@ -14,6 +14,7 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <future>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,10 +50,22 @@ void reachedStep(testing::EncryptStep step)
 // Deriving the key from the passphrase costs tens of milliseconds and the
 // store opens the file for every operation, so each (passphrase, salt) pair is
 // derived once per process and the file is opened with the raw key after that.
-QByteArray rawKeyFor(const QString& passphrase, const QByteArray& salt)
+// A derivation may run ahead on a thread of its own (PrefetchKey); whoever needs
+// the key first waits for it instead of deriving it twice.
+QByteArray deriveRawKey(const QByteArray& pass, const QByteArray& salt)
+{
+    QByteArray key(kKeySize, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), static_cast<int>(pass.size()),
+                               reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
+                               kKdfIterations, kKeySize, reinterpret_cast<unsigned char*>(key.data())) != 1)
+        return {};
+    return "x'" + key.toHex() + "'";
+}
+
+std::shared_future<QByteArray> rawKeyFuture(const QString& passphrase, const QByteArray& salt, std::launch policy)
 {
     static QMutex mutex;
-    static QHash<QByteArray, QByteArray> cache;
+    static QHash<QByteArray, std::shared_future<QByteArray>> cache;
     const QByteArray pass = passphrase.toUtf8();
     QByteArray cacheKey = salt;
     cacheKey.append(pass);
@@ -61,15 +74,22 @@ QByteArray rawKeyFor(const QString& passphrase, const QByteArray& salt)
     auto it = cache.constFind(cacheKey);
     if (it != cache.constEnd())
         return it.value();
+    std::shared_future<QByteArray> future = std::async(policy, deriveRawKey, pass, salt).share();
+    cache.insert(cacheKey, future);
+    return future;
+}
 
-    QByteArray key(kKeySize, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), static_cast<int>(pass.size()),
-                               reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
-                               kKdfIterations, kKeySize, reinterpret_cast<unsigned char*>(key.data())) != 1)
+QByteArray rawKeyFor(const QString& passphrase, const QByteArray& salt)
+{
+    return rawKeyFuture(passphrase, salt, std::launch::deferred).get();
+}
+
+QByteArray readSalt(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray raw = "x'" + key.toHex() + "'";
-    cache.insert(cacheKey, raw);
-    return raw;
+    return file.read(kSaltSize);
 }
 
 enum class FileKind { Missing, Directory, Plain, Other };
@@ -111,6 +131,13 @@ int countSchemaRows(SqlConnection& connection)
 }
 
 } // namespace
+
+void PrefetchKey(const QString& path, const QString& cipherSetting)
+{
+    const QByteArray salt = readSalt(path);
+    if (salt.size() == kSaltSize && salt != kPlainHeader)
+        rawKeyFuture(cipherSetting, salt, std::launch::async);
+}
 
 namespace testing {
 void SetEncryptStepHook(std::function<void(EncryptStep)> hook)
@@ -189,12 +216,7 @@ void TDB::OpenConnection()
 
 void TDB::OpenKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode) const
 {
-    QByteArray salt;
-    {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            salt = file.read(kSaltSize);
-    }
+    const QByteArray salt = readSalt(path);
     // Probing: a failed read of sqlite_master means "wrong key or no database";
     // the error is raised below with the file's name, not the engine's words.
     auto tryKey = [&](const QByteArray& key) {

@@ -75,6 +75,10 @@ private:
     std::unique_ptr<SqlQuery> FDQuery;
 };
 
+// Starts deriving the key of an existing session file on a thread of its own,
+// so that the first open of the file does not wait for all of it.
+void PrefetchKey(const QString& path, const QString& cipherSetting);
+
 namespace testing {
 // Steps of the in-place encryption of a plain file, for tests that interrupt it.
 enum class EncryptStep { TempCreated, Exported, Verified };

@@ -1,0 +1,68 @@
+#pragma once
+
+// Session files for benchmarks: realistic records, written in one transaction.
+
+#include "store/SqlCipher.h"
+#include "store/untDB.h"
+#include "store/untItemClass.h"
+
+#include <QStringList>
+
+namespace korvane::bench {
+
+inline const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
+
+using namespace korvane::store;
+
+inline QString sessionRecord(int i, const QString& cid)
+{
+    return WriteJSONRecord({{QStringLiteral("cid"), cid},
+                            {QStringLiteral("sid"), CreateKey()},
+                            {QStringLiteral("svnm"), QStringLiteral("web-%1 웹 서버").arg(i)},
+                            {QStringLiteral("svip"), QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256)},
+                            {QStringLiteral("svport"), QStringLiteral("22")},
+                            {QStringLiteral("userid"), QStringLiteral("admin")},
+                            {QStringLiteral("password"), QStringLiteral("p@ss/word\\%1").arg(i)},
+                            {QStringLiteral("script"), QStringLiteral("cd /var/log\r\ntail -f syslog")},
+                            {QStringLiteral("stype"), i % 5 == 0 ? QStringLiteral("rdp") : QStringLiteral("ssh")},
+                            {QStringLiteral("keytype"), QStringLiteral("password")}});
+}
+
+// Fills a file in one transaction; going through TDB would take minutes.
+inline void fillFile(const QString& file, int folders, int sessions)
+{
+    {
+        TDB db(kCipher);
+        db.SetDBFile(file);
+        db.InitDB();
+    }
+    SqlConnection connection;
+    connection.open(file, SqlConnection::Mode::ReadWrite);
+    connection.setKey(kCipher.toUtf8());
+    connection.exec(QStringLiteral("BEGIN"));
+    SqlQuery query(connection);
+    QStringList cids;
+    for (int f = 0; f < folders; ++f) {
+        const QString cid = CreateKey();
+        cids << cid;
+        query.setSql(QStringLiteral("INSERT INTO CATEGORY(CID, DATA) VALUES (:CID, :DATA)"));
+        query.bind(QStringLiteral(":CID"), cid);
+        query.bind(QStringLiteral(":DATA"), WriteJSONRecord({{QStringLiteral("cid"), cid},
+                                                             {QStringLiteral("cname"), QStringLiteral("폴더 %1").arg(f)},
+                                                             {QStringLiteral("expand"), QString()}}));
+        query.exec();
+    }
+    for (int s = 0; s < sessions; ++s) {
+        const QString cid = cids.at(s % folders);
+        const QString record = sessionRecord(s, cid);
+        query.setSql(QStringLiteral("INSERT INTO SESSION(CID, SID, DATA) VALUES (:CID, :SID, :DATA)"));
+        query.bind(QStringLiteral(":CID"), cid);
+        query.bind(QStringLiteral(":SID"), GetJSONValue(record, QStringLiteral("sid")));
+        query.bind(QStringLiteral(":DATA"), record);
+        query.exec();
+    }
+    query.close();
+    connection.exec(QStringLiteral("COMMIT"));
+}
+
+} // namespace korvane::bench

@@ -1,0 +1,52 @@
+#pragma once
+
+// Node classes of the two trees of the main window: TSessionItem in the
+// session tree (a folder or a session with its record), TOpenItem in the
+// open-sessions list (a child window and its server name).
+
+#include "store/untItemClass.h"
+
+#include <QPointer>
+#include <QTreeWidgetItem>
+#include <QWidget>
+
+namespace korvane {
+
+// Indexes of the session tree's pictures.
+enum TTreeImage : int {
+    imgFolderClosed = 0,
+    imgSSH = 3,
+    imgRDP = 4,
+    imgSSHAnswered = 5,
+    imgRDPAnswered = 6,
+    imgFolderOpen = 7,
+};
+
+class TSessionItem : public QTreeWidgetItem, public store::TSessionRecord {
+public:
+    TSessionItem() = default;
+    explicit TSessionItem(QTreeWidget* tree) : QTreeWidgetItem(tree) {}
+    explicit TSessionItem(QTreeWidgetItem* parent) : QTreeWidgetItem(parent) {}
+
+    int ImageIndex() const { return FImageIndex; }
+    // Sets the index and shows its picture.
+    void SetImageIndex(int index);
+
+    TSessionItem* ParentItem() const { return static_cast<TSessionItem*>(QTreeWidgetItem::parent()); }
+
+private:
+    int FImageIndex = -1;
+};
+
+class TOpenItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+
+    QPointer<QWidget> Form;
+    QString SVNM;
+};
+
+// The picture of a session tree image index (18 x 18), drawn once.
+QIcon TreeImage(int index);
+
+} // namespace korvane

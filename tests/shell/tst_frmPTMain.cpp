@@ -1,0 +1,552 @@
+// The real main window under Xvfb: start-up, settings, session file commands,
+// the session tree and the dialogs it opens.
+
+#include "controls/LBButton.h"
+#include "dialogs/untGroupConfig.h"
+#include "dialogs/untMessageDlg.h"
+#include "dialogs/untPuttyConfig.h"
+#include "shell/untFileDlg.h"
+#include "shell/untPTMain.h"
+#include "store/untItemClass.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace korvane;
+
+namespace {
+
+const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
+
+// Records what the tree asks to open, in order.
+class RecordingOpener : public TSessionOpener {
+public:
+    QStringList opened;
+    void OpenSSHSession(TSessionItem* SItem, const QString&) override { opened << QStringLiteral("ssh:") + SItem->text(0); }
+    void OpenRDPSession(TSessionItem* SItem, const QString&) override { opened << QStringLiteral("rdp:") + SItem->text(0); }
+    void OpenNote(TSessionItem* SItem) override { opened << QStringLiteral("note:") + SItem->text(0); }
+    void OpenFTPClient(TSessionItem* SItem, const QString& client) override
+    {
+        opened << QStringLiteral("ftp-%1:%2").arg(client, SItem->text(0));
+    }
+};
+
+QString folderRecord(const QString& cid, const QString& name)
+{
+    return store::WriteJSONRecord({{QStringLiteral("cid"), cid}, {QStringLiteral("cname"), name}, {QStringLiteral("expand"), QString()}});
+}
+
+QString sessionRecord(const QString& cid, const QString& sid, const QString& name, const QString& type)
+{
+    return store::WriteJSONRecord({{QStringLiteral("cid"), cid},
+                                   {QStringLiteral("sid"), sid},
+                                   {QStringLiteral("svnm"), name},
+                                   {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                   {QStringLiteral("svport"), type == QLatin1String("rdp") ? QStringLiteral("3389") : QStringLiteral("22")},
+                                   {QStringLiteral("userid"), QStringLiteral("admin")},
+                                   {QStringLiteral("password"), QStringLiteral("secret")},
+                                   {QStringLiteral("script"), QString()},
+                                   {QStringLiteral("stype"), type},
+                                   {QStringLiteral("keytype"), QStringLiteral("password")}});
+}
+
+QStringList treeText(QTreeWidget* tree)
+{
+    QStringList lines;
+    for (int f = 0; f < tree->topLevelItemCount(); ++f) {
+        QTreeWidgetItem* folder = tree->topLevelItem(f);
+        lines << folder->text(0);
+        for (int s = 0; s < folder->childCount(); ++s)
+            lines << QStringLiteral("  ") + folder->child(s)->text(0);
+    }
+    return lines;
+}
+
+TSessionItem* node(QTreeWidget* tree, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : static_cast<TSessionItem*>(found.constFirst());
+}
+
+void clickItem(QTreeWidget* tree, QTreeWidgetItem* item, Qt::MouseButton button = Qt::LeftButton)
+{
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), button, {}, tree->visualItemRect(item).center());
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_messages;
+    QMessageBox::StandardButton m_answer = QMessageBox::Yes;
+    QString m_chosenFile;
+    QList<TFileRequest> m_fileRequests;
+
+    QString settingsPath(const QString& config = QStringLiteral("Default")) const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quorlan/Korvane/") +
+               config + QStringLiteral(".conf");
+    }
+    QString setting(const QString& key, const QString& config = QStringLiteral("Default")) const
+    {
+        return QSettings(settingsPath(config), QSettings::IniFormat).value(key).toString();
+    }
+    void putSetting(const QString& key, const QString& value)
+    {
+        QSettings(settingsPath(), QSettings::IniFormat).setValue(key, value);
+    }
+    std::unique_ptr<TfrmPTMain> start(const QString& config = QStringLiteral("Default"))
+    {
+        auto window = std::make_unique<TfrmPTMain>(config);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        return window;
+    }
+    // A session file with two folders and three sessions, made through the store.
+    QString prepareFile()
+    {
+        const QString file = m_dir->filePath(QStringLiteral("catalogue.dat"));
+        store::TDB db(kCipher);
+        db.SetDBFile(file);
+        db.AddGroup(QStringLiteral("f-b"), folderRecord(QStringLiteral("f-b"), QStringLiteral("b servers")));
+        db.AddGroup(QStringLiteral("f-a"), folderRecord(QStringLiteral("f-a"), QStringLiteral("a servers")));
+        db.AddSession(QStringLiteral("f-a"), QStringLiteral("s1"), sessionRecord(QStringLiteral("f-a"), QStringLiteral("s1"), QStringLiteral("web2"), QStringLiteral("ssh")));
+        db.AddSession(QStringLiteral("f-a"), QStringLiteral("s2"), sessionRecord(QStringLiteral("f-a"), QStringLiteral("s2"), QStringLiteral("dc"), QStringLiteral("rdp")));
+        db.AddSession(QStringLiteral("f-a"), QStringLiteral("s3"), sessionRecord(QStringLiteral("f-a"), QStringLiteral("s3"), QStringLiteral("web1"), QStringLiteral("ssh")));
+        db.AddSession(QStringLiteral("gone"), QStringLiteral("s4"), sessionRecord(QStringLiteral("gone"), QStringLiteral("s4"), QStringLiteral("orphan"), QStringLiteral("ssh")));
+        db.AddNote(QStringLiteral("s1"), QStringLiteral("[{\"name\":\"n\",\"text\":\"t\"}]"));
+        putSetting(QStringLiteral("db"), file);
+        return file;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
+        QDir(QDir::homePath() + QStringLiteral("/.putty")).removeRecursively();
+        m_messages.clear();
+        m_answer = QMessageBox::Yes;
+        m_fileRequests.clear();
+        m_chosenFile.clear();
+        SetMessageHandler([this](const TMessageRequest& request) {
+            m_messages << request.text;
+            return request.buttons.testFlag(m_answer) ? m_answer : QMessageBox::Ok;
+        });
+        SetFileDialogHandler([this](const TFileRequest& request) {
+            m_fileRequests << request;
+            return m_chosenFile;
+        });
+    }
+
+    void cleanup()
+    {
+        SetMessageHandler({});
+        SetFileDialogHandler({});
+    }
+
+    void firstRunWithoutSettings()
+    {
+        auto window = start();
+        QVERIFY(window);
+        QCOMPARE(window->ConfigName(), QStringLiteral("Default"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane"));
+        QVERIFY(!window->isMaximized());
+        QCOMPARE(window->size(), QSize(1242, 752));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(window->pos(), QPoint((screen.width() - 1242) / 2, (screen.height() - 752) / 2));
+        QCOMPARE(window->findChild<QWidget*>(QStringLiteral("pnlDBMain"))->width(), 150);
+        QVERIFY(!window->findChild<QWidget*>(QStringLiteral("pnlOpenMain"))->isVisible());
+        QCOMPARE(window->SessionTree()->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(window->SessionTree()->font().pointSize(), 9);
+        QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
+        QVERIFY(!window->findChild<TLBButton*>(QStringLiteral("btnGroupAdd"))->Enabled());
+        QCOMPARE(window->findChild<QTabBar*>(QStringLiteral("TabManager"))->count(), 0);
+
+        // PuTTY's defaults are reset at every start.
+        QFile defaults(QDir::homePath() + QStringLiteral("/.putty/sessions/Default%20Settings"));
+        QVERIFY(defaults.open(QIODevice::ReadOnly));
+        QCOMPARE(defaults.readAll(), QByteArray("WarnOnClose=0\nBeep=0\nFontQuality=3\n"));
+
+        // "Add Folder" without a session file only warns.
+        window->btnGroupAddClick();
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Create a session save file first.\r\n(File -> New Session File)")});
+
+        window->close();
+        QCOMPARE(setting(QStringLiteral("Window.Maxmized")), QStringLiteral("0"));
+        QCOMPARE(setting(QStringLiteral("Position")),
+                 QStringLiteral("%1,%2,1242,752").arg((screen.width() - 1242) / 2).arg((screen.height() - 752) / 2));
+    }
+
+    void placementRestored_data()
+    {
+        QTest::addColumn<QString>("maximised");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QRect>("expected"); // null: centred at the default size
+
+        QTest::newRow("stored position") << "0" << "100,80,900,600" << QRect(100, 80, 900, 600);
+        QTest::newRow("off every monitor") << "0" << "-32000,-32000,800,600" << QRect();
+        QTest::newRow("two numbers only") << "0" << "100,100" << QRect(100, 100, 640, 480);
+        QTest::newRow("garbage") << "0" << "x,y" << QRect(0, 0, 640, 480);
+    }
+
+    void placementRestored()
+    {
+        QFETCH(QString, maximised);
+        QFETCH(QString, position);
+        QFETCH(QRect, expected);
+        putSetting(QStringLiteral("Window.Maxmized"), maximised);
+        putSetting(QStringLiteral("Position"), position);
+        auto window = start();
+        QVERIFY(window);
+        if (expected.isNull()) {
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            expected = QRect((screen.width() - 1242) / 2, (screen.height() - 752) / 2, 1242, 752);
+        }
+        QCOMPARE(QRect(window->pos(), window->size()), expected);
+    }
+
+    void maximisedRestore()
+    {
+        putSetting(QStringLiteral("Window.Maxmized"), QStringLiteral("1"));
+        putSetting(QStringLiteral("Position"), QStringLiteral("5,5,700,500"));
+        auto window = start();
+        QVERIFY(window);
+        QVERIFY(window->isMaximized());
+        const QRect work = window->screen()->availableGeometry();
+        QCOMPARE(window->normalGeometry().size(), QSize(1120, 700));
+        QCOMPARE(window->normalGeometry().topLeft(), QPoint((work.width() - 1120) / 2, (work.height() - 700) / 2));
+        window->close();
+        QCOMPARE(setting(QStringLiteral("Window.Maxmized")), QStringLiteral("1"));
+        QCOMPARE(setting(QStringLiteral("Position")), QStringLiteral("5,5,700,500")); // kept as it was
+    }
+
+    void configurationFromCommandLine()
+    {
+        auto window = start(ParseConfigName({QStringLiteral("korvane"), QStringLiteral("/service"), QStringLiteral("Lab")}));
+        QVERIFY(window);
+        QCOMPARE(window->ConfigName(), QStringLiteral("Lab"));
+        window->close();
+        QCOMPARE(setting(QStringLiteral("Window.Maxmized"), QStringLiteral("Lab")), QStringLiteral("0"));
+        QVERIFY(!QFile::exists(settingsPath()));
+    }
+
+    void panelWidthsAndFont()
+    {
+        putSetting(QStringLiteral("pnlDBMain.Width"), QStringLiteral("230"));
+        putSetting(QStringLiteral("tree.font.name"), QStringLiteral("DejaVu Sans"));
+        putSetting(QStringLiteral("tree.font.size"), QStringLiteral("big"));
+        auto window = start();
+        QVERIFY(window);
+        QTRY_COMPARE(window->findChild<QWidget*>(QStringLiteral("pnlDBMain"))->width(), 230);
+        for (const char* name : {"lvList", "lvOpenList"}) {
+            auto* tree = window->findChild<QTreeWidget*>(QString::fromLatin1(name));
+            QCOMPARE(tree->font().family(), QStringLiteral("DejaVu Sans"));
+            QCOMPARE(tree->font().pointSize(), 9); // not a number
+        }
+        putSetting(QStringLiteral("tree.font.size"), QStringLiteral("14"));
+        window->LoadOptions();
+        QCOMPARE(window->findChild<QTreeWidget*>(QStringLiteral("lvOpenList"))->font().pointSize(), 14);
+    }
+
+    void treeFromSessionFile()
+    {
+        prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
+        QVERIFY(window->findChild<TLBButton*>(QStringLiteral("btnGroupAdd"))->Enabled());
+        // Sorted at both levels; the session of a missing folder is not shown.
+        QCOMPARE(treeText(window->SessionTree()),
+                 QStringList({QStringLiteral("a servers"), QStringLiteral("  dc"), QStringLiteral("  web1"),
+                              QStringLiteral("  web2"), QStringLiteral("b servers")}));
+        TSessionItem* dc = node(window->SessionTree(), QStringLiteral("dc"));
+        TSessionItem* web1 = node(window->SessionTree(), QStringLiteral("web1"));
+        QCOMPARE(dc->ImageIndex(), int(imgRDP));
+        QCOMPARE(web1->ImageIndex(), int(imgSSH));
+        QCOMPARE(web1->toolTip(0), QStringLiteral("web1 127.0.0.1/22"));
+        QCOMPARE(node(window->SessionTree(), QStringLiteral("a servers"))->ImageIndex(), int(imgFolderOpen));
+        QCOMPARE(window->TreeTag(), 1);
+    }
+
+    void expansionIsRemembered()
+    {
+        prepareFile();
+        {
+            auto window = start();
+            QVERIFY(window);
+            TSessionItem* folder = node(window->SessionTree(), QStringLiteral("a servers"));
+            QVERIFY(folder->isExpanded());
+            folder->setExpanded(false);
+            QCOMPARE(folder->ImageIndex(), int(imgFolderClosed));
+            QCOMPARE(setting(QStringLiteral("f-a/expand")), QStringLiteral("0"));
+            // A rebuild expands and collapses by itself without touching the settings.
+            window->PutConfig(QStringLiteral("f-b"), QStringLiteral("expand"), QStringLiteral("1"));
+            window->LoadSessionList();
+            QCOMPARE(setting(QStringLiteral("f-a/expand")), QStringLiteral("0"));
+            QCOMPARE(setting(QStringLiteral("f-b/expand")), QStringLiteral("1"));
+        }
+        auto window = start();
+        QVERIFY(window);
+        TSessionItem* folder = node(window->SessionTree(), QStringLiteral("a servers"));
+        QVERIFY(!folder->isExpanded());
+        QCOMPARE(folder->ImageIndex(), int(imgFolderClosed));
+    }
+
+    void answeredIconsSurviveRebuild()
+    {
+        prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        node(window->SessionTree(), QStringLiteral("web1"))->SetImageIndex(imgSSHAnswered);
+        node(window->SessionTree(), QStringLiteral("dc"))->SetImageIndex(imgRDPAnswered);
+        // web1 becomes a Remote Desktop session while its host answered.
+        window->SessionDB().AddSession(QStringLiteral("f-a"), QStringLiteral("s3"),
+                                       sessionRecord(QStringLiteral("f-a"), QStringLiteral("s3"), QStringLiteral("web1"), QStringLiteral("rdp")));
+        window->LoadSessionList();
+        QCOMPARE(node(window->SessionTree(), QStringLiteral("web1"))->ImageIndex(), int(imgRDPAnswered));
+        QCOMPARE(node(window->SessionTree(), QStringLiteral("dc"))->ImageIndex(), int(imgRDPAnswered));
+        QCOMPARE(node(window->SessionTree(), QStringLiteral("web2"))->ImageIndex(), int(imgSSH));
+        QVERIFY(window->PingTimer()->isActive());
+        QCOMPARE(window->CurrentItem(), nullptr);
+    }
+
+    void clicksMenusAndOpening()
+    {
+        prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        RecordingOpener opener;
+        window->SetSessionOpener(&opener);
+        QTreeWidget* tree = window->SessionTree();
+        auto* addSession = window->findChild<TLBButton*>(QStringLiteral("btnNewSession"));
+
+        clickItem(tree, node(tree, QStringLiteral("a servers")));
+        QVERIFY(addSession->Enabled());
+        clickItem(tree, node(tree, QStringLiteral("web1")));
+        QVERIFY(!addSession->Enabled());
+        clickItem(tree, node(tree, QStringLiteral("b servers")));
+        QVERIFY(addSession->Enabled());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(20, tree->viewport()->height() - 5));
+        QVERIFY(tree->selectedItems().isEmpty());
+        QVERIFY(!addSession->Enabled());
+
+        // Double clicks open by type; a folder opens nothing.
+        for (const char* name : {"dc", "web2", "b servers"}) {
+            const QPoint where = tree->visualItemRect(node(tree, QString::fromLatin1(name))).center();
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, where);
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, where);
+        }
+        QCOMPARE(opener.opened, QStringList({QStringLiteral("rdp:dc"), QStringLiteral("ssh:web2")}));
+
+        // Open All Sessions: the SSH sessions only, in name order.
+        opener.opened.clear();
+        tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
+        window->OpenAllSessions1Click();
+        QCOMPARE(opener.opened, QStringList({QStringLiteral("ssh:web1"), QStringLiteral("ssh:web2")}));
+
+        // The session menu hides the SFTP items for Remote Desktop sessions.
+        auto* popmList = window->findChild<QMenu*>(QStringLiteral("popmList"));
+        auto* sftp = popmList->findChild<QAction*>(QStringLiteral("ftp1"));
+        clickItem(tree, node(tree, QStringLiteral("dc")), Qt::RightButton);
+        QTRY_VERIFY(popmList->isVisible());
+        QVERIFY(!sftp->isVisible());
+        QVERIFY(!popmList->findChild<QAction*>(QStringLiteral("N4"))->isVisible());
+        popmList->close();
+        clickItem(tree, node(tree, QStringLiteral("web1")), Qt::RightButton);
+        QTRY_VERIFY(popmList->isVisible());
+        QVERIFY(sftp->isVisible());
+        popmList->close();
+        auto* popmGroup = window->findChild<QMenu*>(QStringLiteral("popmGroup"));
+        clickItem(tree, node(tree, QStringLiteral("b servers")), Qt::RightButton);
+        QTRY_VERIFY(popmGroup->isVisible());
+        QVERIFY(addSession->Enabled());
+        popmGroup->close();
+    }
+
+    void deletions()
+    {
+        const QString file = prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        QTreeWidget* tree = window->SessionTree();
+
+        // "No" keeps everything.
+        m_answer = QMessageBox::No;
+        tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
+        window->N_Group_DeleteClick();
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Do you want delete?")});
+        QVERIFY(node(tree, QStringLiteral("a servers")));
+
+        m_answer = QMessageBox::Yes;
+        tree->setCurrentItem(node(tree, QStringLiteral("web2")));
+        window->N_Session_DeleteClick();
+        QVERIFY(!node(tree, QStringLiteral("web2")));
+        tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
+        window->N_Group_DeleteClick();
+        QCOMPARE(treeText(tree), QStringList{QStringLiteral("b servers")});
+
+        // In the file: the folder, its sessions and their notes are gone; the orphan stays.
+        store::TDB db(kCipher);
+        db.SetDBFile(file);
+        db.SelectSession();
+        QStringList left;
+        while (!db.Eof()) {
+            left << db.GetDBValue(QStringLiteral("SID"));
+            db.Next();
+        }
+        db.Close();
+        QCOMPARE(left, QStringList{QStringLiteral("s4")});
+        QCOMPARE(db.GetNote(QStringLiteral("s1")), QString());
+    }
+
+    void newAndOpenSessionFile()
+    {
+        auto window = start();
+        QVERIFY(window);
+
+        // Cancelling changes nothing.
+        window->ac_NewDBExecute();
+        QCOMPARE(m_fileRequests.size(), 1);
+        QCOMPARE(m_fileRequests.first().title, QStringLiteral("Create New File..."));
+        QVERIFY(m_fileRequests.first().save);
+        QVERIFY(m_fileRequests.first().proposedFile.endsWith(
+            QStringLiteral("kvn_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".dat")));
+        QCOMPARE(setting(QStringLiteral("db")), QString());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane"));
+
+        // Open: the file's folders show and it becomes the start-up file.
+        const QString existing = prepareFile();
+        putSetting(QStringLiteral("db"), QString());
+        m_chosenFile = existing;
+        window->mm_OpenDBClick();
+        QCOMPARE(m_fileRequests.last().title, QStringLiteral("Open File..."));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
+        QCOMPARE(setting(QStringLiteral("db")), existing);
+        QCOMPARE(window->SessionTree()->topLevelItemCount(), 2);
+        QVERIFY(window->findChild<TLBButton*>(QStringLiteral("btnGroupAdd"))->Enabled());
+
+        // New over the current file: deleted and made again, empty.
+        window->ac_NewDBExecute();
+        QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
+        window->LoadSessionList();
+        QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
+        QCOMPARE(window->DBFile(), existing);
+
+        // A file encrypted with another key: reported, caption and setting stay.
+        const QString foreign = m_dir->filePath(QStringLiteral("foreign.dat"));
+        {
+            store::TDB other(QStringLiteral("another key"));
+            other.SetDBFile(foreign);
+            other.InitDB();
+        }
+        m_chosenFile = foreign;
+        m_messages.clear();
+        window->mm_OpenDBClick();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(foreign), qPrintable(m_messages.first()));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
+        QCOMPARE(setting(QStringLiteral("db")), existing);
+    }
+
+    void catalogueBuiltThroughTheDialogs()
+    {
+        const QString file = m_dir->filePath(QStringLiteral("new.dat"));
+        {
+            auto window = start();
+            QVERIFY(window);
+            m_chosenFile = file;
+            window->findChild<QAction*>(QStringLiteral("ac_NewDB"))->trigger();
+            QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [new.dat]"));
+            auto* addFolder = window->findChild<TLBButton*>(QStringLiteral("btnGroupAdd"));
+            QVERIFY(addFolder->Enabled());
+
+            for (const QString& name : {QStringLiteral("운영 서버"), QStringLiteral("Lab")}) {
+                QTest::mouseClick(addFolder, Qt::LeftButton, {}, addFolder->rect().center());
+                QDialog* folder = TfrmGroupConfig::Current();
+                QVERIFY(folder);
+                // keyClicks types ASCII only; Korean arrives as an input method would put it.
+                folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName"))->insert(name);
+                QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+                QTRY_VERIFY(!TfrmGroupConfig::Current());
+            }
+            QCOMPARE(treeText(window->SessionTree()), QStringList({QStringLiteral("Lab"), QStringLiteral("운영 서버")}));
+
+            auto addSession = [&](const QString& folderName, int type, const QString& name, const QString& ip) {
+                QTreeWidget* tree = window->SessionTree();
+                clickItem(tree, node(tree, folderName));
+                auto* button = window->findChild<TLBButton*>(QStringLiteral("btnNewSession"));
+                QVERIFY(button->Enabled());
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+                QDialog* dialog = TfrmPuttyConfig::Current();
+                QVERIFY(dialog);
+                auto* serverType = dialog->findChild<QComboBox*>(QStringLiteral("cbxServerType"));
+                for (int i = serverType->currentIndex(); i < type; ++i)
+                    QTest::keyClick(serverType, Qt::Key_Down); // as a user picks it
+                QCOMPARE(serverType->currentIndex(), type);
+                QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtServerName")), name);
+                QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtIP")), ip);
+                QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtUserId")), QStringLiteral("admin"));
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+                QTRY_VERIFY(!TfrmPuttyConfig::Current());
+            };
+            addSession(QStringLiteral("Lab"), 0, QStringLiteral("web"), QStringLiteral("127.0.0.1"));
+            addSession(QStringLiteral("Lab"), 1, QStringLiteral("desk"), QStringLiteral("127.0.0.2"));
+            QCOMPARE(node(window->SessionTree(), QStringLiteral("desk"))->ImageIndex(), int(imgRDP));
+            QCOMPARE(node(window->SessionTree(), QStringLiteral("desk"))->GetString(QStringLiteral("svport")), QStringLiteral("3389"));
+
+            // Modify: a new name sorts the session to its new place.
+            window->SessionTree()->setCurrentItem(node(window->SessionTree(), QStringLiteral("web")));
+            window->N_Session_ModifyClick();
+            QDialog* dialog = TfrmPuttyConfig::Current();
+            QVERIFY(dialog);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("edtServerName"));
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("alpha"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+            QTRY_VERIFY(!TfrmPuttyConfig::Current());
+            node(window->SessionTree(), QStringLiteral("운영 서버"))->setExpanded(false);
+            window->close();
+        }
+        // After a restart: the same file, tree and folder state.
+        auto window = start();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [new.dat]"));
+        QCOMPARE(treeText(window->SessionTree()),
+                 QStringList({QStringLiteral("Lab"), QStringLiteral("  alpha"), QStringLiteral("  desk"), QStringLiteral("운영 서버")}));
+        QVERIFY(!node(window->SessionTree(), QStringLiteral("운영 서버"))->isExpanded());
+        QCOMPARE(node(window->SessionTree(), QStringLiteral("alpha"))->ImageIndex(), int(imgSSH));
+    }
+
+    void aboutBox()
+    {
+        auto window = start();
+        QVERIFY(window);
+        window->findChild<QAction*>(QStringLiteral("About1"))->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.first().startsWith(QStringLiteral("Korvane, beta 0.1\n(")));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_frmPTMain.moc"
