@@ -46,6 +46,8 @@ public:
 
 int runChild(int argc, char* argv[], const QString& kind)
 {
+    if (kind == QLatin1String("korvane"))
+        TfrmPTMain::PrefetchSessionKey(QStringLiteral("Bench")); // as the program's main() does
     QApplication app(argc, argv);
     QuitOnFirstPaint quitter;
     std::unique_ptr<QMainWindow> window;

@@ -37,6 +37,12 @@ int main(int argc, char* argv[])
         }
     }
 
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString configName = korvane::ParseConfigName(arguments);
+    korvane::TfrmPTMain::PrefetchSessionKey(configName);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
@@ -49,7 +55,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    korvane::TfrmPTMain mainWindow(korvane::ParseConfigName(QApplication::arguments()));
+    korvane::TfrmPTMain mainWindow(configName);
     mainWindow.show();
     return QApplication::exec();
 }

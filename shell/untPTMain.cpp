@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QSplitter>
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -79,6 +80,7 @@ TLBButton* makeButton(QWidget* parent, const char* name, const QString& hint, co
     if (!hint.isEmpty())
         button->setToolTip(hint);
     button->setCursor(Qt::PointingHandCursor);
+    button->setToolTipDuration(10000);
     return button;
 }
 
@@ -93,6 +95,19 @@ public:
 
 private:
     int m_height;
+};
+
+// Hints come up after 100 ms instead of the platform's usual delay.
+class TKorvaneStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 100;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 };
 
 QAction* makeAction(QObject* parent, const char* name, const QString& caption)
@@ -110,10 +125,7 @@ TfrmPTMain::TfrmPTMain(const QString& configName, QWidget* parent)
       FSessionDB(std::make_unique<store::TDB>(FConfig.CipherSetting()))
 {
     setObjectName(QStringLiteral("frmPTMain"));
-    // The key of the last session file is derived while the window is built.
-    const QString lastFile = GetConfig(QString(), QStringLiteral("db"));
-    if (!lastFile.isEmpty())
-        store::PrefetchKey(lastFile, FConfig.CipherSetting());
+    PrefetchSessionKey(configName);
     setWindowTitle(QStringLiteral("Korvane"));
     setMinimumSize(640, 480);
     resize(1242, 752);
@@ -151,6 +163,14 @@ TfrmPTMain::TfrmPTMain(const QString& configName, QWidget* parent)
     ArrangeTabStrip();
 }
 
+void TfrmPTMain::PrefetchSessionKey(const QString& configName)
+{
+    const TConfig config(configName);
+    const QString lastFile = config.GetConfig(QString(), QStringLiteral("db"));
+    if (!lastFile.isEmpty())
+        store::PrefetchKey(lastFile, config.CipherSetting());
+}
+
 TfrmPTMain::~TfrmPTMain()
 {
     Destroying();
@@ -159,7 +179,7 @@ TfrmPTMain::~TfrmPTMain()
 void TfrmPTMain::ApplyStyle()
 {
     // A dark Fusion look stands in for the visual style; the colour table goes on top.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new TKorvaneStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QPalette dark;
     dark.setColor(QPalette::Window, rgb(27, 34, 48));
     dark.setColor(QPalette::WindowText, rgb(220, 230, 244));
@@ -238,6 +258,7 @@ void TfrmPTMain::CreateControls()
     lvList->setFrameShape(QFrame::NoFrame);
     lvList->setFocusPolicy(Qt::ClickFocus);
     lvList->setUniformRowHeights(true);
+    lvList->setToolTipDuration(10000);
     lvList->setExpandsOnDoubleClick(true);
     lvList->setItemDelegate(new TRowHeightDelegate(25, lvList));
     lvList->setFont(font());

@@ -51,6 +51,11 @@ public:
     explicit TfrmPTMain(const QString& configName, QWidget* parent = nullptr);
     ~TfrmPTMain() override;
 
+    // Starts deriving the key of the configuration's last session file on a
+    // thread of its own. Called before the application object exists, the
+    // derivation overlaps the whole start-up instead of delaying the tree.
+    static void PrefetchSessionKey(const QString& configName);
+
     // TDialogHost
     store::TDB& SessionDB() override { return *FSessionDB; }
     QString DBFile() const override { return FDBFile; }

@@ -269,6 +269,27 @@ private Q_SLOTS:
         QCOMPARE(window->findChild<QTreeWidget*>(QStringLiteral("lvOpenList"))->font().pointSize(), 14);
     }
 
+    void splitterKeepsPanelsWide()
+    {
+        auto window = start();
+        QVERIFY(window);
+        auto* panel = window->findChild<QWidget*>(QStringLiteral("pnlDBMain"));
+        auto* handle = window->findChild<QWidget*>(QStringLiteral("SplitterDB"));
+        QVERIFY(handle);
+        auto drag = [&](int dx) {
+            const QPoint from = handle->rect().center();
+            QTest::mousePress(handle, Qt::LeftButton, {}, from);
+            QTest::mouseMove(handle, from + QPoint(dx, 0));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(dx, 0));
+        };
+        drag(-200); // would leave nothing of the panel
+        QTRY_COMPARE(panel->width(), 31);
+        QCOMPARE(setting(QStringLiteral("pnlDBMain.Width")), QStringLiteral("31"));
+        drag(100);
+        QTRY_VERIFY(panel->width() > 31);
+        QCOMPARE(setting(QStringLiteral("pnlDBMain.Width")), QString::number(panel->width()));
+    }
+
     void treeFromSessionFile()
     {
         prepareFile();
