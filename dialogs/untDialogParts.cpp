@@ -1,10 +1,12 @@
 #include "dialogs/untDialogParts.h"
 
+#include "controls/LBButton.h"
+#include "resources/ButtonPictures.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
 
 namespace korvane::dialogparts {
 
@@ -48,29 +50,26 @@ QWidget* CreatePanel(QWidget* parent, const QString& objectName)
     return panel;
 }
 
-// Stand-in for the image button until the control is available; swap the
-// body of the three functions below for TLBButton.
 QWidget* CreateImageButton(QWidget* parent, const QString& objectName, const QString& picture, const QString& hint)
 {
-    Q_UNUSED(picture);
-    auto* button = new QToolButton(parent);
+    auto* button = new TLBButton(parent);
     button->setObjectName(objectName);
     button->setToolTip(hint);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->SetCenter(true);
+    button->SetPicture(ButtonPicture(picture));
     return button;
 }
 
 void OnImageButtonClick(QWidget* button, QObject* context, std::function<void()> slot)
 {
-    if (auto* tool = qobject_cast<QToolButton*>(button))
-        QObject::connect(tool, &QToolButton::clicked, context, std::move(slot));
+    if (auto* image = qobject_cast<TLBButton*>(button))
+        QObject::connect(image, &TLBButton::OnClick, context, std::move(slot));
 }
 
 void OnImageButtonMouseDown(QWidget* button, QObject* context, std::function<void()> slot)
 {
-    if (auto* tool = qobject_cast<QToolButton*>(button))
-        QObject::connect(tool, &QToolButton::pressed, context, std::move(slot));
+    if (auto* image = qobject_cast<TLBButton*>(button))
+        QObject::connect(image, &TLBButton::OnMouseDown, context, [slot = std::move(slot)] { slot(); });
 }
 
 } // namespace korvane::dialogparts

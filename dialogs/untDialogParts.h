@@ -30,7 +30,7 @@ QLabel* AttachEditLabel(QLineEdit* edit, const QString& text, int spacing = 3);
 // A borderless panel that only groups its children.
 QWidget* CreatePanel(QWidget* parent, const QString& objectName);
 
-// The image button of the dialogs. `picture` names a picture of the button
+// The image button of the dialogs (TLBButton). `picture` names a picture of the button
 // resources ("session/btnPPK"). Callers only use the connect helpers below, so
 // the button class can change without touching the dialogs.
 QWidget* CreateImageButton(QWidget* parent, const QString& objectName, const QString& picture, const QString& hint);

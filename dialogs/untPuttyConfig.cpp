@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -74,7 +75,8 @@ TfrmPuttyConfig::TfrmPuttyConfig(TDialogHost& host) : QDialog(host.HostWindow())
     pgcMain = new QTabWidget(Panel1);
     pgcMain->setObjectName(QStringLiteral("pgcMain"));
     pgcMain->setGeometry(0, 0, 434, 372);
-    pgcMain->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 100px; min-height: 25px; }"));
+    // On the tab bar alone: a style sheet on an ancestor would cost the password box its mask character.
+    pgcMain->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 100px; min-height: 25px; }"));
 
     // Server Info: everything the launchers need.
     auto* tsLogin = new QWidget;
@@ -118,8 +120,9 @@ TfrmPuttyConfig::TfrmPuttyConfig(TDialogHost& host) : QDialog(host.HostWindow())
 
     edtUserId = CreateEdit(tsLogin, QStringLiteral("edtUserId"), {88, 120, 200, 23}, QStringLiteral("UserID"));
     edtPassword = CreateEdit(tsLogin, QStringLiteral("edtPassword"), {88, 147, 200, 23}, QStringLiteral("Password"));
-    edtPassword->setEchoMode(QLineEdit::Password);
+    // The mask character is taken from the style whenever the echo mode is set.
     edtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    edtPassword->setEchoMode(QLineEdit::Password);
     edtPassword->installEventFilter(this);
 
     btnShowPassword = CreateImageButton(tsLogin, QStringLiteral("btnShowPassword"),

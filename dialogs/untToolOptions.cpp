@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -46,7 +47,7 @@ TfrmOption::TfrmOption(TDialogHost& host) : QDialog(host.HostWindow()), m_host(h
     panelLayout->setContentsMargins(4, 4, 4, 4);
     auto* pgcMain = new QTabWidget(Panel1);
     pgcMain->setObjectName(QStringLiteral("pgcMain"));
-    pgcMain->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 75px; }"));
+    pgcMain->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 75px; }"));
     panelLayout->addWidget(pgcMain);
     auto* tsMain = new QWidget;
     tsMain->setObjectName(QStringLiteral("tsMain"));

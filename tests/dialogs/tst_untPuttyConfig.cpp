@@ -1,5 +1,6 @@
 #include "DialogTestHost.h"
 
+#include "controls/LBButton.h"
 #include "dialogs/untPuttyConfig.h"
 #include "store/untItemClass.h"
 
@@ -111,9 +112,15 @@ private Q_SLOTS:
         QVERIFY(!pages->isTabVisible(2));
         QCOMPARE(child<QLabel>(dialog, "Label2")->text(), QStringLiteral("리눅스만 사용가능한 옵션입니다."));
         QCOMPARE(child<QLabel>(dialog, "Label3")->text(), QStringLiteral("마지막 라인에 /bin/bash 를 넣으세요."));
-        QCOMPARE(child<QWidget>(dialog, "btnShowPassword")->toolTip(), QStringLiteral("Show Password"));
-        QCOMPARE(child<QWidget>(dialog, "btnPPK")->toolTip(), QStringLiteral("Putty Private Key File"));
-        QCOMPARE(child<QWidget>(dialog, "btnPPK")->geometry(), child<QWidget>(dialog, "btnShowPassword")->geometry());
+        auto* show = child<TLBButton>(dialog, "btnShowPassword");
+        auto* keyFile = child<TLBButton>(dialog, "btnPPK");
+        QCOMPARE(show->toolTip(), QStringLiteral("Show Password"));
+        QCOMPARE(keyFile->toolTip(), QStringLiteral("Putty Private Key File"));
+        QVERIFY(!show->Picture().isNull());
+        QVERIFY(!keyFile->Picture().isNull());
+        QCOMPARE(keyFile->geometry(), show->geometry());
+        QVERIFY(show->isVisible());
+        QVERIFY(!keyFile->isVisible());
         QCOMPARE(edit(dialog, "edtServerName")->maxLength(), 255);
 
         // Tab order of the login page.
@@ -316,6 +323,7 @@ private Q_SLOTS:
         QWidget* show = child<QWidget>(dialog, "btnShowPassword");
         QTest::keyClicks(password, QStringLiteral("secret"));
         QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(password->displayText(), QStringLiteral("******"));
 
         // Show Password acts when the button goes down and toggles.
         QTest::mousePress(show, Qt::LeftButton);

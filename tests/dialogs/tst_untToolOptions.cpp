@@ -1,5 +1,6 @@
 #include "DialogTestHost.h"
 
+#include "controls/LBButton.h"
 #include "dialogs/untToolOptions.h"
 
 #include <QApplication>
@@ -96,6 +97,10 @@ private Q_SLOTS:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Tool Options"));
         QCOMPARE(dialog->parentWidget(), host.HostWindow());
         QCOMPARE(sample(dialog)->text(), QStringLiteral("ABCDabcd가나다라1234#$#$"));
+        auto* fontButton = dialog->findChild<TLBButton*>(QStringLiteral("btnTreeFont"));
+        QVERIFY(fontButton);
+        QCOMPARE(fontButton->toolTip(), QStringLiteral("Select Font..."));
+        QVERIFY(!fontButton->Picture().isNull());
         QCOMPARE(sample(dialog)->font().family(), face);
         QCOMPARE(sample(dialog)->font().pointSize(), size);
 
