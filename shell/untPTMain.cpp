@@ -8,6 +8,7 @@
 #include "resources/ButtonPictures.h"
 #include "shell/untFileDlg.h"
 #include "shell/untSSHDefaults.h"
+#include "shell/untTabStrip.h"
 #include "shell/untTextUtil.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QActionGroup>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSet>
@@ -174,6 +176,8 @@ void TfrmPTMain::PrefetchSessionKey(const QString& configName)
 TfrmPTMain::~TfrmPTMain()
 {
     Destroying();
+    // Child windows destroyed from here on find no list to leave.
+    FTearingDown = true;
 }
 
 void TfrmPTMain::ApplyStyle()
@@ -293,6 +297,9 @@ void TfrmPTMain::CreateControls()
     lvOpenList->setRootIsDecorated(false);
     lvOpenList->setFrameShape(QFrame::NoFrame);
     lvOpenList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvOpenList->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvOpenList->setItemDelegate(new TRowHeightDelegate(22, lvOpenList));
+    lvOpenList->viewport()->installEventFilter(this);
     lvOpenList->setFont(font());
     openLayout->addWidget(lvOpenList, 1);
     pnlOpenMain->hide();
@@ -307,15 +314,15 @@ void TfrmPTMain::CreateControls()
     pnlTabMain->setFixedHeight(30);
     auto* tabLayout = new QHBoxLayout(pnlTabMain);
     tabLayout->setContentsMargins(0, 0, 0, 0);
-    TabManager = new QTabBar(pnlTabMain);
+    TabManager = new TTabStrip(pnlTabMain);
     TabManager->setObjectName(QStringLiteral("TabManager"));
-    TabManager->setTabsClosable(true);
-    TabManager->setUsesScrollButtons(true);
-    TabManager->setElideMode(Qt::ElideRight);
-    TabManager->setMovable(false);
-    TabManager->setExpanding(false);
-    TabManager->setDrawBase(false);
     tabLayout->addWidget(TabManager);
+    FTabMenu = new QMenu(TabManager);
+    FTabMenu->setObjectName(QStringLiteral("TabMenu"));
+    connect(FTabMenu, &QMenu::triggered, this, &TfrmPTMain::TabMenuItemClick);
+    connect(TabManager, &QTabBar::tabCloseRequested, this, &TfrmPTMain::TabManagerButtonCloseTabClick);
+    connect(TabManager, &TTabStrip::TabPopupMenu, this, &TfrmPTMain::TabManagerTabPopupMenu);
+    AttachTabActivation(true);
     rightLayout->addWidget(pnlTabMain);
     FMdiArea = new QMdiArea(right);
     FMdiArea->setObjectName(QStringLiteral("MDIClient"));
@@ -360,6 +367,8 @@ void TfrmPTMain::CreateControls()
     setCentralWidget(central);
 
     connect(btnGroupAdd, &TLBButton::OnClick, this, &TfrmPTMain::btnGroupAddClick);
+    connect(btnSessionClose, &TLBButton::OnClick, this, &TfrmPTMain::btnSessionCloseClick);
+    connect(btnOpenClose, &TLBButton::OnClick, this, &TfrmPTMain::btnOpenCloseClick);
     connect(btnNewSession, &TLBButton::OnClick, this, &TfrmPTMain::btnNewSessionClick);
 }
 
@@ -375,22 +384,30 @@ void TfrmPTMain::CreateMenus()
     QAction* openDb = makeAction(this, "mm_OpenDB", QStringLiteral("Open Session File"));
     connect(openDb, &QAction::triggered, this, &TfrmPTMain::mm_OpenDBClick);
     file->addAction(openDb);
+    file->addSeparator();
     QAction* fileCloseAll = makeAction(this, "mm_FileCloseAll", QStringLiteral("Close All"));
     fileCloseAll->setVisible(false);
+    connect(fileCloseAll, &QAction::triggered, this, &TfrmPTMain::mm_CloseAllClick);
     file->addAction(fileCloseAll);
-    file->addSeparator();
+    file->addSeparator()->setVisible(false);
     QAction* exitAction = makeAction(this, "mm_Exit", QStringLiteral("Exit"));
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
     file->addAction(exitAction);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
     view->setObjectName(QStringLiteral("mm_View"));
-    view->addAction(makeAction(this, "mm_ViewSessionTree", QStringLiteral("View Session List")));
-    view->addAction(makeAction(this, "mm_OpenList", QStringLiteral("View Open Sessions")));
+    auto addCommand = [this](QMenu* menu, const char* name, const QString& caption, void (TfrmPTMain::*slot)()) {
+        QAction* action = makeAction(this, name, caption);
+        connect(action, &QAction::triggered, this, slot);
+        menu->addAction(action);
+        return action;
+    };
+    addCommand(view, "mm_ViewSessionTree", QStringLiteral("View Session List"), &TfrmPTMain::mm_ViewSessionTreeClick);
+    addCommand(view, "mm_OpenList", QStringLiteral("View Open Sessions"), &TfrmPTMain::mm_OpenListClick);
     QMenu* clientSize = view->addMenu(QStringLiteral("Client Size"));
     clientSize->setObjectName(QStringLiteral("mm_ClientSize"));
-    clientSize->addAction(makeAction(this, "N_400X300", QStringLiteral("400 x 300")));
-    clientSize->addAction(makeAction(this, "N_600x400", QStringLiteral("600 x 400")));
+    addCommand(clientSize, "N_400X300", QStringLiteral("400 x 300"), &TfrmPTMain::N_400X300Click);
+    addCommand(clientSize, "N_600x400", QStringLiteral("600 x 400"), &TfrmPTMain::N_600x400Click);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
     tools->setObjectName(QStringLiteral("mm_Tools"));
@@ -406,16 +423,14 @@ void TfrmPTMain::CreateMenus()
 
     QMenu* windows = menuBar()->addMenu(QStringLiteral("Windows"));
     windows->setObjectName(QStringLiteral("mm_Windows"));
-    windows->addAction(makeAction(this, "mm_Cascade", QStringLiteral("Cascade")));
-    windows->addAction(makeAction(this, "mm_TitleHorz", QStringLiteral("Title (Horizontal)")));
-    windows->addAction(makeAction(this, "mm_TitleVert", QStringLiteral("Title (Vertical)")));
-    QAction* tile = makeAction(this, "mm_Tile", QStringLiteral("Title"));
-    tile->setVisible(false);
-    windows->addAction(tile);
-    QAction* arrange = makeAction(this, "mm_ArrangeIcons", QStringLiteral("Arrange Icons"));
-    arrange->setVisible(false);
-    windows->addAction(arrange);
-    windows->addAction(makeAction(this, "mm_CloseAll", QStringLiteral("Close All")));
+    addCommand(windows, "mm_Cascade", QStringLiteral("Cascade"), &TfrmPTMain::mm_CascadeClick);
+    addCommand(windows, "mm_Tile", QStringLiteral("Title"), &TfrmPTMain::mm_TileClick)->setVisible(false);
+    addCommand(windows, "mm_TitleHorz", QStringLiteral("Title (Horizontal)"), &TfrmPTMain::mm_TitleHorzClick);
+    addCommand(windows, "mm_TitleVert", QStringLiteral("Title (Vertical)"), &TfrmPTMain::mm_TitleVertClick);
+    addCommand(windows, "mm_ArrangeIcons", QStringLiteral("Arrange Icons"), &TfrmPTMain::mm_ArrangeIconsClick)
+        ->setVisible(false);
+    windows->addSeparator();
+    addCommand(windows, "mm_CloseAll", QStringLiteral("Close All"), &TfrmPTMain::mm_CloseAllClick);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mm_Help"));
@@ -499,9 +514,9 @@ void TfrmPTMain::ApplyColors()
 
 void TfrmPTMain::ArrangeTabStrip()
 {
-    // The tab strip sits in the column right of the visible left panels; the
-    // layout keeps it there and the child area below it.
-    pnlTabMain->updateGeometry();
+    // The tab strip heads the column right of the visible left panels, as wide
+    // as what they leave; the layout keeps it there and the child area below it.
+    pnlTabMain->parentWidget()->layout()->activate();
 }
 
 QString TfrmPTMain::GetConfig(const QString& Section, const QString& Key) const
@@ -608,9 +623,11 @@ bool TfrmPTMain::eventFilter(QObject* watched, QEvent* event)
             PutConfig(QString(), QStringLiteral("pnlDBMain.Width"), QString::number(pnlDBMain->width()));
         else if (watched == pnlOpenMain && pnlOpenMain->isVisible())
             PutConfig(QString(), QStringLiteral("pnlOpenMain.Width"), QString::number(pnlOpenMain->width()));
-    } else if (watched == lvList->viewport() && event->type() == QEvent::MouseButtonPress) {
+    } else if (lvList && watched == lvList->viewport() && event->type() == QEvent::MouseButtonPress) {
         lvListMouseDown(static_cast<QMouseEvent*>(event));
-    } else if (watched == lvList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    } else if (lvOpenList && watched == lvOpenList->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        lvOpenListMouseUp(static_cast<QMouseEvent*>(event));
+    } else if (lvList && watched == lvList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The press before it has selected the node; a folder still toggles open.
         lvListDblClick();
     }
@@ -629,9 +646,9 @@ void TfrmPTMain::Destroying()
         return;
     FDestroyed = true;
     // Closing sessions must not activate tabs on the way out.
-    TabManager->disconnect(this);
-    for (QMdiSubWindow* child : FMdiArea->subWindowList())
-        child->close();
+    AttachTabActivation(false);
+    mm_CloseAllClick();
+    AttachTabActivation(false);
     SavePlacement();
     TimerPing->stop();
     FSessionDB->Close();
@@ -994,6 +1011,255 @@ void TfrmPTMain::Options1Click()
 void TfrmPTMain::About1Click()
 {
     ShowCenteredMessage(this, QMessageBox::Information, QString::fromUtf8(kAboutText));
+}
+
+// ---- open sessions, tabs and window management ----
+
+QString TfrmPTMain::MakeSessionTitle(const QString& svnm)
+{
+    ++FTitleCounter;
+    return QStringLiteral("%1 [%2]").arg(svnm).arg(FTitleCounter);
+}
+
+void TfrmPTMain::AddOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form)
+{
+    auto* entry = new TOpenItem(lvOpenList);
+    entry->setText(0, title);
+    entry->SVNM = svnm;
+    entry->Form = form;
+    // A new tab is active at once; it has no window yet, so activating it does nothing.
+    const int index = TabManager->addTab(title);
+    TabManager->setCurrentIndex(index);
+    TabManager->SetTabForm(index, form);
+}
+
+void TfrmPTMain::RemoveOpenItem(QMdiSubWindow* Form)
+{
+    if (FTearingDown || !lvOpenList)
+        return;
+    for (int i = 0; i < lvOpenList->topLevelItemCount(); ++i) {
+        auto* entry = static_cast<TOpenItem*>(lvOpenList->topLevelItem(i));
+        if (entry->Form == Form) {
+            delete entry;
+            break;
+        }
+    }
+    const int index = TabManager->IndexOfForm(Form);
+    if (index >= 0)
+        TabManager->removeTab(index);
+}
+
+void TfrmPTMain::ChangeActionSession(QMdiSubWindow* ClientForm)
+{
+    const int index = TabManager->IndexOfForm(ClientForm);
+    if (index >= 0)
+        TabManager->setCurrentIndex(index);
+}
+
+QList<QMdiSubWindow*> TfrmPTMain::MDIChildren() const
+{
+    QList<QMdiSubWindow*> children = FMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    std::reverse(children.begin(), children.end());
+    return children;
+}
+
+void TfrmPTMain::AttachTabActivation(bool attach)
+{
+    QObject::disconnect(FTabActivation);
+    if (attach)
+        FTabActivation = connect(TabManager, &QTabBar::currentChanged, this, &TfrmPTMain::TabManagerActiveTabChanged);
+}
+
+void TfrmPTMain::ActivateForm(QMdiSubWindow* form)
+{
+    if (!form)
+        return;
+    FMdiArea->setActiveSubWindow(form);
+    form->raise();
+    form->setFocus();
+}
+
+void TfrmPTMain::TabManagerActiveTabChanged(int index)
+{
+    if (index >= 0)
+        ActivateForm(qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index)));
+}
+
+void TfrmPTMain::TabManagerButtonCloseTabClick(int index)
+{
+    // The window's destruction takes its entry and its tab, and only those.
+    delete qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index));
+}
+
+void TfrmPTMain::AddTabMenuItem(QMenu* menu, const QString& caption, int tag, int popupIndex)
+{
+    if (caption == QLatin1String("-")) {
+        menu->addSeparator();
+        return;
+    }
+    QAction* item = menu->addAction(caption);
+    item->setData(tag);
+    // Radio items up to the 85th tab; a longer menu is plain.
+    if (tag != -1 && tag < 95) {
+        item->setCheckable(true);
+        item->setActionGroup(menu->findChild<QActionGroup*>());
+        item->setChecked(tag >= 10 && tag - 10 == popupIndex);
+    }
+}
+
+void TfrmPTMain::TabManagerTabPopupMenu(int index, const QPoint& globalPos)
+{
+    FTabMenu->clear();
+    delete FTabMenu->findChild<QActionGroup*>();
+    auto* group = new QActionGroup(FTabMenu);
+    group->setExclusive(true);
+    AddTabMenuItem(FTabMenu, QStringLiteral("Close All"), 0, index);
+    AddTabMenuItem(FTabMenu, QStringLiteral("-"), 0, index);
+    for (int i = 0; i < TabManager->count(); ++i)
+        AddTabMenuItem(FTabMenu, TabManager->tabText(i), i + 10, index);
+    FTabMenu->popup(globalPos);
+}
+
+void TfrmPTMain::TabMenuItemClick(QAction* item)
+{
+    const int tag = item->data().toInt();
+    if (tag == 0)
+        mm_CloseAllClick();
+    else if (tag - 10 < TabManager->count())
+        TabManager->setCurrentIndex(tag - 10);
+    TabManager->update();
+}
+
+void TfrmPTMain::lvOpenListMouseUp(QMouseEvent* event)
+{
+    QTreeWidgetItem* hit = lvOpenList->itemAt(event->position().toPoint());
+    lvOpenList->setCurrentItem(hit);
+    if (!hit) {
+        lvOpenList->clearSelection();
+        return;
+    }
+    ActivateForm(qobject_cast<QMdiSubWindow*>(static_cast<TOpenItem*>(hit)->Form.data()));
+}
+
+void TfrmPTMain::mm_CloseAllClick()
+{
+    AttachTabActivation(false);
+    try {
+        const QList<QMdiSubWindow*> children = MDIChildren();
+        for (qsizetype i = children.size() - 1; i >= 0; --i)
+            delete children.at(i);
+    } catch (...) {
+        // Windows not closed yet stay open; the tabs must work again either way.
+    }
+    AttachTabActivation(true);
+}
+
+void TfrmPTMain::mm_CascadeClick()
+{
+    FMdiArea->cascadeSubWindows();
+}
+
+void TfrmPTMain::TileChildren(Qt::Orientation orientation)
+{
+    // Horizontal: one above the other, each the full width; vertical: side by side.
+    const QList<QMdiSubWindow*> children = MDIChildren();
+    QList<QMdiSubWindow*> tiled;
+    for (QMdiSubWindow* child : children) {
+        if (!child->isMinimized() && child->isVisible())
+            tiled.append(child);
+    }
+    if (tiled.isEmpty())
+        return;
+    const QRect area = FMdiArea->viewport()->rect();
+    const int n = static_cast<int>(tiled.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* child = tiled.at(i);
+        if (child->isMaximized())
+            child->showNormal();
+        if (orientation == Qt::Horizontal) {
+            const int top = area.height() * i / n;
+            child->setGeometry(0, top, area.width(), area.height() * (i + 1) / n - top);
+        } else {
+            const int left = area.width() * i / n;
+            child->setGeometry(left, 0, area.width() * (i + 1) / n - left, area.height());
+        }
+    }
+}
+
+void TfrmPTMain::mm_TileClick()
+{
+    TileChildren(FTileMode);
+}
+
+void TfrmPTMain::mm_TitleHorzClick()
+{
+    FTileMode = Qt::Horizontal;
+    TileChildren(FTileMode);
+}
+
+void TfrmPTMain::mm_TitleVertClick()
+{
+    FTileMode = Qt::Vertical;
+    TileChildren(FTileMode);
+}
+
+void TfrmPTMain::mm_ArrangeIconsClick()
+{
+    // Minimised windows in a row along the bottom edge.
+    int left = 0;
+    const int bottom = FMdiArea->viewport()->height();
+    for (QMdiSubWindow* child : MDIChildren()) {
+        if (!child->isMinimized())
+            continue;
+        child->move(left, bottom - child->height());
+        left += child->width();
+    }
+}
+
+void TfrmPTMain::SetChildrenSize(int width, int height)
+{
+    const QList<QMdiSubWindow*> children = MDIChildren();
+    for (qsizetype i = children.size() - 1; i >= 0; --i) {
+        QMdiSubWindow* child = children.at(i);
+        if (child->isMaximized() || child->isMinimized())
+            child->showNormal();
+        child->resize(width, height); // a child's size includes its frame
+    }
+}
+
+void TfrmPTMain::N_400X300Click()
+{
+    SetChildrenSize(400, 300);
+}
+
+void TfrmPTMain::N_600x400Click()
+{
+    SetChildrenSize(600, 400);
+}
+
+void TfrmPTMain::btnSessionCloseClick()
+{
+    pnlDBMain->hide();
+    ArrangeTabStrip();
+}
+
+void TfrmPTMain::mm_ViewSessionTreeClick()
+{
+    pnlDBMain->show();
+    ArrangeTabStrip();
+}
+
+void TfrmPTMain::btnOpenCloseClick()
+{
+    pnlOpenMain->hide();
+    ArrangeTabStrip();
+}
+
+void TfrmPTMain::mm_OpenListClick()
+{
+    // The splitter keeps the order: session list, open sessions, then the tabs.
+    pnlOpenMain->show();
+    ArrangeTabStrip();
 }
 
 } // namespace korvane

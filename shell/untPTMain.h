@@ -21,6 +21,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QTabBar;
@@ -31,6 +32,7 @@ class QTreeWidgetItem;
 namespace korvane {
 
 class TLBButton;
+class TTabStrip;
 class TfrmGroupConfig;
 class TfrmPuttyConfig;
 class TfrmOption;
@@ -82,6 +84,21 @@ public:
     void ApplyColors();
     void ArrangeTabStrip();
 
+    // Open session windows: each child window of the client area has exactly
+    // one entry in the open-sessions list and one tab, made together by
+    // AddOpenItem and removed together by RemoveOpenItem, which every child
+    // window calls while it is destroyed.
+    // "web01 [3]": the server name and a counter that only ever goes up.
+    QString MakeSessionTitle(const QString& svnm);
+    void AddOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form);
+    void RemoveOpenItem(QMdiSubWindow* Form);
+    // Makes the tab of a window the active tab.
+    void ChangeActionSession(QMdiSubWindow* ClientForm);
+    // The child windows, the most recently active first.
+    QList<QMdiSubWindow*> MDIChildren() const;
+    TTabStrip* TabStrip() const { return TabManager; }
+    QTreeWidget* OpenList() const { return lvOpenList; }
+
     QTreeWidget* SessionTree() const { return lvList; }
     QMdiArea* ClientArea() const { return FMdiArea; }
     QTimer* PingTimer() const { return TimerPing; }
@@ -105,6 +122,18 @@ public Q_SLOTS:
     void Note1Click();
     void Options1Click();
     void About1Click();
+    void mm_CloseAllClick();
+    void mm_CascadeClick();
+    void mm_TileClick();
+    void mm_TitleHorzClick();
+    void mm_TitleVertClick();
+    void mm_ArrangeIconsClick();
+    void N_400X300Click();
+    void N_600x400Click();
+    void mm_ViewSessionTreeClick();
+    void mm_OpenListClick();
+    void btnSessionCloseClick();
+    void btnOpenCloseClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -127,6 +156,16 @@ private:
     void popmListPopup();
     void ftp1Click(const QString& client);
     void Destroying();
+    void AttachTabActivation(bool attach);
+    void TabManagerActiveTabChanged(int index);
+    void TabManagerButtonCloseTabClick(int index);
+    void TabManagerTabPopupMenu(int index, const QPoint& globalPos);
+    void TabMenuItemClick(QAction* item);
+    void AddTabMenuItem(QMenu* menu, const QString& caption, int tag, int popupIndex);
+    void lvOpenListMouseUp(QMouseEvent* event);
+    void ActivateForm(QMdiSubWindow* form);
+    void TileChildren(Qt::Orientation orientation);
+    void SetChildrenSize(int width, int height);
 
     TConfig FConfig;
     QString FDBFile;
@@ -135,6 +174,10 @@ private:
     TSessionOpener* FOpener = nullptr;
     int FTreeTag = 0;
     bool FDestroyed = false;
+    bool FTearingDown = false;  // the lists are going: child windows find nothing to remove
+    int FTitleCounter = 0;
+    Qt::Orientation FTileMode = Qt::Horizontal;
+    QMetaObject::Connection FTabActivation;
 
     QPointer<TfrmGroupConfig> FGroupConfig;
     QPointer<TfrmPuttyConfig> FPuttyConfig;
@@ -158,7 +201,8 @@ private:
     TLBButton* btnOpenClose = nullptr;
     QTreeWidget* lvOpenList = nullptr;
     QWidget* pnlTabMain = nullptr;
-    QTabBar* TabManager = nullptr;
+    TTabStrip* TabManager = nullptr;
+    QMenu* FTabMenu = nullptr;
     QMdiArea* FMdiArea = nullptr;
     QTimer* TimerPing = nullptr;
 
