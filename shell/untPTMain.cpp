@@ -905,6 +905,12 @@ void TfrmPTMain::Note1Click()
         FOpener->OpenNote(item);
 }
 
+void TfrmPTMain::OpenFTPClient(TSessionItem* SItem)
+{
+    if (FOpener)
+        FOpener->OpenFTPClient(SItem, QStringLiteral("Auto"));
+}
+
 void TfrmPTMain::ftp1Click(const QString& client)
 {
     TSessionItem* item = SelectedItem();

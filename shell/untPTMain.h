@@ -6,7 +6,7 @@
 // settings of the configuration chosen on the command line and the editing
 // dialogs (at most one of each kind).
 
-#include "dialogs/TDialogHost.h"
+#include "shell/TSessionHost.h"
 #include "shell/untConfig.h"
 #include "shell/untSessionItem.h"
 #include "store/untDB.h"
@@ -37,7 +37,8 @@ class TfrmGroupConfig;
 class TfrmPuttyConfig;
 class TfrmOption;
 
-// Opens sessions of the tree. The SSH and Remote Desktop windows plug in here.
+// Stands in for the opening of sessions, notes and SFTP clients (tests observe
+// what the tree asks for through it).
 class TSessionOpener {
 public:
     virtual ~TSessionOpener() = default;
@@ -47,7 +48,7 @@ public:
     virtual void OpenFTPClient(TSessionItem* SItem, const QString& client) = 0;
 };
 
-class TfrmPTMain : public QMainWindow, public TDialogHost {
+class TfrmPTMain : public QMainWindow, public TSessionHost {
     Q_OBJECT
 public:
     explicit TfrmPTMain(const QString& configName, QWidget* parent = nullptr);
@@ -77,8 +78,9 @@ public:
     TSessionItem* CurrentItem() const { return FCurrentItem; }
     void SetCurrentItem(TSessionItem* item) { FCurrentItem = item; }
 
-    void OpenSSHSession(TSessionItem* SItem, const QString& ParentNM);
+    void OpenSSHSession(TSessionItem* SItem, const QString& ParentNM) override;
     void OpenRDPSession(TSessionItem* SItem, const QString& ParentNM);
+    void OpenFTPClient(TSessionItem* SItem) override;
     void SetSessionOpener(TSessionOpener* opener) { FOpener = opener; }
 
     void ApplyColors();
@@ -89,18 +91,18 @@ public:
     // AddOpenItem and removed together by RemoveOpenItem, which every child
     // window calls while it is destroyed.
     // "web01 [3]": the server name and a counter that only ever goes up.
-    QString MakeSessionTitle(const QString& svnm);
-    void AddOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form);
-    void RemoveOpenItem(QMdiSubWindow* Form);
+    QString MakeSessionTitle(const QString& svnm) override;
+    void AddOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form) override;
+    void RemoveOpenItem(QMdiSubWindow* Form) override;
     // Makes the tab of a window the active tab.
-    void ChangeActionSession(QMdiSubWindow* ClientForm);
+    void ChangeActionSession(QMdiSubWindow* ClientForm) override;
     // The child windows, the most recently active first.
     QList<QMdiSubWindow*> MDIChildren() const;
     TTabStrip* TabStrip() const { return TabManager; }
     QTreeWidget* OpenList() const { return lvOpenList; }
 
     QTreeWidget* SessionTree() const { return lvList; }
-    QMdiArea* ClientArea() const { return FMdiArea; }
+    QMdiArea* ClientArea() const override { return FMdiArea; }
     QTimer* PingTimer() const { return TimerPing; }
     // 1 when the tree is built and expand/collapse are the user's; 0 during a rebuild.
     int TreeTag() const { return FTreeTag; }

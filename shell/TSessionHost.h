@@ -1,0 +1,38 @@
+#pragma once
+
+// What the session windows (SSH, Remote Desktop) and the notes window need
+// from the main window. The main window implements it; the windows' libraries
+// depend on this interface only, never on the main window itself.
+
+#include "dialogs/TDialogHost.h"
+
+#include <QString>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QWidget;
+
+namespace korvane {
+
+class TSessionItem;
+
+class TSessionHost : public TDialogHost {
+public:
+    // "web01 [3]": the server name and a counter that only ever goes up.
+    virtual QString MakeSessionTitle(const QString& svnm) = 0;
+    // Registers a child window: one entry in the open-sessions list and one tab.
+    virtual void AddOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form) = 0;
+    // Every child window calls this while it is destroyed.
+    virtual void RemoveOpenItem(QMdiSubWindow* Form) = 0;
+    // Makes the tab of a window the active tab.
+    virtual void ChangeActionSession(QMdiSubWindow* ClientForm) = 0;
+    // The area that holds the child windows.
+    virtual QMdiArea* ClientArea() const = 0;
+
+    // Opening from a session window: another SSH session of the same record,
+    // the SFTP client of a record, the notes of a record.
+    virtual void OpenSSHSession(TSessionItem* SItem, const QString& ParentNM) = 0;
+    virtual void OpenFTPClient(TSessionItem* SItem) = 0;
+};
+
+} // namespace korvane
