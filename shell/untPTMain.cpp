@@ -145,6 +145,8 @@ TfrmPTMain::TfrmPTMain(const QString& configName, QWidget* parent)
     TimerPing = new QTimer(this);
     TimerPing->setObjectName(QStringLiteral("TimerPing"));
     TimerPing->setInterval(150);
+    connect(TimerPing, &QTimer::timeout, this, &TfrmPTMain::TimerPingTimer);
+    CreatePingMonitor();
 
     // An error while opening the last session file is reported; the window still opens.
     RunCommand([this] {
@@ -901,8 +903,12 @@ void TfrmPTMain::OpenAllSessions1Click()
 void TfrmPTMain::Note1Click()
 {
     TSessionItem* item = SelectedItem();
-    if (item && item->parent() && FOpener)
+    if (!item || !item->parent())
+        return;
+    if (FOpener)
         FOpener->OpenNote(item);
+    else
+        ShowNoteWindow(item);
 }
 
 void TfrmPTMain::OpenFTPClient(TSessionItem* SItem)

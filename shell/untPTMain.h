@@ -158,6 +158,15 @@ private:
     void popmListPopup();
     void ftp1Click(const QString& client);
     void Destroying();
+
+    // Reachability monitor (untPTMainPing.cpp): made once at start-up; TimerPing
+    // ticks TimerPingTimer, and every rebuild of the tree restarts the timer.
+    void CreatePingMonitor();
+    void TimerPingTimer();
+    QObject* FPingMonitor = nullptr;
+
+    // Notes window of a session record, centred over the main window (untPTMainNote.cpp).
+    void ShowNoteWindow(TSessionItem* SItem);
     void AttachTabActivation(bool attach);
     void TabManagerActiveTabChanged(int index);
     void TabManagerButtonCloseTabClick(int index);

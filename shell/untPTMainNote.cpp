@@ -1,0 +1,10 @@
+#include "shell/untPTMain.h"
+
+namespace korvane {
+
+void TfrmPTMain::ShowNoteWindow(TSessionItem* SItem)
+{
+    Q_UNUSED(SItem);
+}
+
+} // namespace korvane

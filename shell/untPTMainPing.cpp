@@ -1,0 +1,13 @@
+#include "shell/untPTMain.h"
+
+namespace korvane {
+
+void TfrmPTMain::CreatePingMonitor()
+{
+}
+
+void TfrmPTMain::TimerPingTimer()
+{
+}
+
+} // namespace korvane
