@@ -73,6 +73,18 @@ QPixmap drawDesktop()
     return pixmap;
 }
 
+// A host that answered its last ping: the same picture with a small green mark
+// in the lower right corner, so the answer can be seen in the tree.
+QPixmap markAnswered(QPixmap pixmap)
+{
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255), 1));
+    p.setBrush(QColor(46, 184, 72));
+    p.drawEllipse(QRectF(11.5, 11.5, 6, 6));
+    return pixmap;
+}
+
 } // namespace
 
 QIcon TreeImage(int index)
@@ -81,9 +93,10 @@ QIcon TreeImage(int index)
         std::array<QIcon, 8> list;
         list[imgFolderClosed] = QIcon(drawFolder(false));
         list[imgFolderOpen] = QIcon(drawFolder(true));
-        // The answered pictures look the same: the answer lives in the index.
-        list[imgSSH] = list[imgSSHAnswered] = QIcon(drawTerminal());
-        list[imgRDP] = list[imgRDPAnswered] = QIcon(drawDesktop());
+        list[imgSSH] = QIcon(drawTerminal());
+        list[imgRDP] = QIcon(drawDesktop());
+        list[imgSSHAnswered] = QIcon(markAnswered(drawTerminal()));
+        list[imgRDPAnswered] = QIcon(markAnswered(drawDesktop()));
         return list;
     }();
     return index >= 0 && index < static_cast<int>(images.size()) ? images[static_cast<size_t>(index)] : QIcon();
