@@ -480,14 +480,18 @@ QString TDB::GetNote(const QString& SID)
     return note;
 }
 
-void TDB::AddNote(const QString& SID, const QString& NoteData)
+bool TDB::AddNote(const QString& SID, const QString& NoteData)
 {
+    bool stored = false;
     Write([&] {
         FDQuery->setSql(QStringLiteral("UPDATE SESSION SET NOTE=:NOTE WHERE SID=:SID"));
         FDQuery->bind(QStringLiteral(":SID"), SID);
         FDQuery->bind(QStringLiteral(":NOTE"), NoteData);
         FDQuery->exec();
+        // SQLite counts every row the UPDATE matched, also when NOTE was already this text.
+        stored = sqlite3_changes(FDConn->handle()) > 0;
     });
+    return stored;
 }
 
 } // namespace korvane::store

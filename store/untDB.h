@@ -54,7 +54,8 @@ public:
     void AddSession(const QString& CID, const QString& SID, const QString& SData);
     void DeleteSession(const QString& SID);
     QString GetNote(const QString& SID);
-    void AddNote(const QString& SID, const QString& NoteData);
+    // False when no session row has that SID: nothing was written.
+    bool AddNote(const QString& SID, const QString& NoteData);
 
     bool IsOpen() const;
 

@@ -184,9 +184,11 @@ private Q_SLOTS:
         db.AddSession(QStringLiteral("c2"), QStringLiteral("s2"), QStringLiteral("c"));
         QCOMPARE(sessions(db), QStringList({QStringLiteral("s1|c1|b|note"), QStringLiteral("s2|c2|c|")}));
 
-        // Notes: no row, no insert; a NULL note and a missing row read as empty.
-        db.AddNote(QStringLiteral("nobody"), QStringLiteral("x"));
+        // Notes: no row, no insert, and the caller learns it; a NULL note and a missing row read as empty.
+        QVERIFY(!db.AddNote(QStringLiteral("nobody"), QStringLiteral("x")));
         QCOMPARE(sessions(db).size(), 2);
+        // Storing the same text again still counts as stored.
+        QVERIFY(db.AddNote(QStringLiteral("s1"), QStringLiteral("note")));
         QCOMPARE(db.GetNote(QStringLiteral("s2")), QString());
         QCOMPARE(db.GetNote(QStringLiteral("nobody")), QString());
         QCOMPARE(db.GetNote(QStringLiteral("s1")), QStringLiteral("note"));
