@@ -9,6 +9,8 @@
 #include "shell/untFileDlg.h"
 #include "shell/untSSHDefaults.h"
 #include "shell/untTabStrip.h"
+#include "platform/WindowSystem.h"
+#include "ssh/untSSHLaunch.h"
 #include "shell/untTextUtil.h"
 
 #include <QAction>
@@ -86,6 +88,27 @@ TLBButton* makeButton(QWidget* parent, const char* name, const QString& hint, co
     return button;
 }
 
+// The keyboard may be inside a hosted program's window (a terminal); a click
+// on one of our own controls takes it back to them.
+class TFocusReclaimer : public QObject {
+public:
+    explicit TFocusReclaimer(QWidget* window) : QObject(window), m_window(window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == m_window) {
+            platform::TWindowSystem& ws = platform::TWindowSystem::Instance();
+            const auto top = static_cast<platform::TWindowHandle>(m_window->winId());
+            if (ws.IsAvailable() && m_window->isActiveWindow() && ws.InputFocus() != top && ws.HasInputFocus(top))
+                ws.SetInputFocus(top);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
 // Rows of a fixed height, without the cost of a style sheet on a large tree.
 class TRowHeightDelegate : public QStyledItemDelegate {
 public:
@@ -137,6 +160,7 @@ TfrmPTMain::TfrmPTMain(const QString& configName, QWidget* parent)
 
     ApplyStyle();
     CreateControls();
+    qApp->installEventFilter(new TFocusReclaimer(this));
     CreateMenus();
     CreatePopupMenus();
     ApplyColors();
@@ -852,6 +876,8 @@ void TfrmPTMain::OpenSSHSession(TSessionItem* SItem, const QString& ParentNM)
 {
     if (FOpener)
         FOpener->OpenSSHSession(SItem, ParentNM);
+    else
+        RunCommand([&] { ssh::OpenSSHSession(*this, SItem, ParentNM); });
 }
 
 void TfrmPTMain::OpenRDPSession(TSessionItem* SItem, const QString& ParentNM)

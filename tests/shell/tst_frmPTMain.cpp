@@ -56,7 +56,8 @@ QString sessionRecord(const QString& cid, const QString& sid, const QString& nam
     return store::WriteJSONRecord({{QStringLiteral("cid"), cid},
                                    {QStringLiteral("sid"), sid},
                                    {QStringLiteral("svnm"), name},
-                                   {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                   // Never answers, and is never looked up: the icons stay as loaded.
+                                   {QStringLiteral("svip"), name + QStringLiteral(".invalid")},
                                    {QStringLiteral("svport"), type == QLatin1String("rdp") ? QStringLiteral("3389") : QStringLiteral("22")},
                                    {QStringLiteral("userid"), QStringLiteral("admin")},
                                    {QStringLiteral("password"), QStringLiteral("secret")},
@@ -305,7 +306,7 @@ private Q_SLOTS:
         TSessionItem* web1 = node(window->SessionTree(), QStringLiteral("web1"));
         QCOMPARE(dc->ImageIndex(), int(imgRDP));
         QCOMPARE(web1->ImageIndex(), int(imgSSH));
-        QCOMPARE(web1->toolTip(0), QStringLiteral("web1 127.0.0.1/22"));
+        QCOMPARE(web1->toolTip(0), QStringLiteral("web1 web1.invalid/22"));
         QCOMPARE(node(window->SessionTree(), QStringLiteral("a servers"))->ImageIndex(), int(imgFolderOpen));
         QCOMPARE(window->TreeTag(), 1);
     }

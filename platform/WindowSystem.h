@@ -1,0 +1,130 @@
+#pragma once
+
+// The window system as Korvane needs it to host other programs' windows:
+// finding the windows of a process, taking one into a window of ours, sizing,
+// focusing and closing it, and typing into it. One backend per window system
+// (X11 here); callers see only this interface.
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+namespace korvane::platform {
+
+// A native window handle (an X11 window id, or a Windows HWND).
+using TWindowHandle = quint64;
+
+// Modifier and mouse-button flags of a key, as the typing input passes them.
+enum TShiftFlag : int {
+    ssShift = 0x01,
+    ssAlt = 0x02,
+    ssCtrl = 0x04,
+    ssLeft = 0x08,
+    ssRight = 0x10,
+    ssMiddle = 0x20,
+};
+using TShiftState = int;
+
+// Windows virtual-key codes the rest of the program speaks.
+enum TVirtualKey : int {
+    VK_BACK = 8,
+    VK_TAB = 9,
+    VK_RETURN = 13,
+    VK_SHIFT = 16,
+    VK_CONTROL = 17,
+    VK_MENU = 18,
+    VK_ESCAPE = 27,
+    VK_SPACE = 32,
+    VK_PRIOR = 33,
+    VK_NEXT = 34,
+    VK_END = 35,
+    VK_HOME = 36,
+    VK_LEFT = 37,
+    VK_UP = 38,
+    VK_RIGHT = 39,
+    VK_DOWN = 40,
+    VK_INSERT = 45,
+    VK_DELETE = 46,
+};
+
+class TWindowSystem : public QObject {
+    Q_OBJECT
+public:
+    // The backend of the running session, or a null backend (every query
+    // answers "nothing") where no supported window system runs.
+    static TWindowSystem& Instance();
+
+    virtual bool IsAvailable() const = 0;
+
+    // ---- windows of other processes ----
+
+    // The main window of a process: a window of that process without a parent
+    // window or an owner (dialogs, menus and toolkit helper windows are not),
+    // hidden ones included. 0 when there is none.
+    virtual TWindowHandle GetProcessTopWindow(qint64 pid) = 0;
+    // A top-level window of the process whose class (or, where the window system
+    // has no classes, title) is exactly className. 0 when there is none.
+    virtual TWindowHandle FindProcessWindowByClass(qint64 pid, const QString& className) = 0;
+    // Waits up to timeoutMs for the main window of a process, running the event
+    // loop meanwhile. With parkSize valid the window is taken out of sight the
+    // moment it appears, already at that size, so it never flashes on the desktop.
+    virtual TWindowHandle WaitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize) = 0;
+    virtual bool IsWindow(TWindowHandle window) = 0;
+    virtual QString WindowTitle(TWindowHandle window) = 0;
+    // The top-level window's frame rectangle on the screen.
+    virtual QRect WindowRect(TWindowHandle window) = 0;
+    // Child windows, bottom of the stack first.
+    virtual QList<TWindowHandle> ChildWindows(TWindowHandle window) = 0;
+    // A pop-up (menu) window of the process that is on screen now, or 0.
+    virtual TWindowHandle FindProcessPopup(qint64 pid) = 0;
+
+    // ---- hosting ----
+
+    // Makes window a child of parent at pos, visible. A window that is already
+    // mapped as a top-level is withdrawn from the window manager first.
+    virtual bool Adopt(TWindowHandle window, TWindowHandle parent, QPoint pos) = 0;
+    // Gives a hosted window back to the desktop (unmapped), so that destroying
+    // our window does not take it down with it.
+    virtual void Release(TWindowHandle window) = 0;
+    virtual void MoveResize(TWindowHandle window, const QRect& rect) = 0;
+    virtual void Move(TWindowHandle window, QPoint pos) = 0;
+    virtual void Raise(TWindowHandle window) = 0;
+    // Hosted windows survive as ordinary windows when Korvane ends unexpectedly.
+    virtual void KeepOnExit(TWindowHandle window, bool keep) = 0;
+    // Asks the window's program to close it, as the close box would.
+    virtual void PostClose(TWindowHandle window) = 0;
+
+    // ---- focus ----
+
+    virtual void SetInputFocus(TWindowHandle window) = 0;
+    // The window that has the keyboard focus, 0 when unknown.
+    virtual TWindowHandle InputFocus() = 0;
+    // True when focus is window itself or one of its descendants.
+    virtual bool HasInputFocus(TWindowHandle window) = 0;
+    // A click into area focuses target (the click still reaches it); ClickedInto
+    // tells which area was clicked.
+    virtual void FocusOnClick(TWindowHandle area, TWindowHandle target) = 0;
+    virtual void StopFocusOnClick(TWindowHandle area) = 0;
+
+    // ---- keys ----
+
+    // A key-down/key-up pair of a virtual key with the modifiers of shift.
+    virtual void PostKeyToWindow(TWindowHandle window, int key, TShiftState shift, bool extended) = 0;
+    // A key-down (and its key-up) of key while modifierKey (a virtual key, 0 = none) is held.
+    virtual void SendKeyWithModifier(TWindowHandle window, int key, int modifierKey) = 0;
+    // A press and release of a mouse button (1 left, 2 middle, 3 right) at pos.
+    virtual void PostButton(TWindowHandle window, int button, TShiftState shift, QPoint pos) = 0;
+    // A key exactly as the window system reported it to us (native scan code
+    // and modifiers), pressed and released.
+    virtual void PostNativeKey(TWindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers) = 0;
+
+Q_SIGNALS:
+    void ClickedInto(korvane::platform::TWindowHandle area);
+
+protected:
+    using QObject::QObject;
+};
+
+} // namespace korvane::platform

@@ -1,0 +1,687 @@
+#include "platform/x11/X11WindowSystem.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+// Xlib's macros collide with ordinary names.
+#undef InputFocus
+#undef None
+#undef Bool
+#undef Status
+
+#include <cstdlib>
+#include <cstring>
+
+namespace korvane::platform {
+
+namespace {
+
+constexpr xcb_window_t kNone = 0;
+
+template <typename T>
+struct FreeDeleter {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter<T>>;
+
+// Windows virtual keys to X keysyms.
+quint32 keysymFor(int key)
+{
+    if (key >= 'A' && key <= 'Z')
+        return XK_a + static_cast<quint32>(key - 'A');
+    if (key >= '0' && key <= '9')
+        return XK_0 + static_cast<quint32>(key - '0');
+    if (key >= 0x60 && key <= 0x69) // numeric keypad 0-9
+        return XK_KP_0 + static_cast<quint32>(key - 0x60);
+    if (key >= 0x70 && key <= 0x87) // F1-F24
+        return XK_F1 + static_cast<quint32>(key - 0x70);
+    switch (key) {
+    case VK_BACK: return XK_BackSpace;
+    case VK_TAB: return XK_Tab;
+    case VK_RETURN: return XK_Return;
+    case VK_SHIFT: return XK_Shift_L;
+    case VK_CONTROL: return XK_Control_L;
+    case VK_MENU: return XK_Alt_L;
+    case 0x13: return XK_Pause;
+    case 0x14: return XK_Caps_Lock;
+    case VK_ESCAPE: return XK_Escape;
+    case VK_SPACE: return XK_space;
+    case VK_PRIOR: return XK_Prior;
+    case VK_NEXT: return XK_Next;
+    case VK_END: return XK_End;
+    case VK_HOME: return XK_Home;
+    case VK_LEFT: return XK_Left;
+    case VK_UP: return XK_Up;
+    case VK_RIGHT: return XK_Right;
+    case VK_DOWN: return XK_Down;
+    case VK_INSERT: return XK_Insert;
+    case VK_DELETE: return XK_Delete;
+    case 0x6A: return XK_KP_Multiply;
+    case 0x6B: return XK_KP_Add;
+    case 0x6D: return XK_KP_Subtract;
+    case 0x6E: return XK_KP_Decimal;
+    case 0x6F: return XK_KP_Divide;
+    case 0xBA: return XK_semicolon;
+    case 0xBB: return XK_equal;
+    case 0xBC: return XK_comma;
+    case 0xBD: return XK_minus;
+    case 0xBE: return XK_period;
+    case 0xBF: return XK_slash;
+    case 0xC0: return XK_grave;
+    case 0xDB: return XK_bracketleft;
+    case 0xDC: return XK_backslash;
+    case 0xDD: return XK_bracketright;
+    case 0xDE: return XK_apostrophe;
+    default: return 0;
+    }
+}
+
+quint16 stateFor(TShiftState shift)
+{
+    quint16 state = 0;
+    if (shift & ssShift)
+        state |= XCB_MOD_MASK_SHIFT;
+    if (shift & ssCtrl)
+        state |= XCB_MOD_MASK_CONTROL;
+    if (shift & ssAlt)
+        state |= XCB_MOD_MASK_1;
+    if (shift & ssLeft)
+        state |= XCB_BUTTON_MASK_1;
+    if (shift & ssMiddle)
+        state |= XCB_BUTTON_MASK_2;
+    if (shift & ssRight)
+        state |= XCB_BUTTON_MASK_3;
+    return state;
+}
+
+} // namespace
+
+struct TX11WindowSystem::Private {
+    Display* display = nullptr;
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t netWmPid = 0;
+    xcb_atom_t wmClientLeader = 0;
+    xcb_atom_t wmProtocols = 0;
+    xcb_atom_t wmDeleteWindow = 0;
+    xcb_atom_t netWmName = 0;
+    xcb_atom_t utf8String = 0;
+    bool watchingRoot = false;
+    xcb_window_t park = 0;
+    // Processes whose main window is awaited, and the size to park it at.
+    QHash<qint64, QSize> waiting;
+    QHash<qint64, xcb_window_t> found;
+    QSet<xcb_window_t> watched;
+    // Click-to-focus: the area grabbed and the window its clicks focus.
+    QHash<xcb_window_t, xcb_window_t> clickFocus;
+
+    xcb_atom_t atom(const char* name)
+    {
+        Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<quint16>(std::strlen(name)), name), nullptr));
+        return reply ? reply->atom : 0;
+    }
+
+    QByteArray property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, quint32 longLength = 1024)
+    {
+        Reply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, longLength), nullptr));
+        if (!reply || reply->type == XCB_NONE)
+            return {};
+        const int length = xcb_get_property_value_length(reply.get());
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+    }
+
+    bool hasProperty(xcb_window_t window, xcb_atom_t property)
+    {
+        Reply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr));
+        return reply && reply->type != XCB_NONE;
+    }
+
+    quint32 cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, bool* ok)
+    {
+        const QByteArray value = this->property(window, property, type, 1);
+        *ok = value.size() >= 4;
+        quint32 result = 0;
+        if (*ok)
+            std::memcpy(&result, value.constData(), 4);
+        return result;
+    }
+
+    qint64 pidOf(xcb_window_t window)
+    {
+        bool ok = false;
+        const quint32 pid = cardinal(window, netWmPid, XCB_ATOM_CARDINAL, &ok);
+        return ok ? static_cast<qint64>(pid) : -1;
+    }
+
+    bool attributes(xcb_window_t window, bool* overrideRedirect, quint8* mapState)
+    {
+        Reply<xcb_get_window_attributes_reply_t> reply(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        if (!reply)
+            return false;
+        if (overrideRedirect)
+            *overrideRedirect = reply->override_redirect;
+        if (mapState)
+            *mapState = reply->map_state;
+        return true;
+    }
+
+    // Children bottom to top, and the parent.
+    QList<xcb_window_t> children(xcb_window_t window, xcb_window_t* parent = nullptr)
+    {
+        Reply<xcb_query_tree_reply_t> reply(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!reply)
+            return {};
+        if (parent)
+            *parent = reply->parent;
+        const xcb_window_t* list = xcb_query_tree_children(reply.get());
+        return QList<xcb_window_t>(list, list + xcb_query_tree_children_length(reply.get()));
+    }
+
+    xcb_window_t parentOf(xcb_window_t window)
+    {
+        xcb_window_t parent = 0;
+        children(window, &parent);
+        return parent;
+    }
+
+    // A main window: the process's window with no owner. Toolkits also give the
+    // process an unmapped client-leader window (its own leader), dialogs carry
+    // WM_TRANSIENT_FOR and menus are override-redirect.
+    bool isMainWindow(xcb_window_t window, qint64 pid)
+    {
+        if (pidOf(window) != pid)
+            return false;
+        bool overrideRedirect = false;
+        if (!attributes(window, &overrideRedirect, nullptr) || overrideRedirect)
+            return false;
+        if (hasProperty(window, XCB_ATOM_WM_TRANSIENT_FOR))
+            return false;
+        bool ok = false;
+        const quint32 leader = cardinal(window, wmClientLeader, XCB_ATOM_WINDOW, &ok);
+        return !(ok && leader == window);
+    }
+
+    // Top-level windows from the top of the stack down; a window manager's
+    // frame is looked into for the client window it holds.
+    QList<xcb_window_t> topLevels()
+    {
+        QList<xcb_window_t> result;
+        const QList<xcb_window_t> stack = children(root);
+        for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+            result.append(*it);
+            if (pidOf(*it) < 0) {
+                for (xcb_window_t inner : children(*it))
+                    result.append(inner);
+            }
+        }
+        return result;
+    }
+
+    void flush() { xcb_flush(c); }
+};
+
+TX11WindowSystem* TX11WindowSystem::Create()
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !x11->display())
+        return nullptr;
+    auto d = std::make_unique<Private>();
+    d->display = x11->display();
+    d->c = x11->connection();
+    d->root = xcb_setup_roots_iterator(xcb_get_setup(d->c)).data->root;
+    d->netWmPid = d->atom("_NET_WM_PID");
+    d->wmClientLeader = d->atom("WM_CLIENT_LEADER");
+    d->wmProtocols = d->atom("WM_PROTOCOLS");
+    d->wmDeleteWindow = d->atom("WM_DELETE_WINDOW");
+    d->netWmName = d->atom("_NET_WM_NAME");
+    d->utf8String = d->atom("UTF8_STRING");
+    return new TX11WindowSystem(std::move(d));
+}
+
+TX11WindowSystem::TX11WindowSystem(std::unique_ptr<Private> d_) : d(std::move(d_))
+{
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+TX11WindowSystem::~TX11WindowSystem()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+TWindowHandle TX11WindowSystem::GetProcessTopWindow(qint64 pid)
+{
+    for (xcb_window_t window : d->topLevels()) {
+        if (d->isMainWindow(window, pid))
+            return window;
+    }
+    return 0;
+}
+
+TWindowHandle TX11WindowSystem::FindProcessWindowByClass(qint64 pid, const QString& className)
+{
+    for (xcb_window_t window : d->topLevels()) {
+        if (d->pidOf(window) != pid)
+            continue;
+        // WM_CLASS holds "instance\0class\0"; the title stands in for classes
+        // that toolkits do not set apart (a settings box shares its program's class).
+        const QList<QByteArray> names = d->property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+        for (const QByteArray& name : names) {
+            if (!name.isEmpty() && QString::fromLocal8Bit(name) == className)
+                return window;
+        }
+        if (WindowTitle(window) == className)
+            return window;
+    }
+    return 0;
+}
+
+void TX11WindowSystem::Candidate(TWindowHandle window)
+{
+    const qint64 pid = d->pidOf(static_cast<xcb_window_t>(window));
+    if (pid < 0 || !d->waiting.contains(pid) || d->found.contains(pid))
+        return;
+    if (d->isMainWindow(static_cast<xcb_window_t>(window), pid))
+        Take(window, pid);
+}
+
+bool TX11WindowSystem::Take(TWindowHandle handle, qint64 pid)
+{
+    const auto window = static_cast<xcb_window_t>(handle);
+    const QSize size = d->waiting.value(pid);
+    if (size.isValid()) {
+        bool overrideRedirect = false;
+        quint8 mapState = XCB_MAP_STATE_UNMAPPED;
+        // Only a window the window manager has not seen yet can be moved away
+        // silently; a mapped one is withdrawn properly when it is adopted.
+        if (d->attributes(window, &overrideRedirect, &mapState) && mapState == XCB_MAP_STATE_UNMAPPED &&
+            d->parentOf(window) == d->root) {
+            if (!d->park) {
+                d->park = xcb_generate_id(d->c);
+                const quint32 values[] = {1};
+                xcb_create_window(d->c, XCB_COPY_FROM_PARENT, d->park, d->root, -10000, -10000, 4000, 3000, 0,
+                                  XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                                  values);
+            }
+            xcb_reparent_window(d->c, window, d->park, 0, 0);
+            const quint32 geometry[] = {static_cast<quint32>(size.width()), static_cast<quint32>(size.height())};
+            xcb_configure_window(d->c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, geometry);
+            xcb_change_save_set(d->c, XCB_SET_MODE_INSERT, window);
+            d->flush();
+        }
+    }
+    d->found.insert(pid, window);
+    return true;
+}
+
+TWindowHandle TX11WindowSystem::WaitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize)
+{
+    if (!d->watchingRoot) {
+        // Keep whatever this connection (Qt) already listens to on the root window.
+        Reply<xcb_get_window_attributes_reply_t> attrs(
+            xcb_get_window_attributes_reply(d->c, xcb_get_window_attributes(d->c, d->root), nullptr));
+        const quint32 mask = (attrs ? attrs->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);
+        d->flush();
+        d->watchingRoot = true;
+    }
+    d->waiting.insert(pid, parkSize);
+    d->found.remove(pid);
+
+    // A window made before we listened is found by looking.
+    if (const TWindowHandle existing = GetProcessTopWindow(pid))
+        Take(existing, pid);
+
+    QElapsedTimer timer;
+    timer.start();
+    while (!d->found.contains(pid) && timer.elapsed() < timeoutMs) {
+        QEventLoop loop;
+        QTimer::singleShot(25, &loop, &QEventLoop::quit);
+        loop.exec();
+        // A property set before our selection took effect sends no event: look again.
+        if (!d->found.contains(pid)) {
+            if (const TWindowHandle late = GetProcessTopWindow(pid))
+                Take(late, pid);
+        }
+    }
+    const TWindowHandle result = d->found.value(pid, 0);
+    d->waiting.remove(pid);
+    d->found.remove(pid);
+    if (d->waiting.isEmpty()) {
+        const quint32 none = 0;
+        for (xcb_window_t window : std::as_const(d->watched))
+            xcb_change_window_attributes(d->c, window, XCB_CW_EVENT_MASK, &none);
+        d->watched.clear();
+        d->flush();
+    }
+    return result;
+}
+
+bool TX11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result)
+{
+    Q_UNUSED(result);
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    switch (event->response_type & ~0x80) {
+    case XCB_CREATE_NOTIFY: {
+        if (d->waiting.isEmpty())
+            return false;
+        auto* create = reinterpret_cast<xcb_create_notify_event_t*>(event);
+        if (create->parent != d->root || create->override_redirect)
+            return false;
+        // Its properties may not be set yet: listen for them.
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(d->c, create->window, XCB_CW_EVENT_MASK, &mask);
+        d->watched.insert(create->window);
+        d->flush();
+        Candidate(create->window);
+        return false;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (d->watched.contains(property->window) && !d->waiting.isEmpty())
+            Candidate(property->window);
+        return false;
+    }
+    case XCB_BUTTON_PRESS: {
+        auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
+        const auto it = d->clickFocus.constFind(press->event);
+        if (it == d->clickFocus.constEnd())
+            return false;
+        SetInputFocus(it.value());
+        // The click goes on to the window under the pointer.
+        xcb_allow_events(d->c, XCB_ALLOW_REPLAY_POINTER, press->time);
+        d->flush();
+        Q_EMIT ClickedInto(press->event);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TX11WindowSystem::IsWindow(TWindowHandle window)
+{
+    return window && d->attributes(static_cast<xcb_window_t>(window), nullptr, nullptr);
+}
+
+QString TX11WindowSystem::WindowTitle(TWindowHandle window)
+{
+    const QByteArray utf8 = d->property(static_cast<xcb_window_t>(window), d->netWmName, d->utf8String);
+    if (!utf8.isEmpty())
+        return QString::fromUtf8(utf8);
+    return QString::fromLocal8Bit(d->property(static_cast<xcb_window_t>(window), XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
+}
+
+QRect TX11WindowSystem::WindowRect(TWindowHandle handle)
+{
+    const auto window = static_cast<xcb_window_t>(handle);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(d->c, xcb_get_geometry(d->c, window), nullptr));
+    if (!geometry)
+        return {};
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        d->c, xcb_translate_coordinates(d->c, window, d->root, 0, 0), nullptr));
+    if (!origin)
+        return {};
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+QList<TWindowHandle> TX11WindowSystem::ChildWindows(TWindowHandle window)
+{
+    QList<TWindowHandle> result;
+    for (xcb_window_t child : d->children(static_cast<xcb_window_t>(window)))
+        result.append(child);
+    return result;
+}
+
+TWindowHandle TX11WindowSystem::FindProcessPopup(qint64 pid)
+{
+    const QList<xcb_window_t> stack = d->children(d->root);
+    for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+        bool overrideRedirect = false;
+        quint8 mapState = XCB_MAP_STATE_UNMAPPED;
+        if (d->attributes(*it, &overrideRedirect, &mapState) && overrideRedirect &&
+            mapState == XCB_MAP_STATE_VIEWABLE && d->pidOf(*it) == pid)
+            return *it;
+    }
+    return 0;
+}
+
+void TX11WindowSystem::PostButton(TWindowHandle handle, int button, TShiftState shift, QPoint pos)
+{
+    const auto window = static_cast<xcb_window_t>(handle);
+    if (!IsWindow(handle))
+        return;
+    const QRect onScreen = WindowRect(handle);
+    xcb_button_press_event_t press{};
+    press.detail = static_cast<xcb_button_t>(button);
+    press.time = XCB_CURRENT_TIME;
+    press.root = d->root;
+    press.event = window;
+    press.child = XCB_NONE;
+    press.event_x = static_cast<qint16>(pos.x());
+    press.event_y = static_cast<qint16>(pos.y());
+    press.root_x = static_cast<qint16>(onScreen.x() + pos.x());
+    press.root_y = static_cast<qint16>(onScreen.y() + pos.y());
+    press.same_screen = 1;
+    press.state = stateFor(shift);
+    press.response_type = XCB_BUTTON_PRESS;
+    xcb_send_event(d->c, 1, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&press));
+    press.response_type = XCB_BUTTON_RELEASE;
+    press.state |= static_cast<quint16>(XCB_BUTTON_MASK_1 << (button - 1));
+    xcb_send_event(d->c, 1, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&press));
+    d->flush();
+}
+
+void TX11WindowSystem::Move(TWindowHandle window, QPoint pos)
+{
+    const quint32 values[] = {static_cast<quint32>(pos.x()), static_cast<quint32>(pos.y())};
+    xcb_configure_window(d->c, static_cast<xcb_window_t>(window), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    d->flush();
+}
+
+bool TX11WindowSystem::Adopt(TWindowHandle handle, TWindowHandle parentHandle, QPoint pos)
+{
+    const auto window = static_cast<xcb_window_t>(handle);
+    const auto parent = static_cast<xcb_window_t>(parentHandle);
+    bool overrideRedirect = false;
+    quint8 mapState = XCB_MAP_STATE_UNMAPPED;
+    if (!d->attributes(window, &overrideRedirect, &mapState))
+        return false;
+    xcb_window_t current = d->parentOf(window);
+    if (current != d->park && current != parent && (mapState != XCB_MAP_STATE_UNMAPPED || current != d->root)) {
+        // A window the window manager manages must be withdrawn first, or the
+        // manager keeps it unmapped in its own idea of where it lives.
+        xcb_unmap_window(d->c, window);
+        xcb_unmap_notify_event_t unmap{};
+        unmap.response_type = XCB_UNMAP_NOTIFY;
+        unmap.event = d->root;
+        unmap.window = window;
+        xcb_send_event(d->c, 0, d->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&unmap));
+        d->flush();
+        QElapsedTimer timer;
+        timer.start();
+        while (d->parentOf(window) != d->root && timer.elapsed() < 1000) {
+            QThread::msleep(5);
+            QCoreApplication::processEvents();
+        }
+    }
+    xcb_reparent_window(d->c, window, parent, static_cast<qint16>(pos.x()), static_cast<qint16>(pos.y()));
+    xcb_change_save_set(d->c, XCB_SET_MODE_INSERT, window);
+    xcb_map_window(d->c, window);
+    d->flush();
+    return true;
+}
+
+void TX11WindowSystem::Release(TWindowHandle handle)
+{
+    const auto window = static_cast<xcb_window_t>(handle);
+    if (!IsWindow(handle))
+        return;
+    xcb_unmap_window(d->c, window);
+    xcb_reparent_window(d->c, window, d->root, 0, 0);
+    xcb_change_save_set(d->c, XCB_SET_MODE_DELETE, window);
+    d->flush();
+}
+
+void TX11WindowSystem::MoveResize(TWindowHandle window, const QRect& rect)
+{
+    const quint32 values[] = {static_cast<quint32>(rect.x()), static_cast<quint32>(rect.y()),
+                              static_cast<quint32>(qMax(1, rect.width())), static_cast<quint32>(qMax(1, rect.height()))};
+    xcb_configure_window(d->c, static_cast<xcb_window_t>(window),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    d->flush();
+}
+
+void TX11WindowSystem::Raise(TWindowHandle window)
+{
+    const quint32 above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(d->c, static_cast<xcb_window_t>(window), XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    d->flush();
+}
+
+void TX11WindowSystem::KeepOnExit(TWindowHandle window, bool keep)
+{
+    xcb_change_save_set(d->c, keep ? XCB_SET_MODE_INSERT : XCB_SET_MODE_DELETE, static_cast<xcb_window_t>(window));
+    d->flush();
+}
+
+void TX11WindowSystem::PostClose(TWindowHandle handle)
+{
+    const auto window = static_cast<xcb_window_t>(handle);
+    const QByteArray protocols = d->property(window, d->wmProtocols, XCB_ATOM_ATOM);
+    bool deletable = false;
+    for (int i = 0; i + 4 <= protocols.size(); i += 4) {
+        xcb_atom_t atom = 0;
+        std::memcpy(&atom, protocols.constData() + i, 4);
+        deletable = deletable || atom == d->wmDeleteWindow;
+    }
+    // Without the protocol a program has no polite way to be asked; it is
+    // never killed from here.
+    if (!deletable)
+        return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = d->wmProtocols;
+    message.data.data32[0] = d->wmDeleteWindow;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(d->c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    d->flush();
+}
+
+void TX11WindowSystem::SetInputFocus(TWindowHandle handle)
+{
+    const auto window = static_cast<xcb_window_t>(handle);
+    quint8 mapState = XCB_MAP_STATE_UNMAPPED;
+    // Focusing a window that cannot be seen is an error on X.
+    if (!d->attributes(window, nullptr, &mapState) || mapState != XCB_MAP_STATE_VIEWABLE)
+        return;
+    xcb_set_input_focus(d->c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    d->flush();
+}
+
+TWindowHandle TX11WindowSystem::InputFocus()
+{
+    Reply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(d->c, xcb_get_input_focus(d->c), nullptr));
+    return reply ? reply->focus : 0;
+}
+
+bool TX11WindowSystem::HasInputFocus(TWindowHandle window)
+{
+    xcb_window_t focus = static_cast<xcb_window_t>(InputFocus());
+    for (int depth = 0; focus > 1 && focus != d->root && depth < 64; ++depth) {
+        if (focus == window)
+            return true;
+        focus = d->parentOf(focus);
+    }
+    return false;
+}
+
+void TX11WindowSystem::FocusOnClick(TWindowHandle area, TWindowHandle target)
+{
+    const auto window = static_cast<xcb_window_t>(area);
+    d->clickFocus.insert(window, static_cast<xcb_window_t>(target));
+    xcb_grab_button(d->c, 0, window, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                    XCB_NONE, XCB_BUTTON_INDEX_ANY, XCB_MOD_MASK_ANY);
+    d->flush();
+}
+
+void TX11WindowSystem::StopFocusOnClick(TWindowHandle area)
+{
+    const auto window = static_cast<xcb_window_t>(area);
+    if (!d->clickFocus.remove(window))
+        return;
+    xcb_ungrab_button(d->c, XCB_BUTTON_INDEX_ANY, window, XCB_MOD_MASK_ANY);
+    d->flush();
+}
+
+void TX11WindowSystem::PostNativeKey(TWindowHandle handle, quint32 nativeScanCode, quint32 nativeModifiers)
+{
+    const auto window = static_cast<xcb_window_t>(handle);
+    if (!nativeScanCode || !IsWindow(handle))
+        return;
+    xcb_key_press_event_t key{};
+    key.detail = static_cast<xcb_keycode_t>(nativeScanCode);
+    key.time = XCB_CURRENT_TIME;
+    key.root = d->root;
+    key.event = window;
+    key.child = XCB_NONE;
+    key.same_screen = 1;
+    key.state = static_cast<quint16>(nativeModifiers);
+    // Event mask 0: delivered to the window's owner whatever it selected. The
+    // toolkit reads keys through its input extension and drops core key events
+    // that were sent with a mask.
+    key.response_type = XCB_KEY_PRESS;
+    xcb_send_event(d->c, 1, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
+    key.response_type = XCB_KEY_RELEASE;
+    xcb_send_event(d->c, 1, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
+    d->flush();
+}
+
+void TX11WindowSystem::PostKeyToWindow(TWindowHandle window, int key, TShiftState shift, bool extended)
+{
+    Q_UNUSED(extended); // X keycodes tell extended keys apart by themselves
+    const quint32 keysym = keysymFor(key);
+    if (!keysym)
+        return;
+    const KeyCode code = XKeysymToKeycode(d->display, keysym);
+    PostNativeKey(window, code, stateFor(shift));
+    // Give the target's answer (a paste request, say) a chance to be served.
+    QCoreApplication::processEvents();
+}
+
+void TX11WindowSystem::SendKeyWithModifier(TWindowHandle window, int key, int modifierKey)
+{
+    TShiftState shift = 0;
+    if (modifierKey == VK_SHIFT)
+        shift = ssShift;
+    else if (modifierKey == VK_CONTROL)
+        shift = ssCtrl;
+    else if (modifierKey == VK_MENU)
+        shift = ssAlt;
+    const quint32 keysym = keysymFor(key);
+    if (!keysym)
+        return;
+    PostNativeKey(window, XKeysymToKeycode(d->display, keysym), stateFor(shift));
+}
+
+} // namespace korvane::platform

@@ -1,0 +1,93 @@
+#include "ssh/untLaunch.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace korvane::ssh {
+
+namespace {
+
+constexpr int kWindowSearchMs = 2500;
+
+TProgramStarter& starter()
+{
+    static TProgramStarter instance;
+    return instance;
+}
+
+} // namespace
+
+void SetProgramStarter(TProgramStarter s)
+{
+    starter() = std::move(s);
+}
+
+bool StartProgram(const TProgramStart& start, qint64* pid, QString* error)
+{
+    if (starter())
+        return starter()(start, pid, error);
+    return StartRealProgram(start, pid, error);
+}
+
+bool StartRealProgram(const TProgramStart& start, qint64* pid, QString* error)
+{
+    QProcess process;
+    process.setProgram(start.program);
+    process.setArguments(start.arguments);
+    process.setWorkingDirectory(start.workingDirectory.isEmpty() ? QFileInfo(start.program).absolutePath()
+                                                                 : start.workingDirectory);
+    int fds[2] = {-1, -1};
+    if (start.standardInput.isEmpty()) {
+        process.setStandardInputFile(QProcess::nullDevice());
+    } else {
+        // A pipe holds the input: it never touches the disk and is gone once read.
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        const ssize_t written = ::write(fds[1], start.standardInput.constData(), start.standardInput.size());
+        ::close(fds[1]);
+        if (written != start.standardInput.size()) {
+            ::close(fds[0]);
+            *error = QCoreApplication::translate("ssh", "cannot pass the input to the program");
+            return false;
+        }
+        process.setStandardInputFile(QStringLiteral("/proc/self/fd/%1").arg(fds[0]));
+    }
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    const bool started = process.startDetached(pid);
+    if (fds[0] >= 0)
+        ::close(fds[0]);
+    if (!started)
+        *error = process.errorString();
+    return started;
+}
+
+bool LaunchProcess(const TProgramStart& start, QSize parkSize, QString* error, qint64* pid,
+                   platform::TWindowHandle* window)
+{
+    *window = 0;
+    if (!StartProgram(start, pid, error))
+        return false;
+    *window = platform::TWindowSystem::Instance().WaitForProcessTopWindow(*pid, kWindowSearchMs, parkSize);
+    return true;
+}
+
+QString FindProgram(const QString& folder, const QString& name)
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + folder + QLatin1Char('/') + name;
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QStandardPaths::findExecutable(name);
+}
+
+} // namespace korvane::ssh

@@ -1,0 +1,46 @@
+#pragma once
+
+// Starting outside programs. Every program Korvane starts goes through
+// StartProgram: an argument list, never a shell, detached from Korvane (the
+// user's sessions outlive it), optionally with bytes on its standard input.
+// Tests observe or replace the start through SetProgramStarter.
+
+#include "platform/WindowSystem.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace korvane::ssh {
+
+struct TProgramStart {
+    QString program;
+    QStringList arguments;
+    QByteArray standardInput;
+    QString workingDirectory;
+};
+
+// Starts the program; pid receives its process id. On failure returns false
+// and error says why.
+bool StartProgram(const TProgramStart& start, qint64* pid, QString* error);
+
+// Tests: every start goes to the starter instead (which may call
+// StartRealProgram to let it happen). Empty restores the real start.
+using TProgramStarter = std::function<bool(const TProgramStart&, qint64*, QString*)>;
+void SetProgramStarter(TProgramStarter starter);
+bool StartRealProgram(const TProgramStart& start, qint64* pid, QString* error);
+
+// Starts a program and waits for its main window (about 2.5 s at most),
+// parked out of sight at parkSize. Returns false when the program could not be
+// started; window is 0 when it showed no window in time.
+bool LaunchProcess(const TProgramStart& start, QSize parkSize, QString* error, qint64* pid,
+                   platform::TWindowHandle* window);
+
+// A program beside Korvane's executable (folder/name) when it is there, else
+// the one on the search path, else the empty text.
+QString FindProgram(const QString& folder, const QString& name);
+
+} // namespace korvane::ssh

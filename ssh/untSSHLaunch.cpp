@@ -1,0 +1,77 @@
+#include "ssh/untSSHLaunch.h"
+
+#include "shell/TSessionHost.h"
+#include "shell/untSessionItem.h"
+#include "ssh/untLaunch.h"
+#include "ssh/untPuttyArgs.h"
+#include "ssh/untPuttyClient.h"
+
+#include <QCoreApplication>
+
+namespace korvane::ssh {
+
+namespace {
+QString& programOverride()
+{
+    static QString program;
+    return program;
+}
+} // namespace
+
+void testing::SetPuttyProgram(const QString& program)
+{
+    programOverride() = program;
+}
+
+QString PuttyProgram()
+{
+    if (!programOverride().isEmpty())
+        return programOverride();
+    return FindProgram(QStringLiteral("putty"), QStringLiteral("putty"));
+}
+
+TfrmPuttyClient* OpenSSHSession(TSessionHost& host, TSessionItem* SItem, const QString& ParentNM)
+{
+    const QString record = SItem->Data();
+    const TPuttyLaunch launch = MakePuttyArguments(record, host.DBFile());
+    if (!launch.error.isEmpty()) {
+        host.ReportError(launch.error);
+        return nullptr;
+    }
+    TProgramStart start;
+    start.program = PuttyProgram();
+    start.arguments = launch.arguments;
+    start.standardInput = launch.standardInput;
+    if (start.program.isEmpty()) {
+        host.ReportError(QCoreApplication::translate("ssh", "PuTTY is not installed: no program \"putty\" was found."));
+        return nullptr;
+    }
+
+    QString error;
+    qint64 pid = 0;
+    platform::TWindowHandle window = 0;
+    if (!LaunchProcess(start, TfrmPuttyClient::InitialTerminalSize(), &error, &pid, &window)) {
+        host.ReportError(QCoreApplication::translate("ssh", "Cannot start \"%1\": %2").arg(start.program, error));
+        return nullptr;
+    }
+    if (!window)
+        return nullptr; // nothing to host: no child, no tab, no number used
+
+    const QString svnm = SItem->GetString(QStringLiteral("svnm"));
+    const QString title = host.MakeSessionTitle(svnm);
+    auto* child = new TfrmPuttyClient(host, window, pid);
+    QString caption;
+    if (TSessionItem* folder = SItem->ParentItem()) {
+        caption = folder->text(0) + QStringLiteral(" / ");
+        child->SetParetNM(folder->text(0));
+    }
+    if (caption.isEmpty() && !ParentNM.isEmpty())
+        caption = ParentNM + QStringLiteral(" / ");
+    caption += title + QStringLiteral(" / ") + SItem->GetString(QStringLiteral("svip"));
+    child->setWindowTitle(caption);
+    child->SetData(record);
+    host.AddOpenItem(title, svnm, child);
+    return child;
+}
+
+} // namespace korvane::ssh

@@ -1,0 +1,29 @@
+#pragma once
+
+// Opening an SSH session: PuTTY is started with the session's credentials and
+// its window is taken into a new child window of the main window.
+
+#include <QString>
+
+namespace korvane {
+
+class TSessionHost;
+class TSessionItem;
+class TfrmPuttyClient;
+
+namespace ssh {
+
+// The new child window, or nullptr when PuTTY could not be started or showed
+// no window in time (the host's error report has said why).
+TfrmPuttyClient* OpenSSHSession(TSessionHost& host, TSessionItem* SItem, const QString& ParentNM);
+
+// The PuTTY program: "putty/putty" beside Korvane, else putty on the search path.
+QString PuttyProgram();
+
+namespace testing {
+// Tests: start this program instead of PuTTY (empty: the real one).
+void SetPuttyProgram(const QString& program);
+} // namespace testing
+
+} // namespace ssh
+} // namespace korvane

@@ -1,0 +1,277 @@
+// SSH sessions end to end: the real main window under Xvfb opens real PuTTY
+// processes against a real sshd on 127.0.0.1, and what is typed runs on the
+// server.
+
+#include "SshFixture.h"
+
+#include "platform/WindowSystem.h"
+#include "shell/untPTMain.h"
+#include "shell/untTabStrip.h"
+#include "ssh/untLaunch.h"
+#include "ssh/untPuttyClient.h"
+#include "ssh/untSSHLaunch.h"
+#include "store/untItemClass.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QMdiArea>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+#include <signal.h>
+
+using namespace korvane;
+using platform::TWindowSystem;
+
+namespace {
+
+const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
+
+// Types text into a window key by key, as the typing input does.
+void typeText(platform::TWindowHandle window, const QString& text)
+{
+    TWindowSystem& ws = TWindowSystem::Instance();
+    for (const QChar c : text) {
+        const char ch = c.toLatin1();
+        int key = 0;
+        platform::TShiftState shift = 0;
+        if (ch >= 'a' && ch <= 'z')
+            key = 'A' + (ch - 'a');
+        else if (ch >= 'A' && ch <= 'Z')
+            key = ch, shift = platform::ssShift;
+        else if (ch >= '0' && ch <= '9')
+            key = ch;
+        else if (ch == ' ')
+            key = platform::VK_SPACE;
+        else if (ch == '-')
+            key = 0xBD;
+        else if (ch == '_')
+            key = 0xBD, shift = platform::ssShift;
+        else if (ch == '.')
+            key = 0xBE;
+        else if (ch == '/')
+            key = 0xBF;
+        else if (ch == '~')
+            key = 0xC0, shift = platform::ssShift;
+        else if (ch == '>')
+            key = 0xBE, shift = platform::ssShift;
+        else if (ch == '\r')
+            key = platform::VK_RETURN;
+        QVERIFY2(key, qPrintable(QStringLiteral("no key for %1").arg(c)));
+        ws.PostKeyToWindow(window, key, shift, false);
+    }
+}
+
+bool processAlive(qint64 pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 && !QFile(QStringLiteral("/proc/%1/stat").arg(pid)).readAll().contains(") Z ");
+}
+
+// Does any process show this text on its command line?
+QStringList commandLinesWith(const QString& secret)
+{
+    QStringList found;
+    const QByteArray needle = secret.toUtf8();
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        QFile cmdline(it.filePath() + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
+            found << it.fileName();
+    }
+    return found;
+}
+
+} // namespace
+
+class TestSshSessions : public QObject {
+    Q_OBJECT
+
+private:
+    test::SshServer m_server;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TfrmPTMain> m_window;
+    QString m_skip;
+
+    QString record(const QString& sid, const QString& name, const QString& keytype, const QString& secret)
+    {
+        return store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                       {QStringLiteral("sid"), sid},
+                                       {QStringLiteral("svnm"), name},
+                                       {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                       {QStringLiteral("svport"), QString::number(m_server.port())},
+                                       {QStringLiteral("userid"), QString::fromLatin1(test::SshServer::kUser)},
+                                       {QStringLiteral("password"), secret},
+                                       {QStringLiteral("script"), QString()},
+                                       {QStringLiteral("stype"), QStringLiteral("ssh")},
+                                       {QStringLiteral("keytype"), keytype}});
+    }
+
+    TSessionItem* node(const QString& text)
+    {
+        const auto found = m_window->SessionTree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : static_cast<TSessionItem*>(found.constFirst());
+    }
+
+    QList<TfrmPuttyClient*> sessions() const
+    {
+        QList<TfrmPuttyClient*> list;
+        for (QMdiSubWindow* child : m_window->ClientArea()->subWindowList())
+            if (auto* putty = qobject_cast<TfrmPuttyClient*>(child))
+                list << putty;
+        return list;
+    }
+
+    // Opens a session of the tree by double click and waits until its shell is up.
+    TfrmPuttyClient* openAndLogIn(const QString& name, int shellsBefore)
+    {
+        QTreeWidget* tree = m_window->SessionTree();
+        TSessionItem* item = node(name);
+        if (!item)
+            return nullptr;
+        const int before = static_cast<int>(sessions().size());
+        tree->setCurrentItem(item);
+        m_window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
+        if (sessions().size() != before + 1)
+            return nullptr;
+        TfrmPuttyClient* session = sessions().constLast();
+        if (!QTest::qWaitFor([&] { return shells() > shellsBefore; }, 15000))
+            return nullptr;
+        return session;
+    }
+
+    static int shells()
+    {
+        QProcess pgrep;
+        pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-c"), QStringLiteral("-u"),
+                                               QString::fromLatin1(test::SshServer::kUser), QStringLiteral("bash")});
+        pgrep.waitForFinished(5000);
+        return pgrep.readAll().trimmed().toInt();
+    }
+
+    QString marker(const QString& name) const { return m_server.home() + QLatin1Char('/') + name; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_skip = m_server.start();
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        QVERIFY2(TWindowSystem::Instance().IsAvailable(), "needs an X display");
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        const QString file = m_dir->filePath(QStringLiteral("e2e.dat"));
+        store::TDB db(kCipher);
+        db.SetDBFile(file);
+        db.AddGroup(QStringLiteral("lab"), store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                                   {QStringLiteral("cname"), QStringLiteral("Lab")},
+                                                                   {QStringLiteral("expand"), QString()}}));
+        db.AddSession(QStringLiteral("lab"), QStringLiteral("s1"),
+                      record(QStringLiteral("s1"), QStringLiteral("by-password"), QStringLiteral("password"), m_server.password()));
+        // The key lies in the key folder beside the session file and is stored by its bare name.
+        QDir(m_dir->path()).mkdir(QStringLiteral("key"));
+        QFile::copy(m_server.keyFile(), m_dir->filePath(QStringLiteral("key/id.ppk")));
+        db.AddSession(QStringLiteral("lab"), QStringLiteral("s2"),
+                      record(QStringLiteral("s2"), QStringLiteral("by-key"), QStringLiteral("ppk"), QStringLiteral("id.ppk")));
+        QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                      QStringLiteral("/Quorlan/Korvane/Default.conf"),
+                  QSettings::IniFormat)
+            .setValue(QStringLiteral("db"), file);
+        m_window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(shells(), 0, 10000); // every PuTTY went with its window
+        ssh::testing::SetPuttyProgram({});
+    }
+
+    void cleanupTestCase() { m_server.stop(); }
+
+    void passwordSessionTypesAndExits()
+    {
+        TfrmPuttyClient* session = openAndLogIn(QStringLiteral("by-password"), 0);
+        QVERIFY2(session, qPrintable(m_server.log()));
+        QCOMPARE(session->windowTitle(), QStringLiteral("Lab / by-password [1] / 127.0.0.1"));
+        QCOMPARE(m_window->TabStrip()->tabText(0), QStringLiteral("by-password [1]"));
+        const qint64 pid = session->PuttyPid();
+        QVERIFY(processAlive(pid));
+
+        // The password went through a pipe: no command line shows it.
+        QCOMPARE(commandLinesWith(m_server.password()), QStringList());
+
+        // PuTTY's window lives inside ours and has the keyboard after a click into it.
+        QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
+        TWindowSystem& ws = TWindowSystem::Instance();
+        QVERIFY(ws.ChildWindows(terminal->winId()).contains(session->PuttyHandle()));
+        // PuTTY keeps to whole character cells: it fills the area up to less than one cell.
+        auto fills = [&] {
+            const QSize putty = ws.WindowRect(session->PuttyHandle()).size();
+            const QSize area = terminal->size();
+            return putty.width() <= area.width() && putty.width() > area.width() - 20 &&
+                   putty.height() <= area.height() && putty.height() > area.height() - 30;
+        };
+        QTRY_VERIFY(fills());
+        session->resize(640, 400);
+        QTRY_VERIFY(fills());
+
+        QFile::remove(marker(QStringLiteral("typed")));
+        typeText(session->PuttyHandle(), QStringLiteral("touch ~/typed\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("typed"))), 5000);
+
+        // The remote shell ends: the window, its entry and its tab go, and so does PuTTY.
+        QPointer<TfrmPuttyClient> watch = session;
+        typeText(session->PuttyHandle(), QStringLiteral("exit\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 3000);
+        QCOMPARE(m_window->TabStrip()->count(), 0);
+        QCOMPARE(m_window->OpenList()->topLevelItemCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 3000);
+    }
+
+    void keySessionAndClosingEndsPutty()
+    {
+        TfrmPuttyClient* session = openAndLogIn(QStringLiteral("by-key"), 0);
+        QVERIFY2(session, qPrintable(m_server.log()));
+        QFile::remove(marker(QStringLiteral("by-key")));
+        typeText(session->PuttyHandle(), QStringLiteral("touch ~/by-key\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("by-key"))), 5000);
+
+        // A second session of the same server from the window's own "New Session".
+        const qint64 firstPid = session->PuttyPid();
+        session->btnNewSessionClick();
+        QTRY_COMPARE(sessions().size(), 2);
+        TfrmPuttyClient* second = sessions().constLast();
+        QCOMPARE(second->windowTitle(), QStringLiteral("Lab / by-key [2] / 127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(shells(), 2, 15000);
+
+        // Closing the window while PuTTY runs ends PuTTY, and only that one.
+        session->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(firstPid), 3000);
+        QVERIFY(processAlive(second->PuttyPid()));
+        QCOMPARE(m_window->TabStrip()->count(), 1);
+    }
+
+    void noWindowNoChild()
+    {
+        // A program that never shows a window stands in for PuTTY.
+        ssh::testing::SetPuttyProgram(QStringLiteral("/bin/sleep"));
+        TSessionItem* item = node(QStringLiteral("by-password"));
+        m_window->OpenSSHSession(item, QString());
+        QCOMPARE(sessions().size(), 0);
+        QCOMPARE(m_window->TabStrip()->count(), 0);
+        ssh::testing::SetPuttyProgram({});
+        QCOMPARE(m_window->MakeSessionTitle(QStringLiteral("x")), QStringLiteral("x [1]")); // no number was used
+    }
+};
+
+QTEST_MAIN(TestSshSessions)
+#include "tst_sshSessions.moc"
