@@ -198,8 +198,15 @@ void TfrmNote::ShowOwner(QWidget* AOwner, TFormDirection Direction)
 {
     if (FLoadFailed)
         return;
-    const int width = frameGeometry().width();
-    const int height = frameGeometry().height();
+    // Before the first show the window manager has not framed the window yet:
+    // expect the frame of the owner's window, which it frames the same way.
+    QSize frameExtra;
+    if (!isVisible() && AOwner) {
+        const QWidget* ownerWindow = AOwner->window();
+        frameExtra = ownerWindow->frameGeometry().size() - ownerWindow->geometry().size();
+    }
+    const int width = frameGeometry().width() + frameExtra.width();
+    const int height = frameGeometry().height() + frameExtra.height();
     QScreen* screen = AOwner ? AOwner->screen() : QGuiApplication::primaryScreen();
     const QRect workArea = screen->availableGeometry();
     const QRect screenRect = screen->geometry();

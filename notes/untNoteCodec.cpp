@@ -17,15 +17,32 @@ void appendEscaped(QString& out, const QString& value)
     for (const QChar ch : value) {
         const char16_t unit = ch.unicode();
         switch (unit) {
-        case u'"': out += QLatin1String("\\\""); continue;
-        case u'\\': out += QLatin1String("\\\\"); continue;
-        case u'/': out += QLatin1String("\\/"); continue;
-        case 8: out += QLatin1String("\\b"); continue;
-        case 9: out += QLatin1String("\\t"); continue;
-        case 10: out += QLatin1String("\\n"); continue;
-        case 12: out += QLatin1String("\\f"); continue;
-        case 13: out += QLatin1String("\\r"); continue;
-        default: break;
+        case u'"':
+            out += QLatin1String("\\\"");
+            continue;
+        case u'\\':
+            out += QLatin1String("\\\\");
+            continue;
+        case u'/':
+            out += QLatin1String("\\/");
+            continue;
+        case 8:
+            out += QLatin1String("\\b");
+            continue;
+        case 9:
+            out += QLatin1String("\\t");
+            continue;
+        case 10:
+            out += QLatin1String("\\n");
+            continue;
+        case 12:
+            out += QLatin1String("\\f");
+            continue;
+        case 13:
+            out += QLatin1String("\\r");
+            continue;
+        default:
+            break;
         }
         // 127 stays literal; surrogate halves are escaped one by one.
         if (unit < 32 || unit > 127) {
@@ -59,12 +76,18 @@ QString numberText(double number)
 QString kindName(const QJsonValue& value)
 {
     switch (value.type()) {
-    case QJsonValue::Bool: return QStringLiteral("a true/false value");
-    case QJsonValue::Array: return QStringLiteral("an array");
-    case QJsonValue::Object: return QStringLiteral("an object");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("a text");
-    default: return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("a true/false value");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("a text");
+    default:
+        return QStringLiteral("null");
     }
 }
 
@@ -83,7 +106,8 @@ QString memberText(const QJsonObject& object, const QString& member, int positio
         return numberText(value.toDouble());
     default:
         throw NoteFormatError(
-            QCoreApplication::translate("TfrmNote", "The notes of this session cannot be read: the \"%1\" of tab %2 is %3, not a text.")
+            QCoreApplication::translate(
+                "TfrmNote", "The notes of this session cannot be read: the \"%1\" of tab %2 is %3, not a text.")
                 .arg(member)
                 .arg(position)
                 .arg(kindName(value)));
@@ -140,7 +164,8 @@ QList<TNoteTab> ReadNoteText(const QString& data)
         ++position;
         if (!element.isObject())
             throw NoteFormatError(
-                QCoreApplication::translate("TfrmNote", "The notes of this session cannot be read: tab %1 is %2, not an object.")
+                QCoreApplication::translate("TfrmNote",
+                                            "The notes of this session cannot be read: tab %1 is %2, not an object.")
                     .arg(position)
                     .arg(kindName(element)));
         const QJsonObject object = element.toObject();

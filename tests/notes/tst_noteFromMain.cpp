@@ -59,7 +59,8 @@ private Q_SLOTS:
                         store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
                                                 {QStringLiteral("cname"), QStringLiteral("servers")},
                                                 {QStringLiteral("expand"), QString()}}));
-            db.AddSession(QStringLiteral("f-a"), QStringLiteral("s1"), sessionRecord(QStringLiteral("s1"), QStringLiteral("web1")));
+            db.AddSession(QStringLiteral("f-a"), QStringLiteral("s1"),
+                          sessionRecord(QStringLiteral("s1"), QStringLiteral("web1")));
             db.AddNote(QStringLiteral("s1"), QStringLiteral("[{\"name\":\"\\uC810\\uAC80\",\"text\":\"t\"}]"));
         }
         QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -102,7 +103,8 @@ private Q_SLOTS:
         QCOMPARE(note->frameGeometry().topLeft(),
                  QPoint(main.x() + (main.width() - size.width()) / 2, main.y() + (main.height() - size.height()) / 2));
 
-        note->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("saved from the tree"));
+        note->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))
+            ->setPlainText(QStringLiteral("saved from the tree"));
         QTest::mouseClick(note->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         QCOMPARE(messages, QStringList{QStringLiteral("저장되었습니다.")});
         QCOMPARE(window->SessionDB().GetNote(QStringLiteral("s1")),

@@ -2,6 +2,7 @@
 // placing beside its owner, and notes that cannot be read.
 
 #include "notes/untNote.h"
+#include "notes/untNoteCodec.h"
 #include "store/untItemClass.h"
 #include "tests/dialogs/DialogTestHost.h"
 
@@ -138,8 +139,9 @@ private Q_SLOTS:
     // Stored line breaks are CR LF; a note opened and saved unchanged stays byte for byte the same.
     void unchangedNoteSavesAsStored()
     {
-        const QString stored = QStringLiteral("[{\"name\":\"\\uBA54\\uBAA8\",\"text\":\"line 1\\r\\n\\uC810\\uAC80\\u00A0x\\r\\n\"},"
-                                              "{\"name\":\"B\",\"text\":\"\"}]");
+        const QString stored =
+            QStringLiteral("[{\"name\":\"\\uBA54\\uBAA8\",\"text\":\"line 1\\r\\n\\uC810\\uAC80\\u00A0x\\r\\n\"},"
+                           "{\"name\":\"B\",\"text\":\"\"}]");
         TfrmNote* note = open(stored);
         QVERIFY(note);
         const Controls c = controls(note);
@@ -166,9 +168,10 @@ private Q_SLOTS:
         QCOMPARE(c.memo->toPlainText(), QStringLiteral("first\n서버"));
 
         QTest::mouseClick(c.save, Qt::LeftButton);
-        QCOMPARE(db().GetNote(QStringLiteral("s1")),
-                 QStringLiteral("[{\"name\":\"A\",\"text\":\"first\\r\\n\\uC11C\\uBC84\"},{\"name\":\"B\",\"text\":\"b\"},"
-                                "{\"name\":\"C\",\"text\":\"third\"}]"));
+        QCOMPARE(
+            db().GetNote(QStringLiteral("s1")),
+            QStringLiteral("[{\"name\":\"A\",\"text\":\"first\\r\\n\\uC11C\\uBC84\"},{\"name\":\"B\",\"text\":\"b\"},"
+                           "{\"name\":\"C\",\"text\":\"third\"}]"));
     }
 
     void closeDropsUnsavedChanges()
@@ -195,17 +198,17 @@ private Q_SLOTS:
 
         // The editor of the active tab holds "edited" when the close button is pressed.
         QTest::newRow("active middle: the tab now at its place")
-            << 1 << 1 << QMessageBox::Yes << QStringList{QStringLiteral("A"), QStringLiteral("C")} << QStringLiteral("C") << QStringLiteral("c")
-            << QStringLiteral("a|c");
+            << 1 << 1 << QMessageBox::Yes << QStringList{QStringLiteral("A"), QStringLiteral("C")}
+            << QStringLiteral("C") << QStringLiteral("c") << QStringLiteral("a|c");
         QTest::newRow("active last: the one before it")
-            << 2 << 2 << QMessageBox::Yes << QStringList{QStringLiteral("A"), QStringLiteral("B")} << QStringLiteral("B") << QStringLiteral("b")
-            << QStringLiteral("a|b");
+            << 2 << 2 << QMessageBox::Yes << QStringList{QStringLiteral("A"), QStringLiteral("B")}
+            << QStringLiteral("B") << QStringLiteral("b") << QStringLiteral("a|b");
         QTest::newRow("right of active: the active one keeps its edit")
-            << 0 << 2 << QMessageBox::Yes << QStringList{QStringLiteral("A"), QStringLiteral("B")} << QStringLiteral("A") << QStringLiteral("edited")
-            << QStringLiteral("edited|b");
+            << 0 << 2 << QMessageBox::Yes << QStringList{QStringLiteral("A"), QStringLiteral("B")}
+            << QStringLiteral("A") << QStringLiteral("edited") << QStringLiteral("edited|b");
         QTest::newRow("left of active: still on the same tab")
-            << 2 << 0 << QMessageBox::Yes << QStringList{QStringLiteral("B"), QStringLiteral("C")} << QStringLiteral("C") << QStringLiteral("edited")
-            << QStringLiteral("b|edited");
+            << 2 << 0 << QMessageBox::Yes << QStringList{QStringLiteral("B"), QStringLiteral("C")}
+            << QStringLiteral("C") << QStringLiteral("edited") << QStringLiteral("b|edited");
         QTest::newRow("answered No: nothing changes")
             << 1 << 0 << QMessageBox::No << QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}
             << QStringLiteral("B") << QStringLiteral("edited") << QStringLiteral("a|edited|c");
@@ -237,8 +240,8 @@ private Q_SLOTS:
         QCOMPARE(c.tabs->tabText(c.tabs->currentIndex()), activeName);
         QTest::mouseClick(c.save, Qt::LeftButton);
         QStringList texts;
-        for (const QString& part : db().GetNote(QStringLiteral("s1")).split(QStringLiteral("\"text\":\"")).mid(1))
-            texts << part.section(QLatin1Char('"'), 0, 0);
+        for (const notes::TNoteTab& tab : notes::ReadNoteText(db().GetNote(QStringLiteral("s1"))))
+            texts << tab.text;
         QCOMPARE(texts.join(QLatin1Char('|')), stored);
     }
 
@@ -257,8 +260,8 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("answer");
         QTest::addColumn<QStringList>("names");
 
-        QTest::newRow("empty answer is New") << std::optional<QString>(QString())
-                                             << QStringList{QStringLiteral("A"), QStringLiteral("New")};
+        QTest::newRow("empty answer is New")
+            << std::optional<QString>(QString()) << QStringList{QStringLiteral("A"), QStringLiteral("New")};
         QTest::newRow("taken as typed") << std::optional<QString>(QStringLiteral(" 점검 "))
                                         << QStringList{QStringLiteral("A"), QStringLiteral(" 점검 ")};
         QTest::newRow("cancelled") << std::optional<QString>() << QStringList{QStringLiteral("A")};
@@ -284,7 +287,8 @@ private Q_SLOTS:
         QCOMPARE(c.tabs->currentIndex(), names.size() - 1);
         QCOMPARE(c.memo->toPlainText(), answer ? QString() : QStringLiteral("kept"));
         // The add button stands right after the last tab.
-        QVERIFY(c.add->mapTo(note, QPoint(0, 0)).x() >= c.tabs->mapTo(note, c.tabs->tabRect(c.tabs->count() - 1).topRight()).x());
+        QVERIFY(c.add->mapTo(note, QPoint(0, 0)).x() >=
+                c.tabs->mapTo(note, c.tabs->tabRect(c.tabs->count() - 1).topRight()).x());
 
         QTest::mouseClick(c.tabs, Qt::LeftButton, {}, c.tabs->tabRect(0).center());
         QCOMPARE(c.memo->toPlainText(), QStringLiteral("kept"));
@@ -318,14 +322,17 @@ private Q_SLOTS:
         QCOMPARE(tabNames(c.tabs).at(1), QStringLiteral("운영"));
         QCOMPARE(db().GetNote(QStringLiteral("s1")), threeTabs()); // only Save writes it
         QTest::mouseClick(c.save, Qt::LeftButton);
-        QVERIFY(db().GetNote(QStringLiteral("s1")).contains(QStringLiteral("{\"name\":\"\\uC6B4\\uC601\",\"text\":\"b\"}")));
+        QVERIFY(db().GetNote(QStringLiteral("s1"))
+                    .contains(QStringLiteral("{\"name\":\"\\uC6B4\\uC601\",\"text\":\"b\"}")));
     }
 
     // An "&" is a character of the name, never a keyboard shortcut.
     void ampersandShowsLiterally()
     {
-        db().AddSession(QStringLiteral("f1"), QStringLiteral("s2"), record(QStringLiteral("s2"), QStringLiteral("R&D"), QStringLiteral("10.0.0.9")));
-        db().AddNote(QStringLiteral("s2"), QStringLiteral("[{\"name\":\"one\",\"text\":\"1\"},{\"name\":\"a&b\",\"text\":\"2\"}]"));
+        db().AddSession(QStringLiteral("f1"), QStringLiteral("s2"),
+                        record(QStringLiteral("s2"), QStringLiteral("R&D"), QStringLiteral("10.0.0.9")));
+        db().AddNote(QStringLiteral("s2"),
+                     QStringLiteral("[{\"name\":\"one\",\"text\":\"1\"},{\"name\":\"a&b\",\"text\":\"2\"}]"));
         auto* note = new TfrmNote(*m_host, nullptr);
         QVERIFY(note->SetData(record(QStringLiteral("s2"), QStringLiteral("R&D"), QStringLiteral("10.0.0.9"))));
         note->ShowOwner(nullptr, TFormDirection::fdCenter);
@@ -417,7 +424,8 @@ private Q_SLOTS:
         QTest::newRow("left") << left << QRect(700, 50, 400, 300) << QPoint(700 - w - 1, 50);
         QTest::newRow("left flips right at the edge") << left << QRect(100, 50, 400, 300) << QPoint(501, 50);
         QTest::newRow("left bottom") << leftBottom << QRect(700, 400, 400, 300) << QPoint(229, 400 + 300 - h);
-        QTest::newRow("centre") << center << QRect(100, 100, 800, 600) << QPoint(100 + (800 - w) / 2, 100 + (600 - h) / 2);
+        QTest::newRow("centre") << center << QRect(100, 100, 800, 600)
+                                << QPoint(100 + (800 - w) / 2, 100 + (600 - h) / 2);
         QTest::newRow("far left: centred on the screen, top in the work area")
             << center << QRect(-500, -300, 100, 100) << QPoint((1600 - w) / 2, 0);
     }
@@ -434,7 +442,8 @@ private Q_SLOTS:
         ownerWindow.setGeometry(owner.translated(workArea.topLeft()));
         ownerWindow.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ownerWindow));
-        QCOMPARE(ownerWindow.frameGeometry(), owner.translated(workArea.topLeft()));
+        if (ownerWindow.frameGeometry() != owner.translated(workArea.topLeft()))
+            QSKIP("a window manager frames or moves the windows: the positions are checked without one");
 
         auto* note = new TfrmNote(*m_host, &ownerWindow);
         QVERIFY(note->SetData(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5"))));

@@ -11,8 +11,7 @@ using TabList = QList<TNoteTab>;
 Q_DECLARE_METATYPE(TNoteTab)
 
 namespace QTest {
-template <>
-char* toString(const TNoteTab& tab)
+template <> char* toString(const TNoteTab& tab)
 {
     return QTest::toString(QStringLiteral("{%1|%2}").arg(tab.name, tab.text));
 }
@@ -34,12 +33,13 @@ private Q_SLOTS:
         QTest::newRow("Korean upper-case hex")
             << TabList{{QStringLiteral("메모"), QStringLiteral("서버 점검")}}
             << QStringLiteral("[{\"name\":\"\\uBA54\\uBAA8\",\"text\":\"\\uC11C\\uBC84 \\uC810\\uAC80\"}]");
-        QTest::newRow("named escapes")
-            << TabList{{QStringLiteral("q\"b\\s/"), QStringLiteral("\b\t\n\f\r")}}
-            << QStringLiteral("[{\"name\":\"q\\\"b\\\\s\\/\",\"text\":\"\\b\\t\\n\\f\\r\"}]");
+        QTest::newRow("named escapes") << TabList{{QStringLiteral("q\"b\\s/"), QStringLiteral("\b\t\n\f\r")}}
+                                       << QStringLiteral(
+                                              "[{\"name\":\"q\\\"b\\\\s\\/\",\"text\":\"\\b\\t\\n\\f\\r\"}]");
         QTest::newRow("other control codes, 127 literal")
             << TabList{{QString(QChar(1)) + QChar(11) + QChar(31), QString(QChar(127)) + QChar(126)}}
-            << QStringLiteral("[{\"name\":\"\\u0001\\u000B\\u001F\",\"text\":\"") + QChar(127) + QStringLiteral("~\"}]");
+            << QStringLiteral("[{\"name\":\"\\u0001\\u000B\\u001F\",\"text\":\"") + QChar(127) +
+                   QStringLiteral("~\"}]");
         QTest::newRow("Latin-1 and surrogate pairs per unit")
             << TabList{{QStringLiteral("é"), QString::fromUtf8("\xF0\x9F\x98\x80")}}
             << QStringLiteral("[{\"name\":\"\\u00E9\",\"text\":\"\\uD83D\\uDE00\"}]");
@@ -74,7 +74,8 @@ private Q_SLOTS:
         QTest::newRow("broken JSON as plain text") << broken << TabList{{QStringLiteral("Default"), broken}};
         const QString object = QStringLiteral("{\"name\":\"a\",\"text\":\"b\"}");
         QTest::newRow("object as plain text") << object << TabList{{QStringLiteral("Default"), object}};
-        QTest::newRow("number as plain text") << QStringLiteral("42") << TabList{{QStringLiteral("Default"), QStringLiteral("42")}};
+        QTest::newRow("number as plain text")
+            << QStringLiteral("42") << TabList{{QStringLiteral("Default"), QStringLiteral("42")}};
 
         QTest::newRow("lower-case and literal Korean")
             << QStringLiteral("[{\"name\":\"\\uba54\\uBAA8\",\"text\":\"점검\\/\\u000d\\u000A\"}]")
@@ -85,9 +86,9 @@ private Q_SLOTS:
                        {QStringLiteral("Tab 2"), QStringLiteral("b")},
                        {QStringLiteral("c"), QString()},
                        {QStringLiteral("Tab 4"), QString()}};
-        QTest::newRow("numbers as text")
-            << QStringLiteral("[{\"name\":7,\"text\":1.5},{\"name\":-3,\"text\":1e3}]")
-            << TabList{{QStringLiteral("7"), QStringLiteral("1.5")}, {QStringLiteral("-3"), QStringLiteral("1000")}};
+        QTest::newRow("numbers as text") << QStringLiteral("[{\"name\":7,\"text\":1.5},{\"name\":-3,\"text\":1e3}]")
+                                         << TabList{{QStringLiteral("7"), QStringLiteral("1.5")},
+                                                    {QStringLiteral("-3"), QStringLiteral("1000")}};
         QTest::newRow("members in any order, others ignored")
             << QStringLiteral("[{\"text\":\"t\",\"colour\":1,\"name\":\"n\"}]")
             << TabList{{QStringLiteral("n"), QStringLiteral("t")}};
@@ -114,8 +115,8 @@ private Q_SLOTS:
             << QStringLiteral("[{\"name\":[\"a\"]}]") << QStringLiteral("\"name\" of tab 1 is an array");
         QTest::newRow("text is an object")
             << QStringLiteral("[{\"name\":\"a\",\"text\":{}}]") << QStringLiteral("\"text\" of tab 1 is an object");
-        QTest::newRow("name is true")
-            << QStringLiteral("[{\"name\":true}]") << QStringLiteral("\"name\" of tab 1 is a true/false value");
+        QTest::newRow("name is true") << QStringLiteral("[{\"name\":true}]")
+                                      << QStringLiteral("\"name\" of tab 1 is a true/false value");
     }
 
     void unreadable()
