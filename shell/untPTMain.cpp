@@ -10,6 +10,7 @@
 #include "shell/untSSHDefaults.h"
 #include "shell/untTabStrip.h"
 #include "platform/WindowSystem.h"
+#include "rdp/untRDPLaunch.h"
 #include "ssh/untSSHLaunch.h"
 #include "shell/untTextUtil.h"
 
@@ -163,6 +164,8 @@ TfrmPTMain::TfrmPTMain(const QString& configName, QWidget* parent)
     qApp->installEventFilter(new TFocusReclaimer(this));
     CreateMenus();
     CreatePopupMenus();
+    CreateTypingInput();
+    CreateTools();
     ApplyColors();
     FCurrentItem = nullptr;
 
@@ -884,6 +887,8 @@ void TfrmPTMain::OpenRDPSession(TSessionItem* SItem, const QString& ParentNM)
 {
     if (FOpener)
         FOpener->OpenRDPSession(SItem, ParentNM);
+    else
+        RunCommand([&] { rdp::OpenRDPSession(*this, SItem, ParentNM); });
 }
 
 void TfrmPTMain::lvListDblClick()
@@ -935,19 +940,6 @@ void TfrmPTMain::Note1Click()
         FOpener->OpenNote(item);
     else
         ShowNoteWindow(item);
-}
-
-void TfrmPTMain::OpenFTPClient(TSessionItem* SItem)
-{
-    if (FOpener)
-        FOpener->OpenFTPClient(SItem, QStringLiteral("Auto"));
-}
-
-void TfrmPTMain::ftp1Click(const QString& client)
-{
-    TSessionItem* item = SelectedItem();
-    if (item && item->parent() && FOpener)
-        FOpener->OpenFTPClient(item, client);
 }
 
 void TfrmPTMain::btnGroupAddClick()

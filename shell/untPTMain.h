@@ -165,6 +165,15 @@ private:
     void TimerPingTimer();
     QObject* FPingMonitor = nullptr;
 
+    // Typing input bar (untPTMainTyping.cpp): wires the bar's controls; made
+    // once at start-up. FTypingInput may hold the bar's own state.
+    void CreateTypingInput();
+    QObject* FTypingInput = nullptr;
+
+    // Tools menu and SFTP clients (untPTMainTools.cpp): wires the Tools menu;
+    // made once at start-up.
+    void CreateTools();
+
     // Notes window of a session record, centred over the main window (untPTMainNote.cpp).
     void ShowNoteWindow(TSessionItem* SItem);
     void AttachTabActivation(bool attach);

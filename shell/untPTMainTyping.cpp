@@ -1,0 +1,9 @@
+#include "shell/untPTMain.h"
+
+namespace korvane {
+
+void TfrmPTMain::CreateTypingInput()
+{
+}
+
+} // namespace korvane
