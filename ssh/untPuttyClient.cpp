@@ -1,6 +1,7 @@
 #include "ssh/untPuttyClient.h"
 
 #include "controls/LBButton.h"
+#include "notes/untNote.h"
 #include "resources/ButtonPictures.h"
 #include "shell/TSessionHost.h"
 #include "shell/untSessionItem.h"
@@ -298,7 +299,10 @@ void TfrmPuttyClient::btn_FtpClick()
 
 void TfrmPuttyClient::btnNoteClick()
 {
-    // The notes window plugs in here.
+    // Owned by this window: the notes go when the session window goes.
+    auto* note = new TfrmNote(FHost, this);
+    if (note->SetData(FData))
+        note->ShowOwner(this, TFormDirection::fdRight);
 }
 
 void TfrmPuttyClient::ReleasePutty()

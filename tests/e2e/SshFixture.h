@@ -25,7 +25,11 @@ namespace korvane::test {
 
 class SshServer {
 public:
-    static constexpr const char* kUser = "korvane-e2e";
+    // Each test program uses a user of its own, so that test programs can run
+    // side by side (each sets its user's password afresh).
+    explicit SshServer(const char* user = "korvane-e2e") : kUser(user) {}
+    const char* const kUser;
+    QString user() const { return QString::fromLatin1(kUser); }
 
     // Empty when the server runs; else why it cannot run here.
     QString start()

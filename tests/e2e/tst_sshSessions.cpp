@@ -103,7 +103,7 @@ private:
                                        {QStringLiteral("svnm"), name},
                                        {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
                                        {QStringLiteral("svport"), QString::number(m_server.port())},
-                                       {QStringLiteral("userid"), QString::fromLatin1(test::SshServer::kUser)},
+                                       {QStringLiteral("userid"), m_server.user()},
                                        {QStringLiteral("password"), secret},
                                        {QStringLiteral("script"), QString()},
                                        {QStringLiteral("stype"), QStringLiteral("ssh")},
@@ -143,11 +143,11 @@ private:
         return session;
     }
 
-    static int shells()
+    int shells() const
     {
         QProcess pgrep;
         pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-c"), QStringLiteral("-u"),
-                                               QString::fromLatin1(test::SshServer::kUser), QStringLiteral("bash")});
+                                               m_server.user(), QStringLiteral("bash")});
         pgrep.waitForFinished(5000);
         return pgrep.readAll().trimmed().toInt();
     }
