@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDirIterator>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QSettings>
 #include <QStandardPaths>
@@ -258,6 +259,81 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(firstPid), 3000);
         QVERIFY(processAlive(second->PuttyPid()));
         QCOMPARE(m_window->TabStrip()->count(), 1);
+    }
+
+    void keyboardFollowsTheUser()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is not installed");
+        // Real pointer and keyboard input through the X server, as a user gives it.
+        auto xdotool = [](const QStringList& args) {
+            QProcess tool;
+            tool.start(QStringLiteral("xdotool"), args);
+            return tool.waitForFinished(10000) && tool.exitCode() == 0;
+        };
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        TfrmPuttyClient* first = openAndLogIn(QStringLiteral("by-password"), 0);
+        QVERIFY2(first, qPrintable(m_server.log()));
+        TWindowSystem& ws = TWindowSystem::Instance();
+        auto* command = m_window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));
+
+        // A click on one of Korvane's own controls keeps the keyboard there.
+        const QPoint edit = command->mapToGlobal(command->rect().center());
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(edit.x()), QString::number(edit.y()), QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_VERIFY(!ws.HasInputFocus(first->PuttyHandle()));
+
+        // A click into the terminal gives it the keyboard; typing then reaches it
+        // with the pointer elsewhere.
+        QWidget* terminal = first->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
+        const QPoint inside = terminal->mapToGlobal(terminal->rect().center());
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()), QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_VERIFY(ws.HasInputFocus(first->PuttyHandle()));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("2"), QStringLiteral("2")}));
+        QFile::remove(marker(QStringLiteral("real-keys")));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("touch ~/real-keys")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("real-keys"))), 5000);
+
+        // Clicking back into Korvane's bar takes the keyboard back from PuTTY.
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(edit.x()), QString::number(edit.y()), QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_VERIFY(!ws.HasInputFocus(first->PuttyHandle()));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("abc")}));
+        QTRY_COMPARE(command->text(), QStringLiteral("abc"));
+
+        // Choosing a session by its tab gives that session the keyboard.
+        TfrmPuttyClient* second = openAndLogIn(QStringLiteral("by-key"), 1);
+        QVERIFY(second);
+        TTabStrip* strip = m_window->TabStrip();
+        const QPoint tab = strip->mapToGlobal(strip->tabRect(0).center());
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(tab.x()), QString::number(tab.y()), QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_VERIFY(ws.HasInputFocus(first->PuttyHandle()));
+        QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), first);
+    }
+
+    void sessionsOutliveACrash()
+    {
+        // Another Korvane process opens a session and is killed.
+        QProcess survivor;
+        survivor.start(QCoreApplication::applicationDirPath() + QStringLiteral("/ssh_survivor"),
+                       {QStringLiteral("by-password")});
+        QVERIFY(survivor.waitForFinished(20000));
+        const QList<QByteArray> printed = survivor.readAllStandardOutput().trimmed().split(' ');
+        QCOMPARE(printed.size(), 2);
+        const qint64 pid = printed[0].toLongLong();
+        const platform::TWindowHandle window = printed[1].toULongLong();
+        QVERIFY(pid > 0 && window);
+
+        // PuTTY lives on, its window a top-level of the desktop again.
+        TWindowSystem& ws = TWindowSystem::Instance();
+        QTest::qWait(300);
+        QVERIFY(processAlive(pid));
+        QTRY_COMPARE(ws.GetProcessTopWindow(pid), window);
+        QTRY_VERIFY(shells() >= 1);
+
+        // The user closes it as any window.
+        ws.PostClose(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
     }
 
     void noWindowNoChild()

@@ -1,0 +1,45 @@
+// Opens one SSH session of the catalogue named by the settings, prints PuTTY's
+// process id and window, and dies without any cleanup, as a crash would. The
+// SSH test checks that the session lives on.
+//
+// usage: ssh_survivor SESSION-NAME
+
+#include "shell/untPTMain.h"
+#include "ssh/untPuttyClient.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace korvane;
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    TfrmPTMain window(QStringLiteral("Default"));
+    window.show();
+    const auto found = window.SessionTree()->findItems(QString::fromLocal8Bit(argv[1]), Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        return 3;
+    window.SessionTree()->setCurrentItem(found.constFirst());
+    window.findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
+    const QList<QMdiSubWindow*> children = window.ClientArea()->subWindowList();
+    auto* session = children.isEmpty() ? nullptr : qobject_cast<TfrmPuttyClient*>(children.constFirst());
+    if (!session)
+        return 4;
+    // Let the window be adopted before dying.
+    QTimer::singleShot(500, [session] {
+        std::printf("%lld %llu\n", session->PuttyPid(), static_cast<unsigned long long>(session->PuttyHandle()));
+        std::fflush(stdout);
+        std::raise(SIGKILL);
+    });
+    return QApplication::exec();
+}
