@@ -17,6 +17,7 @@ public:
     TWindowHandle FindProcessWindowByClass(qint64, const QString&) override { return 0; }
     TWindowHandle WaitForProcessTopWindow(qint64, int, QSize) override { return 0; }
     bool IsWindow(TWindowHandle) override { return false; }
+    bool IsViewable(TWindowHandle) override { return false; }
     QString WindowTitle(TWindowHandle) override { return {}; }
     QRect WindowRect(TWindowHandle) override { return {}; }
     QList<TWindowHandle> ChildWindows(TWindowHandle) override { return {}; }
@@ -37,6 +38,7 @@ public:
     void PostKeyToWindow(TWindowHandle, int, TShiftState, bool) override {}
     void SendKeyWithModifier(TWindowHandle, int, int) override {}
     void PostNativeKey(TWindowHandle, quint32, quint32) override {}
+    bool SameClient(TWindowHandle a, TWindowHandle b) override { return a && a == b; }
 };
 
 } // namespace

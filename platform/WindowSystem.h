@@ -72,6 +72,8 @@ public:
     // moment it appears, already at that size, so it never flashes on the desktop.
     virtual TWindowHandle WaitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize) = 0;
     virtual bool IsWindow(TWindowHandle window) = 0;
+    // Mapped, and all its ancestors too: it can be seen.
+    virtual bool IsViewable(TWindowHandle window) = 0;
     virtual QString WindowTitle(TWindowHandle window) = 0;
     // The top-level window's frame rectangle on the screen.
     virtual QRect WindowRect(TWindowHandle window) = 0;
@@ -120,8 +122,18 @@ public:
     // and modifiers), pressed and released.
     virtual void PostNativeKey(TWindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers) = 0;
 
+    // ---- selections ----
+
+    // True when both windows belong to the same program's connection to the
+    // window system (a toolkit fetches a paste through helper windows of its own).
+    virtual bool SameClient(TWindowHandle a, TWindowHandle b) = 0;
+
 Q_SIGNALS:
     void ClickedInto(korvane::platform::TWindowHandle area);
+    // Another program asks for a selection (clipboard) Korvane holds; contents
+    // is false when it only asks which formats there are. Emitted just before
+    // the answer goes out, so the answer is on its way once the event loop runs again.
+    void SelectionRequested(korvane::platform::TWindowHandle requestor, bool contents);
 
 protected:
     using QObject::QObject;

@@ -16,6 +16,9 @@
 #undef None
 #undef Bool
 #undef Status
+#undef IsViewable
+#undef IsUnmapped
+#undef IsUnviewable
 
 #include <cstdlib>
 #include <cstring>
@@ -116,11 +119,16 @@ struct TX11WindowSystem::Private {
     xcb_atom_t netWmName = 0;
     xcb_atom_t utf8String = 0;
     bool watchingRoot = false;
+    xcb_atom_t targets = 0;
+    xcb_atom_t timestamp = 0;
     xcb_window_t park = 0;
     // Processes whose main window is awaited, and the size to park it at.
     QHash<qint64, QSize> waiting;
     QHash<qint64, xcb_window_t> found;
     QSet<xcb_window_t> watched;
+    // The loops of the waits in progress (a wait may run inside another),
+    // woken the moment a window is found; each looks whether it was its own.
+    QList<QEventLoop*> loops;
     // Click-to-focus: the area grabbed and the window its clicks focus.
     QHash<xcb_window_t, xcb_window_t> clickFocus;
 
@@ -324,6 +332,8 @@ bool TX11WindowSystem::Take(TWindowHandle handle, qint64 pid)
         }
     }
     d->found.insert(pid, window);
+    for (QEventLoop* loop : std::as_const(d->loops))
+        loop->quit();
     return true;
 }
 
@@ -345,17 +355,23 @@ TWindowHandle TX11WindowSystem::WaitForProcessTopWindow(qint64 pid, int timeoutM
     if (const TWindowHandle existing = GetProcessTopWindow(pid))
         Take(existing, pid);
 
-    QElapsedTimer timer;
-    timer.start();
-    while (!d->found.contains(pid) && timer.elapsed() < timeoutMs) {
+    if (!d->found.contains(pid)) {
         QEventLoop loop;
-        QTimer::singleShot(25, &loop, &QEventLoop::quit);
-        loop.exec();
-        // A property set before our selection took effect sends no event: look again.
-        if (!d->found.contains(pid)) {
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        // A property set before our selection took effect sends no event: look again now and then.
+        QTimer look;
+        connect(&look, &QTimer::timeout, &loop, [&] {
             if (const TWindowHandle late = GetProcessTopWindow(pid))
                 Take(late, pid);
-        }
+        });
+        d->loops.append(&loop);
+        deadline.start(timeoutMs);
+        look.start(50);
+        while (!d->found.contains(pid) && deadline.isActive())
+            loop.exec();
+        d->loops.removeOne(&loop);
     }
     const TWindowHandle result = d->found.value(pid, 0);
     d->waiting.remove(pid);
@@ -409,6 +425,17 @@ bool TX11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* mess
         Q_EMIT ClickedInto(press->event);
         return true;
     }
+    case XCB_SELECTION_REQUEST: {
+        auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
+        if (!d->targets)
+            d->targets = d->atom("TARGETS");
+        if (!d->timestamp)
+            d->timestamp = d->atom("TIMESTAMP");
+        const bool contents = request->target != d->targets && request->target != d->timestamp;
+        // Qt answers it as soon as this returns.
+        Q_EMIT SelectionRequested(request->requestor, contents);
+        return false;
+    }
     default:
         return false;
     }
@@ -417,6 +444,13 @@ bool TX11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* mess
 bool TX11WindowSystem::IsWindow(TWindowHandle window)
 {
     return window && d->attributes(static_cast<xcb_window_t>(window), nullptr, nullptr);
+}
+
+bool TX11WindowSystem::IsViewable(TWindowHandle window)
+{
+    quint8 mapState = XCB_MAP_STATE_UNMAPPED;
+    return window && d->attributes(static_cast<xcb_window_t>(window), nullptr, &mapState) &&
+           mapState == XCB_MAP_STATE_VIEWABLE;
 }
 
 QString TX11WindowSystem::WindowTitle(TWindowHandle window)
@@ -655,6 +689,14 @@ void TX11WindowSystem::PostNativeKey(TWindowHandle handle, quint32 nativeScanCod
     key.response_type = XCB_KEY_RELEASE;
     xcb_send_event(d->c, 1, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
     d->flush();
+}
+
+bool TX11WindowSystem::SameClient(TWindowHandle a, TWindowHandle b)
+{
+    // The server hands every connection its own range of resource ids: the
+    // bits above the id mask name the client.
+    const quint32 mask = xcb_get_setup(d->c)->resource_id_mask;
+    return a && b && (a & ~TWindowHandle(mask)) == (b & ~TWindowHandle(mask));
 }
 
 void TX11WindowSystem::PostKeyToWindow(TWindowHandle window, int key, TShiftState shift, bool extended)

@@ -28,6 +28,7 @@ public:
     TWindowHandle FindProcessWindowByClass(qint64 pid, const QString& className) override;
     TWindowHandle WaitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize) override;
     bool IsWindow(TWindowHandle window) override;
+    bool IsViewable(TWindowHandle window) override;
     QString WindowTitle(TWindowHandle window) override;
     QRect WindowRect(TWindowHandle window) override;
     QList<TWindowHandle> ChildWindows(TWindowHandle window) override;
@@ -51,6 +52,7 @@ public:
     void PostKeyToWindow(TWindowHandle window, int key, TShiftState shift, bool extended) override;
     void SendKeyWithModifier(TWindowHandle window, int key, int modifierKey) override;
     void PostNativeKey(TWindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers) override;
+    bool SameClient(TWindowHandle a, TWindowHandle b) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
