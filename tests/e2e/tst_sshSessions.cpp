@@ -229,6 +229,18 @@ private Q_SLOTS:
         typeText(session->PuttyHandle(), QStringLiteral("touch ~/typed\r"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("typed"))), 5000);
 
+        // The README's picture of a live session (KORVANE_SCREENSHOTS=folder).
+        const QString pictures = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+        if (!pictures.isEmpty()) {
+            typeText(session->PuttyHandle(), QStringLiteral("ls -la /etc/ssh\r"));
+            QTest::qWait(700);
+            const QRect frame = m_window->frameGeometry();
+            QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"),
+                QStringLiteral("xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut -left %2 -top %3 -width %4 -height %5 | "
+                               "pnmtopng > '%1/ssh-session.png'")
+                    .arg(pictures).arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())});
+        }
+
         // The remote shell ends: the window, its entry and its tab go, and so does PuTTY.
         QPointer<TfrmPuttyClient> watch = session;
         typeText(session->PuttyHandle(), QStringLiteral("exit\r"));
