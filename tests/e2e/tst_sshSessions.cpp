@@ -13,7 +13,9 @@
 #include "store/untItemClass.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDirIterator>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QSettings>
@@ -241,10 +243,28 @@ private Q_SLOTS:
                     .arg(pictures).arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())});
         }
 
+        // PuTTY's own commands, through its menu: paste from the clipboard, settings box.
+        QFile::remove(marker(QStringLiteral("pasted")));
+        QGuiApplication::clipboard()->setText(QStringLiteral("touch ~/pasted"));
+        session->btnPasteClick();
+        QTest::qWait(300); // PuTTY fetches the text from us
+        typeText(session->PuttyHandle(), QStringLiteral("\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("pasted"))), 5000);
+        session->btnPuttyConfigClick();
+        platform::TWindowHandle settings = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((settings = ws.FindProcessWindowByClass(session->PuttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
+        ws.PostClose(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(!ws.IsWindow(settings), 5000);
+
+        // Maximising fills the free area but keeps the window a normal child.
+        session->showMaximized();
+        QTRY_VERIFY(!session->isMaximized());
+        QTRY_COMPARE(session->geometry(), QRect(QPoint(0, 0), m_window->ClientArea()->viewport()->size()));
+
         // The remote shell ends: the window, its entry and its tab go, and so does PuTTY.
         QPointer<TfrmPuttyClient> watch = session;
         typeText(session->PuttyHandle(), QStringLiteral("exit\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 1000);
         QCOMPARE(m_window->TabStrip()->count(), 0);
         QCOMPARE(m_window->OpenList()->topLevelItemCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 3000);
