@@ -1,0 +1,55 @@
+// Writes to a session file without end and reports each write once it has
+// returned ("ack N"), so a test that kills this process at a random moment
+// knows which writes the file must hold.
+//
+// usage: crash_worker write FILE FIRST-INDEX PASSPHRASE
+//        crash_worker encrypt FILE PASSPHRASE      (encrypts a plain file in place, then "ack 0")
+
+#include "store/untDB.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace korvane::store;
+
+// The record of write number i: which table it goes to follows from i.
+QString recordText(long long i)
+{
+    return QStringLiteral("{\"n\":\"%1\",\"pad\":\"%2\"}").arg(i).arg(QString(static_cast<int>(50 + i % 400), QLatin1Char('x')));
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "encrypt") == 0) {
+        TDB db(QString::fromUtf8(argv[3]));
+        db.SetDBFile(QString::fromLocal8Bit(argv[2]));
+        db.InitDB();
+        std::printf("ack 0\n");
+        std::fflush(stdout);
+        return 0;
+    }
+    if (argc < 5 || std::strcmp(argv[1], "write") != 0)
+        return 2;
+    TDB db(QString::fromUtf8(argv[4]));
+    db.SetDBFile(QString::fromLocal8Bit(argv[2]));
+    for (long long i = std::atoll(argv[3]);; ++i) {
+        const QString key = QString::number(i);
+        switch (i % 4) {
+        case 0:
+            db.AddGroup(key, recordText(i));
+            break;
+        case 1:
+        case 2:
+            db.AddSession(QString::number(i - i % 4), key, recordText(i));
+            break;
+        case 3:
+            db.AddNote(QString::number(i - 1), recordText(i));
+            break;
+        }
+        std::printf("ack %lld\n", i);
+        std::fflush(stdout);
+    }
+}

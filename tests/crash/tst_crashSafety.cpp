@@ -1,0 +1,196 @@
+// Crash safety of the session file: a worker process writes folders, sessions
+// and notes (or encrypts a plain file in place) and is killed with SIGKILL at a
+// random moment, again and again. After every kill the file must open with the
+// key, pass SQLite's integrity check and hold every write the worker reported
+// as done. KORVANE_CRASH_ITERATIONS sets the number of kills (tests/crash/
+// run-full.sh runs 1,000).
+
+#include "store/SqlCipher.h"
+#include "store/untDB.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace korvane::store;
+
+namespace {
+
+const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
+
+QString recordText(long long i)
+{
+    return QStringLiteral("{\"n\":\"%1\",\"pad\":\"%2\"}").arg(i).arg(QString(static_cast<int>(50 + i % 400), QLatin1Char('x')));
+}
+
+QHash<QString, QString> readTable(SqlConnection& connection, const QString& sql)
+{
+    QHash<QString, QString> rows;
+    SqlQuery query(connection);
+    query.setSql(sql);
+    query.open();
+    while (!query.eof()) {
+        rows.insert(query.fieldText(0), query.fieldText(1));
+        query.next();
+    }
+    return rows;
+}
+
+QString integrity(SqlConnection& connection)
+{
+    SqlQuery query(connection);
+    query.setSql(QStringLiteral("PRAGMA integrity_check"));
+    query.open();
+    return query.fieldText(0);
+}
+
+int iterations()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KORVANE_CRASH_ITERATIONS", &ok);
+    return ok && n > 0 ? n : 40;
+}
+
+// Starts the worker, kills it after a random time, returns what it acknowledged.
+long long runAndKill(const QStringList& arguments, int minMs, int maxMs)
+{
+    QProcess worker;
+    worker.start(QCoreApplication::applicationDirPath() + QStringLiteral("/crash_worker"), arguments);
+    if (!worker.waitForStarted(5000))
+        return -2;
+    QTest::qWait(QRandomGenerator::global()->bounded(minMs, maxMs));
+    // Only the worker we started, and only while it runs: a pid of 0 would
+    // mean our whole process group.
+    const qint64 pid = worker.processId();
+    if (worker.state() == QProcess::Running && pid > 0)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    worker.waitForFinished(5000);
+    long long last = -1;
+    for (const QByteArray& line : worker.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("ack "))
+            last = line.mid(4).toLongLong();
+    }
+    return last;
+}
+
+} // namespace
+
+class TestCrashSafety : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void writesSurviveKills()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("crash.dat"));
+        const int kills = iterations() * 3 / 4;
+        int corrupt = 0;
+        int lost = 0;
+        long long next = 0;
+        for (int round = 0; round < kills; ++round) {
+            const long long last = runAndKill({QStringLiteral("write"), file, QString::number(next), kCipher}, 60, 400);
+            if (last < -1)
+                QFAIL("crash_worker did not start");
+            if (!QFile::exists(file))
+                continue; // killed before the file was made
+            try {
+                TDB db(kCipher);
+                db.SetDBFile(file);
+                db.InitDB(); // the real open: encryption and schema checks, hot journal rolled back
+                SqlConnection connection;
+                connection.open(file, SqlConnection::Mode::ReadOnly);
+                connection.setKey(kCipher.toUtf8());
+                if (integrity(connection) != QLatin1String("ok")) {
+                    ++corrupt;
+                    continue;
+                }
+                const auto folders = readTable(connection, QStringLiteral("SELECT CID, DATA FROM CATEGORY"));
+                const auto sessions = readTable(connection, QStringLiteral("SELECT SID, DATA FROM SESSION"));
+                const auto notes = readTable(connection, QStringLiteral("SELECT SID, NOTE FROM SESSION"));
+                for (long long i = 0; i <= last; ++i) {
+                    const QString key = QString::number(i);
+                    bool present = false;
+                    switch (i % 4) {
+                    case 0: present = folders.value(key) == recordText(i); break;
+                    case 1:
+                    case 2: present = sessions.value(key) == recordText(i); break;
+                    case 3: present = notes.value(QString::number(i - 1)) == recordText(i); break;
+                    }
+                    if (!present)
+                        ++lost;
+                }
+            } catch (const DbError& e) {
+                qWarning("round %d: %s", round, qPrintable(e.text()));
+                ++corrupt;
+            }
+            next = last + 1;
+        }
+        std::printf("crash safety (writes): %d kills, %lld writes acknowledged, %d corrupt, %d lost\n", kills, next,
+                    corrupt, lost);
+        QCOMPARE(corrupt, 0);
+        QCOMPARE(lost, 0);
+        QVERIFY(next > 0);
+    }
+
+    void encryptionSurvivesKills()
+    {
+        QTemporaryDir dir;
+        const QString plain = dir.filePath(QStringLiteral("template.dat"));
+        {
+            QFile(plain).open(QIODevice::WriteOnly);
+            SqlConnection connection;
+            connection.open(plain, SqlConnection::Mode::ReadWrite);
+            connection.exec(QString::fromLatin1(kCreateCategorySql));
+            connection.exec(QString::fromLatin1(kCreateSessionSql));
+            connection.exec(QStringLiteral("BEGIN"));
+            for (int i = 0; i < 2000; ++i)
+                connection.exec(QStringLiteral("INSERT INTO SESSION(SID, CID, DATA) VALUES ('%1', 'c', '%2')").arg(i).arg(recordText(i)));
+            connection.exec(QStringLiteral("COMMIT"));
+        }
+        SqlConnection templ;
+        templ.open(plain, SqlConnection::Mode::ReadOnly);
+        const auto expected = readTable(templ, QStringLiteral("SELECT SID, DATA FROM SESSION"));
+        templ.close();
+
+        const int kills = qMax(4, iterations() / 4);
+        int corrupt = 0;
+        int lost = 0;
+        int encrypted = 0;
+        const QString file = dir.filePath(QStringLiteral("convert.dat"));
+        for (int round = 0; round < kills; ++round) {
+            QFile::remove(file);
+            QFile::copy(plain, file);
+            runAndKill({QStringLiteral("encrypt"), file, kCipher}, 20, 250);
+            const bool stillPlain = QFile(file).open(QIODevice::ReadOnly) &&
+                                    [&] { QFile f(file); f.open(QIODevice::ReadOnly); return f.read(16) == QByteArray("SQLite format 3\0", 16); }();
+            try {
+                SqlConnection connection;
+                connection.open(file, SqlConnection::Mode::ReadOnly);
+                if (!stillPlain) {
+                    connection.setKey(kCipher.toUtf8());
+                    ++encrypted;
+                }
+                if (integrity(connection) != QLatin1String("ok"))
+                    ++corrupt;
+                else if (readTable(connection, QStringLiteral("SELECT SID, DATA FROM SESSION")) != expected)
+                    ++lost;
+            } catch (const DbError&) {
+                ++corrupt;
+            }
+        }
+        std::printf("crash safety (encryption in place): %d kills, %d already encrypted, %d corrupt, %d lost\n", kills,
+                    encrypted, corrupt, lost);
+        QCOMPARE(corrupt, 0);
+        QCOMPARE(lost, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCrashSafety)
+#include "tst_crashSafety.moc"
