@@ -1,0 +1,26 @@
+// Notes: any stored text reads as tabs or as a clean format error, and tabs
+// written by us read back exactly.
+
+#include "notes/untNoteCodec.h"
+
+using namespace korvane::notes;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    try {
+        const QList<TNoteTab> tabs = ReadNoteText(text);
+        if (tabs.isEmpty())
+            __builtin_trap();
+        if (ReadNoteText(WriteNoteText(tabs)) != tabs)
+            __builtin_trap();
+    } catch (const NoteFormatError&) {
+        // unreadable notes are reported to the user; that is an answer
+    }
+    // Arbitrary tab contents survive a round trip too.
+    const qsizetype half = text.size() / 2;
+    const QList<TNoteTab> made{{text.left(half), text.mid(half)}};
+    if (ReadNoteText(WriteNoteText(made)) != made)
+        __builtin_trap();
+    return 0;
+}
