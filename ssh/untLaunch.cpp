@@ -23,6 +23,12 @@ TProgramStarter& starter()
     return instance;
 }
 
+TAttachedProgramStarter& attachedStarter()
+{
+    static TAttachedProgramStarter instance;
+    return instance;
+}
+
 } // namespace
 
 void SetProgramStarter(TProgramStarter s)
@@ -70,6 +76,42 @@ bool StartRealProgram(const TProgramStart& start, qint64* pid, QString* error)
     if (!started)
         *error = process.errorString();
     return started;
+}
+
+void SetAttachedProgramStarter(TAttachedProgramStarter s)
+{
+    attachedStarter() = std::move(s);
+}
+
+QProcess* StartAttachedProgram(const TProgramStart& start, QObject* parent, QString* error)
+{
+    if (attachedStarter())
+        return attachedStarter()(start, parent, error);
+    return StartRealAttachedProgram(start, parent, error);
+}
+
+QProcess* StartRealAttachedProgram(const TProgramStart& start, QObject* parent, QString* error)
+{
+    auto* process = new QProcess(parent);
+    process->setProgram(start.program);
+    process->setArguments(start.arguments);
+    if (!start.workingDirectory.isEmpty())
+        process->setWorkingDirectory(start.workingDirectory);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    if (start.standardInput.isEmpty())
+        process->setStandardInputFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(5000)) {
+        *error = process->errorString();
+        delete process;
+        return nullptr;
+    }
+    if (!start.standardInput.isEmpty()) {
+        // Written from memory into the pipe; it never touches the disk.
+        process->write(start.standardInput);
+        process->closeWriteChannel();
+    }
+    return process;
 }
 
 bool LaunchProcess(const TProgramStart& start, QSize parkSize, QString* error, qint64* pid,

@@ -14,6 +14,9 @@
 
 #include <functional>
 
+class QObject;
+class QProcess;
+
 namespace korvane::ssh {
 
 struct TProgramStart {
@@ -32,6 +35,17 @@ bool StartProgram(const TProgramStart& start, qint64* pid, QString* error);
 using TProgramStarter = std::function<bool(const TProgramStart&, qint64*, QString*)>;
 void SetProgramStarter(TProgramStarter starter);
 bool StartRealProgram(const TProgramStart& start, qint64* pid, QString* error);
+
+// Starts a program that stays attached to Korvane, for programs whose output
+// and end matter (xfreerdp tells on its output why a connection failed). The
+// process belongs to parent, its output and error channels are merged, and
+// standardInput is written through a pipe that is then closed. nullptr on
+// failure, and error says why. Tests observe or replace the start through
+// SetAttachedProgramStarter.
+QProcess* StartAttachedProgram(const TProgramStart& start, QObject* parent, QString* error);
+using TAttachedProgramStarter = std::function<QProcess*(const TProgramStart&, QObject*, QString*)>;
+void SetAttachedProgramStarter(TAttachedProgramStarter starter);
+QProcess* StartRealAttachedProgram(const TProgramStart& start, QObject* parent, QString* error);
 
 // Starts a program and waits for its main window (about 2.5 s at most),
 // parked out of sight at parkSize. Returns false when the program could not be

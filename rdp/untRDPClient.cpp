@@ -1,0 +1,403 @@
+#include "rdp/untRDPClient.h"
+
+#include "controls/LBButton.h"
+#include "notes/untNote.h"
+#include "rdp/untRDPArgs.h"
+#include "rdp/untRDPCertDlg.h"
+#include "resources/ButtonPictures.h"
+#include "shell/TSessionHost.h"
+#include "ssh/untLaunch.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMdiArea>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+using platform::TWindowSystem;
+
+namespace {
+
+constexpr int kMenuHeight = 26;
+constexpr int kActiveLineHeight = 3;
+// xfreerdp waits for ever on a server that takes the connection and never answers.
+int gConnectTimeoutMs = 15000;
+// Keeps the end of xfreerdp's output: enough for the last error and a certificate.
+constexpr qsizetype kOutputKept = 64 * 1024;
+// Where accepted server certificates are remembered, one value per server.
+const QString kCertificateSection = QStringLiteral("RDPCertificates");
+
+TLBButton* makeButton(QWidget* parent, const char* name, const QString& hint, int left)
+{
+    auto* button = new TLBButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->SetPicture(ButtonPicture(QStringLiteral("rdp/") + QString::fromLatin1(name)));
+    button->setGeometry(left, 3, 18, 18);
+    button->setToolTip(hint);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void setColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QString xfreerdpProgram()
+{
+    return ssh::FindProgram(QStringLiteral("freerdp"), QStringLiteral("xfreerdp"));
+}
+
+} // namespace
+
+void TfrmRDPClient::SetConnectTimeout(int ms)
+{
+    gConnectTimeoutMs = ms > 0 ? ms : 15000;
+}
+
+TfrmRDPClient::TfrmRDPClient(TSessionHost& host) : FHost(host)
+{
+    setObjectName(QStringLiteral("frmRDPClient"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("RDP Client"));
+
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pnlMenu = new QWidget(body);
+    pnlMenu->setObjectName(QStringLiteral("pnlMenu"));
+    pnlMenu->setFixedHeight(kMenuHeight);
+    connect(makeButton(pnlMenu, "btnReconnect", QStringLiteral("Reconnect"), 5), &TLBButton::OnClick, this,
+            &TfrmRDPClient::btnReconnectClick);
+    connect(makeButton(pnlMenu, "btnRDPResize", QStringLiteral("Reconnect & Fit Screen"), 31), &TLBButton::OnClick,
+            this, &TfrmRDPClient::btnRDPResizeClick);
+    connect(makeButton(pnlMenu, "btnNote", QStringLiteral("Note"), 57), &TLBButton::OnClick, this,
+            &TfrmRDPClient::btnNoteClick);
+    layout->addWidget(pnlMenu);
+
+    pnlActiveLine = new QWidget(body);
+    pnlActiveLine->setObjectName(QStringLiteral("pnlActiveLine"));
+    pnlActiveLine->setFixedHeight(kActiveLineHeight);
+    setColour(pnlActiveLine, palette().color(QPalette::Window));
+    layout->addWidget(pnlActiveLine);
+
+    pnlRDPMain = new QWidget(body);
+    pnlRDPMain->setObjectName(QStringLiteral("pnlRDPMain"));
+    // xfreerdp's window becomes a child of this one: it needs a window of its own.
+    pnlRDPMain->setAttribute(Qt::WA_NativeWindow);
+    setColour(pnlRDPMain, QColor(0x2b, 0x2b, 0x2b));
+    auto* panelLayout = new QVBoxLayout(pnlRDPMain);
+    lblMessage = new QLabel(pnlRDPMain);
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setAlignment(Qt::AlignCenter);
+    lblMessage->setWordWrap(true);
+    QPalette text = lblMessage->palette();
+    text.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+    lblMessage->setPalette(text);
+    panelLayout->addWidget(lblMessage);
+    layout->addWidget(pnlRDPMain, 1);
+    setWidget(body);
+
+    TimerCheckActive = new QTimer(this);
+    TimerCheckActive->setInterval(250);
+    connect(TimerCheckActive, &QTimer::timeout, this, &TfrmRDPClient::TimerCheckActiveTimer);
+
+    FHost.ClientArea()->addSubWindow(this);
+    show();
+    resize(400, 300);
+    TimerCheckActive->start();
+    // At once over the free area, so that the first connection asks for a
+    // desktop as large as the panel can show.
+    FitToClientArea();
+
+    // Activating the window (by tab, list or click on its frame) gives the remote desktop the keyboard.
+    connect(FHost.ClientArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        if (window == this && FRemoteWindow)
+            TWindowSystem::Instance().SetInputFocus(FRemoteWindow);
+    });
+}
+
+TfrmRDPClient::~TfrmRDPClient()
+{
+    try {
+        EndConnection();
+    } catch (...) {
+        // Nothing to report while the window goes.
+    }
+    try {
+        FHost.RemoveOpenItem(this);
+    } catch (...) {
+        // The lists may be going away with the main window.
+    }
+}
+
+qint64 TfrmRDPClient::ProcessId() const
+{
+    return FProcess ? FProcess->processId() : 0;
+}
+
+QString TfrmRDPClient::Message() const
+{
+    return lblMessage->isVisible() ? lblMessage->text() : QString();
+}
+
+QSize TfrmRDPClient::DesktopSize()
+{
+    // The layouts may not have caught up with the last resize yet.
+    if (layout())
+        layout()->activate();
+    if (widget() && widget()->layout())
+        widget()->layout()->activate();
+    return pnlRDPMain->size() * pnlRDPMain->devicePixelRatio();
+}
+
+QString TfrmRDPClient::CertificateKey() const
+{
+    // One settings value per server; a "/" would open a group of its own.
+    return QString(FServer).replace(QLatin1Char('/'), QLatin1Char('_')).toLower();
+}
+
+void TfrmRDPClient::ShowMessage(const QString& text)
+{
+    lblMessage->setText(text);
+    lblMessage->setVisible(!text.isEmpty());
+}
+
+void TfrmRDPClient::OpenSession()
+{
+    EndConnection();
+    FOutput.clear();
+
+    const QString remembered = [&] {
+        const rdp::TRDPLaunch probe = rdp::MakeRDPArguments(FData, {}, 0, {});
+        FServer = probe.host + QLatin1Char(':') + QString::number(probe.port);
+        return FHost.GetConfig(kCertificateSection, CertificateKey());
+    }();
+    const QString fingerprint = FAcceptedFingerprint.isEmpty() ? remembered : FAcceptedFingerprint;
+    const rdp::TRDPLaunch launch = rdp::MakeRDPArguments(FData, DesktopSize(), pnlRDPMain->winId(), fingerprint);
+    if (!launch.error.isEmpty()) {
+        ShowMessage(launch.error);
+        return;
+    }
+    ssh::TProgramStart start;
+    start.program = xfreerdpProgram();
+    start.arguments = launch.arguments;
+    start.standardInput = launch.standardInput;
+    if (start.program.isEmpty()) {
+        ShowMessage(tr("FreeRDP is not installed: no program \"xfreerdp\" was found."));
+        return;
+    }
+    QString error;
+    FProcess = ssh::StartAttachedProgram(start, this, &error);
+    if (!FProcess) {
+        ShowMessage(tr("Cannot start \"%1\": %2").arg(start.program, error));
+        return;
+    }
+    FStarted.start();
+    connect(FProcess, &QProcess::readyRead, this, &TfrmRDPClient::ReadOutput);
+    connect(FProcess, &QProcess::finished, this, &TfrmRDPClient::ProcessFinished);
+    ShowMessage(tr("Connecting to %1 ...").arg(FServer));
+}
+
+void TfrmRDPClient::ReadOutput()
+{
+    if (!FProcess)
+        return;
+    FOutput += FProcess->readAll();
+    if (FOutput.size() > kOutputKept)
+        FOutput.remove(0, FOutput.size() - kOutputKept);
+}
+
+void TfrmRDPClient::ProcessFinished(int exitCode, QProcess::ExitStatus status)
+{
+    auto* process = qobject_cast<QProcess*>(sender());
+    if (!process || process != FProcess)
+        return;
+    ReadOutput();
+    const bool connected = FRemoteWindow != 0;
+    TWindowSystem::Instance().StopFocusOnClick(pnlRDPMain->winId());
+    FRemoteWindow = 0;
+    FProcess = nullptr;
+    process->deleteLater();
+
+    if (status != QProcess::NormalExit) {
+        ShowMessage(tr("FreeRDP has stopped unexpectedly."));
+        return;
+    }
+    // A certificate it cannot verify makes xfreerdp refuse the connection; the
+    // user decides, and an accepted certificate is named in a new connection.
+    if (exitCode == 143 && !connected && !rdp::ParseCertificate(FOutput).fingerprint.isEmpty()) {
+        ShowMessage(tr("The server's certificate cannot be verified."));
+        QTimer::singleShot(0, this, &TfrmRDPClient::AskAboutCertificate);
+        return;
+    }
+    // With the password on its input, xfreerdp asks for it only once the
+    // server has answered: a failure after that is the logon's.
+    const bool loggingOn = FOutput.contains("Password:");
+    ShowMessage(rdp::DescribeExit(exitCode, connected, loggingOn));
+}
+
+void TfrmRDPClient::AskAboutCertificate()
+{
+    if (FProcess)
+        return; // a new connection was started meanwhile
+    const rdp::TRDPCertificate certificate = rdp::ParseCertificate(FOutput);
+    rdp::TCertificateRequest request;
+    request.owner = this;
+    request.server = FServer;
+    request.certificate = certificate;
+    const QString remembered = FHost.GetConfig(kCertificateSection, CertificateKey());
+    if (!remembered.isEmpty() && remembered != certificate.fingerprint)
+        request.rememberedFingerprint = remembered;
+
+    QPointer<TfrmRDPClient> self(this);
+    const rdp::TCertificateAnswer answer = rdp::AskCertificate(request);
+    if (!self || FProcess)
+        return; // closed or reconnected while the question was open
+    switch (answer) {
+    case rdp::TCertificateAnswer::caCancel:
+        ShowMessage(rdp::DescribeExit(143, false, false));
+        return;
+    case rdp::TCertificateAnswer::caAcceptAlways:
+        FHost.PutConfig(kCertificateSection, CertificateKey(), certificate.fingerprint);
+        [[fallthrough]];
+    case rdp::TCertificateAnswer::caAcceptOnce:
+        FAcceptedFingerprint = certificate.fingerprint;
+        OpenSession();
+        return;
+    }
+}
+
+void TfrmRDPClient::EndConnection()
+{
+    if (!FProcess)
+        return;
+    QProcess* process = FProcess;
+    FProcess = nullptr;
+    disconnect(process, nullptr, this, nullptr);
+    TWindowSystem& ws = TWindowSystem::Instance();
+    ws.StopFocusOnClick(pnlRDPMain->winId());
+    // The process outlives this window by the moment it takes to end.
+    process->setParent(nullptr);
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    if (FRemoteWindow && ws.IsWindow(FRemoteWindow)) {
+        // xfreerdp ends when its window is closed, not when our panel goes.
+        // Its window goes back to the desktop first, unseen, so that it is
+        // not destroyed under xfreerdp's hands with ours.
+        ws.PostClose(FRemoteWindow);
+        ws.Release(FRemoteWindow);
+    } else {
+        // Still connecting: there is no window to close yet.
+        process->terminate();
+    }
+    QTimer::singleShot(5000, process, [process] { process->kill(); });
+    FRemoteWindow = 0;
+}
+
+void TfrmRDPClient::FindRemoteWindow()
+{
+    if (!FProcess || FRemoteWindow)
+        return;
+    TWindowSystem& ws = TWindowSystem::Instance();
+    // xfreerdp makes its window inside our panel once the session is connected.
+    const QList<platform::TWindowHandle> children = ws.ChildWindows(pnlRDPMain->winId());
+    if (children.isEmpty())
+        return;
+    FRemoteWindow = children.constLast();
+    ShowMessage({});
+    // A click into the remote desktop gives it the keyboard, and the click still reaches it.
+    ws.FocusOnClick(pnlRDPMain->winId(), FRemoteWindow);
+    if (FHost.ClientArea()->activeSubWindow() == this)
+        ws.SetInputFocus(FRemoteWindow);
+}
+
+void TfrmRDPClient::TimerCheckActiveTimer()
+{
+    CheckActive();
+}
+
+void TfrmRDPClient::CheckActive()
+{
+    if (!FProcess)
+        return;
+    FindRemoteWindow();
+    if (!FRemoteWindow && FStarted.elapsed() > gConnectTimeoutMs) {
+        EndConnection();
+        ShowMessage(tr("The server did not answer within %1 seconds.").arg(gConnectTimeoutMs / 1000));
+        return;
+    }
+    TWindowSystem& ws = TWindowSystem::Instance();
+    QMdiArea* area = FHost.ClientArea();
+    // Only the keyboard inside the remote desktop counts: unlike an SSH window,
+    // the tab strip does not follow the user here.
+    if (FRemoteWindow && ws.HasInputFocus(FRemoteWindow)) {
+        setColour(pnlActiveLine, Qt::red);
+        if (area->activeSubWindow() != this)
+            area->setActiveSubWindow(this);
+    } else {
+        setColour(pnlActiveLine, palette().color(QPalette::Window));
+    }
+}
+
+void TfrmRDPClient::btnReconnectClick()
+{
+    OpenSession();
+}
+
+void TfrmRDPClient::btnRDPResizeClick()
+{
+    FitToClientArea();
+    OpenSession();
+}
+
+void TfrmRDPClient::btnNoteClick()
+{
+    auto* note = new TfrmNote(FHost, this);
+    if (note->SetData(FData))
+        note->ShowOwner(this, TFormDirection::fdRight);
+}
+
+void TfrmRDPClient::FitToClientArea()
+{
+    FFitting = true;
+    if (isMaximized())
+        showNormal();
+    setGeometry(QRect(QPoint(0, 0), FHost.ClientArea()->viewport()->size()));
+    FFitting = false;
+}
+
+void TfrmRDPClient::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A double click on the caption maximises for real; only the maximise
+    // command itself (button or system menu) is turned into fitting.
+    FCaptionDoubleClick = true;
+    QMdiSubWindow::mouseDoubleClickEvent(event);
+    FCaptionDoubleClick = false;
+}
+
+void TfrmRDPClient::changeEvent(QEvent* event)
+{
+    QMdiSubWindow::changeEvent(event);
+    // The window stays normal over the free area, so that the other windows and
+    // the tabs stay reachable; the remote desktop keeps its size.
+    if (event->type() == QEvent::WindowStateChange && isMaximized() && !FFitting && !FCaptionDoubleClick)
+        QTimer::singleShot(0, this, &TfrmRDPClient::FitToClientArea);
+}
+
+void TfrmRDPClient::closeEvent(QCloseEvent* event)
+{
+    EndConnection();
+    QMdiSubWindow::closeEvent(event);
+}
+
+} // namespace korvane

@@ -1,0 +1,413 @@
+// Remote Desktop sessions end to end: the real main window under Xvfb opens
+// real xfreerdp processes against FreeRDP's shadow server on 127.0.0.1, and
+// the shared screen's picture appears inside the session window.
+
+#include "RdpFixture.h"
+
+#include "notes/untNote.h"
+#include "platform/WindowSystem.h"
+#include "rdp/untRDPCertDlg.h"
+#include "rdp/untRDPClient.h"
+#include "shell/untPTMain.h"
+#include "shell/untTabStrip.h"
+#include "ssh/untLaunch.h"
+#include "store/untItemClass.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDirIterator>
+#include <QImage>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+#include <signal.h>
+
+using namespace korvane;
+using platform::TWindowSystem;
+
+namespace {
+
+const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
+
+bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 && stat.open(QIODevice::ReadOnly) &&
+           !stat.readAll().contains(") Z ");
+}
+
+// The processes that show this text on their command line.
+QStringList commandLinesWith(const QString& secret)
+{
+    QStringList found;
+    const QByteArray needle = secret.toUtf8();
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        QFile cmdline(it.filePath() + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
+            found << it.fileName();
+    }
+    return found;
+}
+
+struct TStarted {
+    QStringList arguments;
+    QByteArray standardInput;
+    qint64 pid = 0;
+};
+
+} // namespace
+
+class TestRdpSessions : public QObject {
+    Q_OBJECT
+
+private:
+    test::RdpServer m_server;
+    test::SilentServer m_silent;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TfrmPTMain> m_window;
+    QList<TStarted> m_started;
+    QList<rdp::TCertificateRequest> m_questions;
+    rdp::TCertificateAnswer m_answer = rdp::TCertificateAnswer::caAcceptOnce;
+
+    QString record(const QString& sid, const QString& name, int port, const QString& password)
+    {
+        return store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                       {QStringLiteral("sid"), sid},
+                                       {QStringLiteral("svnm"), name},
+                                       {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                       {QStringLiteral("svport"), QString::number(port)},
+                                       {QStringLiteral("userid"), m_server.user()},
+                                       {QStringLiteral("password"), password},
+                                       {QStringLiteral("script"), QString()},
+                                       {QStringLiteral("stype"), QStringLiteral("rdp")}});
+    }
+
+    QList<TfrmRDPClient*> sessions() const
+    {
+        QList<TfrmRDPClient*> list;
+        for (QMdiSubWindow* child : m_window->ClientArea()->subWindowList())
+            if (auto* rdp = qobject_cast<TfrmRDPClient*>(child))
+                list << rdp;
+        return list;
+    }
+
+    // Opens a session of the tree as the user does, by "Open Session".
+    TfrmRDPClient* open(const QString& name)
+    {
+        const auto found = m_window->SessionTree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        if (found.isEmpty())
+            return nullptr;
+        const auto before = sessions().size();
+        m_window->SessionTree()->setCurrentItem(found.constFirst());
+        m_window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
+        return sessions().size() == before + 1 ? sessions().constLast() : nullptr;
+    }
+
+    static QWidget* panel(TfrmRDPClient* session) { return session->findChild<QWidget*>(QStringLiteral("pnlRDPMain")); }
+
+    static void click(TfrmRDPClient* session, const char* button)
+    {
+        QWidget* widget = session->findChild<QWidget*>(QString::fromLatin1(button));
+        QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(9, 9));
+    }
+
+    // Whether the panel shows the shared screen's colour over the part the
+    // remote desktop covers (the server always sends its 1024 x 768 screen).
+    static bool showsRemoteScreen(TfrmRDPClient* session)
+    {
+        QWidget* area = panel(session);
+        const QSize size = area->size().boundedTo(QSize(1024, 768));
+        const QPoint origin = area->mapToGlobal(QPoint(0, 0));
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, origin.x(), origin.y(), size.width(), size.height())
+                                .toImage();
+        if (shot.isNull())
+            return false;
+        const QColor expected(QString::fromLatin1(test::RdpServer::kColour));
+        for (int i = 1; i <= 3; ++i) {
+            for (int j = 1; j <= 3; ++j) {
+                const QColor seen = shot.pixelColor(shot.width() * i / 4, shot.height() * j / 4);
+                if (qAbs(seen.red() - expected.red()) > 24 || qAbs(seen.green() - expected.green()) > 24 ||
+                    qAbs(seen.blue() - expected.blue()) > 24)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    static QString argument(const TStarted& started, const QString& prefix)
+    {
+        for (const QString& arg : started.arguments)
+            if (arg.startsWith(prefix))
+                return arg.mid(prefix.size());
+        return {};
+    }
+
+    bool allEnded() const
+    {
+        for (const TStarted& started : m_started)
+            if (processAlive(started.pid))
+                return false;
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString skip = m_server.start();
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
+        QVERIFY2(TWindowSystem::Instance().IsAvailable(), "needs an X display");
+        ssh::SetAttachedProgramStarter([this](const ssh::TProgramStart& start, QObject* parent, QString* error) {
+            QProcess* process = ssh::StartRealAttachedProgram(start, parent, error);
+            m_started << TStarted{start.arguments, start.standardInput, process ? process->processId() : 0};
+            return process;
+        });
+        rdp::SetCertificateHandler([this](const rdp::TCertificateRequest& request) {
+            m_questions << request;
+            return m_answer;
+        });
+    }
+
+    void init()
+    {
+        m_started.clear();
+        m_questions.clear();
+        m_answer = rdp::TCertificateAnswer::caAcceptOnce;
+        m_dir = std::make_unique<QTemporaryDir>();
+        const QString file = m_dir->filePath(QStringLiteral("e2e.dat"));
+        store::TDB db(kCipher);
+        db.SetDBFile(file);
+        db.AddGroup(QStringLiteral("lab"), store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                                   {QStringLiteral("cname"), QStringLiteral("Lab")},
+                                                                   {QStringLiteral("expand"), QString()}}));
+        const struct {
+            const char* sid;
+            const char* name;
+            int port;
+            QString password;
+        } sessions[] = {
+            {"s1", "desk", m_server.port(), m_server.password()},
+            {"s2", "wrong-password", m_server.port(), QStringLiteral("not-") + m_server.password()},
+            {"s3", "closed-port", test::RdpServer::freePort(), m_server.password()},
+            {"s4", "silent", m_silent.port(), m_server.password()},
+        };
+        for (const auto& s : sessions)
+            db.AddSession(QStringLiteral("lab"), QString::fromLatin1(s.sid),
+                          record(QString::fromLatin1(s.sid), QString::fromLatin1(s.name), s.port, s.password));
+        // Each test starts with a trust store of its own.
+        QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                               QStringLiteral("/Quorlan/Korvane/Default.conf"),
+                           QSettings::IniFormat);
+        settings.clear();
+        settings.setValue(QStringLiteral("db"), file);
+        settings.sync();
+        m_window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        // Every xfreerdp went with its window.
+        QTRY_VERIFY_WITH_TIMEOUT(allEnded(), 10000);
+        TfrmRDPClient::SetConnectTimeout(0);
+    }
+
+    void cleanupTestCase()
+    {
+        ssh::SetAttachedProgramStarter({});
+        rdp::SetCertificateHandler({});
+        m_server.stop();
+    }
+
+    void connectsInsideTheWindow()
+    {
+        TfrmRDPClient* session = open(QStringLiteral("desk"));
+        QVERIFY(session);
+        QCOMPARE(session->windowTitle(), QStringLiteral("Lab / desk [1] / 127.0.0.1"));
+        QCOMPARE(m_window->TabStrip()->tabText(0), QStringLiteral("desk [1]"));
+        QCOMPARE(m_window->OpenList()->topLevelItemCount(), 1);
+        QTRY_VERIFY2_WITH_TIMEOUT(session->RemoteWindow() != 0, qPrintable(session->Message()), 15000);
+
+        // The server's self-signed certificate was put to the user, once.
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(m_questions.constFirst().server, QStringLiteral("127.0.0.1:%1").arg(m_server.port()));
+        QVERIFY(!m_questions.constFirst().certificate.fingerprint.isEmpty());
+        QCOMPARE(m_started.size(), 2); // refused for the certificate, then accepted
+
+        // xfreerdp draws into the panel, at the panel's size, and the shared screen shows there.
+        QWidget* area = panel(session);
+        const TStarted first = m_started.constLast();
+        QCOMPARE(argument(first, QStringLiteral("/parent-window:")), QString::number(area->winId()));
+        QCOMPARE(argument(first, QStringLiteral("/size:")),
+                 QStringLiteral("%1x%2").arg(area->width()).arg(area->height()));
+        TWindowSystem& ws = TWindowSystem::Instance();
+        QVERIFY(ws.ChildWindows(area->winId()).contains(session->RemoteWindow()));
+        QTRY_VERIFY_WITH_TIMEOUT(showsRemoteScreen(session), 10000);
+
+        // The password went through a pipe: no command line shows it, not even for
+        // the moment before xfreerdp would blank it.
+        QCOMPARE(first.standardInput, m_server.password().toUtf8() + '\n');
+        for (const TStarted& started : std::as_const(m_started))
+            QVERIFY(!started.arguments.join(QLatin1Char('\n')).contains(m_server.password()));
+        QCOMPARE(commandLinesWith(m_server.password()), QStringList());
+
+        // Activating the window gives the remote desktop the keyboard ...
+        ws.SetInputFocus(m_window->winId());
+        QTRY_VERIFY(!ws.HasInputFocus(session->RemoteWindow()));
+        m_window->ClientArea()->setActiveSubWindow(nullptr);
+        m_window->ClientArea()->setActiveSubWindow(session);
+        QTRY_VERIFY(ws.HasInputFocus(session->RemoteWindow()));
+        QTRY_COMPARE(session->findChild<QWidget*>(QStringLiteral("pnlActiveLine"))->palette().color(QPalette::Window),
+                     QColor(Qt::red));
+        // ... and so does a real click into it.
+        ws.SetInputFocus(m_window->winId());
+        QTRY_VERIFY(!ws.HasInputFocus(session->RemoteWindow()));
+        const QPoint centre = area->mapToGlobal(QPoint(area->width() / 3, area->height() / 3));
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                           QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_VERIFY(ws.HasInputFocus(session->RemoteWindow()));
+
+        // Maximising from the system menu leaves the window normal over the free area,
+        // with the same connection.
+        session->resize(500, 400);
+        QAction* maximise = nullptr;
+        for (QAction* action : session->systemMenu()->actions())
+            if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Maximize"))
+                maximise = action;
+        QVERIFY(maximise);
+        const qint64 pid = session->ProcessId();
+        maximise->trigger();
+        const QRect freeArea(QPoint(0, 0), m_window->ClientArea()->viewport()->size());
+        // (A maximised window would cover the same area: it must be normal.)
+        QTRY_VERIFY(!session->isMaximized());
+        QCOMPARE(session->geometry(), freeArea);
+        QCOMPARE(session->ProcessId(), pid);
+
+        // "Reconnect & Fit Screen": a new xfreerdp at the size of the fitted panel,
+        // without asking again about the certificate accepted for this window.
+        session->resize(500, 400);
+        click(session, "btnRDPResize");
+        QCOMPARE(session->geometry(), freeArea);
+        QCOMPARE(m_started.size(), 3);
+        QVERIFY(m_started.constLast().pid != pid);
+        QCOMPARE(argument(m_started.constLast(), QStringLiteral("/size:")),
+                 QStringLiteral("%1x%2").arg(area->width()).arg(area->height()));
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(session->RemoteWindow() != 0, qPrintable(session->Message()), 15000);
+        QCOMPARE(m_questions.size(), 1);
+
+        // The session's notes open beside the window.
+        click(session, "btnNote");
+        QTRY_VERIFY(session->findChild<TfrmNote*>());
+        QCOMPARE(session->findChild<TfrmNote*>()->Data(), session->Data());
+
+        // Closing the tab ends xfreerdp and removes the list entry.
+        const qint64 last = session->ProcessId();
+        QPointer<TfrmRDPClient> watch = session;
+        qobject_cast<QAbstractButton*>(m_window->TabStrip()->tabButton(0, QTabBar::RightSide))->click();
+        QTRY_VERIFY(watch.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(last), 5000);
+        QCOMPARE(m_window->OpenList()->topLevelItemCount(), 0);
+        QTRY_COMPARE(m_window->TabStrip()->count(), 0);
+    }
+
+    void failuresStayInTheWindow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("timeout");
+
+        QTest::newRow("wrong password") << "wrong-password"
+                                        << "wrong user name or password" << 0;
+        QTest::newRow("nothing listens on the port") << "closed-port"
+                                                     << "refused the connection" << 0;
+        QTest::newRow("server never answers") << "silent"
+                                              << "did not answer" << 3000;
+    }
+
+    void failuresStayInTheWindow()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(int, timeout);
+        TfrmRDPClient::SetConnectTimeout(timeout);
+
+        TfrmRDPClient* session = open(name);
+        QVERIFY(session);
+        QTRY_VERIFY2_WITH_TIMEOUT(session->Message().contains(message), qPrintable(session->Message()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(allEnded(), 5000);
+        QCOMPARE(session->RemoteWindow(), platform::TWindowHandle(0));
+        QCOMPARE(sessions().size(), 1);
+        QCOMPARE(m_window->OpenList()->topLevelItemCount(), 1);
+        QCOMPARE(m_window->TabStrip()->count(), 1);
+
+        // Reconnect tries again with a new process, and fails the same way.
+        const auto starts = m_started.size();
+        click(session, "btnReconnect");
+        QCOMPARE(m_started.size(), starts + 1);
+        QVERIFY(m_started.constLast().pid != m_started.at(starts - 1).pid);
+        QVERIFY(session->Message().contains(QStringLiteral("Connecting")));
+        QTRY_VERIFY2_WITH_TIMEOUT(session->Message().contains(message), qPrintable(session->Message()), 20000);
+        QCOMPARE(m_questions.size(), name == QStringLiteral("wrong-password") ? 1 : 0);
+    }
+
+    void certificateAnswers_data()
+    {
+        QTest::addColumn<rdp::TCertificateAnswer>("answer");
+        QTest::newRow("cancel") << rdp::TCertificateAnswer::caCancel;
+        QTest::newRow("connect once") << rdp::TCertificateAnswer::caAcceptOnce;
+        QTest::newRow("always trust") << rdp::TCertificateAnswer::caAcceptAlways;
+    }
+
+    void certificateAnswers()
+    {
+        QFETCH(rdp::TCertificateAnswer, answer);
+        m_answer = answer;
+        TfrmRDPClient* session = open(QStringLiteral("desk"));
+        QVERIFY(session);
+        QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 10000);
+        const QString fingerprint = m_questions.constFirst().certificate.fingerprint;
+        // Until the user accepts, xfreerdp is never told to take the certificate.
+        QCOMPARE(argument(m_started.constFirst(), QStringLiteral("/cert:")), QString());
+
+        if (answer == rdp::TCertificateAnswer::caCancel) {
+            QTRY_VERIFY(session->Message().contains(QStringLiteral("certificate was rejected")));
+            QTest::qWait(500);
+            QCOMPARE(m_started.size(), 1); // no new connection
+            QVERIFY(allEnded());
+            return;
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(session->RemoteWindow() != 0, qPrintable(session->Message()), 15000);
+        QCOMPARE(argument(m_started.constLast(), QStringLiteral("/cert:")),
+                 QStringLiteral("fingerprint:sha256:") + fingerprint);
+
+        // Another window of the same server: asked again unless the certificate was remembered.
+        TfrmRDPClient* second = open(QStringLiteral("desk"));
+        QVERIFY(second);
+        QCOMPARE(second->windowTitle(), QStringLiteral("Lab / desk [2] / 127.0.0.1"));
+        if (answer == rdp::TCertificateAnswer::caAcceptAlways) {
+            QTRY_VERIFY2_WITH_TIMEOUT(second->RemoteWindow() != 0, qPrintable(second->Message()), 15000);
+            QCOMPARE(m_questions.size(), 1);
+            QCOMPARE(argument(m_started.constLast(), QStringLiteral("/cert:")),
+                     QStringLiteral("fingerprint:sha256:") + fingerprint);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 2, 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(second->RemoteWindow() != 0, qPrintable(second->Message()), 15000);
+        }
+    }
+};
+
+QTEST_MAIN(TestRdpSessions)
+#include "tst_rdpSessions.moc"
