@@ -178,12 +178,10 @@ void TfrmRDPClient::OpenSession()
     EndConnection();
     FOutput.clear();
 
-    const QString remembered = [&] {
-        const rdp::TRDPLaunch probe = rdp::MakeRDPArguments(FData, {}, 0, {});
-        FServer = probe.host + QLatin1Char(':') + QString::number(probe.port);
-        return FHost.GetConfig(kCertificateSection, CertificateKey());
-    }();
-    const QString fingerprint = FAcceptedFingerprint.isEmpty() ? remembered : FAcceptedFingerprint;
+    const rdp::TRDPLaunch target = rdp::MakeRDPArguments(FData, {}, 0, {});
+    FServer = target.host + QLatin1Char(':') + QString::number(target.port);
+    const QString fingerprint =
+        FAcceptedFingerprint.isEmpty() ? FHost.GetConfig(kCertificateSection, CertificateKey()) : FAcceptedFingerprint;
     const rdp::TRDPLaunch launch = rdp::MakeRDPArguments(FData, DesktopSize(), pnlRDPMain->winId(), fingerprint);
     if (!launch.error.isEmpty()) {
         ShowMessage(launch.error);
@@ -256,9 +254,11 @@ void TfrmRDPClient::AskAboutCertificate()
     request.owner = this;
     request.server = FServer;
     request.certificate = certificate;
-    const QString remembered = FHost.GetConfig(kCertificateSection, CertificateKey());
-    if (!remembered.isEmpty() && remembered != certificate.fingerprint)
-        request.rememberedFingerprint = remembered;
+    // A certificate accepted before that is not this one: the server's identity has changed.
+    const QString accepted =
+        FAcceptedFingerprint.isEmpty() ? FHost.GetConfig(kCertificateSection, CertificateKey()) : FAcceptedFingerprint;
+    if (!accepted.isEmpty() && accepted != certificate.fingerprint)
+        request.rememberedFingerprint = accepted;
 
     QPointer<TfrmRDPClient> self(this);
     const rdp::TCertificateAnswer answer = rdp::AskCertificate(request);

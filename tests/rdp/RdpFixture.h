@@ -51,8 +51,7 @@ public:
         if (number.isEmpty())
             return QStringLiteral("Xvfb gave no display: ") + QString::fromLocal8Bit(m_xvfb.readAllStandardError());
         m_display = QStringLiteral(":") + QString::fromLatin1(number);
-        if (!run(QStringLiteral("xsetroot"),
-                 {QStringLiteral("-display"), m_display, QStringLiteral("-solid"), QString::fromLatin1(kColour)}))
+        if (!paint(QString::fromLatin1(kColour)))
             return QStringLiteral("xsetroot failed");
 
         // Characters a shell or an option parser would trip over, on purpose.
@@ -100,6 +99,13 @@ public:
     }
 
     ~RdpServer() { stop(); }
+
+    // Paints the shared screen one colour.
+    bool paint(const QString& colour)
+    {
+        return run(QStringLiteral("xsetroot"),
+                   {QStringLiteral("-display"), m_display, QStringLiteral("-solid"), colour});
+    }
 
     QString user() const { return QStringLiteral("korvane"); }
     QString password() const { return m_password; }

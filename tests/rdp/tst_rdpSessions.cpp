@@ -255,6 +255,18 @@ private Q_SLOTS:
         QVERIFY(ws.ChildWindows(area->winId()).contains(session->RemoteWindow()));
         QTRY_VERIFY_WITH_TIMEOUT(showsRemoteScreen(session), 10000);
 
+        // The README's picture of a live session (KORVANE_SCREENSHOTS=folder).
+        const QString pictures = qEnvironmentVariable("KORVANE_SCREENSHOTS");
+        if (!pictures.isEmpty()) {
+            m_server.paint(QStringLiteral("#3a6ea5"));
+            QTest::qWait(1000);
+            const QRect frame = m_window->frameGeometry();
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                .save(pictures + QStringLiteral("/rdp-session.png"));
+            m_server.paint(QString::fromLatin1(test::RdpServer::kColour));
+        }
+
         // The password went through a pipe: no command line shows it, not even for
         // the moment before xfreerdp would blank it.
         QCOMPARE(first.standardInput, m_server.password().toUtf8() + '\n');
