@@ -781,13 +781,16 @@ void TfrmPTMain::LoadSessionList()
         QHash<QString, TSessionItem*> folders; // the first folder of each key
         FSessionDB->SelectCategory();
         while (!FSessionDB->Eof()) {
+            // Read the row first: a row that cannot be read adds no half-made node.
+            const QString key = FSessionDB->GetDBValue(QStringLiteral("CID"));
+            const QString data = FSessionDB->GetDBValue(QStringLiteral("DATA"));
             auto* folder = new TSessionItem();
-            roots.append(folder);
-            folder->Key = FSessionDB->GetDBValue(QStringLiteral("CID"));
-            folder->SetData(FSessionDB->GetDBValue(QStringLiteral("DATA")));
+            folder->Key = key;
+            folder->SetData(data);
             folder->setText(0, folder->GetString(QStringLiteral("cname")));
             folder->SessionType = store::TSessionType::stGroup;
             const bool open = GetConfig(folder->Key, QStringLiteral("expand")) != QLatin1String("0");
+            roots.append(folder);
             expanded.append(open);
             folder->SetImageIndex(open ? imgFolderOpen : imgFolderClosed);
             if (!folders.contains(folder->Key))
@@ -798,9 +801,11 @@ void TfrmPTMain::LoadSessionList()
         while (!FSessionDB->Eof()) {
             TSessionItem* folder = folders.value(FSessionDB->GetDBValue(QStringLiteral("CID")));
             if (folder) {
+                const QString key = FSessionDB->GetDBValue(QStringLiteral("SID"));
+                const QString data = FSessionDB->GetDBValue(QStringLiteral("DATA"));
                 auto* item = new TSessionItem(folder);
-                item->Key = FSessionDB->GetDBValue(QStringLiteral("SID"));
-                item->SetData(FSessionDB->GetDBValue(QStringLiteral("DATA")));
+                item->Key = key;
+                item->SetData(data);
                 item->SessionType = store::TSessionType::stSession;
                 const QString name = item->GetString(QStringLiteral("svnm"));
                 item->setText(0, name);

@@ -197,7 +197,8 @@ QString SqlQuery::fieldByName(const QString& name) const
 {
     const int index = fieldIndex(name);
     if (index < 0)
-        throw DbError(QCoreApplication::translate("TDB", "Field '%1' not found in \"%2\".").arg(name, m_sql));
+        throw DbError(QCoreApplication::translate("TDB", "Session file \"%1\": field '%2' not found in \"%3\".")
+                          .arg(m_connection.path(), name, m_sql));
     // Past the last row there is no value: reads as empty, like a NULL.
     if (!m_stmt || m_eof)
         return {};

@@ -30,6 +30,7 @@ QString tr(const char* text)
 }
 
 constexpr qsizetype kSaltSize = 16;
+constexpr qint64 kMinEncryptedSize = 1024;
 // SQLCipher 3 derives the page key with PBKDF2-HMAC-SHA1, 64,000 rounds, 32 bytes.
 constexpr int kKdfIterations = 64000;
 constexpr int kKeySize = 32;
@@ -86,13 +87,16 @@ QByteArray rawKeyFor(const QString& passphrase, const QByteArray& salt)
 
 QByteArray readSalt(const QString& path)
 {
+    // Opening a pipe for reading would wait for a writer forever.
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.read(kSaltSize);
 }
 
-enum class FileKind { Missing, Directory, Plain, Other };
+enum class FileKind { Missing, Directory, Plain, Other, Garbage };
 
 FileKind probeFile(const QString& path, QByteArray* salt)
 {
@@ -101,6 +105,9 @@ FileKind probeFile(const QString& path, QByteArray* salt)
         return FileKind::Missing;
     if (info.isDir())
         return FileKind::Directory;
+    // A pipe or a device would block or never end; only regular files are session files.
+    if (!info.isFile())
+        throw DbError(tr("Cannot open the session file \"%1\": it is not a regular file.").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DbError(tr("Cannot read the session file \"%1\": %2").arg(path, file.errorString()));
@@ -109,6 +116,10 @@ FileKind probeFile(const QString& path, QByteArray* salt)
         return FileKind::Plain; // an empty file is an empty plain database
     if (head.size() == kSaltSize)
         *salt = head;
+    // An encrypted file is whole pages of at least 1,024 bytes; SQLite would
+    // take anything shorter for an empty database and write over it.
+    if (info.size() < kMinEncryptedSize)
+        return FileKind::Garbage;
     return FileKind::Other;
 }
 
@@ -204,6 +215,10 @@ void TDB::OpenConnection()
         case FileKind::Other:
             OpenKeyed(*FDConn, FDBFile, SqlConnection::Mode::ReadWrite);
             break;
+        case FileKind::Garbage:
+            throw DbError(tr("Cannot open the session file \"%1\": it is not a session file, or it is encrypted "
+                             "with another key.")
+                              .arg(FDBFile));
         }
         CreateTables();
         SetSynchronous();
