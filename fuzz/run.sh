@@ -13,7 +13,9 @@ for fuzzer in fuzz_record fuzz_note fuzz_rect fuzz_cmdline; do
     corpus="$(mktemp -d)"
     cp "$here/corpus/${fuzzer#fuzz_}/"* "$corpus/"
     log="$(mktemp)"
-    if "$build/$fuzzer" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+    mkdir -p "$build/artifacts"
+    if "$build/$fuzzer" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+        -artifact_prefix="$build/artifacts/$fuzzer-" "$corpus" >"$log" 2>&1; then
         runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')"
         echo "$fuzzer: ${seconds}s, $runs inputs, no crash"
     else

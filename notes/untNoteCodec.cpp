@@ -7,6 +7,8 @@
 #include <QJsonValue>
 #include <QLocale>
 
+#include <cmath>
+
 namespace korvane::notes {
 
 namespace {
@@ -68,7 +70,8 @@ bool isBlankText(const QString& data)
 QString numberText(double number)
 {
     // Whole numbers as integers ("22", not "22.0"); others in their shortest exact form.
-    if (number == static_cast<double>(static_cast<qint64>(number)) && qAbs(number) < 9007199254740992.0)
+    // The range is checked first: converting a larger value to an integer is undefined.
+    if (qAbs(number) < 9007199254740992.0 && number == std::trunc(number))
         return QString::number(static_cast<qint64>(number));
     return QString::number(number, 'g', QLocale::FloatingPointShortest);
 }

@@ -6,6 +6,8 @@
 #include <QJsonValue>
 #include <QUuid>
 
+#include <cmath>
+
 namespace korvane::store {
 
 namespace {
@@ -58,7 +60,8 @@ QString JSONValueText(const QJsonValue& value)
     case QJsonValue::Double: {
         const double number = value.toDouble();
         // Whole numbers as integers ("22", not "22.0"); others in their shortest exact form.
-        if (number == static_cast<double>(static_cast<qint64>(number)) && qAbs(number) < 9007199254740992.0)
+        // The range is checked first: converting a larger value to an integer is undefined.
+        if (qAbs(number) < 9007199254740992.0 && number == std::trunc(number))
             return QString::number(static_cast<qint64>(number));
         return QString::number(number, 'g', QLocale::FloatingPointShortest);
     }

@@ -61,6 +61,7 @@ private Q_SLOTS:
         QTest::newRow("missing member") << "{\"svip\":\"x\"}" << "svport" << "";
         QTest::newRow("integer number") << "{\"svport\":22}" << "svport" << "22";
         QTest::newRow("fraction") << "{\"n\":1.5}" << "n" << "1.5";
+        QTest::newRow("huge number") << "{\"n\":-226666666666666666666666666666666663}" << "n" << "-2.2666666666666667e+35";
         QTest::newRow("unicode escape") << "{\"n\":\"\\uc11c\\ubc84\"}" << "n" << "서버";
         QTest::newRow("not json") << "svnm=web" << "svnm" << "";
         QTest::newRow("empty text") << "" << "svnm" << "";
