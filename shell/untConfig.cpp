@@ -1,6 +1,7 @@
 #include "shell/untConfig.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
@@ -75,6 +76,9 @@ void TConfig::PutConfig(const QString& Section, const QString& Key, const QStrin
         return;
     settings.setValue(groupFor(Section, Key), Value);
     settings.sync();
+    // The settings may hold the session files' passphrase and trusted server
+    // keys: readable by their owner only, like the session files.
+    QFile::setPermissions(FilePath(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QString TConfig::CipherSetting() const

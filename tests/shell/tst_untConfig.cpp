@@ -76,6 +76,7 @@ private Q_SLOTS:
         QCOMPARE(lab.GetConfig(QString(), QStringLiteral("expand")), QString()); // sections are separate
         QCOMPARE(other.GetConfig(QString(), QStringLiteral("db")), QString());   // so are configurations
         QVERIFY(QFile::exists(lab.FilePath()));
+        QCOMPARE(QFile::permissions(lab.FilePath()) & 0x0777, QFile::ReadUser | QFile::WriteUser); // owner only
     }
 
     void cipherSetting()
