@@ -28,6 +28,7 @@ namespace {
 // PuTTY fetches a paste 1-6 ms after the key; a PuTTY that has not asked by
 // then is stuck, and gets its Return anyway.
 constexpr int kFetchTimeoutMs = 500;
+constexpr int kPastesPerPass = 4;
 
 // Marks what receives input while every key goes out at once.
 const char* const kRealTimeMark = "QCheckBox { background-color: #f0a020; color: black; }";
@@ -303,37 +304,65 @@ private:
         if (clipboard->supportsSelection())
             clipboard->setText(text, QClipboard::Selection);
         m_pending.clear();
+        m_toPaste = SelectedWindows();
         m_finishScheduled = false;
+        if (m_toPaste.isEmpty())
+            return true;
+        PasteNext();
+        return false;
+    }
+
+    // A few windows per pass of the event loop: each key costs a round trip
+    // to the window system, and twenty in a row would hold up the user.
+    void PasteNext()
+    {
         TWindowSystem& ws = TWindowSystem::Instance();
-        for (const QPointer<TfrmPuttyClient>& form : SelectedWindows()) {
+        for (int sent = 0; sent < kPastesPerPass && !m_toPaste.isEmpty();) {
+            const QPointer<TfrmPuttyClient> form = m_toPaste.takeFirst();
             if (!form || !ws.IsWindow(form->PuttyHandle()))
-                continue;
+                continue; // closed meanwhile
             m_pending.append({form, form->PuttyHandle(), false});
             ws.SendKeyWithModifier(form->PuttyHandle(), platform::VK_INSERT, platform::VK_SHIFT);
+            ++sent;
         }
-        if (m_pending.isEmpty())
-            return true;
+        if (!m_toPaste.isEmpty()) {
+            QTimer::singleShot(0, this, &TTypingInput::PasteNext);
+            return;
+        }
+        if (m_pending.isEmpty()) {
+            m_busy = false;
+            RunQueue();
+            return;
+        }
         m_fetchTimer->start(kFetchTimeoutMs);
-        return false;
+        FinishWhenFetched();
     }
 
     void SelectionRequested(TWindowHandle requestor, bool contents)
     {
-        if (!contents || m_pending.isEmpty() || m_finishScheduled)
+        if (!contents || m_pending.isEmpty())
             return;
         TWindowSystem& ws = TWindowSystem::Instance();
-        bool all = true;
-        bool matched = false;
         for (TTarget& target : m_pending) {
-            if (!matched && !target.fetched && ws.SameClient(requestor, target.handle))
-                target.fetched = matched = true;
-            all = all && target.fetched;
+            if (!target.fetched && ws.SameClient(requestor, target.handle)) {
+                target.fetched = true;
+                break;
+            }
         }
-        if (all) {
-            // Queued: the answer to this request goes out before the Returns.
-            m_finishScheduled = true;
-            QTimer::singleShot(0, this, &TTypingInput::FinishSend);
+        FinishWhenFetched();
+    }
+
+    void FinishWhenFetched()
+    {
+        if (m_finishScheduled || !m_toPaste.isEmpty() || m_pending.isEmpty())
+            return;
+        for (const TTarget& target : std::as_const(m_pending)) {
+            if (!target.fetched)
+                return;
         }
+        // Queued: the answer to the last request goes out before the Returns.
+        m_finishScheduled = true;
+        QTimer::singleShot(0, this, &TTypingInput::FinishSend);
     }
 
     void FinishSend()
@@ -345,7 +374,7 @@ private:
         TWindowSystem& ws = TWindowSystem::Instance();
         for (const TTarget& target : targets) {
             if (target.form && ws.IsWindow(target.handle))
-                ws.PostKeyToWindow(target.handle, platform::VK_RETURN, 0, false);
+                ws.SendKeyWithModifier(target.handle, platform::VK_RETURN, 0);
         }
         m_busy = false;
         RunQueue();
@@ -396,7 +425,8 @@ private:
     QLabel* lblTargets;
     QTimer* m_fetchTimer = nullptr;
     QList<TJob> m_queue;
-    QList<TTarget> m_pending;
+    QList<QPointer<TfrmPuttyClient>> m_toPaste; // selected, Shift+Insert not sent yet
+    QList<TTarget> m_pending;                    // Shift+Insert sent, Return not yet
     bool m_busy = false;
     bool m_finishScheduled = false;
     bool m_refreshScheduled = false;
