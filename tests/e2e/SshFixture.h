@@ -56,7 +56,7 @@ public:
             return QStringLiteral("cannot write sshd_config");
         config.write(QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nPidFile none\nUsePAM no\n"
                                     "PasswordAuthentication yes\nPubkeyAuthentication yes\nKbdInteractiveAuthentication no\n"
-                                    "AllowUsers %3\nStrictModes yes\nLogLevel VERBOSE\n")
+                                    "AllowUsers %3\nStrictModes yes\nLogLevel VERBOSE\nMaxStartups 200\nMaxSessions 200\n")
                          .arg(m_port)
                          .arg(hostKey, QString::fromLatin1(kUser))
                          .toUtf8());
