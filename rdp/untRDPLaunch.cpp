@@ -12,14 +12,10 @@ TfrmRDPClient* OpenRDPSession(TSessionHost& host, TSessionItem* SItem, const QSt
     // The number is taken first: it is used up even when the opening fails later.
     const QString title = host.MakeSessionTitle(svnm);
     auto* child = new TfrmRDPClient(host);
-    QString caption;
-    if (TSessionItem* folder = SItem->ParentItem()) {
-        caption = folder->text(0) + QStringLiteral(" / ");
-        child->SetParetNM(folder->text(0));
-    }
-    if (caption.isEmpty() && !ParentNM.isEmpty())
-        caption = ParentNM + QStringLiteral(" / ");
-    caption += title + QStringLiteral(" / ") + SItem->GetString(QStringLiteral("svip"));
+    QString folderName;
+    const QString caption = MakeSessionCaption(*SItem, ParentNM, title, &folderName);
+    if (!folderName.isEmpty())
+        child->SetParetNM(folderName);
     child->setWindowTitle(caption);
     child->SetData(SItem->Data());
     host.AddOpenItem(title, svnm, child);

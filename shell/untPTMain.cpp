@@ -954,9 +954,7 @@ void TfrmPTMain::btnGroupAddClick()
                             QStringLiteral("Create a session save file first.\r\n(File -> New Session File)"));
         return;
     }
-    if (FGroupConfig)
-        FGroupConfig->close();
-    FGroupConfig = new TfrmGroupConfig(*this);
+    FGroupConfig = new TfrmGroupConfig(*this); // it closes one that is still open
     FGroupConfig->show();
 }
 
@@ -967,9 +965,7 @@ void TfrmPTMain::btnNewSessionClick()
         btnNewSession->SetEnabled(false);
         return;
     }
-    if (FPuttyConfig)
-        FPuttyConfig->close();
-    FPuttyConfig = new TfrmPuttyConfig(*this);
+    FPuttyConfig = new TfrmPuttyConfig(*this); // it closes one that is still open
     FPuttyConfig->SetCID(item->Key);
     FPuttyConfig->show();
 }
@@ -979,8 +975,6 @@ void TfrmPTMain::N_Group_ModifyClick()
     TSessionItem* item = SelectedItem();
     if (!item)
         return;
-    if (FGroupConfig)
-        FGroupConfig->close();
     FGroupConfig = new TfrmGroupConfig(*this);
     FGroupConfig->SetCData(item->Data());
     FGroupConfig->show();
@@ -991,20 +985,26 @@ void TfrmPTMain::N_Session_ModifyClick()
     TSessionItem* item = SelectedItem();
     if (!item)
         return;
-    if (FPuttyConfig)
-        FPuttyConfig->close();
     FPuttyConfig = new TfrmPuttyConfig(*this);
     FPuttyConfig->SetSData(item->Data());
     FPuttyConfig->show();
 }
 
-void TfrmPTMain::N_Group_DeleteClick()
+TSessionItem* TfrmPTMain::ItemToDelete()
 {
     TSessionItem* item = SelectedItem();
     if (!item)
-        return;
+        return nullptr;
     if (ShowCenteredMessage(this, QMessageBox::Question, QStringLiteral("Do you want delete?"),
                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return nullptr;
+    return item;
+}
+
+void TfrmPTMain::N_Group_DeleteClick()
+{
+    TSessionItem* item = ItemToDelete();
+    if (!item)
         return;
     RunCommand([&] {
         FSessionDB->DeleteGroup(item->Key);
@@ -1017,11 +1017,8 @@ void TfrmPTMain::N_Group_DeleteClick()
 
 void TfrmPTMain::N_Session_DeleteClick()
 {
-    TSessionItem* item = SelectedItem();
+    TSessionItem* item = ItemToDelete();
     if (!item)
-        return;
-    if (ShowCenteredMessage(this, QMessageBox::Question, QStringLiteral("Do you want delete?"),
-                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     RunCommand([&] {
         FSessionDB->DeleteSession(item->Key);

@@ -152,6 +152,8 @@ private:
     void SetCurrentFile(const QString& file);
     void ClearTree();
     TSessionItem* SelectedItem() const;
+    // The selected node once the user has confirmed its deletion, else nullptr.
+    TSessionItem* ItemToDelete();
     void lvListMouseDown(QMouseEvent* event);
     void lvListDblClick();
     void lvListItemExpandedChanged(QTreeWidgetItem* item, bool expanded);

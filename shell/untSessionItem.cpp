@@ -102,6 +102,20 @@ QIcon TreeImage(int index)
     return index >= 0 && index < static_cast<int>(images.size()) ? images[static_cast<size_t>(index)] : QIcon();
 }
 
+QString MakeSessionCaption(const TSessionItem& SItem, const QString& ParentNM, const QString& title,
+                           QString* folderName)
+{
+    QString caption;
+    folderName->clear();
+    if (const TSessionItem* folder = SItem.ParentItem()) {
+        *folderName = folder->text(0);
+        caption = *folderName + QStringLiteral(" / ");
+    }
+    if (caption.isEmpty() && !ParentNM.isEmpty())
+        caption = ParentNM + QStringLiteral(" / ");
+    return caption + title + QStringLiteral(" / ") + SItem.GetString(QStringLiteral("svip"));
+}
+
 void TSessionItem::SetImageIndex(int index)
 {
     FImageIndex = index;

@@ -46,6 +46,12 @@ public:
     QString SVNM;
 };
 
+// The caption of a session window: "Web / web01 [3] / 10.0.0.5". The folder is
+// the item's folder node, else ParentNM when given; folderName receives the
+// folder node's text (empty without one).
+QString MakeSessionCaption(const TSessionItem& SItem, const QString& ParentNM, const QString& title,
+                           QString* folderName);
+
 // The picture of a session tree image index (18 x 18), drawn once.
 QIcon TreeImage(int index);
 

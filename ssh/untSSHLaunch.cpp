@@ -60,14 +60,10 @@ TfrmPuttyClient* OpenSSHSession(TSessionHost& host, TSessionItem* SItem, const Q
     const QString svnm = SItem->GetString(QStringLiteral("svnm"));
     const QString title = host.MakeSessionTitle(svnm);
     auto* child = new TfrmPuttyClient(host, window, pid);
-    QString caption;
-    if (TSessionItem* folder = SItem->ParentItem()) {
-        caption = folder->text(0) + QStringLiteral(" / ");
-        child->SetParetNM(folder->text(0));
-    }
-    if (caption.isEmpty() && !ParentNM.isEmpty())
-        caption = ParentNM + QStringLiteral(" / ");
-    caption += title + QStringLiteral(" / ") + SItem->GetString(QStringLiteral("svip"));
+    QString folderName;
+    const QString caption = MakeSessionCaption(*SItem, ParentNM, title, &folderName);
+    if (!folderName.isEmpty())
+        child->SetParetNM(folderName);
     child->setWindowTitle(caption);
     child->SetData(record);
     host.AddOpenItem(title, svnm, child);
