@@ -1,4 +1,4 @@
-# korvane_add_test(<target> LABEL unit|gui|e2e [NAME test-name] [AS_USER user] [LOCK resource]
+# korvane_add_test(<target> LABEL unit|gui|e2e [NAME test-name] [AS_USER user] [LOCK resource] [SERIAL]
 #                  [TIMEOUT s] [ENV k=v ...] [ARGS ...])
 #
 # Every test runs through tests/harness/isolated-run.sh, which gives it its own
@@ -7,7 +7,7 @@
 set(KORVANE_TEST_RUNNER ${CMAKE_SOURCE_DIR}/tests/harness/isolated-run.sh)
 
 function(korvane_add_test target)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;NAME;AS_USER;LOCK" "ENV;ARGS" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "LABEL;TIMEOUT;NAME;AS_USER;LOCK" "ENV;ARGS" ${ARGN})
     if(NOT ARG_NAME)
         set(ARG_NAME ${target})
     endif()
@@ -32,6 +32,10 @@ function(korvane_add_test target)
         LABELS ${ARG_LABEL}
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=$<IF:$<STREQUAL:${display_mode},xvfb>,xcb,offscreen>;${ARG_ENV}")
+    if(ARG_SERIAL)
+        # Loads the whole machine: runs alone, so other timing-sensitive tests are not starved.
+        set_tests_properties(${ARG_NAME} PROPERTIES RUN_SERIAL TRUE)
+    endif()
     if(ARG_LOCK)
         # Tests sharing a system resource (the e2e server's test user) never run at once.
         set_tests_properties(${ARG_NAME} PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
