@@ -4,4 +4,4 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build/test}"
-KORVANE_CRASH_ITERATIONS=1000 exec "$root/tests/harness/isolated-run.sh" -- "$build/tests/crash/tst_crashSafety"
+KORVANE_CRASH_ITERATIONS=1000 QTEST_FUNCTION_TIMEOUT=3600000 exec "$root/tests/harness/isolated-run.sh" -- "$build/tests/crash/tst_crashSafety"

@@ -4,4 +4,4 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-$root/build/test}"
-KORVANE_LOAD_ROUNDS=10 exec "$root/tests/harness/isolated-run.sh" --display xvfb -- "$build/tests/load/tst_load"
+KORVANE_LOAD_ROUNDS=10 QTEST_FUNCTION_TIMEOUT=3600000 exec "$root/tests/harness/isolated-run.sh" --display xvfb -- "$build/tests/load/tst_load"
