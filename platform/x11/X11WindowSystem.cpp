@@ -399,6 +399,11 @@ bool TX11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* mess
         auto* create = reinterpret_cast<xcb_create_notify_event_t*>(event);
         if (create->parent != d->root || create->override_redirect)
             return false;
+        // Our own windows are not searched: selecting events on them here
+        // would replace the events Qt listens to on them.
+        const xcb_setup_t* setup = xcb_get_setup(d->c);
+        if ((create->window & ~setup->resource_id_mask) == setup->resource_id_base)
+            return false;
         // Its properties may not be set yet: listen for them.
         const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(d->c, create->window, XCB_CW_EVENT_MASK, &mask);
