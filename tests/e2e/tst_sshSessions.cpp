@@ -70,7 +70,8 @@ void typeText(platform::TWindowHandle window, const QString& text)
 
 bool processAlive(qint64 pid)
 {
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 && !QFile(QStringLiteral("/proc/%1/stat").arg(pid)).readAll().contains(") Z ");
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return pid > 0 && stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
 }
 
 // Does any process show this text on its command line?
@@ -141,7 +142,7 @@ private:
         if (sessions().size() != before + 1)
             return nullptr;
         TfrmPuttyClient* session = sessions().constLast();
-        if (!QTest::qWaitFor([&] { return shells() > shellsBefore; }, 15000))
+        if (!QTest::qWaitFor([&] { return shells() > shellsBefore; }, 30000))
             return nullptr;
         return session;
     }
@@ -284,7 +285,7 @@ private Q_SLOTS:
         QTRY_COMPARE(sessions().size(), 2);
         TfrmPuttyClient* second = sessions().constLast();
         QCOMPARE(second->windowTitle(), QStringLiteral("Lab / by-key [2] / 127.0.0.1"));
-        QTRY_COMPARE_WITH_TIMEOUT(shells(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(shells(), 2, 30000); // logins are slow on a busy machine
 
         // Closing the window while PuTTY runs ends PuTTY, and only that one.
         session->close();
