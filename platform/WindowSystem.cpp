@@ -28,7 +28,6 @@ public:
     void Release(TWindowHandle) override {}
     void MoveResize(TWindowHandle, const QRect&) override {}
     void Raise(TWindowHandle) override {}
-    void KeepOnExit(TWindowHandle, bool) override {}
     void PostClose(TWindowHandle) override {}
     void SetInputFocus(TWindowHandle) override {}
     TWindowHandle InputFocus() override { return 0; }

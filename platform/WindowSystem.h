@@ -85,7 +85,8 @@ public:
     // ---- hosting ----
 
     // Makes window a child of parent at pos, visible. A window that is already
-    // mapped as a top-level is withdrawn from the window manager first.
+    // mapped as a top-level is withdrawn from the window manager first. An
+    // adopted window survives as an ordinary window if Korvane ends unexpectedly.
     virtual bool Adopt(TWindowHandle window, TWindowHandle parent, QPoint pos) = 0;
     // Gives a hosted window back to the desktop (unmapped), so that destroying
     // our window does not take it down with it.
@@ -93,8 +94,6 @@ public:
     virtual void MoveResize(TWindowHandle window, const QRect& rect) = 0;
     virtual void Move(TWindowHandle window, QPoint pos) = 0;
     virtual void Raise(TWindowHandle window) = 0;
-    // Hosted windows survive as ordinary windows when Korvane ends unexpectedly.
-    virtual void KeepOnExit(TWindowHandle window, bool keep) = 0;
     // Asks the window's program to close it, as the close box would.
     virtual void PostClose(TWindowHandle window) = 0;
 

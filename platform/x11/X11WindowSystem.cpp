@@ -596,12 +596,6 @@ void TX11WindowSystem::Raise(TWindowHandle window)
     d->flush();
 }
 
-void TX11WindowSystem::KeepOnExit(TWindowHandle window, bool keep)
-{
-    xcb_change_save_set(d->c, keep ? XCB_SET_MODE_INSERT : XCB_SET_MODE_DELETE, static_cast<xcb_window_t>(window));
-    d->flush();
-}
-
 void TX11WindowSystem::PostClose(TWindowHandle handle)
 {
     const auto window = static_cast<xcb_window_t>(handle);

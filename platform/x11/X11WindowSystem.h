@@ -40,7 +40,6 @@ public:
     void Release(TWindowHandle window) override;
     void MoveResize(TWindowHandle window, const QRect& rect) override;
     void Raise(TWindowHandle window) override;
-    void KeepOnExit(TWindowHandle window, bool keep) override;
     void PostClose(TWindowHandle window) override;
 
     void SetInputFocus(TWindowHandle window) override;
