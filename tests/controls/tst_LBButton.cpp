@@ -212,14 +212,19 @@ private Q_SLOTS:
             button->SetPictureOver(solid(kOver));
         QVERIFY(QTest::qWaitForWindowExposed(button));
         const QColor before = shownColour(*button);
-        QCoreApplication::processEvents();
+        QTest::qWait(150); // let the first paints settle before counting
 
         PaintCounter counter;
         button->installEventFilter(&counter);
         enter(*button);
         QTest::mouseMove(button, QPoint(10, 10));
         QTest::mouseMove(button, QPoint(20, 12));
-        QCoreApplication::processEvents();
+        // A repaint is delivered on the window's next update request, which
+        // a busy machine may hold back for a frame or two.
+        if (changes)
+            QTRY_VERIFY(counter.paints > 0);
+        else
+            QTest::qWait(150);
         button->removeEventFilter(&counter);
 
         QCOMPARE(counter.paints > 0, changes);
