@@ -288,8 +288,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(shells(), 2, 30000); // logins are slow on a busy machine
 
         // Closing the window while PuTTY runs ends PuTTY, and only that one.
+        QPointer<TfrmPuttyClient> watch = session;
         session->close();
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(firstPid), 3000);
+        QTRY_VERIFY(watch.isNull()); // the window goes on the next event pass
         QVERIFY(processAlive(second->PuttyPid()));
         QCOMPARE(m_window->TabStrip()->count(), 1);
     }
