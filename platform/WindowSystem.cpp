@@ -3,6 +3,7 @@
 #include "platform/x11/X11WindowSystem.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace korvane::platform {
 
@@ -52,6 +53,18 @@ TWindowSystem& TWindowSystem::Instance()
         return new TNullWindowSystem;
     }();
     return *instance;
+}
+
+void TWindowSystem::SettleInputFocus(const QObject* context, TWindowHandle target, TWindowHandle top,
+                                     std::function<bool()> wanted)
+{
+    SetInputFocus(target);
+    for (int delay : {50, 200}) {
+        QTimer::singleShot(delay, context, [this, target, top, wanted] {
+            if (wanted() && InputFocus() == top)
+                SetInputFocus(target);
+        });
+    }
 }
 
 } // namespace korvane::platform

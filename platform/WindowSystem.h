@@ -108,6 +108,13 @@ public:
     // tells which area was clicked.
     virtual void FocusOnClick(TWindowHandle area, TWindowHandle target) = 0;
     virtual void StopFocusOnClick(TWindowHandle area) = 0;
+    // Gives target the keyboard now, and again after the window manager's turn
+    // if the manager has meanwhile focused our own top-level window `top` (a
+    // click on our window makes it do so, possibly just after we handed the
+    // keyboard on). wanted() says whether target should still have it then;
+    // the later tries end with context.
+    void SettleInputFocus(const QObject* context, TWindowHandle target, TWindowHandle top,
+                          std::function<bool()> wanted);
 
     // ---- keys ----
 

@@ -120,10 +120,26 @@ TfrmRDPClient::TfrmRDPClient(TSessionHost& host) : FHost(host)
     // desktop as large as the panel can show.
     FitToClientArea();
 
-    // Activating the window (by tab, list or click on its frame) gives the remote desktop the keyboard.
+    // A click into the remote desktop, or activating the window by its tab,
+    // its entry or its frame, gives the remote desktop the keyboard.
+    connect(&TWindowSystem::Instance(), &TWindowSystem::ClickedInto, this, [this](platform::TWindowHandle area) {
+        if (area != pnlRDPMain->winId() || !FRemoteWindow)
+            return;
+        FHost.ClientArea()->setActiveSubWindow(this);
+        GiveKeyboard();
+    });
     connect(FHost.ClientArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (window == this && FRemoteWindow)
-            TWindowSystem::Instance().SetInputFocus(FRemoteWindow);
+            GiveKeyboard();
+    });
+}
+
+void TfrmRDPClient::GiveKeyboard()
+{
+    const auto top = static_cast<platform::TWindowHandle>(window()->winId());
+    const platform::TWindowHandle remote = FRemoteWindow;
+    TWindowSystem::Instance().SettleInputFocus(this, remote, top, [this, remote] {
+        return FRemoteWindow == remote && FHost.ClientArea()->activeSubWindow() == this;
     });
 }
 

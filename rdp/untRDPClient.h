@@ -63,6 +63,7 @@ private:
     void TimerCheckActiveTimer();
     void CheckActive();
     void FindRemoteWindow();
+    void GiveKeyboard();
     void ReadOutput();
     void ProcessFinished(int exitCode, QProcess::ExitStatus status);
     void AskAboutCertificate();

@@ -143,26 +143,25 @@ TfrmPuttyClient::TfrmPuttyClient(TSessionHost& host, platform::TWindowHandle put
     TimerOpen->start();
     TimerCheckActive->start();
 
-    // A click into the terminal: the window manager may take the focus for our
-    // main window right after we gave it to PuTTY, so it is given again once
-    // the manager is done.
+    // A click into the terminal, or activating the window by its tab, its
+    // entry or its frame, gives PuTTY the keyboard.
     connect(&TWindowSystem::Instance(), &TWindowSystem::ClickedInto, this, [this](platform::TWindowHandle area) {
         if (area != pnlPuttyMain->winId() || !FAdopted)
             return;
         FHost.ClientArea()->setActiveSubWindow(this);
-        for (int delay : {50, 200}) {
-            QTimer::singleShot(delay, this, [this] {
-                TWindowSystem& ws = TWindowSystem::Instance();
-                const auto top = static_cast<platform::TWindowHandle>(window()->winId());
-                if (FAdopted && FHost.ClientArea()->activeSubWindow() == this && ws.InputFocus() == top)
-                    ws.SetInputFocus(FPuttyHandle);
-            });
-        }
+        GiveKeyboard();
     });
-    // Activating the window (by tab, list or click on its frame) gives PuTTY the keyboard.
     connect(FHost.ClientArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (window == this && FAdopted)
-            TWindowSystem::Instance().SetInputFocus(FPuttyHandle);
+            GiveKeyboard();
+    });
+}
+
+void TfrmPuttyClient::GiveKeyboard()
+{
+    const auto top = static_cast<platform::TWindowHandle>(window()->winId());
+    TWindowSystem::Instance().SettleInputFocus(this, FPuttyHandle, top, [this] {
+        return FAdopted && FHost.ClientArea()->activeSubWindow() == this;
     });
 }
 

@@ -58,6 +58,7 @@ private:
     void TimerConfTimer();
     void TimerCheckActiveTimer();
     void SizePutty();
+    void GiveKeyboard();
     void ChooseMenuItem(int downPresses);
     void ReleasePutty();
 

@@ -168,7 +168,7 @@ private Q_SLOTS:
         writeHomeFile(QStringLiteral(".bash_profile"), ". ~/.bashrc\n");
         writeHomeFile(QStringLiteral(".bashrc"),
                       "PROMPT_COMMAND='if bind -v | grep -q \"bracketed-paste on\"; then echo on; else echo off; fi "
-                      "> ~/ready-$$'\n");
+                      "> ~/.ready-$$ && mv -f ~/.ready-$$ ~/ready-$$'\n"); // never seen half written
 
         const QString file = m_dir.filePath(QStringLiteral("typing.dat"));
         store::TDB db(kCipher);
