@@ -6,6 +6,7 @@
 #include "rdp/untRDPCertDlg.h"
 #include "resources/ButtonPictures.h"
 #include "shell/TSessionHost.h"
+#include "ssh/untHostedWindow.h"
 #include "ssh/untLaunch.h"
 
 #include <QCloseEvent>
@@ -41,14 +42,6 @@ TLBButton* makeButton(QWidget* parent, const char* name, const QString& hint, in
     button->setToolTip(hint);
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-void setColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
 }
 
 QString xfreerdpProgram()
@@ -88,14 +81,14 @@ TfrmRDPClient::TfrmRDPClient(TSessionHost& host) : FHost(host)
     pnlActiveLine = new QWidget(body);
     pnlActiveLine->setObjectName(QStringLiteral("pnlActiveLine"));
     pnlActiveLine->setFixedHeight(kActiveLineHeight);
-    setColour(pnlActiveLine, palette().color(QPalette::Window));
+    SetBackground(pnlActiveLine, palette().color(QPalette::Window));
     layout->addWidget(pnlActiveLine);
 
     pnlRDPMain = new QWidget(body);
     pnlRDPMain->setObjectName(QStringLiteral("pnlRDPMain"));
     // xfreerdp's window becomes a child of this one: it needs a window of its own.
     pnlRDPMain->setAttribute(Qt::WA_NativeWindow);
-    setColour(pnlRDPMain, QColor(0x2b, 0x2b, 0x2b));
+    SetBackground(pnlRDPMain, QColor(0x2b, 0x2b, 0x2b));
     auto* panelLayout = new QVBoxLayout(pnlRDPMain);
     lblMessage = new QLabel(pnlRDPMain);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
@@ -120,27 +113,8 @@ TfrmRDPClient::TfrmRDPClient(TSessionHost& host) : FHost(host)
     // desktop as large as the panel can show.
     FitToClientArea();
 
-    // A click into the remote desktop, or activating the window by its tab,
-    // its entry or its frame, gives the remote desktop the keyboard.
-    connect(&TWindowSystem::Instance(), &TWindowSystem::ClickedInto, this, [this](platform::TWindowHandle area) {
-        if (area != pnlRDPMain->winId() || !FRemoteWindow)
-            return;
-        FHost.ClientArea()->setActiveSubWindow(this);
-        GiveKeyboard();
-    });
-    connect(FHost.ClientArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
-        if (window == this && FRemoteWindow)
-            GiveKeyboard();
-    });
-}
-
-void TfrmRDPClient::GiveKeyboard()
-{
-    const auto top = static_cast<platform::TWindowHandle>(window()->winId());
-    const platform::TWindowHandle remote = FRemoteWindow;
-    TWindowSystem::Instance().SettleInputFocus(this, remote, top, [this, remote] {
-        return FRemoteWindow == remote && FHost.ClientArea()->activeSubWindow() == this;
-    });
+    // A click into the remote desktop, or activating the window, gives it the keyboard.
+    HandKeyboardToHostedWindow(this, FHost, pnlRDPMain, [this] { return FRemoteWindow; });
 }
 
 TfrmRDPClient::~TfrmRDPClient()
@@ -357,11 +331,11 @@ void TfrmRDPClient::CheckActive()
     // Only the keyboard inside the remote desktop counts: unlike an SSH window,
     // the tab strip does not follow the user here.
     if (FRemoteWindow && ws.HasInputFocus(FRemoteWindow)) {
-        setColour(pnlActiveLine, Qt::red);
+        SetBackground(pnlActiveLine, Qt::red);
         if (area->activeSubWindow() != this)
             area->setActiveSubWindow(this);
     } else {
-        setColour(pnlActiveLine, palette().color(QPalette::Window));
+        SetBackground(pnlActiveLine, palette().color(QPalette::Window));
     }
 }
 

@@ -63,7 +63,6 @@ private:
     void TimerCheckActiveTimer();
     void CheckActive();
     void FindRemoteWindow();
-    void GiveKeyboard();
     void ReadOutput();
     void ProcessFinished(int exitCode, QProcess::ExitStatus status);
     void AskAboutCertificate();

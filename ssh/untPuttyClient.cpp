@@ -5,6 +5,7 @@
 #include "resources/ButtonPictures.h"
 #include "shell/TSessionHost.h"
 #include "shell/untSessionItem.h"
+#include "ssh/untHostedWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -37,14 +38,6 @@ TLBButton* makeButton(QWidget* parent, const char* name, const QString& hint, QH
     button->setCursor(Qt::PointingHandCursor);
     layout->addWidget(button);
     return button;
-}
-
-void setColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
 }
 
 // Runs the event loop for up to ms milliseconds or until done() says so.
@@ -93,7 +86,7 @@ TfrmPuttyClient::TfrmPuttyClient(TSessionHost& host, platform::TWindowHandle put
     auto* separator = new QWidget(pnlMenu);
     separator->setObjectName(QStringLiteral("Panel1"));
     separator->setFixedSize(1, 15);
-    setColour(separator, Qt::black);
+    SetBackground(separator, Qt::black);
     menu->addWidget(separator);
     connect(makeButton(pnlMenu, "btnCopy", QStringLiteral("Copy"), menu), &TLBButton::OnClick, this,
             &TfrmPuttyClient::btnCopyClick);
@@ -108,7 +101,7 @@ TfrmPuttyClient::TfrmPuttyClient(TSessionHost& host, platform::TWindowHandle put
     pnlActiveLine = new QWidget(body);
     pnlActiveLine->setObjectName(QStringLiteral("pnlActiveLine"));
     pnlActiveLine->setFixedHeight(kActiveLineHeight);
-    setColour(pnlActiveLine, palette().color(QPalette::Window));
+    SetBackground(pnlActiveLine, palette().color(QPalette::Window));
     layout->addWidget(pnlActiveLine);
 
     auto* frame = new QWidget(body);
@@ -119,7 +112,7 @@ TfrmPuttyClient::TfrmPuttyClient(TSessionHost& host, platform::TWindowHandle put
     // PuTTY's window becomes a child of this one: it needs a window of its own.
     pnlPuttyMain->setAttribute(Qt::WA_NativeWindow);
     pnlPuttyMain->setFocusPolicy(Qt::StrongFocus);
-    setColour(pnlPuttyMain, Qt::black);
+    SetBackground(pnlPuttyMain, Qt::black);
     pnlPuttyMain->installEventFilter(this);
     frameLayout->addWidget(pnlPuttyMain);
     layout->addWidget(frame, 1);
@@ -143,26 +136,8 @@ TfrmPuttyClient::TfrmPuttyClient(TSessionHost& host, platform::TWindowHandle put
     TimerOpen->start();
     TimerCheckActive->start();
 
-    // A click into the terminal, or activating the window by its tab, its
-    // entry or its frame, gives PuTTY the keyboard.
-    connect(&TWindowSystem::Instance(), &TWindowSystem::ClickedInto, this, [this](platform::TWindowHandle area) {
-        if (area != pnlPuttyMain->winId() || !FAdopted)
-            return;
-        FHost.ClientArea()->setActiveSubWindow(this);
-        GiveKeyboard();
-    });
-    connect(FHost.ClientArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
-        if (window == this && FAdopted)
-            GiveKeyboard();
-    });
-}
-
-void TfrmPuttyClient::GiveKeyboard()
-{
-    const auto top = static_cast<platform::TWindowHandle>(window()->winId());
-    TWindowSystem::Instance().SettleInputFocus(this, FPuttyHandle, top, [this] {
-        return FAdopted && FHost.ClientArea()->activeSubWindow() == this;
-    });
+    // A click into the terminal, or activating the window, gives PuTTY the keyboard.
+    HandKeyboardToHostedWindow(this, FHost, pnlPuttyMain, [this] { return FAdopted ? FPuttyHandle : 0; });
 }
 
 TfrmPuttyClient::~TfrmPuttyClient()
@@ -236,12 +211,12 @@ void TfrmPuttyClient::TimerCheckActiveTimer()
     QMdiArea* area = FHost.ClientArea();
     FActive = (FAdopted && ws.HasInputFocus(FPuttyHandle)) || area->activeSubWindow() == this;
     if (FActive) {
-        setColour(pnlActiveLine, Qt::red);
+        SetBackground(pnlActiveLine, Qt::red);
         if (area->activeSubWindow() != this)
             area->setActiveSubWindow(this);
         FHost.ChangeActionSession(this);
     } else {
-        setColour(pnlActiveLine, palette().color(QPalette::Window));
+        SetBackground(pnlActiveLine, palette().color(QPalette::Window));
     }
     // PuTTY has ended (the remote shell exited, or the user closed it).
     if (!ws.IsWindow(FPuttyHandle)) {

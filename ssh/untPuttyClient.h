@@ -58,7 +58,6 @@ private:
     void TimerConfTimer();
     void TimerCheckActiveTimer();
     void SizePutty();
-    void GiveKeyboard();
     void ChooseMenuItem(int downPresses);
     void ReleasePutty();
 
