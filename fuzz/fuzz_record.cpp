@@ -15,17 +15,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)GetJSONValue(text, QStringLiteral("svnm"));
     if (!record.Json())
         return 0;
-    QList<TJSONMember> members;
-    for (auto it = record.Json()->constBegin(); it != record.Json()->constEnd(); ++it)
-        members.append({it.key(), record.GetString(it.key())});
-    const QString written = WriteJSONRecord(members);
+    // Members are compared in the object's own order rather than looked up by
+    // name: Qt 6.4 sorts keys and searches them by different orders when they
+    // mix surrogate pairs with characters above U+E000, so such a name may not
+    // be found in an object that holds it. Korvane only looks up its own ASCII
+    // names.
+    const auto membersOf = [](const QJsonObject& object) {
+        QList<TJSONMember> members;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            members.append({it.key(), JSONValueText(it.value())});
+        return members;
+    };
+    const QList<TJSONMember> members = membersOf(*record.Json());
     TSessionRecord again;
-    again.SetData(written);
+    again.SetData(WriteJSONRecord(members));
     if (!again.Json())
         __builtin_trap(); // what we write must be readable
-    for (const auto& [name, value] : members) {
-        if (again.GetString(name) != value)
-            __builtin_trap();
-    }
+    if (membersOf(*again.Json()) != members)
+        __builtin_trap();
     return 0;
 }
