@@ -1,8 +1,11 @@
 #include "controls/LBButton.h"
 
+#include <QCursor>
 #include <QDialog>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -116,6 +119,9 @@ private:
 private Q_SLOTS:
     void init()
     {
+        // The real pointer stays clear of the buttons: the X server would
+        // otherwise hover them whenever a new tool bar appears under it.
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
         m_host = std::make_unique<QWidget>();
         m_host->resize(300, 120);
         m_host->show();
