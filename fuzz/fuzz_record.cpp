@@ -5,6 +5,8 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
+
 using namespace korvane::store;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -15,15 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)GetJSONValue(text, QStringLiteral("svnm"));
     if (!record.Json())
         return 0;
-    // Members are compared in the object's own order rather than looked up by
-    // name: Qt 6.4 sorts keys and searches them by different orders when they
-    // mix surrogate pairs with characters above U+E000, so such a name may not
-    // be found in an object that holds it. Korvane only looks up its own ASCII
-    // names.
+    // Members are compared as sorted lists rather than looked up by name: Qt
+    // 6.4 orders keys inconsistently when they mix surrogate pairs with
+    // characters above U+E000, so such a name may not be found in an object
+    // that holds it, and the object's order depends on the text's. Korvane
+    // only looks up its own ASCII names.
     const auto membersOf = [](const QJsonObject& object) {
         QList<TJSONMember> members;
         for (auto it = object.constBegin(); it != object.constEnd(); ++it)
             members.append({it.key(), JSONValueText(it.value())});
+        std::sort(members.begin(), members.end());
         return members;
     };
     const QList<TJSONMember> members = membersOf(*record.Json());

@@ -1,5 +1,5 @@
 // Writes to a session file without end and reports each write once it has
-// returned ("ack N"), so a test that kills this process at a random moment
+// returned ("ack N", after "ready"), so a test that kills this process at a random moment
 // knows which writes the file must hold.
 //
 // usage: crash_worker write FILE FIRST-INDEX PASSPHRASE
@@ -8,6 +8,7 @@
 #include "store/untDB.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,13 @@ int main(int argc, char* argv[])
         return 2;
     TDB db(QString::fromUtf8(argv[4]));
     db.SetDBFile(QString::fromLocal8Bit(argv[2]));
+    // The key of an existing file is derived before the test's clock starts, so
+    // that the kill falls among the writes also on a slow machine. A missing
+    // file is made by the first write, inside the window.
+    if (QFile::exists(QString::fromLocal8Bit(argv[2])))
+        db.InitDB();
+    std::printf("ready\n");
+    std::fflush(stdout);
     for (long long i = std::atoll(argv[3]);; ++i) {
         const QString key = QString::number(i);
         switch (i % 4) {

@@ -58,12 +58,15 @@ int iterations()
     return ok && n > 0 ? n : 40;
 }
 
-// Starts the worker, kills it after a random time, returns what it acknowledged.
-long long runAndKill(const QStringList& arguments, int minMs, int maxMs)
+// Starts the worker, kills it a random time after it started (or, where it
+// says "ready" first, after that), returns what it acknowledged.
+long long runAndKill(const QStringList& arguments, int minMs, int maxMs, bool waitReady = false)
 {
     QProcess worker;
     worker.start(QCoreApplication::applicationDirPath() + QStringLiteral("/crash_worker"), arguments);
     if (!worker.waitForStarted(5000))
+        return -2;
+    if (waitReady && !QTest::qWaitFor([&] { return worker.canReadLine() || worker.state() != QProcess::Running; }, 30000))
         return -2;
     QTest::qWait(QRandomGenerator::global()->bounded(minMs, maxMs));
     // Only the worker we started, and only while it runs: a pid of 0 would
@@ -95,7 +98,7 @@ private Q_SLOTS:
         int lost = 0;
         long long next = 0;
         for (int round = 0; round < kills; ++round) {
-            const long long last = runAndKill({QStringLiteral("write"), file, QString::number(next), kCipher}, 60, 400);
+            const long long last = runAndKill({QStringLiteral("write"), file, QString::number(next), kCipher}, 0, 300, true);
             if (last < -1)
                 QFAIL("crash_worker did not start");
             if (!QFile::exists(file))
