@@ -2,7 +2,8 @@
 //
 //  1. Start-up: a process that shows Korvane's main window with the tree filled
 //     from a 1,000-session file, against a process of the same program that
-//     shows an empty QMainWindow (the floor). Goal: at most 1.5x the floor.
+//     shows an empty QMainWindow of the same size (the floor). Goal: at most
+//     1.5x the floor.
 //  2. LoadSessionList of a 10,000-session file. Goal: at most 100 ms.
 //
 // usage: bench_shell            (the parent: prepares files, runs the children)
@@ -47,14 +48,18 @@ public:
 int runChild(int argc, char* argv[], const QString& kind)
 {
     if (kind == QLatin1String("korvane"))
-        TfrmPTMain::PrefetchSessionKey(QStringLiteral("Bench")); // as the program's main() does
+        TfrmPTMain::PrepareStart(QStringLiteral("Bench")); // as the program's main() does
     QApplication app(argc, argv);
     QuitOnFirstPaint quitter;
     std::unique_ptr<QMainWindow> window;
     if (kind == QLatin1String("korvane"))
         window = std::make_unique<TfrmPTMain>(QStringLiteral("Bench"));
-    else
+    else {
+        // As large as Korvane's first window: the X server's share of showing
+        // a window grows with its area.
         window = std::make_unique<QMainWindow>();
+        window->resize(1242, 752);
+    }
     window->installEventFilter(&quitter);
     window->show();
     QApplication::exec();

@@ -41,7 +41,7 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const QString configName = korvane::ParseConfigName(arguments);
-    korvane::TfrmPTMain::PrefetchSessionKey(configName);
+    korvane::TfrmPTMain::PrepareStart(configName);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));

@@ -71,10 +71,16 @@ QString TConfig::GetConfig(const QString& Section, const QString& Key) const
 
 void TConfig::PutConfig(const QString& Section, const QString& Key, const QString& Value) const
 {
+    PutConfig(Section, {{Key, Value}});
+}
+
+void TConfig::PutConfig(const QString& Section, const QList<QPair<QString, QString>>& KeysAndValues) const
+{
     QSettings settings(FilePath(), QSettings::IniFormat);
     if (!settings.isWritable())
         return;
-    settings.setValue(groupFor(Section, Key), Value);
+    for (const auto& [key, value] : KeysAndValues)
+        settings.setValue(groupFor(Section, key), value);
     settings.sync();
     // The settings may hold the session files' passphrase and trusted server
     // keys: readable by their owner only, like the session files.

@@ -5,6 +5,7 @@
 // On Linux the key is an INI-style file under the XDG config folder:
 // Quorlan/Korvane/<configuration name>.conf.
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,8 @@ public:
     QString GetConfig(const QString& Section, const QString& Key) const;
     // Writes the value at once; does nothing when the settings cannot be written.
     void PutConfig(const QString& Section, const QString& Key, const QString& Value) const;
+    // Several values of a section in one write of the file.
+    void PutConfig(const QString& Section, const QList<QPair<QString, QString>>& KeysAndValues) const;
 
     // The passphrase of the session files ("db.cipher"), with its default.
     QString CipherSetting() const;

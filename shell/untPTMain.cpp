@@ -43,6 +43,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <fontconfig/fontconfig.h>
+
+#include <future>
+
 namespace korvane {
 
 namespace {
@@ -199,7 +203,20 @@ void TfrmPTMain::PrefetchSessionKey(const QString& configName)
     const TConfig config(configName);
     const QString lastFile = config.GetConfig(QString(), QStringLiteral("db"));
     if (!lastFile.isEmpty())
-        store::PrefetchKey(lastFile, config.CipherSetting());
+        store::PrefetchSessionList(lastFile, config.CipherSetting());
+}
+
+void TfrmPTMain::PrepareStart(const QString& configName)
+{
+    // One helper thread, so that the main thread keeps a core of its own on a
+    // small machine. The font configuration and its caches come first (most of
+    // the first text layout; fontconfig may be initialised from any thread and
+    // Qt's own call then finds it done), then the key, which is needed later.
+    // Waited for at exit.
+    static std::future<void> helper = std::async(std::launch::async, [configName] {
+        FcInit();
+        PrefetchSessionKey(configName);
+    });
 }
 
 TfrmPTMain::~TfrmPTMain()
@@ -629,8 +646,8 @@ void TfrmPTMain::SavePlacement()
         PutConfig(QString(), QStringLiteral("Window.Maxmized"), QStringLiteral("1"));
         return;
     }
-    PutConfig(QString(), QStringLiteral("Window.Maxmized"), QStringLiteral("0"));
-    PutConfig(QString(), QStringLiteral("Position"), RectToText({x(), y(), width(), height()}));
+    FConfig.PutConfig(QString(), {{QStringLiteral("Window.Maxmized"), QStringLiteral("0")},
+                                  {QStringLiteral("Position"), RectToText({x(), y(), width(), height()})}});
 }
 
 void TfrmPTMain::RestorePanelWidths()
@@ -777,47 +794,44 @@ void TfrmPTMain::LoadSessionList()
         TimerPing->stop();
         TimerPing->start();
     };
+    QHash<QString, TSessionItem*> folders; // the first folder of each key
+    auto addFolder = [&](const store::TSessionRecord& record) {
+        auto* folder = new TSessionItem();
+        static_cast<store::TSessionRecord&>(*folder) = record;
+        folder->SessionType = store::TSessionType::stGroup;
+        folder->setText(0, folder->GetString(QStringLiteral("cname")));
+        const bool open = GetConfig(folder->Key, QStringLiteral("expand")) != QLatin1String("0");
+        roots.append(folder);
+        expanded.append(open);
+        folder->SetImageIndex(open ? imgFolderOpen : imgFolderClosed);
+        if (!folders.contains(folder->Key))
+            folders.insert(folder->Key, folder);
+    };
+    auto addSession = [&](const QString& cid, const store::TSessionRecord& record) {
+        TSessionItem* folder = folders.value(cid);
+        if (!folder)
+            return;
+        auto* item = new TSessionItem(folder);
+        static_cast<store::TSessionRecord&>(*item) = record;
+        item->SessionType = store::TSessionType::stSession;
+        const QString name = item->GetString(QStringLiteral("svnm"));
+        item->setText(0, name);
+        const bool rdp = item->IsRDP();
+        if (reachable.contains(item->Key))
+            item->SetImageIndex(rdp ? imgRDPAnswered : imgSSHAnswered);
+        else
+            item->SetImageIndex(rdp ? imgRDP : imgSSH);
+    };
     try {
-        QHash<QString, TSessionItem*> folders; // the first folder of each key
-        FSessionDB->SelectCategory();
-        while (!FSessionDB->Eof()) {
-            // Read the row first: a row that cannot be read adds no half-made node.
-            const QString key = FSessionDB->GetDBValue(QStringLiteral("CID"));
-            const QString data = FSessionDB->GetDBValue(QStringLiteral("DATA"));
-            auto* folder = new TSessionItem();
-            folder->Key = key;
-            folder->SetData(data);
-            folder->setText(0, folder->GetString(QStringLiteral("cname")));
-            folder->SessionType = store::TSessionType::stGroup;
-            const bool open = GetConfig(folder->Key, QStringLiteral("expand")) != QLatin1String("0");
-            roots.append(folder);
-            expanded.append(open);
-            folder->SetImageIndex(open ? imgFolderOpen : imgFolderClosed);
-            if (!folders.contains(folder->Key))
-                folders.insert(folder->Key, folder);
-            FSessionDB->Next();
-        }
-        FSessionDB->SelectSession();
-        while (!FSessionDB->Eof()) {
-            TSessionItem* folder = folders.value(FSessionDB->GetDBValue(QStringLiteral("CID")));
-            if (folder) {
-                const QString key = FSessionDB->GetDBValue(QStringLiteral("SID"));
-                const QString data = FSessionDB->GetDBValue(QStringLiteral("DATA"));
-                auto* item = new TSessionItem(folder);
-                item->Key = key;
-                item->SetData(data);
-                item->SessionType = store::TSessionType::stSession;
-                const QString name = item->GetString(QStringLiteral("svnm"));
-                item->setText(0, name);
-                const bool rdp = item->IsRDP();
-                if (reachable.contains(item->Key))
-                    item->SetImageIndex(rdp ? imgRDPAnswered : imgSSHAnswered);
-                else
-                    item->SetImageIndex(rdp ? imgRDP : imgSSH);
-                item->setToolTip(0, name + QLatin1Char(' ') + item->GetString(QStringLiteral("svip")) +
-                                        QLatin1Char('/') + item->GetString(QStringLiteral("svport")));
-            }
-            FSessionDB->Next();
+        // At start-up the rows were read ahead while the window was being built.
+        const std::optional<store::TSessionList> ahead = FSessionDB->TakeReadAhead();
+        if (ahead) {
+            for (const store::TSessionList::Row& row : ahead->folders)
+                addFolder(row.record);
+            for (const store::TSessionList::Row& row : ahead->sessions)
+                addSession(row.cid, row.record);
+        } else {
+            ReadSessionTables(addFolder, addSession);
         }
     } catch (const store::DbError& e) {
         finish();
@@ -825,6 +839,29 @@ void TfrmPTMain::LoadSessionList()
         return;
     }
     finish();
+}
+
+void TfrmPTMain::ReadSessionTables(const std::function<void(const store::TSessionRecord&)>& addFolder,
+                                   const std::function<void(const QString&, const store::TSessionRecord&)>& addSession)
+{
+    FSessionDB->SelectCategory();
+    while (!FSessionDB->Eof()) {
+        // Read the row first: a row that cannot be read adds no half-made node.
+        store::TSessionRecord record;
+        record.Key = FSessionDB->GetDBValue(QStringLiteral("CID"));
+        record.SetData(FSessionDB->GetDBValue(QStringLiteral("DATA")));
+        addFolder(record);
+        FSessionDB->Next();
+    }
+    FSessionDB->SelectSession();
+    while (!FSessionDB->Eof()) {
+        store::TSessionRecord record;
+        const QString cid = FSessionDB->GetDBValue(QStringLiteral("CID"));
+        record.Key = FSessionDB->GetDBValue(QStringLiteral("SID"));
+        record.SetData(FSessionDB->GetDBValue(QStringLiteral("DATA")));
+        addSession(cid, record);
+        FSessionDB->Next();
+    }
 }
 
 TSessionItem* TfrmPTMain::FindFolderNode(const QString& key) const

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -58,6 +59,10 @@ public:
     // thread of its own. Called before the application object exists, the
     // derivation overlaps the whole start-up instead of delaying the tree.
     static void PrefetchSessionKey(const QString& configName);
+    // What the first window waits for, started on threads of its own before the
+    // application object exists: the session file's key (above) and the font
+    // configuration the first line of text needs.
+    static void PrepareStart(const QString& configName);
 
     // TDialogHost
     store::TDB& SessionDB() override { return *FSessionDB; }
@@ -142,6 +147,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Reads both tables row by row, handing each record on as it is read.
+    void ReadSessionTables(const std::function<void(const store::TSessionRecord&)>& addFolder,
+                           const std::function<void(const QString&, const store::TSessionRecord&)>& addSession);
     void CreateControls();
     void CreateMenus();
     void CreatePopupMenus();

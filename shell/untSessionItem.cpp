@@ -116,6 +116,15 @@ QString MakeSessionCaption(const TSessionItem& SItem, const QString& ParentNM, c
     return caption + title + QStringLiteral(" / ") + SItem.GetString(QStringLiteral("svip"));
 }
 
+QVariant TSessionItem::data(int column, int role) const
+{
+    if (role == Qt::ToolTipRole && column == 0 && SessionType == store::TSessionType::stSession && Json()) {
+        return GetString(QStringLiteral("svnm")) + QLatin1Char(' ') + GetString(QStringLiteral("svip")) +
+               QLatin1Char('/') + GetString(QStringLiteral("svport"));
+    }
+    return QTreeWidgetItem::data(column, role);
+}
+
 void TSessionItem::SetImageIndex(int index)
 {
     FImageIndex = index;

@@ -34,6 +34,9 @@ public:
 
     TSessionItem* ParentItem() const { return static_cast<TSessionItem*>(QTreeWidgetItem::parent()); }
 
+    // A session's hint, "name address/port", made when it is shown.
+    QVariant data(int column, int role) const override;
+
 private:
     int FImageIndex = -1;
 };

@@ -1,8 +1,8 @@
 #include "store/untDB.h"
 
+#include "store/Pbkdf2.h"
 #include "store/UnitFireDACUtil.h"
 
-#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -55,10 +55,8 @@ void reachedStep(testing::EncryptStep step)
 // the key first waits for it instead of deriving it twice.
 QByteArray deriveRawKey(const QByteArray& pass, const QByteArray& salt)
 {
-    QByteArray key(kKeySize, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC_SHA1(pass.constData(), static_cast<int>(pass.size()),
-                               reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
-                               kKdfIterations, kKeySize, reinterpret_cast<unsigned char*>(key.data())) != 1)
+    const QByteArray key = Pbkdf2HmacSha1(pass, salt, kKdfIterations, kKeySize);
+    if (key.size() != kKeySize)
         return {};
     return "x'" + key.toHex() + "'";
 }
@@ -141,7 +139,124 @@ int countSchemaRows(SqlConnection& connection)
     return query.fieldText(0).toInt();
 }
 
+// What tells a changed file from an unchanged one.
+struct TFileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const TFileState& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+std::optional<TFileState> fileState(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return TFileState{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+struct TReadAhead {
+    TSessionList list;
+    TFileState state;
+};
+
+std::optional<TReadAhead> readSessionList(const QString& path, const QString& cipherSetting)
+{
+    try {
+        QByteArray salt;
+        if (probeFile(path, &salt) != FileKind::Other || salt.size() != kSaltSize)
+            return std::nullopt;
+        // A journal is the normal open's to roll back.
+        if (QFileInfo::exists(path + QLatin1String("-journal")) || QFileInfo::exists(path + QLatin1String("-wal")))
+            return std::nullopt;
+        const auto before = fileState(path);
+        const QByteArray key = rawKeyFor(cipherSetting, salt);
+        if (!before || key.isEmpty())
+            return std::nullopt;
+        SqlConnection connection;
+        connection.open(path, SqlConnection::Mode::ReadOnly);
+        connection.setKey(key);
+        TReadAhead result;
+        auto readTable = [&](const QString& sql, QList<TSessionList::Row>& rows, bool sessions) {
+            SqlQuery query(connection);
+            query.setSql(sql);
+            query.open();
+            while (!query.eof()) {
+                TSessionList::Row row;
+                row.cid = query.fieldByName(QStringLiteral("CID"));
+                row.record.Key = sessions ? query.fieldByName(QStringLiteral("SID")) : row.cid;
+                row.record.SessionType = sessions ? TSessionType::stSession : TSessionType::stGroup;
+                row.record.SetData(query.fieldByName(QStringLiteral("DATA")));
+                rows.append(std::move(row));
+                query.next();
+            }
+        };
+        readTable(QStringLiteral("SELECT * FROM CATEGORY"), result.list.folders, false);
+        readTable(QStringLiteral("SELECT * FROM SESSION"), result.list.sessions, true);
+        connection.close();
+        if (fileState(path) != before)
+            return std::nullopt;
+        result.state = *before;
+        return result;
+    } catch (...) {
+        return std::nullopt; // the normal open reports what is wrong
+    }
+}
+
+// Made after the key cache it reads from, so it goes first at exit: its end
+// waits for a read still running.
+struct TReadAheadSlot {
+    QMutex lock;
+    QString path;
+    std::shared_future<std::optional<TReadAhead>> rows;
+};
+
+TReadAheadSlot& readAheadSlot()
+{
+    static TReadAheadSlot slot;
+    return slot;
+}
+
 } // namespace
+
+void PrefetchSessionList(const QString& path, const QString& cipherSetting)
+{
+    PrefetchKey(path, cipherSetting);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    TReadAheadSlot& slot = readAheadSlot();
+    QMutexLocker lock(&slot.lock);
+    if (slot.rows.valid() && slot.path == absolute)
+        return; // already on its way
+    slot.path = absolute;
+    slot.rows = std::async(std::launch::async, readSessionList, absolute, cipherSetting).share();
+}
+
+std::optional<TSessionList> TDB::TakeReadAhead()
+{
+    std::shared_future<std::optional<TReadAhead>> ahead;
+    {
+        TReadAheadSlot& slot = readAheadSlot();
+        QMutexLocker lock(&slot.lock);
+        if (!slot.rows.valid() || slot.path != QFileInfo(FDBFile).absoluteFilePath())
+            return std::nullopt;
+        ahead = slot.rows;
+        slot.rows = {};
+    }
+    // The checks (and any repair) of a normal open; a repair changes the file
+    // and so makes the rows read ahead stale.
+    OpenConnection();
+    Close();
+    const std::optional<TReadAhead>& read = ahead.get();
+    if (!read || fileState(FDBFile) != read->state)
+        return std::nullopt;
+    return read->list;
+}
 
 void PrefetchKey(const QString& path, const QString& cipherSetting)
 {

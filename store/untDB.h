@@ -12,11 +12,13 @@
 // Errors are raised as DbError with a text that names the file.
 
 #include "store/SqlCipher.h"
+#include "store/untItemClass.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace korvane::store {
 
@@ -27,6 +29,16 @@ inline constexpr const char* kCreateSessionSql =
     "CREATE TABLE SESSION(SID              TEXT UNIQUE,CID              TEXT,DATA             TEXT,NOTE             "
     "TEXT, PRIMARY KEY(SID DESC) );";
 inline constexpr const char* kAddNoteColumnSql = "ALTER TABLE SESSION ADD NOTE TEXT";
+
+// The folder and session rows of a session file, each record already read.
+struct TSessionList {
+    struct Row {
+        QString cid;           // the folder's key; for a session, its folder
+        TSessionRecord record; // Key: CID of a folder, SID of a session
+    };
+    QList<Row> folders;
+    QList<Row> sessions;
+};
 
 class TDB {
 public:
@@ -59,6 +71,12 @@ public:
 
     bool IsOpen() const;
 
+    // The rows read ahead for this file (PrefetchSessionList), once, provided
+    // the file opens with every check of a normal open (errors are thrown as
+    // by SelectCategory) and has not changed since it was read. Empty when
+    // nothing was read ahead: the caller reads the tables itself.
+    std::optional<TSessionList> TakeReadAhead();
+
 private:
     void OpenConnection();
     void CreateTables();
@@ -79,6 +97,10 @@ private:
 // Starts deriving the key of an existing session file on a thread of its own,
 // so that the first open of the file does not wait for all of it.
 void PrefetchKey(const QString& path, const QString& cipherSetting);
+// Reads the folders and sessions of an encrypted session file on a thread of
+// its own once its key is known, for TDB::TakeReadAhead. It never writes: a
+// file that is plain, has a journal or cannot be read is left to the normal open.
+void PrefetchSessionList(const QString& path, const QString& cipherSetting);
 
 namespace testing {
 // Steps of the in-place encryption of a plain file, for tests that interrupt it.

@@ -447,6 +447,67 @@ private Q_SLOTS:
         db.AddGroup(QStringLiteral("c2"), QStringLiteral("new"));
         QCOMPARE(categories(db), QStringList{QStringLiteral("c2|new")});
     }
+
+    void readAheadNeverServesStaleRows()
+    {
+        const QString file = path(QStringLiteral("ahead.dat"));
+        const QString korean = QStringLiteral("{\"svnm\":\"서버\",\"stype\":\"rdp\"}");
+        {
+            TDB db(kCipher);
+            db.SetDBFile(file);
+            db.AddGroup(QStringLiteral("c1"), QStringLiteral("{\"cname\":\"Lab\"}"));
+            db.AddSession(QStringLiteral("c1"), QStringLiteral("s1"), korean);
+            db.AddSession(QStringLiteral("gone"), QStringLiteral("s2"), QStringLiteral("no json"));
+        }
+        auto rows = [](const QList<TSessionList::Row>& list) {
+            QStringList lines;
+            for (const TSessionList::Row& row : list)
+                lines << row.cid + QLatin1Char('|') + row.record.Key + QLatin1Char('|') + row.record.Data() +
+                             QLatin1Char('|') + row.record.GetString(QStringLiteral("svnm"));
+            lines.sort();
+            return lines;
+        };
+
+        // Read ahead: the same rows as reading the tables, records parsed; taken once.
+        PrefetchSessionList(file, kCipher);
+        TDB db(kCipher);
+        db.SetDBFile(file);
+        std::optional<TSessionList> ahead = db.TakeReadAhead();
+        QVERIFY(ahead);
+        QCOMPARE(rows(ahead->folders), QStringList{QStringLiteral("c1|c1|{\"cname\":\"Lab\"}|")});
+        QCOMPARE(rows(ahead->sessions), (QStringList{QStringLiteral("c1|s1|") + korean + QStringLiteral("|서버"),
+                                                     QStringLiteral("gone|s2|no json|")}));
+        QVERIFY(ahead->sessions.constFirst().record.IsRDP() || ahead->sessions.constLast().record.IsRDP());
+        QVERIFY(!db.TakeReadAhead());
+
+        // A write after the read: either the read saw it or nothing is served.
+        PrefetchSessionList(file, kCipher);
+        TDB writer(kCipher);
+        writer.SetDBFile(file);
+        writer.AddSession(QStringLiteral("c1"), QStringLiteral("s3"), QStringLiteral("{}"));
+        ahead = db.TakeReadAhead();
+        if (ahead)
+            QCOMPARE(ahead->sessions.size(), 3);
+
+        // Another file than the one read ahead gets nothing.
+        PrefetchSessionList(file, kCipher);
+        TDB other(kCipher);
+        other.SetDBFile(path(QStringLiteral("other.dat")));
+        QVERIFY(!other.TakeReadAhead());
+        QVERIFY(db.TakeReadAhead());
+
+        // A plain file is never touched by the read ahead; the normal open converts it.
+        const QString plain = path(QStringLiteral("plain-ahead.dat"));
+        makePlainFile(plain, {QString::fromLatin1(kCreateCategorySql)});
+        const QByteArray before = fileBytes(plain);
+        PrefetchSessionList(plain, kCipher);
+        TDB plainDb(kCipher);
+        plainDb.SetDBFile(plain);
+        QTest::qWait(200);
+        QCOMPARE(fileBytes(plain), before);
+        QVERIFY(!plainDb.TakeReadAhead());
+        QVERIFY(fileBytes(plain) != before); // encrypted by the open's checks
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTDB)
