@@ -6,6 +6,8 @@
 // holding the server's key. Needs root (a system user and sshd's privilege
 // separation); started and stopped by the test, ended by its PID.
 
+#include "tests/e2e/E2eUtil.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -68,9 +70,9 @@ public:
         m_sshd.start();
         if (!m_sshd.waitForStarted(5000))
             return QStringLiteral("sshd did not start: ") + m_sshd.errorString();
-        for (int i = 0; i < 100 && !accepts(); ++i)
+        for (int i = 0; i < 100 && !acceptsOn(m_port); ++i)
             QThread::msleep(50);
-        if (!accepts())
+        if (!acceptsOn(m_port))
             return QStringLiteral("sshd does not listen: ") + QString::fromLocal8Bit(m_sshd.readAll());
         return seedHostKey(hostKey + QStringLiteral(".pub"));
     }
@@ -173,31 +175,6 @@ private:
             return QStringLiteral("cannot write PuTTY's host key cache");
         cache.write(QStringLiteral("rsa2@%1:127.0.0.1 %2,%3\n").arg(m_port).arg(hex(e), hex(n)).toLatin1());
         return {};
-    }
-
-    static int freePort()
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        return ntohs(address.sin_port);
-    }
-
-    bool accepts() const
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<quint16>(m_port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        return ok;
     }
 
     QTemporaryDir m_dir;

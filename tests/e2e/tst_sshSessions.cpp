@@ -11,6 +11,7 @@
 #include "ssh/untPuttyClient.h"
 #include "ssh/untSSHLaunch.h"
 #include "store/untItemClass.h"
+#include "tests/e2e/E2eUtil.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -33,61 +34,9 @@ namespace {
 
 const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 
-// Types text into a window key by key, as the typing input does.
-void typeText(platform::TWindowHandle window, const QString& text)
-{
-    TWindowSystem& ws = TWindowSystem::Instance();
-    for (const QChar c : text) {
-        const char ch = c.toLatin1();
-        int key = 0;
-        platform::TShiftState shift = 0;
-        if (ch >= 'a' && ch <= 'z')
-            key = 'A' + (ch - 'a');
-        else if (ch >= 'A' && ch <= 'Z')
-            key = ch, shift = platform::ssShift;
-        else if (ch >= '0' && ch <= '9')
-            key = ch;
-        else if (ch == ' ')
-            key = platform::VK_SPACE;
-        else if (ch == '-')
-            key = 0xBD;
-        else if (ch == '_')
-            key = 0xBD, shift = platform::ssShift;
-        else if (ch == '.')
-            key = 0xBE;
-        else if (ch == '/')
-            key = 0xBF;
-        else if (ch == '~')
-            key = 0xC0, shift = platform::ssShift;
-        else if (ch == '>')
-            key = 0xBE, shift = platform::ssShift;
-        else if (ch == '\r')
-            key = platform::VK_RETURN;
-        QVERIFY2(key, qPrintable(QStringLiteral("no key for %1").arg(c)));
-        ws.PostKeyToWindow(window, key, shift, false);
-    }
-}
-
-bool processAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    return pid > 0 && stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
-}
-
-// Does any process show this text on its command line?
-QStringList commandLinesWith(const QString& secret)
-{
-    QStringList found;
-    const QByteArray needle = secret.toUtf8();
-    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        QFile cmdline(it.filePath() + QStringLiteral("/cmdline"));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
-            found << it.fileName();
-    }
-    return found;
-}
+using test::commandLinesWith;
+using test::processAlive;
+using test::typeText;
 
 } // namespace
 

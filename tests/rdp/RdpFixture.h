@@ -6,6 +6,8 @@
 // so that a test can recognise the remote picture. Started and stopped by
 // the test; every process is ended by its PID.
 
+#include "tests/e2e/E2eUtil.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -80,9 +82,9 @@ public:
         m_shadow.start();
         if (!m_shadow.waitForStarted(5000))
             return QStringLiteral("freerdp-shadow-cli did not start");
-        for (int i = 0; i < 100 && !accepts(m_port); ++i)
+        for (int i = 0; i < 100 && !acceptsOn(m_port); ++i)
             QThread::msleep(50);
-        if (!accepts(m_port))
+        if (!acceptsOn(m_port))
             return QStringLiteral("freerdp-shadow-cli does not listen: ") + log();
         return {};
     }
@@ -111,31 +113,6 @@ public:
     QString password() const { return m_password; }
     int port() const { return m_port; }
     QString log() { return QString::fromLocal8Bit(m_shadow.readAll()); }
-
-    static int freePort()
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        return ntohs(address.sin_port);
-    }
-
-    static bool accepts(int port)
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<quint16>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        return ok;
-    }
 
 private:
     static bool run(const QString& program, const QStringList& args)

@@ -12,6 +12,7 @@
 #include "shell/untTabStrip.h"
 #include "ssh/untLaunch.h"
 #include "store/untItemClass.h"
+#include "tests/e2e/E2eUtil.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -35,27 +36,8 @@ namespace {
 
 const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 
-bool processAlive(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 && stat.open(QIODevice::ReadOnly) &&
-           !stat.readAll().contains(") Z ");
-}
-
-// The processes that show this text on their command line.
-QStringList commandLinesWith(const QString& secret)
-{
-    QStringList found;
-    const QByteArray needle = secret.toUtf8();
-    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        QFile cmdline(it.filePath() + QStringLiteral("/cmdline"));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
-            found << it.fileName();
-    }
-    return found;
-}
+using test::commandLinesWith;
+using test::processAlive;
 
 struct TStarted {
     QStringList arguments;
@@ -197,7 +179,7 @@ private Q_SLOTS:
         } sessions[] = {
             {"s1", "desk", m_server.port(), m_server.password()},
             {"s2", "wrong-password", m_server.port(), QStringLiteral("not-") + m_server.password()},
-            {"s3", "closed-port", test::RdpServer::freePort(), m_server.password()},
+            {"s3", "closed-port", test::freePort(), m_server.password()},
             {"s4", "silent", m_silent.port(), m_server.password()},
         };
         for (const auto& s : sessions)

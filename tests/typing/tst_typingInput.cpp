@@ -9,6 +9,7 @@
 #include "shell/untPTMain.h"
 #include "ssh/untPuttyClient.h"
 #include "store/untItemClass.h"
+#include "tests/e2e/E2eUtil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,31 +33,7 @@ namespace {
 
 const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 
-// Types text straight into one PuTTY window, past the bar.
-void typeText(platform::TWindowHandle window, const QString& text)
-{
-    TWindowSystem& ws = TWindowSystem::Instance();
-    for (const QChar c : text) {
-        const char ch = c.toLatin1();
-        int key = 0;
-        if (ch >= 'a' && ch <= 'z')
-            key = 'A' + (ch - 'a');
-        else if (ch >= '0' && ch <= '9')
-            key = ch;
-        else if (ch == ' ')
-            key = platform::VK_SPACE;
-        else if (ch == '=')
-            key = 0xBB;
-        else if (ch == '-')
-            key = 0xBD;
-        else if (ch == '/')
-            key = 0xBF;
-        else if (ch == '\r')
-            key = platform::VK_RETURN;
-        QVERIFY2(key, qPrintable(QStringLiteral("no key for %1").arg(c)));
-        ws.PostKeyToWindow(window, key, 0, false);
-    }
-}
+using test::typeText; // straight into one PuTTY window, past the bar
 
 } // namespace
 

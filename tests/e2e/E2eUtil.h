@@ -1,0 +1,109 @@
+#pragma once
+
+// Small helpers the end-to-end tests share: loopback ports, processes seen
+// through /proc, and typing into another program's window.
+
+#include "platform/WindowSystem.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QStringList>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace korvane::test {
+
+// A TCP port on 127.0.0.1 that nothing listens on at the moment.
+inline int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Does something accept connections on 127.0.0.1:port?
+inline bool acceptsOn(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<quint16>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Running and not a zombie (signal 0 only asks whether the process exists).
+inline bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0 && stat.open(QIODevice::ReadOnly) &&
+           !stat.readAll().contains(") Z ");
+}
+
+// The processes that show this text on their command line.
+inline QStringList commandLinesWith(const QString& secret)
+{
+    QStringList found;
+    const QByteArray needle = secret.toUtf8();
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        QFile cmdline(it.filePath() + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
+            found << it.fileName();
+    }
+    return found;
+}
+
+// Types text into a window key by key, as the typing input does (the
+// characters a shell command of the tests needs).
+inline void typeText(platform::TWindowHandle window, const QString& text)
+{
+    platform::TWindowSystem& ws = platform::TWindowSystem::Instance();
+    for (const QChar c : text) {
+        const char ch = c.toLatin1();
+        int key = 0;
+        platform::TShiftState shift = 0;
+        if (ch >= 'a' && ch <= 'z')
+            key = 'A' + (ch - 'a');
+        else if (ch >= 'A' && ch <= 'Z')
+            key = ch, shift = platform::ssShift;
+        else if (ch >= '0' && ch <= '9')
+            key = ch;
+        else if (ch == ' ')
+            key = platform::VK_SPACE;
+        else if (ch == '=')
+            key = 0xBB;
+        else if (ch == '-')
+            key = 0xBD;
+        else if (ch == '_')
+            key = 0xBD, shift = platform::ssShift;
+        else if (ch == '.')
+            key = 0xBE;
+        else if (ch == '>')
+            key = 0xBE, shift = platform::ssShift;
+        else if (ch == '/')
+            key = 0xBF;
+        else if (ch == '~')
+            key = 0xC0, shift = platform::ssShift;
+        else if (ch == '\r')
+            key = platform::VK_RETURN;
+        QVERIFY2(key, qPrintable(QStringLiteral("no key for %1").arg(c)));
+        ws.PostKeyToWindow(window, key, shift, false);
+    }
+}
+
+} // namespace korvane::test
