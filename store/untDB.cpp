@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <future>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,6 +202,15 @@ std::optional<TReadAhead> readSessionList(const QString& path, const QString& ci
         readTable(QStringLiteral("SELECT * FROM SESSION"), result.list.sessions, true);
         connection.close();
         if (fileState(path) != before)
+            return std::nullopt;
+        // A file changed within the last moments may change again without a
+        // new modification time (the clock behind it ticks coarsely): only an
+        // older one can be told apart from its next change.
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const qint64 ageMs = (now.tv_sec - before->modified.tv_sec) * 1000 +
+                             (now.tv_nsec - before->modified.tv_nsec) / 1000000;
+        if (ageMs < 100)
             return std::nullopt;
         result.state = *before;
         return result;

@@ -3,6 +3,7 @@
 #include "store/untDB.h"
 #include "store/untItemClass.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -61,6 +62,14 @@ QStringList sessions(TDB& db)
                                  QStringLiteral("NOTE")});
     rows.sort();
     return rows;
+}
+
+// Dates a file's last change ten seconds back.
+void setOld(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime));
 }
 
 } // namespace
@@ -459,6 +468,14 @@ private Q_SLOTS:
             db.AddSession(QStringLiteral("c1"), QStringLiteral("s1"), korean);
             db.AddSession(QStringLiteral("gone"), QStringLiteral("s2"), QStringLiteral("no json"));
         }
+        // A file written a moment ago is never read ahead: its next change could keep its time.
+        PrefetchSessionList(file, kCipher);
+        {
+            TDB fresh(kCipher);
+            fresh.SetDBFile(file);
+            QVERIFY(!fresh.TakeReadAhead());
+        }
+        setOld(file);
         auto rows = [](const QList<TSessionList::Row>& list) {
             QStringList lines;
             for (const TSessionList::Row& row : list)
@@ -488,6 +505,7 @@ private Q_SLOTS:
         ahead = db.TakeReadAhead();
         if (ahead)
             QCOMPARE(ahead->sessions.size(), 3);
+        setOld(file);
 
         // Another file than the one read ahead gets nothing.
         PrefetchSessionList(file, kCipher);
@@ -499,6 +517,7 @@ private Q_SLOTS:
         // A plain file is never touched by the read ahead; the normal open converts it.
         const QString plain = path(QStringLiteral("plain-ahead.dat"));
         makePlainFile(plain, {QString::fromLatin1(kCreateCategorySql)});
+        setOld(plain);
         const QByteArray before = fileBytes(plain);
         PrefetchSessionList(plain, kCipher);
         TDB plainDb(kCipher);
