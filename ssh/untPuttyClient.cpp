@@ -167,6 +167,11 @@ void TfrmPuttyClient::TimerOpenTimer()
     // A click into the terminal gives it the keyboard, and the click still reaches it.
     ws.FocusOnClick(pnlPuttyMain->winId(), FPuttyHandle);
     SizePutty();
+    // PuTTY may still be settling its own first size and answer ours with it;
+    // on a busy machine that answer can come late. Fitting again a little
+    // later makes it take the panel's size.
+    for (int delay : {250, 1000, 3000})
+        QTimer::singleShot(delay, this, &TfrmPuttyClient::SizePutty);
     if (FHost.ClientArea()->activeSubWindow() == this)
         ws.SetInputFocus(FPuttyHandle);
 }

@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -66,6 +67,39 @@ inline QStringList commandLinesWith(const QString& secret)
             found << it.fileName();
     }
     return found;
+}
+
+// The login shells of a user: bash processes whose parent is sshd. A shell's
+// own subshells (prompt commands, start-up scripts) come and go and are not
+// counted, so the figure only moves with logins and logouts.
+inline int loginShells(const QString& user)
+{
+    const passwd* account = ::getpwnam(user.toLocal8Bit().constData());
+    if (!account)
+        return 0;
+    const QByteArray uid = QByteArray::number(account->pw_uid);
+    auto field = [](const QByteArray& status, const QByteArray& name) {
+        for (const QByteArray& line : status.split('\n')) {
+            if (line.startsWith(name))
+                return line.mid(name.size()).trimmed();
+        }
+        return QByteArray();
+    };
+    int count = 0;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        QFile statusFile(it.filePath() + QStringLiteral("/status"));
+        if (!statusFile.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray status = statusFile.readAll();
+        if (field(status, "Name:") != "bash" || !field(status, "Uid:").startsWith(uid + '\t'))
+            continue;
+        QFile parent(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(field(status, "PPid:"))));
+        if (parent.open(QIODevice::ReadOnly) && parent.readAll().startsWith("sshd"))
+            ++count;
+    }
+    return count;
 }
 
 // Types text into a window key by key, as the typing input does (the

@@ -96,14 +96,7 @@ private:
         return session;
     }
 
-    int shells() const
-    {
-        QProcess pgrep;
-        pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-c"), QStringLiteral("-u"),
-                                               m_server.user(), QStringLiteral("bash")});
-        pgrep.waitForFinished(5000);
-        return pgrep.readAll().trimmed().toInt();
-    }
+    int shells() const { return test::loginShells(m_server.user()); }
 
     QString marker(const QString& name) const { return m_server.home() + QLatin1Char('/') + name; }
 

@@ -68,13 +68,7 @@ class TestLoad : public QObject {
 private:
     test::SshServer m_server{"korvane-load"};
 
-    int shells() const
-    {
-        QProcess pgrep;
-        pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-c"), QStringLiteral("-u"), m_server.user(), QStringLiteral("bash")});
-        pgrep.waitForFinished(5000);
-        return pgrep.readAll().trimmed().toInt();
-    }
+    int shells() const { return test::loginShells(m_server.user()); }
 
 private Q_SLOTS:
     void initTestCase()

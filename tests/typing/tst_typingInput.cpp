@@ -83,13 +83,7 @@ private:
         return modes;
     }
 
-    int shells() const
-    {
-        QProcess pgrep;
-        pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-c"), QStringLiteral("-u"), m_server.user(), QStringLiteral("bash")});
-        pgrep.waitForFinished(5000);
-        return pgrep.readAll().trimmed().toInt();
-    }
+    int shells() const { return test::loginShells(m_server.user()); }
 
     QList<TfrmPuttyClient*> sessions() const
     {
