@@ -1,12 +1,20 @@
 #pragma once
 
-// Session files for benchmarks: realistic records, written in one transaction.
+// Shared by the benchmarks: session files with realistic records, written in
+// one transaction; waiting with the event loop running; medians.
 
 #include "store/SqlCipher.h"
 #include "store/untDB.h"
 #include "store/untItemClass.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace korvane::bench {
 
@@ -63,6 +71,28 @@ inline void fillFile(const QString& file, int folders, int sessions)
     }
     query.close();
     connection.exec(QStringLiteral("COMMIT"));
+}
+
+// Runs the event loop for up to ms milliseconds or until done() says so,
+// looking every millisecond.
+inline bool waitFor(int ms, const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace korvane::bench

@@ -76,12 +76,6 @@ int runChild(int argc, char* argv[], const QString& kind)
     return 0;
 }
 
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double timeChild(const QString& kind)
 {
     QElapsedTimer timer;
@@ -134,8 +128,8 @@ int main(int argc, char* argv[])
         floorRuns.push_back(timeChild(QStringLiteral("empty")));
         korvaneRuns.push_back(timeChild(QStringLiteral("korvane")));
     }
-    const double floor = medianOf(floorRuns);
-    const double korvane = medianOf(korvaneRuns);
+    const double floor = median(floorRuns);
+    const double korvane = median(korvaneRuns);
     std::printf("start-up to the main window shown (median of 7 processes)\n");
     std::printf("  floor    empty QMainWindow                    %8.1f ms\n", floor);
     std::printf("  Korvane  main window, tree of 1,000 sessions  %8.1f ms\n", korvane);
@@ -165,12 +159,12 @@ int main(int argc, char* argv[])
         window.SessionDB().Close();
         reads.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
-    const double load = medianOf(loads);
+    const double load = median(loads);
     std::printf("LoadSessionList of 10,000 sessions / 100 folders (median of 7)\n");
-    std::printf("  floor    walking the SESSION rows through TDB %8.1f ms\n", medianOf(reads));
+    std::printf("  floor    walking the SESSION rows through TDB %8.1f ms\n", median(reads));
     std::printf("  Korvane  LoadSessionList                      %8.1f ms  (goal <= 100 ms)  %s\n", load,
                 load <= 100.0 ? "ok" : "OVER GOAL");
-    std::printf("  ratio    %.2fx the floor\n", load / medianOf(reads));
+    std::printf("  ratio    %.2fx the floor\n", load / median(reads));
     window.close();
     return 0;
 }

@@ -8,6 +8,8 @@
 //
 // usage: bench_ssh
 
+#include "BenchUtil.h"
+
 #include "platform/WindowSystem.h"
 #include "shell/untPTMain.h"
 #include "ssh/untLaunch.h"
@@ -35,29 +37,10 @@
 #include <vector>
 
 using namespace korvane;
+using namespace korvane::bench;
 using platform::TWindowSystem;
 
 namespace {
-
-bool waitFor(int ms, const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 int silentServer()
 {

@@ -6,6 +6,7 @@
 //
 // usage: tests/harness/isolated-run.sh --display xvfb -- bench/bench_typing [sessions]
 
+#include "BenchUtil.h"
 #include "SshFixture.h"
 
 #include "controls/LBButton.h"
@@ -33,24 +34,9 @@
 #include <memory>
 
 using namespace korvane;
+using namespace korvane::bench;
 
 namespace {
-
-const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
-
-bool waitFor(int ms, const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 int countFiles(const QString& folder, const QString& pattern)
 {
