@@ -54,6 +54,9 @@ void SqlConnection::open(const QString& path, Mode mode)
         throw DbError(QCoreApplication::translate("TDB", "Cannot open \"%1\": %2").arg(path, message));
     }
     sqlite3_extended_result_codes(m_db, 0);
+    // Another connection (a second Korvane, or the read-ahead at start-up) may
+    // hold the file for a moment: wait for it rather than fail at once.
+    sqlite3_busy_timeout(m_db, 3000);
 }
 
 void SqlConnection::setKey(const QByteArray& key)

@@ -258,11 +258,12 @@ std::optional<TSessionList> TDB::TakeReadAhead()
         ahead = slot.rows;
         slot.rows = {};
     }
-    // The checks (and any repair) of a normal open; a repair changes the file
-    // and so makes the rows read ahead stale.
+    // The read is over first, so that it holds no lock when the checks (and
+    // any repair) of a normal open run; a repair changes the file and so
+    // makes the rows read ahead stale.
+    const std::optional<TReadAhead>& read = ahead.get();
     OpenConnection();
     Close();
-    const std::optional<TReadAhead>& read = ahead.get();
     if (!read || fileState(FDBFile) != read->state)
         return std::nullopt;
     return read->list;
