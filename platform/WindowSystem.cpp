@@ -3,7 +3,6 @@
 #include "platform/x11/X11WindowSystem.h"
 
 #include <QGuiApplication>
-#include <QTimer>
 
 namespace korvane::platform {
 
@@ -35,6 +34,8 @@ public:
     bool HasInputFocus(TWindowHandle) override { return false; }
     void FocusOnClick(TWindowHandle, TWindowHandle) override {}
     void StopFocusOnClick(TWindowHandle) override {}
+    TWindowHandle ActiveWindow() override { return 0; }
+    TWindowHandle ScreenRoot() override { return 0; }
     void PostKeyToWindow(TWindowHandle, int, TShiftState, bool) override {}
     void SendKeyWithModifier(TWindowHandle, int, int) override {}
     void PostNativeKey(TWindowHandle, quint32, quint32) override {}
@@ -53,18 +54,6 @@ TWindowSystem& TWindowSystem::Instance()
         return new TNullWindowSystem;
     }();
     return *instance;
-}
-
-void TWindowSystem::SettleInputFocus(const QObject* context, TWindowHandle target, TWindowHandle top,
-                                     std::function<bool()> wanted)
-{
-    SetInputFocus(target);
-    for (int delay : {50, 200}) {
-        QTimer::singleShot(delay, context, [this, target, top, wanted] {
-            if (wanted() && InputFocus() == top)
-                SetInputFocus(target);
-        });
-    }
 }
 
 } // namespace korvane::platform

@@ -108,13 +108,11 @@ public:
     // tells which area was clicked.
     virtual void FocusOnClick(TWindowHandle area, TWindowHandle target) = 0;
     virtual void StopFocusOnClick(TWindowHandle area) = 0;
-    // Gives target the keyboard now, and again after the window manager's turn
-    // if the manager has meanwhile focused our own top-level window `top` (a
-    // click on our window makes it do so, possibly just after we handed the
-    // keyboard on). wanted() says whether target should still have it then;
-    // the later tries end with context.
-    void SettleInputFocus(const QObject* context, TWindowHandle target, TWindowHandle top,
-                          std::function<bool()> wanted);
+    // The top-level window the window manager calls active (_NET_ACTIVE_WINDOW),
+    // 0 when there is no window manager or none is active.
+    virtual TWindowHandle ActiveWindow() = 0;
+    // The root window of the screen (where the focus goes when its window goes).
+    virtual TWindowHandle ScreenRoot() = 0;
 
     // ---- keys ----
 
@@ -135,7 +133,16 @@ public:
     virtual bool SameClient(TWindowHandle a, TWindowHandle b) = 0;
 
 Q_SIGNALS:
-    void ClickedInto(korvane::platform::TWindowHandle area);
+    // serverTime is the window system's time of the click (milliseconds, as
+    // in its input events), to tell it from input that was still on its way.
+    void ClickedInto(korvane::platform::TWindowHandle area, quint32 serverTime);
+    // The keyboard focus has arrived on one of Korvane's own windows, either
+    // from a window inside it (fromInside: a hosted program lost it to it) or
+    // from outside (another top-level window, another program, none). Focus
+    // moves of keyboard grabs (menus) are not reported.
+    void FocusArrived(korvane::platform::TWindowHandle window, bool fromInside);
+    // The window manager has made another top-level window the active one.
+    void ActiveWindowChanged(korvane::platform::TWindowHandle window);
     // Another program asks for a selection (clipboard) Korvane holds; contents
     // is false when it only asks which formats there are. Emitted just before
     // the answer goes out, so the answer is on its way once the event loop runs again.

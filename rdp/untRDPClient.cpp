@@ -6,6 +6,7 @@
 #include "rdp/untRDPCertDlg.h"
 #include "resources/ButtonPictures.h"
 #include "shell/TSessionHost.h"
+#include "ssh/KeyboardHandOff.h"
 #include "ssh/untHostedWindow.h"
 #include "ssh/untLaunch.h"
 
@@ -113,8 +114,8 @@ TfrmRDPClient::TfrmRDPClient(TSessionHost& host) : FHost(host)
     // desktop as large as the panel can show.
     FitToClientArea();
 
-    // A click into the remote desktop, or activating the window, gives it the keyboard.
-    HandKeyboardToHostedWindow(this, FHost, pnlRDPMain, [this] { return FRemoteWindow; });
+    // A click into the remote desktop, or choosing the window, gives it the keyboard.
+    FKeyboard = new KeyboardHandOff(this, FHost.ClientArea(), pnlRDPMain, [this] { return FRemoteWindow; });
 }
 
 TfrmRDPClient::~TfrmRDPClient()
@@ -307,8 +308,7 @@ void TfrmRDPClient::FindRemoteWindow()
     ShowMessage({});
     // A click into the remote desktop gives it the keyboard, and the click still reaches it.
     ws.FocusOnClick(pnlRDPMain->winId(), FRemoteWindow);
-    if (FHost.ClientArea()->activeSubWindow() == this)
-        ws.SetInputFocus(FRemoteWindow);
+    FKeyboard->programReady();
 }
 
 void TfrmRDPClient::TimerCheckActiveTimer()

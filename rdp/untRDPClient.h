@@ -18,6 +18,7 @@ class QTimer;
 
 namespace korvane {
 
+class KeyboardHandOff;
 class TSessionHost;
 
 class TfrmRDPClient : public QMdiSubWindow {
@@ -90,6 +91,7 @@ private:
     QWidget* pnlRDPMain = nullptr;
     QLabel* lblMessage = nullptr;
     QTimer* TimerCheckActive = nullptr;
+    KeyboardHandOff* FKeyboard = nullptr;
 };
 
 } // namespace korvane

@@ -11,6 +11,7 @@
 #include "shell/untTabStrip.h"
 #include "platform/WindowSystem.h"
 #include "rdp/untRDPLaunch.h"
+#include "ssh/KeyboardHandOff.h"
 #include "ssh/untSSHLaunch.h"
 #include "shell/untTextUtil.h"
 
@@ -93,27 +94,6 @@ TLBButton* makeButton(QWidget* parent, const char* name, const QString& hint, co
     return button;
 }
 
-// The keyboard may be inside a hosted program's window (a terminal); a click
-// on one of our own controls takes it back to them.
-class TFocusReclaimer : public QObject {
-public:
-    explicit TFocusReclaimer(QWidget* window) : QObject(window), m_window(window) {}
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == m_window) {
-            platform::TWindowSystem& ws = platform::TWindowSystem::Instance();
-            const auto top = static_cast<platform::TWindowHandle>(m_window->winId());
-            if (ws.IsAvailable() && m_window->isActiveWindow() && ws.InputFocus() != top && ws.HasInputFocus(top))
-                ws.SetInputFocus(top);
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_window;
-};
-
 // Rows of a fixed height, without the cost of a style sheet on a large tree.
 class TRowHeightDelegate : public QStyledItemDelegate {
 public:
@@ -165,7 +145,6 @@ TfrmPTMain::TfrmPTMain(const QString& configName, QWidget* parent)
 
     ApplyStyle();
     CreateControls();
-    qApp->installEventFilter(new TFocusReclaimer(this));
     CreateMenus();
     CreatePopupMenus();
     CreateTypingInput();
@@ -367,6 +346,10 @@ void TfrmPTMain::CreateControls()
     FTabMenu->setObjectName(QStringLiteral("TabMenu"));
     connect(FTabMenu, &QMenu::triggered, this, &TfrmPTMain::TabMenuItemClick);
     connect(TabManager, &QTabBar::tabCloseRequested, this, &TfrmPTMain::TabManagerButtonCloseTabClick);
+    connect(TabManager, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            TabManagerTabClicked(index);
+    });
     connect(TabManager, &TTabStrip::TabPopupMenu, this, &TfrmPTMain::TabManagerTabPopupMenu);
     AttachTabActivation(true);
     rightLayout->addWidget(pnlTabMain);
@@ -1139,7 +1122,7 @@ void TfrmPTMain::AttachTabActivation(bool attach)
         FTabActivation = connect(TabManager, &QTabBar::currentChanged, this, &TfrmPTMain::TabManagerActiveTabChanged);
 }
 
-void TfrmPTMain::ActivateForm(QMdiSubWindow* form)
+void TfrmPTMain::ShowForm(QMdiSubWindow* form)
 {
     if (!form)
         return;
@@ -1148,7 +1131,25 @@ void TfrmPTMain::ActivateForm(QMdiSubWindow* form)
     form->setFocus();
 }
 
+void TfrmPTMain::ActivateForm(QMdiSubWindow* form)
+{
+    if (!form)
+        return;
+    ShowForm(form);
+    // The user chose it: a hosted program in it gets the keyboard.
+    if (KeyboardHandOff* keyboard = KeyboardHandOff::of(form))
+        keyboard->chooseProgram();
+}
+
 void TfrmPTMain::TabManagerActiveTabChanged(int index)
+{
+    // The current tab also follows the active window by itself: that alone
+    // moves no keyboard. A click on a tab is the user's choice (below).
+    if (index >= 0)
+        ShowForm(qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index)));
+}
+
+void TfrmPTMain::TabManagerTabClicked(int index)
 {
     if (index >= 0)
         ActivateForm(qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index)));
@@ -1195,7 +1196,7 @@ void TfrmPTMain::TabMenuItemClick(QAction* item)
     if (tag == 0)
         mm_CloseAllClick();
     else if (tag - 10 < TabManager->count())
-        TabManager->setCurrentIndex(tag - 10);
+        TabManagerTabClicked(tag - 10);
     TabManager->update();
 }
 

@@ -101,6 +101,9 @@ public:
     void RemoveOpenItem(QMdiSubWindow* Form) override;
     // Makes the tab of a window the active tab.
     void ChangeActionSession(QMdiSubWindow* ClientForm) override;
+    // The user chose a session window (its tab, its list entry): it comes
+    // forward and a hosted program in it gets the keyboard.
+    void ActivateForm(QMdiSubWindow* form);
     // The child windows, the most recently active first.
     QList<QMdiSubWindow*> MDIChildren() const;
     TTabStrip* TabStrip() const { return TabManager; }
@@ -188,12 +191,14 @@ private:
     void ShowNoteWindow(TSessionItem* SItem);
     void AttachTabActivation(bool attach);
     void TabManagerActiveTabChanged(int index);
+    void TabManagerTabClicked(int index);
+    // Brings a session window forward without moving the keyboard.
+    void ShowForm(QMdiSubWindow* form);
     void TabManagerButtonCloseTabClick(int index);
     void TabManagerTabPopupMenu(int index, const QPoint& globalPos);
     void TabMenuItemClick(QAction* item);
     void AddTabMenuItem(QMenu* menu, const QString& caption, int tag, int popupIndex);
     void lvOpenListMouseUp(QMouseEvent* event);
-    void ActivateForm(QMdiSubWindow* form);
     void TileChildren(Qt::Orientation orientation);
     void SetChildrenSize(int width, int height);
 

@@ -5,6 +5,7 @@
 #include "resources/ButtonPictures.h"
 #include "shell/TSessionHost.h"
 #include "shell/untSessionItem.h"
+#include "ssh/KeyboardHandOff.h"
 #include "ssh/untHostedWindow.h"
 
 #include <QCheckBox>
@@ -136,8 +137,9 @@ TfrmPuttyClient::TfrmPuttyClient(TSessionHost& host, platform::TWindowHandle put
     TimerOpen->start();
     TimerCheckActive->start();
 
-    // A click into the terminal, or activating the window, gives PuTTY the keyboard.
-    HandKeyboardToHostedWindow(this, FHost, pnlPuttyMain, [this] { return FAdopted ? FPuttyHandle : 0; });
+    // A click into the terminal, or choosing the window, gives PuTTY the keyboard.
+    FKeyboard = new KeyboardHandOff(this, FHost.ClientArea(), pnlPuttyMain,
+                                    [this] { return FAdopted ? FPuttyHandle : 0; });
 }
 
 TfrmPuttyClient::~TfrmPuttyClient()
@@ -172,8 +174,7 @@ void TfrmPuttyClient::TimerOpenTimer()
     // later makes it take the panel's size.
     for (int delay : {250, 1000, 3000})
         QTimer::singleShot(delay, this, &TfrmPuttyClient::SizePutty);
-    if (FHost.ClientArea()->activeSubWindow() == this)
-        ws.SetInputFocus(FPuttyHandle);
+    FKeyboard->programReady();
 }
 
 void TfrmPuttyClient::SizePutty()

@@ -13,6 +13,7 @@ class QTimer;
 
 namespace korvane {
 
+class KeyboardHandOff;
 class TLBButton;
 class TSessionHost;
 
@@ -78,6 +79,7 @@ private:
     QTimer* TimerOpen = nullptr;
     QTimer* TimerConf = nullptr;
     QTimer* TimerCheckActive = nullptr;
+    KeyboardHandOff* FKeyboard = nullptr;
 };
 
 } // namespace korvane

@@ -118,6 +118,8 @@ struct TX11WindowSystem::Private {
     xcb_atom_t wmDeleteWindow = 0;
     xcb_atom_t netWmName = 0;
     xcb_atom_t utf8String = 0;
+    xcb_atom_t netActiveWindow = 0;
+    xcb_window_t activeWindow = 0;
     bool watchingRoot = false;
     xcb_atom_t targets = 0;
     xcb_atom_t timestamp = 0;
@@ -256,6 +258,14 @@ TX11WindowSystem* TX11WindowSystem::Create()
     d->wmDeleteWindow = d->atom("WM_DELETE_WINDOW");
     d->netWmName = d->atom("_NET_WM_NAME");
     d->utf8String = d->atom("UTF8_STRING");
+    d->netActiveWindow = d->atom("_NET_ACTIVE_WINDOW");
+    // The window manager announces the active window on the root; keep
+    // whatever this connection (Qt) already listens to there.
+    Reply<xcb_get_window_attributes_reply_t> attrs(
+        xcb_get_window_attributes_reply(d->c, xcb_get_window_attributes(d->c, d->root), nullptr));
+    const quint32 mask = (attrs ? attrs->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);
+    d->flush();
     return new TX11WindowSystem(std::move(d));
 }
 
@@ -414,6 +424,16 @@ bool TX11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* mess
     }
     case XCB_PROPERTY_NOTIFY: {
         auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (property->window == d->root) {
+            if (property->atom == d->netActiveWindow) {
+                const xcb_window_t active = static_cast<xcb_window_t>(ActiveWindow());
+                if (active != d->activeWindow) {
+                    d->activeWindow = active;
+                    Q_EMIT ActiveWindowChanged(active);
+                }
+            }
+            return false;
+        }
         if (d->watched.contains(property->window) && !d->waiting.isEmpty())
             Candidate(property->window);
         return false;
@@ -427,8 +447,20 @@ bool TX11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* mess
         // The click goes on to the window under the pointer.
         xcb_allow_events(d->c, XCB_ALLOW_REPLAY_POINTER, press->time);
         d->flush();
-        Q_EMIT ClickedInto(press->event);
+        Q_EMIT ClickedInto(press->event, press->time);
         return true;
+    }
+    case XCB_FOCUS_IN: {
+        auto* focus = reinterpret_cast<xcb_focus_in_event_t*>(event);
+        // Grabs (menus) move no focus; the virtual kinds go to windows the
+        // focus only passed through, the pointer kinds follow the pointer.
+        if (focus->mode != XCB_NOTIFY_MODE_NORMAL && focus->mode != XCB_NOTIFY_MODE_WHILE_GRABBED)
+            return false;
+        if (focus->detail != XCB_NOTIFY_DETAIL_ANCESTOR && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR &&
+            focus->detail != XCB_NOTIFY_DETAIL_NONLINEAR)
+            return false;
+        Q_EMIT FocusArrived(focus->event, focus->detail == XCB_NOTIFY_DETAIL_INFERIOR);
+        return false;
     }
     case XCB_SELECTION_REQUEST: {
         auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
@@ -647,6 +679,21 @@ bool TX11WindowSystem::HasInputFocus(TWindowHandle window)
         focus = d->parentOf(focus);
     }
     return false;
+}
+
+TWindowHandle TX11WindowSystem::ActiveWindow()
+{
+    const QByteArray value = d->property(d->root, d->netActiveWindow, XCB_ATOM_WINDOW);
+    if (value.size() < 4)
+        return 0;
+    xcb_window_t window = 0;
+    std::memcpy(&window, value.constData(), 4);
+    return window;
+}
+
+TWindowHandle TX11WindowSystem::ScreenRoot()
+{
+    return d->root;
 }
 
 void TX11WindowSystem::FocusOnClick(TWindowHandle area, TWindowHandle target)

@@ -47,6 +47,8 @@ public:
     bool HasInputFocus(TWindowHandle window) override;
     void FocusOnClick(TWindowHandle area, TWindowHandle target) override;
     void StopFocusOnClick(TWindowHandle area) override;
+    TWindowHandle ActiveWindow() override;
+    TWindowHandle ScreenRoot() override;
 
     void PostKeyToWindow(TWindowHandle window, int key, TShiftState shift, bool extended) override;
     void SendKeyWithModifier(TWindowHandle window, int key, int modifierKey) override;

@@ -3,7 +3,7 @@
 #   - a fresh temporary folder, removed afterwards (kept with KORVANE_KEEP_TEST_DIR=1)
 #   - HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR and TMPDIR inside it
 #   - with --display xvfb: its own Xvfb server on a free display (and openbox as the
-#     window manager when KORVANE_TEST_WM=openbox), stopped by PID when the test ends
+#     window manager when KORVANE_TEST_WM=openbox, metacity when =metacity), stopped by PID when the test ends
 # The test sees KORVANE_TEST_DIR (the sandbox) and KORVANE_TEST_TMP (a scratch folder).
 #
 # With --as-user USER a test started as root runs as that user instead, so
@@ -71,10 +71,21 @@ if [[ "$display_mode" == xvfb ]]; then
     fi
     export DISPLAY=":$(head -n1 "$sandbox/display")"
     unset WAYLAND_DISPLAY
-    if [[ "${KORVANE_TEST_WM:-}" == openbox ]]; then
-        openbox --sm-disable >"$sandbox/wm.log" 2>&1 &
-        pids+=($!)
-        sleep 0.3
+    case "${KORVANE_TEST_WM:-}" in
+        openbox)
+            openbox --sm-disable >"$sandbox/wm.log" 2>&1 &
+            pids+=($!) ;;
+        metacity)
+            # A compositing window manager, which hands the focus around differently.
+            metacity --replace --sm-disable >"$sandbox/wm.log" 2>&1 &
+            pids+=($!) ;;
+    esac
+    if [[ -n "${KORVANE_TEST_WM:-}" && "${KORVANE_TEST_WM}" != none ]]; then
+        # Wait until the manager has taken the screen.
+        for _ in $(seq 1 100); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+            sleep 0.05
+        done
     fi
 else
     unset DISPLAY WAYLAND_DISPLAY

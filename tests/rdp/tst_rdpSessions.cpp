@@ -256,11 +256,10 @@ private Q_SLOTS:
             QVERIFY(!started.arguments.join(QLatin1Char('\n')).contains(m_server.password()));
         QCOMPARE(commandLinesWith(m_server.password()), QStringList());
 
-        // Activating the window gives the remote desktop the keyboard ...
+        // Choosing the window (as its tab or list entry does) gives the remote desktop the keyboard ...
         ws.SetInputFocus(m_window->winId());
         QTRY_VERIFY(!ws.HasInputFocus(session->RemoteWindow()));
-        m_window->ClientArea()->setActiveSubWindow(nullptr);
-        m_window->ClientArea()->setActiveSubWindow(session);
+        m_window->ActivateForm(session);
         QTRY_VERIFY(ws.HasInputFocus(session->RemoteWindow()));
         QTRY_COMPARE(session->findChild<QWidget*>(QStringLiteral("pnlActiveLine"))->palette().color(QPalette::Window),
                      QColor(Qt::red));

@@ -1,0 +1,245 @@
+#include "ssh/KeyboardHandOff.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace korvane {
+
+using platform::TWindowHandle;
+using platform::TWindowSystem;
+
+Q_LOGGING_CATEGORY(lcKeyboard, "korvane.keyboard", QtWarningMsg)
+
+namespace {
+
+// X's "no window" and "the window under the pointer" focus values.
+constexpr TWindowHandle kNoFocus = 0;
+constexpr TWindowHandle kPointerRoot = 1;
+// A window manager answers one click with up to two focus moves to our
+// top-level (its own, and the toolkit's on its request); each is answered.
+constexpr int kWindowManagerMoves = 2;
+
+bool insideMenuBar(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<QMenuBar*>(w))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+KeyboardHandOff::KeyboardHandOff(QMdiSubWindow* window, QMdiArea* area, QWidget* programArea,
+                                 std::function<TWindowHandle()> program)
+    : QObject(window), m_window(window), m_area(area), m_programArea(programArea), m_program(std::move(program))
+{
+    setObjectName(QStringLiteral("keyboardHandOff"));
+    TWindowSystem& ws = TWindowSystem::Instance();
+    connect(&ws, &TWindowSystem::ClickedInto, this, &KeyboardHandOff::clickedInto);
+    connect(&ws, &TWindowSystem::FocusArrived, this, &KeyboardHandOff::focusArrived);
+    connect(&ws, &TWindowSystem::ActiveWindowChanged, this, &KeyboardHandOff::activeWindowChanged);
+    connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
+        if (!active || active == m_window)
+            return;
+        // Another window became the active one. If it did so while this
+        // program held the keyboard (this window closed, or the program put
+        // another window forward), the keyboard follows it, as it follows a
+        // terminal's next tab; a window the user chose takes it anyway.
+        if (m_owner == Owner::Program) {
+            m_owner = Owner::Korvane;
+            if (KeyboardHandOff* next = of(active))
+                next->chooseImplicitly();
+        }
+    });
+    // A session is opened by the user: its program gets the keyboard once it is there.
+    m_owner = Owner::Program;
+    m_regives = kWindowManagerMoves;
+    qApp->installEventFilter(this);
+}
+
+KeyboardHandOff::~KeyboardHandOff()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+KeyboardHandOff* KeyboardHandOff::of(QObject* window)
+{
+    return window ? window->findChild<KeyboardHandOff*>(QStringLiteral("keyboardHandOff"), Qt::FindDirectChildrenOnly)
+                  : nullptr;
+}
+
+TWindowHandle KeyboardHandOff::top() const
+{
+    return m_window ? static_cast<TWindowHandle>(m_window->window()->winId()) : 0;
+}
+
+bool KeyboardHandOff::mayGive() const
+{
+    return m_window && m_area && m_area->activeSubWindow() == m_window && m_program() &&
+           !QApplication::activePopupWidget() && !QApplication::activeModalWidget();
+}
+
+bool KeyboardHandOff::focusIsFree() const
+{
+    TWindowSystem& ws = TWindowSystem::Instance();
+    const TWindowHandle focus = ws.InputFocus();
+    if (focus == kNoFocus || focus == kPointerRoot)
+        return true;
+    // Our main window or a program inside it; or the bare root.
+    return focus == ws.ScreenRoot() || ws.HasInputFocus(top());
+}
+
+void KeyboardHandOff::give()
+{
+    if (const TWindowHandle program = m_program()) {
+        qCDebug(lcKeyboard) << m_window << "gives the keyboard to" << Qt::hex << program;
+        TWindowSystem::Instance().SetInputFocus(program);
+    }
+}
+
+void KeyboardHandOff::chooseProgram()
+{
+    qCDebug(lcKeyboard) << m_window << "program chosen";
+    m_owner = Owner::Program;
+    m_regives = kWindowManagerMoves;
+    if (m_window && m_area && m_area->activeSubWindow() != m_window)
+        m_area->setActiveSubWindow(m_window);
+    if (mayGive())
+        give();
+}
+
+void KeyboardHandOff::chooseImplicitly()
+{
+    m_owner = Owner::Program;
+    m_regives = kWindowManagerMoves;
+    if (mayGive() && focusIsFree())
+        give();
+}
+
+void KeyboardHandOff::programReady()
+{
+    m_regives = kWindowManagerMoves;
+    if (m_owner == Owner::Program && mayGive() && focusIsFree())
+        give();
+}
+
+bool KeyboardHandOff::isStale(quint32 serverTime) const
+{
+    // Window system times wrap around; an act up to a minute older than the
+    // latest is late input. Anything else (synthetic input with times of its
+    // own) is taken as it comes.
+    const auto age = static_cast<qint32>(m_lastActTime - serverTime);
+    return m_lastActTime && age > 0 && age < 60000;
+}
+
+void KeyboardHandOff::clickedInto(TWindowHandle area, quint32 serverTime)
+{
+    qCDebug(lcKeyboard) << m_window << "clicked into" << Qt::hex << area;
+    // A click into any hosted program is the user's latest act: presses on
+    // our own controls made before it, still queued in the toolkit, no longer count.
+    if (!isStale(serverTime))
+        m_lastActTime = serverTime;
+    // The window system has already given the program the keyboard with the click.
+    if (m_programArea && area == m_programArea->winId() && m_program())
+        chooseProgram();
+}
+
+void KeyboardHandOff::focusArrived(TWindowHandle window, bool fromInside)
+{
+    qCDebug(lcKeyboard) << m_window << "focus arrived on" << Qt::hex << window << "from inside" << fromInside
+                        << "owner" << int(m_owner) << "regives" << m_regives << "may give" << mayGive() << "focus now"
+                        << TWindowSystem::Instance().InputFocus();
+    if (window != top() || m_owner != Owner::Program || !mayGive())
+        return;
+    // Events arrive after the fact: only a focus that is still on our
+    // top-level is answered.
+    if (TWindowSystem::Instance().InputFocus() != window)
+        return;
+    if (fromInside) {
+        // The window manager (or the toolkit on its behalf) took the keyboard
+        // back to our top-level after the user chose the program.
+        if (m_regives <= 0)
+            return;
+        --m_regives;
+    } else {
+        // Our main window is active again: a dialog closed, or the user came back.
+        m_regives = kWindowManagerMoves;
+    }
+    give();
+}
+
+void KeyboardHandOff::activeWindowChanged(TWindowHandle window)
+{
+    if (window == top())
+        focusArrived(window, false);
+}
+
+void KeyboardHandOff::ownControlPressed()
+{
+    qCDebug(lcKeyboard) << m_window << "own control pressed";
+    m_owner = Owner::Korvane;
+    m_regives = 0;
+    // A program inside our top-level keeps the keyboard until the top-level
+    // takes it back: Korvane's own controls need it now.
+    TWindowSystem& ws = TWindowSystem::Instance();
+    const TWindowHandle program = m_program();
+    if (program && ws.HasInputFocus(program))
+        ws.SetInputFocus(top());
+}
+
+void KeyboardHandOff::dialogClosed()
+{
+    // Without a window manager nobody else hands the keyboard back when a
+    // dialog of ours goes.
+    if (m_owner == Owner::Program && mayGive() && focusIsFree())
+        give();
+}
+
+bool KeyboardHandOff::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_window || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // A press that a widget leaves to its parent is delivered again to
+        // the parent: only the first delivery is the user's act.
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->timestamp() == m_lastPress && press->globalPosition() == m_lastPressAt)
+            return false;
+        m_lastPress = press->timestamp();
+        m_lastPressAt = press->globalPosition();
+        qCDebug(lcKeyboard) << m_window << "press on" << widget;
+        if (press->spontaneous()) {
+            const auto time = static_cast<quint32>(press->timestamp());
+            if (isStale(time))
+                return false;
+            m_lastActTime = time;
+        }
+        if (widget->window() != m_window->window() || insideMenuBar(widget))
+            return false; // dialogs, and menus that only lend the keyboard
+        if (widget == m_window || widget == m_programArea)
+            chooseProgram(); // the window's frame, or its area before the program is in
+        else
+            ownControlPressed();
+        return false;
+    }
+    case QEvent::Hide:
+        if (widget->isWindow() && widget != m_window->window() && widget->windowType() != Qt::Popup &&
+            widget->windowType() != Qt::ToolTip)
+            QTimer::singleShot(0, this, &KeyboardHandOff::dialogClosed);
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace korvane
