@@ -731,9 +731,10 @@ void TfrmPTMain::ac_NewDBExecute()
         // deleted is opened with what it holds.
         if (QFileInfo::exists(file))
             QFile::remove(file);
+        // As for Open: a file that cannot be made leaves the current one in use.
+        FSessionDB->InitOtherDB(file);
         FDBFile = file;
         FSessionDB->SetDBFile(file);
-        FSessionDB->InitDB();
         SetCurrentFile(file);
         ClearTree();
         btnGroupAdd->SetEnabled(true);
@@ -750,9 +751,11 @@ void TfrmPTMain::mm_OpenDBClick()
     if (file.isEmpty())
         return;
     RunCommand([&] {
+        // Checked (and a plain file encrypted) on a database object of its own:
+        // a file that cannot be opened leaves the current one in use, saves included.
+        FSessionDB->InitOtherDB(file);
         FDBFile = file;
         FSessionDB->SetDBFile(file);
-        FSessionDB->InitDB();
         SetCurrentFile(file);
         ClearTree();
         LoadSessionList();

@@ -491,6 +491,69 @@ private Q_SLOTS:
         QCOMPARE(setting(QStringLiteral("db")), existing);
     }
 
+    // A file that cannot be opened leaves everything as it was: the file in
+    // use, its caption, its tree, the start-up file and saving into it.
+    void failedOpenKeepsTheCurrentFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("encrypted with another key") << "foreign";
+        QTest::newRow("text file") << "text";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void failedOpenKeepsTheCurrentFile()
+    {
+        QFETCH(QString, kind);
+        const QString current = prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        const QStringList treeBefore = treeText(window->SessionTree());
+
+        const QString bad = m_dir->filePath(QStringLiteral("bad.dat"));
+        if (kind == QLatin1String("foreign")) {
+            store::TDB other(QStringLiteral("another key"));
+            other.SetDBFile(bad);
+            other.InitDB();
+        } else if (kind == QLatin1String("text")) {
+            QFile text(bad);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("host list\nweb1 10.0.0.1\n");
+        } else {
+            QVERIFY(QDir().mkpath(bad));
+        }
+        m_chosenFile = bad;
+        window->findChild<QAction*>(QStringLiteral("mm_OpenDB"))->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(bad), qPrintable(m_messages.first()));
+
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
+        QCOMPARE(window->DBFile(), current);
+        QCOMPARE(window->SessionDB().DBFile(), current);
+        QCOMPARE(setting(QStringLiteral("db")), current);
+        QCOMPARE(treeText(window->SessionTree()), treeBefore);
+
+        // Saving still goes to the current file, without a word.
+        m_messages.clear();
+        window->btnGroupAddClick();
+        QDialog* folder = TfrmGroupConfig::Current();
+        QVERIFY(folder);
+        QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("c servers"));
+        QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTRY_VERIFY(!TfrmGroupConfig::Current());
+        QCOMPARE(m_messages, QStringList());
+        QVERIFY(node(window->SessionTree(), QStringLiteral("c servers")));
+        store::TDB db(kCipher);
+        db.SetDBFile(current);
+        db.SelectCategory();
+        int folders = 0;
+        while (!db.Eof()) {
+            ++folders;
+            db.Next();
+        }
+        db.Close();
+        QCOMPARE(folders, 3);
+    }
+
     void catalogueBuiltThroughTheDialogs()
     {
         const QString file = m_dir->filePath(QStringLiteral("new.dat"));
