@@ -113,8 +113,10 @@ void TfrmGroupConfig::btnOkClick()
         host.ReportError(e.text());
         return;
     }
+    const QString saved = FCID;
     close();
     host.LoadSessionList();
+    host.SelectTreeNode(saved);
 }
 
 void TfrmGroupConfig::btnCancelClick()

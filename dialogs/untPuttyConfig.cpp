@@ -404,8 +404,10 @@ void TfrmPuttyConfig::btnOkClick()
         host.ReportError(e.text());
         return;
     }
+    const QString saved = FSID;
     close();
     host.LoadSessionList();
+    host.SelectTreeNode(saved);
 }
 
 void TfrmPuttyConfig::btnCancelClick()

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QActionGroup>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSet>
@@ -306,14 +307,20 @@ void TfrmPTMain::CreateControls()
     lvList->setSelectionMode(QAbstractItemView::SingleSelection);
     lvList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lvList->setFrameShape(QFrame::NoFrame);
-    lvList->setFocusPolicy(Qt::ClickFocus);
+    // Reachable with Tab too: the tree works from the keyboard.
+    lvList->setFocusPolicy(Qt::StrongFocus);
     lvList->setUniformRowHeights(true);
     lvList->setToolTipDuration(10000);
     lvList->setExpandsOnDoubleClick(true);
     lvList->setItemDelegate(new TRowHeightDelegate(25, lvList));
     lvList->setFont(font());
     lvList->viewport()->installEventFilter(this);
+    lvList->installEventFilter(this);
     dbLayout->addWidget(lvList, 1);
+    // "Add Session" follows the selection, whether the mouse or the keyboard moved it.
+    connect(lvList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        btnNewSession->SetEnabled(current && !current->parent() && current->isSelected());
+    });
     connect(lvList, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { lvListItemExpandedChanged(item, true); });
     connect(lvList, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { lvListItemExpandedChanged(item, false); });
 
@@ -673,6 +680,9 @@ bool TfrmPTMain::eventFilter(QObject* watched, QEvent* event)
         lvListMouseDown(static_cast<QMouseEvent*>(event));
     } else if (lvOpenList && watched == lvOpenList->viewport() && event->type() == QEvent::MouseButtonRelease) {
         lvOpenListMouseUp(static_cast<QMouseEvent*>(event));
+    } else if (lvList && watched == lvList && event->type() == QEvent::KeyPress) {
+        if (lvListKeyDown(static_cast<QKeyEvent*>(event)))
+            return true;
     } else if (lvList && watched == lvList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The press before it has selected the node; a folder still toggles open.
         lvListDblClick();
@@ -939,6 +949,50 @@ void TfrmPTMain::OpenRDPSession(TSessionItem* SItem, const QString& ParentNM)
 void TfrmPTMain::lvListDblClick()
 {
     OpenSession1Click();
+}
+
+bool TfrmPTMain::lvListKeyDown(QKeyEvent* event)
+{
+    TSessionItem* item = SelectedItem();
+    if (!item || event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const bool session = item->parent() != nullptr;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (session)
+            OpenSession1Click();
+        else
+            item->setExpanded(!item->isExpanded());
+        return true;
+    case Qt::Key_Delete:
+        session ? N_Session_DeleteClick() : N_Group_DeleteClick();
+        return true;
+    case Qt::Key_F2:
+        session ? N_Session_ModifyClick() : N_Group_ModifyClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfrmPTMain::SelectTreeNode(const QString& key)
+{
+    for (int f = 0; f < lvList->topLevelItemCount(); ++f) {
+        QTreeWidgetItem* folder = lvList->topLevelItem(f);
+        QTreeWidgetItem* found = static_cast<TSessionItem*>(folder)->Key == key ? folder : nullptr;
+        for (int s = 0; !found && s < folder->childCount(); ++s) {
+            if (static_cast<TSessionItem*>(folder->child(s))->Key == key)
+                found = folder->child(s);
+        }
+        if (!found)
+            continue;
+        if (found->parent())
+            found->parent()->setExpanded(true); // a new session shows in its folder
+        lvList->setCurrentItem(found);
+        lvList->scrollToItem(found);
+        return;
+    }
 }
 
 void TfrmPTMain::OpenSession1Click()

@@ -19,6 +19,7 @@
 
 class QAction;
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
@@ -68,6 +69,7 @@ public:
     store::TDB& SessionDB() override { return *FSessionDB; }
     QString DBFile() const override { return FDBFile; }
     void LoadSessionList() override;
+    void SelectTreeNode(const QString& key) override;
     QString GetConfig(const QString& Section, const QString& Key) const override;
     void PutConfig(const QString& Section, const QString& Key, const QString& Value) override;
     void LoadOptions() override;
@@ -164,6 +166,8 @@ private:
     TSessionItem* ItemToDelete();
     void lvListMouseDown(QMouseEvent* event);
     void lvListDblClick();
+    // Enter opens, Delete deletes, F2 modifies the selected node; true when the key was one of them.
+    bool lvListKeyDown(QKeyEvent* event);
     void lvListItemExpandedChanged(QTreeWidgetItem* item, bool expanded);
     void popmListPopup();
     void ftp1Click(const QString& client);

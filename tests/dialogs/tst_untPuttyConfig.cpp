@@ -153,6 +153,7 @@ private Q_SLOTS:
         QCOMPARE(savedRecord(host),
                  sessionRecord(sid, {"web 1", "10.0.0.1", "22", "", "", "", "ssh", "password"}));
         QCOMPARE(host.loadSessionListCalls, 1);
+        QCOMPARE(host.selectedKeys, QStringList{sid});
         QVERIFY(host.messages.isEmpty());
         flushDeletes();
         QVERIFY(dialog.isNull());

@@ -406,6 +406,53 @@ private Q_SLOTS:
         popmGroup->close();
     }
 
+    // The tree from the keyboard: arrows select, Enter opens, Delete deletes
+    // after the question, F2 opens the node's dialog.
+    void treeFromTheKeyboard()
+    {
+        prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        RecordingOpener opener;
+        window->SetSessionOpener(&opener);
+        QTreeWidget* tree = window->SessionTree();
+        auto* addSession = window->findChild<TLBButton*>(QStringLiteral("btnNewSession"));
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
+
+        tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
+        QVERIFY(addSession->Enabled());
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("dc"));
+        QVERIFY(!addSession->Enabled());
+        QTest::keyClick(tree, Qt::Key_Return);
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTest::keyClick(tree, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(opener.opened, QStringList({QStringLiteral("rdp:dc"), QStringLiteral("ssh:web1")}));
+
+        QTest::keyClick(tree, Qt::Key_F2);
+        QVERIFY(TfrmPuttyConfig::Current());
+        QCOMPARE(TfrmPuttyConfig::Current()->SID(), QStringLiteral("s3"));
+        TfrmPuttyConfig::Current()->close();
+        QTRY_VERIFY(!TfrmPuttyConfig::Current());
+
+        m_answer = QMessageBox::No;
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Do you want delete?")});
+        QVERIFY(node(tree, QStringLiteral("web1")));
+        m_answer = QMessageBox::Yes;
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QVERIFY(!node(tree, QStringLiteral("web1")));
+
+        tree->setCurrentItem(node(tree, QStringLiteral("b servers")));
+        QTest::keyClick(tree, Qt::Key_F2);
+        QVERIFY(TfrmGroupConfig::Current());
+        QCOMPARE(TfrmGroupConfig::Current()->CID(), QStringLiteral("f-b"));
+        TfrmGroupConfig::Current()->close();
+        QTRY_VERIFY(!TfrmGroupConfig::Current());
+        QCOMPARE(opener.opened.size(), 2); // nothing else was opened on the way
+    }
+
     void deletions()
     {
         const QString file = prepareFile();
@@ -574,6 +621,8 @@ private Q_SLOTS:
                 folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName"))->insert(name);
                 QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
                 QTRY_VERIFY(!TfrmGroupConfig::Current());
+                QCOMPARE(window->SessionTree()->currentItem()->text(0), name); // the new folder stays selected
+                QVERIFY(window->SessionTree()->currentItem()->isSelected());
             }
             QCOMPARE(treeText(window->SessionTree()), QStringList({QStringLiteral("Lab"), QStringLiteral("운영 서버")}));
 
@@ -594,6 +643,8 @@ private Q_SLOTS:
                 QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtUserId")), QStringLiteral("admin"));
                 QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
                 QTRY_VERIFY(!TfrmPuttyConfig::Current());
+                QCOMPARE(tree->currentItem()->text(0), name); // the new session stays selected
+                QVERIFY(tree->currentItem()->isSelected());
             };
             addSession(QStringLiteral("Lab"), 0, QStringLiteral("web"), QStringLiteral("127.0.0.1"));
             addSession(QStringLiteral("Lab"), 1, QStringLiteral("desk"), QStringLiteral("127.0.0.2"));
@@ -610,6 +661,7 @@ private Q_SLOTS:
             QTest::keyClicks(name, QStringLiteral("alpha"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
             QTRY_VERIFY(!TfrmPuttyConfig::Current());
+            QCOMPARE(window->SessionTree()->currentItem()->text(0), QStringLiteral("alpha"));
             node(window->SessionTree(), QStringLiteral("운영 서버"))->setExpanded(false);
             window->close();
         }
