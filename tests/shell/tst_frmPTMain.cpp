@@ -10,6 +10,8 @@
 #include "store/untItemClass.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -673,6 +675,57 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("Lab"), QStringLiteral("  alpha"), QStringLiteral("  desk"), QStringLiteral("운영 서버")}));
         QVERIFY(!node(window->SessionTree(), QStringLiteral("운영 서버"))->isExpanded());
         QCOMPARE(node(window->SessionTree(), QStringLiteral("alpha"))->ImageIndex(), int(imgSSH));
+    }
+
+    // Without Real Time the input line is a command line: Enter sends, Up and
+    // Down bring back the last lines sent; the placeholder says which mode it is in.
+    void typingLineEnterAndHistory()
+    {
+        auto window = start();
+        QVERIFY(window);
+        auto* line = window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));
+        auto* realTime = window->findChild<QCheckBox*>(QStringLiteral("cbRealMode"));
+        QVERIFY(line->placeholderText().contains(QStringLiteral("Enter")));
+        line->setFocus();
+
+        // With no session ticked the line still goes out: on the clipboard, the line cleared.
+        QTest::keyClicks(line, QStringLiteral("uname -a"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(line->text(), QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("uname -a"));
+        for (int i = 1; i <= 55; ++i) {
+            QTest::keyClicks(line, QStringLiteral("echo %1").arg(i));
+            QTest::keyClick(line, Qt::Key_Enter, Qt::KeypadModifier);
+        }
+        QTest::keyClicks(line, QStringLiteral("half"));
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QStringLiteral("echo 55"));
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QStringLiteral("echo 54"));
+        QTest::keyClick(line, Qt::Key_Down);
+        QTest::keyClick(line, Qt::Key_Down);
+        QCOMPARE(line->text(), QStringLiteral("half")); // what was being typed
+        QTest::keyClick(line, Qt::Key_Down);
+        QCOMPARE(line->text(), QStringLiteral("half"));
+        for (int i = 0; i < 60; ++i)
+            QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QStringLiteral("echo 6")); // fifty lines are kept
+        QTest::keyClick(line, Qt::Key_Return);
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QStringLiteral("echo 6")); // sent again: now the last
+
+        // Real Time: keys go to the sessions as typed; Enter is one of them, not Send.
+        line->clear();
+        QTest::mouseClick(realTime, Qt::LeftButton, {}, QPoint(6, realTime->height() / 2));
+        QVERIFY(realTime->isChecked());
+        QVERIFY(line->placeholderText().startsWith(QStringLiteral("Real Time")));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClicks(line, QStringLiteral("ls"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(line->text(), QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QString());
     }
 
     void aboutBox()
