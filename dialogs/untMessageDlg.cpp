@@ -1,6 +1,7 @@
 #include "dialogs/untMessageDlg.h"
 
 #include <QApplication>
+#include <QCheckBox>
 
 namespace korvane {
 
@@ -17,12 +18,19 @@ QMessageBox::StandardButton show(const TMessageRequest& request, QWidget* centre
     if (handler())
         return handler()(request);
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.owner);
+    if (request.checked) {
+        box.setCheckBox(new QCheckBox(request.checkText, &box));
+        box.checkBox()->setChecked(*request.checked);
+    }
     box.adjustSize();
     if (centreOn) {
         const QRect frame = centreOn->frameGeometry();
         box.move(frame.center() - QPoint(box.width() / 2, box.height() / 2));
     }
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    if (request.checked)
+        *request.checked = box.checkBox()->isChecked();
+    return answer;
 }
 
 } // namespace
@@ -31,6 +39,15 @@ QMessageBox::StandardButton ShowCenteredMessage(QWidget* owner, QMessageBox::Ico
                                                 QMessageBox::StandardButtons buttons)
 {
     return show({owner, icon, QStringLiteral("Korvane"), text, buttons}, owner ? owner->window() : nullptr);
+}
+
+QMessageBox::StandardButton ShowCenteredQuestion(QWidget* owner, const QString& text, QMessageBox::StandardButtons buttons,
+                                                 const QString& checkText, bool* checked)
+{
+    TMessageRequest request{owner, QMessageBox::Question, QStringLiteral("Korvane"), text, buttons};
+    request.checkText = checkText;
+    request.checked = checked;
+    return show(request, owner ? owner->window() : nullptr);
 }
 
 QMessageBox::StandardButton MessageDlgOnActiveForm(QWidget* owner, QMessageBox::Icon icon, const QString& text,

@@ -692,6 +692,10 @@ bool TfrmPTMain::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmPTMain::closeEvent(QCloseEvent* event)
 {
+    if (!FDestroyed && !MayCloseSessions()) {
+        event->ignore();
+        return;
+    }
     Destroying();
     QMainWindow::closeEvent(event);
 }
@@ -703,7 +707,7 @@ void TfrmPTMain::Destroying()
     FDestroyed = true;
     // Closing sessions must not activate tabs on the way out.
     AttachTabActivation(false);
-    mm_CloseAllClick();
+    CloseAllSessions();
     AttachTabActivation(false);
     SavePlacement();
     TimerPing->stop();
@@ -1267,7 +1271,29 @@ void TfrmPTMain::lvOpenListMouseUp(QMouseEvent* event)
     ActivateForm(qobject_cast<QMdiSubWindow*>(static_cast<TOpenItem*>(hit)->Form.data()));
 }
 
+bool TfrmPTMain::MayCloseSessions()
+{
+    const qsizetype count = MDIChildren().size();
+    if (count > 0 && GetConfig(QString(), QString::fromLatin1(kConfirmCloseSessionsKey)) != QLatin1String("0")) {
+        bool dontAsk = false;
+        const QString text = count == 1 ? QStringLiteral("Close 1 open session?")
+                                        : QStringLiteral("Close %1 open sessions?").arg(count);
+        if (ShowCenteredQuestion(this, text, QMessageBox::Yes | QMessageBox::No, QStringLiteral("Don't ask again"),
+                                 &dontAsk) != QMessageBox::Yes)
+            return false;
+        if (dontAsk)
+            PutConfig(QString(), QString::fromLatin1(kConfirmCloseSessionsKey), QStringLiteral("0"));
+    }
+    return true;
+}
+
 void TfrmPTMain::mm_CloseAllClick()
+{
+    if (MayCloseSessions())
+        CloseAllSessions();
+}
+
+void TfrmPTMain::CloseAllSessions()
 {
     AttachTabActivation(false);
     try {

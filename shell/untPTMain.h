@@ -172,6 +172,11 @@ private:
     void popmListPopup();
     void ftp1Click(const QString& client);
     void Destroying();
+    // Asks once before open sessions are closed, unless the user said not to;
+    // then whether to save notes with unsaved changes. False: keep everything open.
+    bool MayCloseSessions();
+    // Ends every session window without asking.
+    void CloseAllSessions();
 
     // Reachability monitor (untPTMainPing.cpp): made once at start-up; TimerPing
     // ticks TimerPingTimer, and every rebuild of the tree restarts the timer.
