@@ -33,18 +33,30 @@ QMessageBox::StandardButton show(const TMessageRequest& request, QWidget* centre
     return answer;
 }
 
+TMessageRequest makeRequest(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                            QMessageBox::StandardButtons buttons)
+{
+    TMessageRequest request;
+    request.owner = owner;
+    request.icon = icon;
+    request.title = QStringLiteral("Korvane");
+    request.text = text;
+    request.buttons = buttons;
+    return request;
+}
+
 } // namespace
 
 QMessageBox::StandardButton ShowCenteredMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text,
                                                 QMessageBox::StandardButtons buttons)
 {
-    return show({owner, icon, QStringLiteral("Korvane"), text, buttons}, owner ? owner->window() : nullptr);
+    return show(makeRequest(owner, icon, text, buttons), owner ? owner->window() : nullptr);
 }
 
 QMessageBox::StandardButton ShowCenteredQuestion(QWidget* owner, const QString& text, QMessageBox::StandardButtons buttons,
                                                  const QString& checkText, bool* checked)
 {
-    TMessageRequest request{owner, QMessageBox::Question, QStringLiteral("Korvane"), text, buttons};
+    TMessageRequest request = makeRequest(owner, QMessageBox::Question, text, buttons);
     request.checkText = checkText;
     request.checked = checked;
     return show(request, owner ? owner->window() : nullptr);
@@ -54,7 +66,7 @@ QMessageBox::StandardButton MessageDlgOnActiveForm(QWidget* owner, QMessageBox::
                                                    QMessageBox::StandardButtons buttons)
 {
     QWidget* active = QApplication::activeWindow();
-    return show({owner, icon, QStringLiteral("Korvane"), text, buttons}, active ? active : owner);
+    return show(makeRequest(owner, icon, text, buttons), active ? active : owner);
 }
 
 void SetMessageHandler(TMessageHandler handler_)

@@ -5,6 +5,7 @@
 #include "dialogs/untMessageDlg.h"
 #include "dialogs/untPuttyConfig.h"
 #include "dialogs/untToolOptions.h"
+#include "notes/untNote.h"
 #include "resources/ButtonPictures.h"
 #include "shell/untFileDlg.h"
 #include "shell/untSSHDefaults.h"
@@ -692,7 +693,7 @@ bool TfrmPTMain::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmPTMain::closeEvent(QCloseEvent* event)
 {
-    if (!FDestroyed && !MayCloseSessions()) {
+    if (!FDestroyed && (!MayCloseSessions() || !TfrmNote::MayCloseNotesIn(this))) {
         event->ignore();
         return;
     }
@@ -1218,7 +1219,10 @@ void TfrmPTMain::TabManagerActiveTabChanged(int index)
 void TfrmPTMain::TabManagerButtonCloseTabClick(int index)
 {
     // The window's destruction takes its entry and its tab, and only those.
-    delete qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index));
+    auto* form = qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index));
+    if (form && !TfrmNote::MayCloseNotesIn(form))
+        return;
+    delete form;
 }
 
 void TfrmPTMain::AddTabMenuItem(QMenu* menu, const QString& caption, int tag, int popupIndex)
@@ -1289,7 +1293,7 @@ bool TfrmPTMain::MayCloseSessions()
 
 void TfrmPTMain::mm_CloseAllClick()
 {
-    if (MayCloseSessions())
+    if (MayCloseSessions() && TfrmNote::MayCloseNotesIn(FMdiArea))
         CloseAllSessions();
 }
 
