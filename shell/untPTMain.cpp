@@ -37,6 +37,7 @@
 #include <QSet>
 #include <QSplitter>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -187,10 +188,10 @@ TfrmPTMain::TfrmPTMain(const QString& configName, QWidget* parent)
         if (!FDBFile.isEmpty() && QFileInfo::exists(FDBFile)) {
             FSessionDB->SetDBFile(FDBFile);
             setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(FDBFile).fileName()));
-            btnGroupAdd->SetEnabled(true);
             LoadSessionList();
         }
     });
+    UpdateEmptyTree();
     RestorePlacement();
     RestorePanelWidths();
     LoadOptions();
@@ -285,8 +286,8 @@ void TfrmPTMain::CreateControls()
     lblSessionList->setObjectName(QStringLiteral("lblSessionList"));
     dbTab->addWidget(lblSessionList);
     dbTab->addStretch(1);
+    // Always clickable: before a session file exists it says why it cannot add one.
     btnGroupAdd = makeButton(pnlDBMainTab, "btnGroupAdd", QStringLiteral("Add Folder"), QStringLiteral("main/btnGroupAdd"));
-    btnGroupAdd->SetEnabled(false);
     btnNewSession =
         makeButton(pnlDBMainTab, "btnNewSession", QStringLiteral("Add Session"), QStringLiteral("main/btnNewSession"));
     btnNewSession->SetEnabled(false);
@@ -322,6 +323,29 @@ void TfrmPTMain::CreateControls()
     connect(lvList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         btnNewSession->SetEnabled(current && !current->parent() && current->isSelected());
     });
+    // Shown instead of the tree while it is empty.
+    pnlEmptyTree = makePanel(pnlDBMain, "pnlEmptyTree");
+    auto* emptyLayout = new QVBoxLayout(pnlEmptyTree);
+    emptyLayout->setContentsMargins(8, 12, 8, 8);
+    emptyLayout->setSpacing(6);
+    lblEmptyTree = new QLabel(pnlEmptyTree);
+    lblEmptyTree->setObjectName(QStringLiteral("lblEmptyTree"));
+    lblEmptyTree->setWordWrap(true);
+    emptyLayout->addWidget(lblEmptyTree);
+    auto makeEmptyButton = [this](const char* name, const QString& caption) {
+        auto* button = new QPushButton(caption, pnlEmptyTree);
+        button->setObjectName(QString::fromLatin1(name));
+        pnlEmptyTree->layout()->addWidget(button);
+        return button;
+    };
+    btnEmptyNewFile = makeEmptyButton("btnEmptyNewFile", QStringLiteral("New Session File…"));
+    btnEmptyOpenFile = makeEmptyButton("btnEmptyOpenFile", QStringLiteral("Open Session File…"));
+    btnEmptyAddFolder = makeEmptyButton("btnEmptyAddFolder", QStringLiteral("Add Folder…"));
+    emptyLayout->addStretch(1);
+    dbLayout->addWidget(pnlEmptyTree, 1);
+    connect(btnEmptyNewFile, &QPushButton::clicked, this, &TfrmPTMain::ac_NewDBExecute);
+    connect(btnEmptyOpenFile, &QPushButton::clicked, this, &TfrmPTMain::mm_OpenDBClick);
+    connect(btnEmptyAddFolder, &QPushButton::clicked, this, &TfrmPTMain::btnGroupAddClick);
     connect(lvList, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { lvListItemExpandedChanged(item, true); });
     connect(lvList, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { lvListItemExpandedChanged(item, false); });
 
@@ -727,6 +751,22 @@ void TfrmPTMain::ClearTree()
 {
     FCurrentItem = nullptr;
     lvList->clear();
+    UpdateEmptyTree();
+}
+
+void TfrmPTMain::UpdateEmptyTree()
+{
+    const bool noFile = FSessionDB->DBFile().isEmpty();
+    const bool empty = noFile || lvList->topLevelItemCount() == 0;
+    lblEmptyTree->setText(noFile ? QStringLiteral("No session file is open yet. Create one to keep your servers in, "
+                                                  "or open one you already have.")
+                                 : QStringLiteral("This session file has no folders yet. Add a folder, then add "
+                                                  "sessions to it."));
+    btnEmptyNewFile->setVisible(noFile);
+    btnEmptyOpenFile->setVisible(noFile);
+    btnEmptyAddFolder->setVisible(!noFile);
+    pnlEmptyTree->setVisible(empty);
+    lvList->setVisible(!empty);
 }
 
 void TfrmPTMain::ac_NewDBExecute()
@@ -807,6 +847,7 @@ void TfrmPTMain::LoadSessionList()
             roots.at(i)->setExpanded(expanded.at(i));
         lvList->sortItems(0, Qt::AscendingOrder);
         lvList->setUpdatesEnabled(true);
+        UpdateEmptyTree();
         FTreeTag = 1;
         FCurrentItem = nullptr;
         TimerPing->stop();
@@ -1111,6 +1152,7 @@ void TfrmPTMain::N_Group_DeleteClick()
             FCurrentItem = nullptr;
         delete item;
         btnNewSession->SetEnabled(false);
+        UpdateEmptyTree();
     });
 }
 

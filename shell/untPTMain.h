@@ -25,6 +25,7 @@ class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPushButton;
 class QSplitter;
 class QTabBar;
 class QTimer;
@@ -161,6 +162,8 @@ private:
     void RestorePanelWidths();
     void SetCurrentFile(const QString& file);
     void ClearTree();
+    // An empty tree says what to do next: make or open a session file, or add a folder.
+    void UpdateEmptyTree();
     TSessionItem* SelectedItem() const;
     // The selected node once the user has confirmed its deletion, else nullptr.
     TSessionItem* ItemToDelete();
@@ -235,6 +238,11 @@ private:
     TLBButton* btnNewSession = nullptr;
     TLBButton* btnSessionClose = nullptr;
     QTreeWidget* lvList = nullptr;
+    QWidget* pnlEmptyTree = nullptr;
+    QLabel* lblEmptyTree = nullptr;
+    QPushButton* btnEmptyNewFile = nullptr;
+    QPushButton* btnEmptyOpenFile = nullptr;
+    QPushButton* btnEmptyAddFolder = nullptr;
     QWidget* pnlOpenMain = nullptr;
     QWidget* pnlOpenMainTab = nullptr;
     TLBButton* btnOpenClose = nullptr;

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -183,7 +184,9 @@ private Q_SLOTS:
         QCOMPARE(window->SessionTree()->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(window->SessionTree()->font().pointSize(), 9);
         QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
-        QVERIFY(!window->findChild<TLBButton*>(QStringLiteral("btnGroupAdd"))->Enabled());
+        // "Add Folder" can be clicked, to say why it cannot add one yet.
+        auto* addFolder = window->findChild<TLBButton*>(QStringLiteral("btnGroupAdd"));
+        QVERIFY(addFolder->Enabled());
         QCOMPARE(window->findChild<QTabBar*>(QStringLiteral("TabManager"))->count(), 0);
 
         // PuTTY's defaults are reset at every start.
@@ -192,13 +195,61 @@ private Q_SLOTS:
         QCOMPARE(defaults.readAll(), QByteArray("WarnOnClose=0\nBeep=0\nFontQuality=3\n"));
 
         // "Add Folder" without a session file only warns.
-        window->btnGroupAddClick();
+        QTest::mouseClick(addFolder, Qt::LeftButton, {}, addFolder->rect().center());
         QCOMPARE(m_messages, QStringList{QStringLiteral("Create a session save file first.\r\n(File -> New Session File)")});
+        QVERIFY(!TfrmGroupConfig::Current());
 
         window->close();
         QCOMPARE(setting(QStringLiteral("Window.Maxmized")), QStringLiteral("0"));
         QCOMPARE(setting(QStringLiteral("Position")),
                  QStringLiteral("%1,%2,1242,752").arg((screen.width() - 1242) / 2).arg((screen.height() - 752) / 2));
+    }
+
+    // The empty tree says what to do next and offers it: a session file first,
+    // then a folder; once there is a folder the tree itself shows.
+    void emptyTreeLeadsTheWay()
+    {
+        auto window = start();
+        QVERIFY(window);
+        auto* empty = window->findChild<QWidget*>(QStringLiteral("pnlEmptyTree"));
+        auto* label = window->findChild<QLabel*>(QStringLiteral("lblEmptyTree"));
+        auto* newFile = window->findChild<QPushButton*>(QStringLiteral("btnEmptyNewFile"));
+        auto* openFile = window->findChild<QPushButton*>(QStringLiteral("btnEmptyOpenFile"));
+        auto* addFolder = window->findChild<QPushButton*>(QStringLiteral("btnEmptyAddFolder"));
+        QVERIFY(empty->isVisible());
+        QVERIFY(!window->SessionTree()->isVisible());
+        QVERIFY(label->text().startsWith(QStringLiteral("No session file is open")));
+        QCOMPARE(newFile->text(), QStringLiteral("New Session File…"));
+        QCOMPARE(openFile->text(), QStringLiteral("Open Session File…"));
+        QVERIFY(newFile->isVisible() && openFile->isVisible() && !addFolder->isVisible());
+
+        QTest::mouseClick(openFile, Qt::LeftButton); // cancelled
+        QCOMPARE(m_fileRequests.size(), 1);
+        QCOMPARE(m_fileRequests.last().title, QStringLiteral("Open File..."));
+        QVERIFY(empty->isVisible());
+
+        m_chosenFile = m_dir->filePath(QStringLiteral("first.dat"));
+        QTest::mouseClick(newFile, Qt::LeftButton);
+        QCOMPARE(m_fileRequests.last().title, QStringLiteral("Create New File..."));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [first.dat]"));
+        QVERIFY(empty->isVisible());
+        QVERIFY(label->text().startsWith(QStringLiteral("This session file has no folders")));
+        QVERIFY(!newFile->isVisible() && !openFile->isVisible() && addFolder->isVisible());
+
+        QTest::mouseClick(addFolder, Qt::LeftButton);
+        QDialog* folder = TfrmGroupConfig::Current();
+        QVERIFY(folder);
+        QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("Lab"));
+        QTest::keyClick(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), Qt::Key_Return);
+        QTRY_VERIFY(!TfrmGroupConfig::Current());
+        QVERIFY(!empty->isVisible());
+        QVERIFY(window->SessionTree()->isVisible());
+
+        // Deleting the last folder brings the hint back.
+        window->SessionTree()->setCurrentItem(node(window->SessionTree(), QStringLiteral("Lab")));
+        window->N_Group_DeleteClick();
+        QVERIFY(empty->isVisible());
+        QVERIFY(addFolder->isVisible());
     }
 
     void placementRestored_data()
