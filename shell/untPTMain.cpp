@@ -6,6 +6,7 @@
 #include "dialogs/untPuttyConfig.h"
 #include "dialogs/untToolOptions.h"
 #include "notes/untNote.h"
+#include "resources/AppIcon.h"
 #include "resources/ButtonPictures.h"
 #include "shell/untFileDlg.h"
 #include "shell/untSSHDefaults.h"
@@ -36,6 +37,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QSplitter>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -130,10 +132,84 @@ private:
     int m_height;
 };
 
-// Hints come up after 100 ms instead of the platform's usual delay.
+// Borders of check boxes, radio buttons and edit fields, and focus frames,
+// stand out against the dark panels (contrast above 3:1); Fusion draws them
+// from the window colour, nearly invisible there.
+const QColor kControlBorder(143, 153, 174);
+const QColor kFocusFrame(86, 156, 214);
+
+// Hints come up after 100 ms instead of the platform's usual delay; see above for the borders.
 class TKorvaneStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        const bool enabled = option->state & State_Enabled;
+        const QColor border = enabled ? kControlBorder : option->palette.color(QPalette::Disabled, QPalette::Text);
+        switch (element) {
+        case PE_IndicatorCheckBox:
+        case PE_IndicatorRadioButton: {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            const QRectF box = QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5);
+            const bool on = option->state & State_On;
+            const QColor accent = enabled ? kFocusFrame : border;
+            painter->setPen(QPen((option->state & State_HasFocus) ? kFocusFrame : border, 1.5));
+            painter->setBrush(option->palette.color(QPalette::Base));
+            if (element == PE_IndicatorRadioButton) {
+                painter->drawEllipse(box);
+                if (on) {
+                    painter->setPen(Qt::NoPen);
+                    painter->setBrush(accent);
+                    painter->drawEllipse(box.adjusted(3, 3, -3, -3));
+                }
+            } else {
+                painter->drawRoundedRect(box, 2, 2);
+                const QColor mark = enabled ? option->palette.color(QPalette::Text) : border;
+                if (on) {
+                    painter->setPen(QPen(mark, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    painter->drawPolyline(QPolygonF({QPointF(box.left() + box.width() * 0.22, box.center().y()),
+                                                     QPointF(box.left() + box.width() * 0.42, box.bottom() - box.height() * 0.22),
+                                                     QPointF(box.right() - box.width() * 0.18, box.top() + box.height() * 0.25)}));
+                } else if (option->state & State_NoChange) {
+                    painter->setPen(QPen(mark, 2));
+                    painter->drawLine(QPointF(box.left() + 3, box.center().y()), QPointF(box.right() - 3, box.center().y()));
+                }
+            }
+            painter->restore();
+            return;
+        }
+        case PE_FrameLineEdit: {
+            painter->save();
+            const bool focus = enabled && (option->state & State_HasFocus);
+            painter->setPen(QPen(focus ? kFocusFrame : border, 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+            if (focus)
+                painter->drawRect(QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5));
+            painter->restore();
+            return;
+        }
+        case PE_Frame:
+            if (widget && (widget->inherits("QPlainTextEdit") || widget->inherits("QTextEdit"))) {
+                drawPrimitive(PE_FrameLineEdit, option, painter, widget);
+                return;
+            }
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        case PE_FrameFocusRect: {
+            painter->save();
+            painter->setPen(QPen(kFocusFrame, 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+            painter->restore();
+            return;
+        }
+        default:
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+        }
+    }
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override
     {
@@ -160,6 +236,9 @@ TfrmPTMain::TfrmPTMain(const QString& configName, QWidget* parent)
     setObjectName(QStringLiteral("frmPTMain"));
     PrefetchSessionKey(configName);
     setWindowTitle(QStringLiteral("Korvane"));
+    // Every window of the program (dialogs, notes) shows it unless it has its own.
+    QApplication::setWindowIcon(KorvaneIcon());
+    setWindowIcon(KorvaneIcon());
     setMinimumSize(640, 480);
     resize(1242, 752);
     QFont font(QStringLiteral("Tahoma"));

@@ -28,6 +28,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <QStyleOptionButton>
+
+#include <cmath>
 #include <memory>
 
 using namespace korvane;
@@ -67,6 +70,18 @@ QString sessionRecord(const QString& cid, const QString& sid, const QString& nam
                                    {QStringLiteral("script"), QString()},
                                    {QStringLiteral("stype"), type},
                                    {QStringLiteral("keytype"), QStringLiteral("password")}});
+}
+
+// WCAG contrast ratio of two colours (1 to 21).
+double contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QStringList treeText(QTreeWidget* tree)
@@ -250,6 +265,54 @@ private Q_SLOTS:
         window->N_Group_DeleteClick();
         QVERIFY(empty->isVisible());
         QVERIFY(addFolder->isVisible());
+    }
+
+    // In the dark palette the outline of a check box, an edit field and its
+    // focus frame must be seen: enough of its pixels at 3:1 or more against the bar.
+    void controlsStandOutInTheDarkPalette_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("on"); // checked, or focused for the edit field
+        QTest::newRow("check box") << "cbRealMode" << false;
+        QTest::newRow("ticked check box") << "cbxAll" << true;
+        QTest::newRow("edit field") << "edtCommand" << false;
+        QTest::newRow("focused edit field") << "edtCommand" << true;
+    }
+    void controlsStandOutInTheDarkPalette()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, on);
+        auto window = start();
+        QVERIFY(window);
+        auto* bar = window->findChild<QWidget*>(QStringLiteral("pnlBTMain"));
+        auto* widget = bar->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QRect outline = QRect(widget->mapTo(bar, QPoint(0, 0)), widget->size());
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            box->setChecked(on);
+            QStyleOptionButton option;
+            option.initFrom(box);
+            outline = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).translated(outline.topLeft());
+        } else if (on) {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            widget->setFocus();
+            QTRY_VERIFY(widget->hasFocus());
+        }
+        const QImage image = bar->grab().toImage();
+        const QColor background = bar->palette().color(QPalette::Window);
+        // The ring of pixels along the outline, one pixel inwards included.
+        int seen = 0;
+        for (int y = outline.top(); y <= outline.bottom(); ++y) {
+            for (int x = outline.left(); x <= outline.right(); ++x) {
+                const bool ring = x - outline.left() < 2 || outline.right() - x < 2 || y - outline.top() < 2 ||
+                                  outline.bottom() - y < 2;
+                if (ring && contrast(image.pixelColor(x, y), background) >= 3.0)
+                    ++seen;
+            }
+        }
+        QVERIFY2(seen >= outline.width() + outline.height(),
+                 qPrintable(QStringLiteral("%1 of the outline's pixels stand out").arg(seen)));
     }
 
     void placementRestored_data()
