@@ -830,7 +830,6 @@ void TfrmPTMain::ClearTree()
 {
     FCurrentItem = nullptr;
     lvList->clear();
-    UpdateEmptyTree();
 }
 
 void TfrmPTMain::UpdateEmptyTree()
@@ -871,6 +870,7 @@ void TfrmPTMain::ac_NewDBExecute()
         FSessionDB->SetDBFile(file);
         SetCurrentFile(file);
         ClearTree();
+        UpdateEmptyTree();
         btnGroupAdd->SetEnabled(true);
     });
 }
