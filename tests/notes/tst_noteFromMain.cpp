@@ -3,6 +3,7 @@
 #include "dialogs/untMessageDlg.h"
 #include "notes/untNote.h"
 #include "shell/untPTMain.h"
+#include "shell/untTabStrip.h"
 #include "store/untItemClass.h"
 
 #include <QAction>

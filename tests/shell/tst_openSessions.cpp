@@ -100,7 +100,7 @@ private Q_SLOTS:
         SetMessageHandler([this](const TMessageRequest& request) {
             m_messages << request.text;
             if (request.checked) {
-                QCOMPARE(request.checkText, QStringLiteral("Don't ask again"));
+                m_messages << request.checkText;
                 *request.checked = m_tickDontAsk;
             }
             return m_answer;
@@ -320,7 +320,7 @@ private Q_SLOTS:
                 m_window->close();
             } else if (how == QLatin1String("TabMenu")) {
                 auto* menu = m_window->findChild<QMenu*>(QStringLiteral("TabMenu"));
-                emit m_window->TabStrip()->TabPopupMenu(0, QPoint(10, 10));
+                Q_EMIT m_window->TabStrip()->TabPopupMenu(0, QPoint(10, 10));
                 QTRY_VERIFY(menu->isVisible());
                 menu->actions().constFirst()->trigger();
                 menu->close();
@@ -334,7 +334,7 @@ private Q_SLOTS:
 
         m_answer = QMessageBox::No;
         command();
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Close 3 open sessions?")});
+        QCOMPARE(m_messages, QStringList({QStringLiteral("Close 3 open sessions?"), QStringLiteral("Don't ask again")}));
         QCOMPARE(views().size(), 3);
         QVERIFY(m_window->isVisible());
 
@@ -342,7 +342,7 @@ private Q_SLOTS:
         m_answer = QMessageBox::Yes;
         m_tickDontAsk = true;
         command();
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Close 3 open sessions?")});
+        QCOMPARE(m_messages, QStringList({QStringLiteral("Close 3 open sessions?"), QStringLiteral("Don't ask again")}));
         for (const QPointer<TTestChild>& session : std::as_const(sessions))
             QVERIFY(session.isNull());
         QCOMPARE(m_window->isVisible(), !endsProgram);
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QTest::mouseClick(closeButton, Qt::LeftButton);
         QTRY_COMPARE(views(), QStringList{QStringLiteral("b [2]")});
         m_window->findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Close 1 open session?")});
+        QCOMPARE(m_messages, QStringList({QStringLiteral("Close 1 open session?"), QStringLiteral("Don't ask again")}));
         QCOMPARE(views(), QStringList());
         m_messages.clear();
         m_window->findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
