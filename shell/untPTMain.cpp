@@ -399,8 +399,9 @@ void TfrmPTMain::CreateControls()
     lvList->installEventFilter(this);
     dbLayout->addWidget(lvList, 1);
     // "Add Session" follows the selection, whether the mouse or the keyboard moved it.
-    connect(lvList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        btnNewSession->SetEnabled(current && !current->parent() && current->isSelected());
+    connect(lvList, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const TSessionItem* selected = SelectedItem();
+        btnNewSession->SetEnabled(selected && !selected->parent());
     });
     // Shown instead of the tree while it is empty.
     pnlEmptyTree = makePanel(pnlDBMain, "pnlEmptyTree");

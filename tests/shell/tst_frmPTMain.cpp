@@ -533,6 +533,8 @@ private Q_SLOTS:
         window->SetSessionOpener(&opener);
         QTreeWidget* tree = window->SessionTree();
         auto* addSession = window->findChild<TLBButton*>(QStringLiteral("btnNewSession"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         tree->setFocus();
         QTRY_VERIFY(tree->hasFocus());
 
