@@ -23,6 +23,9 @@ public:
     virtual QString DBFile() const = 0;
     // Rebuilds the session tree from the session file.
     virtual void LoadSessionList() = 0;
+    // Selects the node of a folder or session key in the tree (the one a
+    // dialog has just saved), so that the keyboard goes on from there.
+    virtual void SelectTreeNode(const QString& key) = 0;
 
     virtual QString GetConfig(const QString& Section, const QString& Key) const = 0;
     virtual void PutConfig(const QString& Section, const QString& Key, const QString& Value) = 0;

@@ -94,7 +94,7 @@ bool TfrmGroupConfig::eventFilter(QObject* watched, QEvent* event)
 void TfrmGroupConfig::btnOkClick()
 {
     if (TrimText(edtGroupName->text()).isEmpty()) {
-        ShowCenteredMessage(this, QMessageBox::Warning, QStringLiteral("Please input \"Group Name\""));
+        ShowCenteredMessage(this, QMessageBox::Warning, QStringLiteral("Please input \"Folder Name\""));
         edtGroupName->setFocus();
         return;
     }
@@ -113,8 +113,10 @@ void TfrmGroupConfig::btnOkClick()
         host.ReportError(e.text());
         return;
     }
+    const QString saved = FCID;
     close();
     host.LoadSessionList();
+    host.SelectTreeNode(saved);
 }
 
 void TfrmGroupConfig::btnCancelClick()

@@ -1,6 +1,7 @@
 #include "dialogs/untMessageDlg.h"
 
 #include <QApplication>
+#include <QCheckBox>
 
 namespace korvane {
 
@@ -17,12 +18,31 @@ QMessageBox::StandardButton show(const TMessageRequest& request, QWidget* centre
     if (handler())
         return handler()(request);
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.owner);
+    if (request.checked) {
+        box.setCheckBox(new QCheckBox(request.checkText, &box));
+        box.checkBox()->setChecked(*request.checked);
+    }
     box.adjustSize();
     if (centreOn) {
         const QRect frame = centreOn->frameGeometry();
         box.move(frame.center() - QPoint(box.width() / 2, box.height() / 2));
     }
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    if (request.checked)
+        *request.checked = box.checkBox()->isChecked();
+    return answer;
+}
+
+TMessageRequest makeRequest(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                            QMessageBox::StandardButtons buttons)
+{
+    TMessageRequest request;
+    request.owner = owner;
+    request.icon = icon;
+    request.title = QStringLiteral("Korvane");
+    request.text = text;
+    request.buttons = buttons;
+    return request;
 }
 
 } // namespace
@@ -30,14 +50,23 @@ QMessageBox::StandardButton show(const TMessageRequest& request, QWidget* centre
 QMessageBox::StandardButton ShowCenteredMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text,
                                                 QMessageBox::StandardButtons buttons)
 {
-    return show({owner, icon, QStringLiteral("Korvane"), text, buttons}, owner ? owner->window() : nullptr);
+    return show(makeRequest(owner, icon, text, buttons), owner ? owner->window() : nullptr);
+}
+
+QMessageBox::StandardButton ShowCenteredQuestion(QWidget* owner, const QString& text, QMessageBox::StandardButtons buttons,
+                                                 const QString& checkText, bool* checked)
+{
+    TMessageRequest request = makeRequest(owner, QMessageBox::Question, text, buttons);
+    request.checkText = checkText;
+    request.checked = checked;
+    return show(request, owner ? owner->window() : nullptr);
 }
 
 QMessageBox::StandardButton MessageDlgOnActiveForm(QWidget* owner, QMessageBox::Icon icon, const QString& text,
                                                    QMessageBox::StandardButtons buttons)
 {
     QWidget* active = QApplication::activeWindow();
-    return show({owner, icon, QStringLiteral("Korvane"), text, buttons}, active ? active : owner);
+    return show(makeRequest(owner, icon, text, buttons), active ? active : owner);
 }
 
 void SetMessageHandler(TMessageHandler handler_)

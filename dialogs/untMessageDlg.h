@@ -16,11 +16,19 @@ struct TMessageRequest {
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    // A check box under the text ("Don't ask again"): its caption, and where
+    // its state goes when the box closes. No check box when checked is null.
+    QString checkText;
+    bool* checked = nullptr;
 };
 
 // A modal message box centred on its owner; returns the button pressed.
 QMessageBox::StandardButton ShowCenteredMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text,
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// ShowCenteredMessage with a check box under the text; its state goes to *checked.
+QMessageBox::StandardButton ShowCenteredQuestion(QWidget* owner, const QString& text, QMessageBox::StandardButtons buttons,
+                                                 const QString& checkText, bool* checked);
 
 // The same, centred on the active window (the owner's when none is active).
 QMessageBox::StandardButton MessageDlgOnActiveForm(QWidget* owner, QMessageBox::Icon icon, const QString& text,

@@ -36,6 +36,9 @@ QPointer<TfrmPuttyConfig>& openDialog()
 
 constexpr int kSSHIndex = 0;
 constexpr int kRDPIndex = 1;
+const QString kSSHPort = QStringLiteral("22");
+const QString kRDPPort = QStringLiteral("3389");
+constexpr int kMaxPort = 65535;
 
 QLineEdit* CreateEdit(QWidget* parent, const QString& name, const QRect& geometry, const QString& label)
 {
@@ -120,6 +123,7 @@ TfrmPuttyConfig::TfrmPuttyConfig(TDialogHost& host) : QDialog(host.HostWindow())
 
     edtUserId = CreateEdit(tsLogin, QStringLiteral("edtUserId"), {88, 120, 200, 23}, QStringLiteral("UserID"));
     edtPassword = CreateEdit(tsLogin, QStringLiteral("edtPassword"), {88, 147, 200, 23}, QStringLiteral("Password"));
+    edtPasswordLabel = tsLogin->findChild<QLabel*>(QStringLiteral("edtPasswordLabel"));
     // The mask character is taken from the style whenever the echo mode is set.
     edtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     edtPassword->setEchoMode(QLineEdit::Password);
@@ -170,9 +174,10 @@ TfrmPuttyConfig::TfrmPuttyConfig(TDialogHost& host) : QDialog(host.HostWindow())
     btnCancel = new QPushButton(QStringLiteral("Cancel"), Panel2);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setGeometry(353, 4, 75, 25);
-    // Enter means OK only in the password box, so no button may act as the default.
+    // Enter in any box means OK; OK itself says what is still missing.
     for (QPushButton* button : {btnOk, btnCancel})
         button->setAutoDefault(false);
+    btnOk->setDefault(true);
 
     setTabOrder(cbxServerType, edtServerName);
     setTabOrder(edtServerName, edtIP);
@@ -227,21 +232,27 @@ void TfrmPuttyConfig::SetSData(const QString& value)
         rbKeyPPK->setChecked(true);
         rbKeyPPKClick();
     }
-    // Last: applying a mode empties the password box.
+    // The record holds the value of its own mode only.
     edtPassword->setText(member("password"));
+    FOtherCredential.clear();
 }
 
 void TfrmPuttyConfig::cbxServerTypeChange()
 {
     const int type = cbxServerType->currentIndex();
+    // Only a default port follows the type; a port the user chose stays.
+    const QString port = TrimText(edtPort->text());
+    const bool defaultPort = port.isEmpty() || port == kSSHPort || port == kRDPPort;
     if (type == kSSHIndex) {
-        edtPort->setText(QStringLiteral("22"));
+        if (defaultPort)
+            edtPort->setText(kSSHPort);
         rbKeyPassword->setEnabled(true);
         rbKeyPPK->setEnabled(true);
         btnPPK->setVisible(rbKeyPPK->isChecked());
         btnShowPassword->setVisible(rbKeyPassword->isChecked());
     } else if (type == kRDPIndex) {
-        edtPort->setText(QStringLiteral("3389"));
+        if (defaultPort)
+            edtPort->setText(kRDPPort);
         // Remote Desktop logs in with a password only.
         rbKeyPassword->setChecked(true);
         rbKeyPassword->setEnabled(false);
@@ -257,7 +268,7 @@ void TfrmPuttyConfig::rbKeyPasswordClick()
         return;
     btnPPK->hide();
     btnShowPassword->show();
-    edtPassword->clear();
+    ShowCredential(false);
     edtPassword->setEnabled(true);
     edtPassword->setEchoMode(QLineEdit::Password);
 }
@@ -268,10 +279,25 @@ void TfrmPuttyConfig::rbKeyPPKClick()
         return;
     btnPPK->show();
     btnShowPassword->hide();
-    edtPassword->clear();
+    ShowCredential(true);
     // Only the key file chooser fills the box in key mode.
     edtPassword->setEnabled(false);
     edtPassword->setEchoMode(QLineEdit::Normal);
+}
+
+void TfrmPuttyConfig::ShowCredential(bool keyFile)
+{
+    if (keyFile != FKeyFileShown) {
+        const QString shown = edtPassword->text();
+        edtPassword->setText(FOtherCredential);
+        FOtherCredential = shown;
+        FKeyFileShown = keyFile;
+    }
+    // The label says what the box holds; it stays right-aligned before the box.
+    edtPasswordLabel->setText(keyFile ? QStringLiteral("Key File") : QStringLiteral("Password"));
+    const int width = edtPasswordLabel->sizeHint().width();
+    const QRect label = edtPasswordLabel->geometry();
+    edtPasswordLabel->setGeometry(label.right() + 1 - width, label.top(), width, label.height());
 }
 
 void TfrmPuttyConfig::btnPPKClick()
@@ -305,7 +331,7 @@ void TfrmPuttyConfig::UpDown1ChangingEx(TStep direction)
     int port = edtPort->text().toInt(&isNumber);
     if (!isNumber)
         port = 0;
-    port = direction == TStep::Up ? qMin(port + 1, 65535) : qMax(port - 1, 0);
+    port = direction == TStep::Up ? qMin(port + 1, kMaxPort) : qMax(port - 1, 1);
     edtPort->setText(QString::number(port));
 }
 
@@ -332,6 +358,17 @@ void TfrmPuttyConfig::btnOkClick()
     if (TrimText(edtIP->text()).isEmpty()) {
         ShowCenteredMessage(this, QMessageBox::Warning, QStringLiteral("Please input \"IP or Domain\""));
         edtIP->setFocus();
+        return;
+    }
+    // Empty means the type's default port (the launchers' rule); anything else must be a real port.
+    const QString port = TrimText(edtPort->text());
+    bool isNumber = false;
+    const int portNumber = port.toInt(&isNumber);
+    if (!port.isEmpty() && (!isNumber || portNumber < 1 || portNumber > kMaxPort)) {
+        ShowCenteredMessage(this, QMessageBox::Warning,
+                            QStringLiteral("\"Port\" must be a number from 1 to 65535"));
+        edtPort->setFocus();
+        edtPort->selectAll();
         return;
     }
     // Made once: a second OK after a failed save writes the same session again.
@@ -367,8 +404,10 @@ void TfrmPuttyConfig::btnOkClick()
         host.ReportError(e.text());
         return;
     }
+    const QString saved = FSID;
     close();
     host.LoadSessionList();
+    host.SelectTreeNode(saved);
 }
 
 void TfrmPuttyConfig::btnCancelClick()

@@ -10,6 +10,7 @@
 #include <QString>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -57,6 +58,13 @@ protected:
 private:
     enum class TStep { Up, Down };
     void UpDown1ChangingEx(TStep direction);
+    // Shows the password or the key file in the one box, keeping the other
+    // value for as long as the dialog is open.
+    void ShowCredential(bool keyFile);
+
+    // The value of the mode not shown at the moment.
+    QString FOtherCredential;
+    bool FKeyFileShown = false;
 
     TDialogHost& m_host;
     QString FCID;
@@ -72,6 +80,7 @@ private:
     QToolButton* UpDown1Down = nullptr;
     QLineEdit* edtUserId = nullptr;
     QLineEdit* edtPassword = nullptr;
+    QLabel* edtPasswordLabel = nullptr;
     QWidget* btnShowPassword = nullptr;
     QWidget* btnPPK = nullptr;
     QRadioButton* rbKeyPassword = nullptr;

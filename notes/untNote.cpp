@@ -78,6 +78,11 @@ TfrmNote::TfrmNote(TDialogHost& host, QWidget* owner)
 {
     setObjectName(QStringLiteral("frmNote"));
     setAttribute(Qt::WA_DeleteOnClose);
+    if (owner) {
+        // Its closing is the notes' closing too: asked about before it goes.
+        FOwner = owner;
+        owner->installEventFilter(this);
+    }
     CreateControls();
     FActiveTabIndex = -1;
     FInit = true;
@@ -182,6 +187,7 @@ bool TfrmNote::SetData(const QString& value)
     QString failure;
     try {
         LoadNoteData(m_host.SessionDB().GetNote(store::GetJSONValue(value, QStringLiteral("sid"))));
+        FSavedNote = BuildNoteData();
         return true;
     } catch (const store::DbError& e) {
         failure = e.text();
@@ -267,9 +273,67 @@ void TfrmNote::ShowOwner(QWidget* AOwner, TFormDirection Direction)
 
 void TfrmNote::closeEvent(QCloseEvent* event)
 {
-    // Unsaved changes go with the window, without a question.
+    if (!MayClose()) {
+        event->ignore();
+        return;
+    }
     ClearTabItems();
     event->accept();
+}
+
+bool TfrmNote::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FOwner && event->type() == QEvent::Close && isVisible() && !MayClose()) {
+        event->ignore();
+        // The owner stays. Should it close again by itself (its session ended),
+        // the notes stay open on their own instead of asking at every attempt.
+        FOwner->removeEventFilter(this);
+        FOwner = nullptr;
+        const QPoint where = pos();
+        setParent(m_host.HostWindow(), windowFlags());
+        move(where);
+        show();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TfrmNote::HasUnsavedChanges()
+{
+    return !FLoadFailed && BuildNoteData() != FSavedNote;
+}
+
+bool TfrmNote::MayClose()
+{
+    if (FAsking)
+        return false;
+    if (!HasUnsavedChanges())
+        return true;
+    FAsking = true;
+    const QMessageBox::StandardButton answer = MessageDlgOnActiveForm(
+        this, QMessageBox::Question,
+        QStringLiteral("Save changes to the notes of %1?").arg(store::GetJSONValue(FData, QStringLiteral("svnm"))),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    FAsking = false;
+    if (answer == QMessageBox::Save)
+        return SaveNote(false);
+    if (answer == QMessageBox::Discard) {
+        FSavedNote = BuildNoteData(); // asked once: whoever closes it next does so without a question
+        return true;
+    }
+    return false;
+}
+
+bool TfrmNote::MayCloseNotesIn(QWidget* root)
+{
+    QList<TfrmNote*> notes = root->findChildren<TfrmNote*>();
+    if (auto* self = qobject_cast<TfrmNote*>(root))
+        notes.prepend(self);
+    for (TfrmNote* note : std::as_const(notes)) {
+        if (note->isVisible() && !note->MayClose())
+            return false;
+    }
+    return true;
 }
 
 bool TfrmNote::ValidIndex(int index) const
@@ -410,6 +474,11 @@ void TfrmNote::miTabRenameClick()
 
 void TfrmNote::btnOkClick()
 {
+    SaveNote(true);
+}
+
+bool TfrmNote::SaveNote(bool confirm)
+{
     const QString note = BuildNoteData();
     const QString sid = store::GetJSONValue(FData, QStringLiteral("sid"));
     bool stored = false;
@@ -417,15 +486,18 @@ void TfrmNote::btnOkClick()
         stored = m_host.SessionDB().AddNote(sid, note);
     } catch (const store::DbError& e) {
         m_host.ReportError(e.text());
-        return;
+        return false;
     }
     if (!stored) {
         // The session was deleted (or its file replaced) while the window was open.
         MessageDlgOnActiveForm(this, QMessageBox::Warning,
                                QStringLiteral("세션이 더 이상 존재하지 않아 메모를 저장할 수 없습니다."));
-        return;
+        return false;
     }
-    MessageDlgOnActiveForm(this, QMessageBox::Information, QStringLiteral("저장되었습니다."));
+    FSavedNote = note;
+    if (confirm)
+        MessageDlgOnActiveForm(this, QMessageBox::Information, QStringLiteral("저장되었습니다."));
+    return true;
 }
 
 void TfrmNote::btnCancelClick()

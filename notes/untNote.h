@@ -2,8 +2,11 @@
 
 // The notes window of one session: free text in named tabs, kept in the NOTE
 // column of the session's row. Tabs are added, renamed, deleted and edited in
-// the window only; "Save" writes all of them at once, "Close" drops what was
-// not saved. Any number of notes windows may be open, also several for one
+// the window only; "Save" writes all of them at once. Closing a window with
+// unsaved changes asks first (Save / Discard / Cancel): its own Close, the
+// close of its owner window, and through MayCloseNotesIn whoever is about to
+// destroy windows that hold notes (the main window on Close All and at exit).
+// Any number of notes windows may be open, also several for one
 // session (the last Save wins).
 //
 // Opening one (the session tree, the SSH and Remote Desktop windows):
@@ -66,8 +69,18 @@ public:
     // The note text of the tabs as they stand, the editor's text included.
     QString BuildNoteData();
 
+    // True when the tabs differ from what was loaded or last saved.
+    bool HasUnsavedChanges();
+    // Asks about unsaved changes and saves them if so answered. False when the
+    // user cancelled or saving failed: the window must stay.
+    bool MayClose();
+    // MayClose for every notes window inside `root` (itself included): the
+    // question before `root` and the notes in it are destroyed.
+    static bool MayCloseNotesIn(QWidget* root);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private Q_SLOTS:
     void NoteTabsActiveTabChanged(int index);
@@ -88,6 +101,8 @@ private:
     bool ValidIndex(int index) const;
     // Runs a change of the strip whose notifications must not move texts.
     void Quietly(const std::function<void()>& change);
+    // Writes the tabs to the session file; tells the user when `confirm` is set.
+    bool SaveNote(bool confirm);
 
     TDialogHost& m_host;
     QString FData;
@@ -96,6 +111,9 @@ private:
     bool FInit = false;
     bool FQuiet = false;
     bool FLoadFailed = false;
+    QString FSavedNote; // the note text as loaded or last saved
+    bool FAsking = false;
+    QWidget* FOwner = nullptr;
 
     QLabel* lblServerName = nullptr;
     TNoteTabBar* NoteTabs = nullptr;

@@ -4,6 +4,7 @@
 #include "notes/untNote.h"
 #include "rdp/untRDPArgs.h"
 #include "rdp/untRDPCertDlg.h"
+#include "resources/AppIcon.h"
 #include "resources/ButtonPictures.h"
 #include "shell/TSessionHost.h"
 #include "ssh/KeyboardHandOff.h"
@@ -62,6 +63,7 @@ TfrmRDPClient::TfrmRDPClient(TSessionHost& host) : FHost(host)
     setObjectName(QStringLiteral("frmRDPClient"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("RDP Client"));
+    setWindowIcon(KorvaneIcon());
 
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);

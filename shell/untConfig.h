@@ -20,6 +20,10 @@ QString ParseConfigName(const QStringList& arguments);
 // for a file name; the empty name is the settings key itself.
 QString SettingsFilePath(const QString& configName);
 
+// "0": closing the open sessions (Close All, Exit) asks no more; anything
+// else, absent included: it asks once when sessions are open.
+inline constexpr const char* kConfirmCloseSessionsKey = "confirm.close.sessions";
+
 class TConfig {
 public:
     explicit TConfig(const QString& configName);

@@ -5,6 +5,8 @@
 #include "dialogs/untMessageDlg.h"
 #include "dialogs/untPuttyConfig.h"
 #include "dialogs/untToolOptions.h"
+#include "notes/untNote.h"
+#include "resources/AppIcon.h"
 #include "resources/ButtonPictures.h"
 #include "shell/untFileDlg.h"
 #include "shell/untSSHDefaults.h"
@@ -31,11 +33,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QActionGroup>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSet>
 #include <QSplitter>
+#include <QPainter>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -107,10 +112,84 @@ private:
     int m_height;
 };
 
-// Hints come up after 100 ms instead of the platform's usual delay.
+// Borders of check boxes, radio buttons and edit fields, and focus frames,
+// stand out against the dark panels (contrast above 3:1); Fusion draws them
+// from the window colour, nearly invisible there.
+const QColor kControlBorder(143, 153, 174);
+const QColor kFocusFrame(86, 156, 214);
+
+// Hints come up after 100 ms instead of the platform's usual delay; see above for the borders.
 class TKorvaneStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        const bool enabled = option->state & State_Enabled;
+        const QColor border = enabled ? kControlBorder : option->palette.color(QPalette::Disabled, QPalette::Text);
+        switch (element) {
+        case PE_IndicatorCheckBox:
+        case PE_IndicatorRadioButton: {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            const QRectF box = QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5);
+            const bool on = option->state & State_On;
+            const QColor accent = enabled ? kFocusFrame : border;
+            painter->setPen(QPen((option->state & State_HasFocus) ? kFocusFrame : border, 1.5));
+            painter->setBrush(option->palette.color(QPalette::Base));
+            if (element == PE_IndicatorRadioButton) {
+                painter->drawEllipse(box);
+                if (on) {
+                    painter->setPen(Qt::NoPen);
+                    painter->setBrush(accent);
+                    painter->drawEllipse(box.adjusted(3, 3, -3, -3));
+                }
+            } else {
+                painter->drawRoundedRect(box, 2, 2);
+                const QColor mark = enabled ? option->palette.color(QPalette::Text) : border;
+                if (on) {
+                    painter->setPen(QPen(mark, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    painter->drawPolyline(QPolygonF({QPointF(box.left() + box.width() * 0.22, box.center().y()),
+                                                     QPointF(box.left() + box.width() * 0.42, box.bottom() - box.height() * 0.22),
+                                                     QPointF(box.right() - box.width() * 0.18, box.top() + box.height() * 0.25)}));
+                } else if (option->state & State_NoChange) {
+                    painter->setPen(QPen(mark, 2));
+                    painter->drawLine(QPointF(box.left() + 3, box.center().y()), QPointF(box.right() - 3, box.center().y()));
+                }
+            }
+            painter->restore();
+            return;
+        }
+        case PE_FrameLineEdit: {
+            painter->save();
+            const bool focus = enabled && (option->state & State_HasFocus);
+            painter->setPen(QPen(focus ? kFocusFrame : border, 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+            if (focus)
+                painter->drawRect(QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5));
+            painter->restore();
+            return;
+        }
+        case PE_Frame:
+            if (widget && (widget->inherits("QPlainTextEdit") || widget->inherits("QTextEdit"))) {
+                drawPrimitive(PE_FrameLineEdit, option, painter, widget);
+                return;
+            }
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        case PE_FrameFocusRect: {
+            painter->save();
+            painter->setPen(QPen(kFocusFrame, 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+            painter->restore();
+            return;
+        }
+        default:
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+        }
+    }
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override
     {
@@ -137,6 +216,9 @@ TfrmPTMain::TfrmPTMain(const QString& configName, QWidget* parent)
     setObjectName(QStringLiteral("frmPTMain"));
     PrefetchSessionKey(configName);
     setWindowTitle(QStringLiteral("Korvane"));
+    // Every window of the program (dialogs, notes) shows it unless it has its own.
+    QApplication::setWindowIcon(KorvaneIcon());
+    setWindowIcon(KorvaneIcon());
     setMinimumSize(640, 480);
     resize(1242, 752);
     QFont font(QStringLiteral("Tahoma"));
@@ -164,10 +246,10 @@ TfrmPTMain::TfrmPTMain(const QString& configName, QWidget* parent)
         if (!FDBFile.isEmpty() && QFileInfo::exists(FDBFile)) {
             FSessionDB->SetDBFile(FDBFile);
             setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(FDBFile).fileName()));
-            btnGroupAdd->SetEnabled(true);
             LoadSessionList();
         }
     });
+    UpdateEmptyTree();
     RestorePlacement();
     RestorePanelWidths();
     LoadOptions();
@@ -262,8 +344,8 @@ void TfrmPTMain::CreateControls()
     lblSessionList->setObjectName(QStringLiteral("lblSessionList"));
     dbTab->addWidget(lblSessionList);
     dbTab->addStretch(1);
+    // Always clickable: before a session file exists it says why it cannot add one.
     btnGroupAdd = makeButton(pnlDBMainTab, "btnGroupAdd", QStringLiteral("Add Folder"), QStringLiteral("main/btnGroupAdd"));
-    btnGroupAdd->SetEnabled(false);
     btnNewSession =
         makeButton(pnlDBMainTab, "btnNewSession", QStringLiteral("Add Session"), QStringLiteral("main/btnNewSession"));
     btnNewSession->SetEnabled(false);
@@ -285,14 +367,44 @@ void TfrmPTMain::CreateControls()
     lvList->setSelectionMode(QAbstractItemView::SingleSelection);
     lvList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lvList->setFrameShape(QFrame::NoFrame);
-    lvList->setFocusPolicy(Qt::ClickFocus);
+    // Reachable with Tab too: the tree works from the keyboard.
+    lvList->setFocusPolicy(Qt::StrongFocus);
     lvList->setUniformRowHeights(true);
     lvList->setToolTipDuration(10000);
     lvList->setExpandsOnDoubleClick(true);
     lvList->setItemDelegate(new TRowHeightDelegate(25, lvList));
     lvList->setFont(font());
     lvList->viewport()->installEventFilter(this);
+    lvList->installEventFilter(this);
     dbLayout->addWidget(lvList, 1);
+    // "Add Session" follows the selection, whether the mouse or the keyboard moved it.
+    connect(lvList, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const TSessionItem* selected = SelectedItem();
+        btnNewSession->SetEnabled(selected && !selected->parent());
+    });
+    // Shown instead of the tree while it is empty.
+    pnlEmptyTree = makePanel(pnlDBMain, "pnlEmptyTree");
+    auto* emptyLayout = new QVBoxLayout(pnlEmptyTree);
+    emptyLayout->setContentsMargins(8, 12, 8, 8);
+    emptyLayout->setSpacing(6);
+    lblEmptyTree = new QLabel(pnlEmptyTree);
+    lblEmptyTree->setObjectName(QStringLiteral("lblEmptyTree"));
+    lblEmptyTree->setWordWrap(true);
+    emptyLayout->addWidget(lblEmptyTree);
+    auto makeEmptyButton = [this](const char* name, const QString& caption) {
+        auto* button = new QPushButton(caption, pnlEmptyTree);
+        button->setObjectName(QString::fromLatin1(name));
+        pnlEmptyTree->layout()->addWidget(button);
+        return button;
+    };
+    btnEmptyNewFile = makeEmptyButton("btnEmptyNewFile", QStringLiteral("New Session File…"));
+    btnEmptyOpenFile = makeEmptyButton("btnEmptyOpenFile", QStringLiteral("Open Session File…"));
+    btnEmptyAddFolder = makeEmptyButton("btnEmptyAddFolder", QStringLiteral("Add Folder…"));
+    emptyLayout->addStretch(1);
+    dbLayout->addWidget(pnlEmptyTree, 1);
+    connect(btnEmptyNewFile, &QPushButton::clicked, this, &TfrmPTMain::ac_NewDBExecute);
+    connect(btnEmptyOpenFile, &QPushButton::clicked, this, &TfrmPTMain::mm_OpenDBClick);
+    connect(btnEmptyAddFolder, &QPushButton::clicked, this, &TfrmPTMain::btnGroupAddClick);
     connect(lvList, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { lvListItemExpandedChanged(item, true); });
     connect(lvList, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { lvListItemExpandedChanged(item, false); });
 
@@ -656,6 +768,9 @@ bool TfrmPTMain::eventFilter(QObject* watched, QEvent* event)
         lvListMouseDown(static_cast<QMouseEvent*>(event));
     } else if (lvOpenList && watched == lvOpenList->viewport() && event->type() == QEvent::MouseButtonRelease) {
         lvOpenListMouseUp(static_cast<QMouseEvent*>(event));
+    } else if (lvList && watched == lvList && event->type() == QEvent::KeyPress) {
+        if (lvListKeyDown(static_cast<QKeyEvent*>(event)))
+            return true;
     } else if (lvList && watched == lvList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The press before it has selected the node; a folder still toggles open.
         lvListDblClick();
@@ -665,6 +780,10 @@ bool TfrmPTMain::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmPTMain::closeEvent(QCloseEvent* event)
 {
+    if (!FDestroyed && (!MayCloseSessions() || !TfrmNote::MayCloseNotesIn(this))) {
+        event->ignore();
+        return;
+    }
     Destroying();
     QMainWindow::closeEvent(event);
 }
@@ -676,7 +795,7 @@ void TfrmPTMain::Destroying()
     FDestroyed = true;
     // Closing sessions must not activate tabs on the way out.
     AttachTabActivation(false);
-    mm_CloseAllClick();
+    CloseAllSessions();
     AttachTabActivation(false);
     SavePlacement();
     TimerPing->stop();
@@ -697,6 +816,21 @@ void TfrmPTMain::ClearTree()
     lvList->clear();
 }
 
+void TfrmPTMain::UpdateEmptyTree()
+{
+    const bool noFile = FSessionDB->DBFile().isEmpty();
+    const bool empty = noFile || lvList->topLevelItemCount() == 0;
+    lblEmptyTree->setText(noFile ? QStringLiteral("No session file is open yet. Create one to keep your servers in, "
+                                                  "or open one you already have.")
+                                 : QStringLiteral("This session file has no folders yet. Add a folder, then add "
+                                                  "sessions to it."));
+    btnEmptyNewFile->setVisible(noFile);
+    btnEmptyOpenFile->setVisible(noFile);
+    btnEmptyAddFolder->setVisible(!noFile);
+    pnlEmptyTree->setVisible(empty);
+    lvList->setVisible(!empty);
+}
+
 void TfrmPTMain::ac_NewDBExecute()
 {
     TFileRequest request;
@@ -714,11 +848,13 @@ void TfrmPTMain::ac_NewDBExecute()
         // deleted is opened with what it holds.
         if (QFileInfo::exists(file))
             QFile::remove(file);
+        // As for Open: a file that cannot be made leaves the current one in use.
+        FSessionDB->InitOtherDB(file);
         FDBFile = file;
         FSessionDB->SetDBFile(file);
-        FSessionDB->InitDB();
         SetCurrentFile(file);
         ClearTree();
+        UpdateEmptyTree();
         btnGroupAdd->SetEnabled(true);
     });
 }
@@ -733,9 +869,11 @@ void TfrmPTMain::mm_OpenDBClick()
     if (file.isEmpty())
         return;
     RunCommand([&] {
+        // Checked (and a plain file encrypted) on a database object of its own:
+        // a file that cannot be opened leaves the current one in use, saves included.
+        FSessionDB->InitOtherDB(file);
         FDBFile = file;
         FSessionDB->SetDBFile(file);
-        FSessionDB->InitDB();
         SetCurrentFile(file);
         ClearTree();
         LoadSessionList();
@@ -772,6 +910,7 @@ void TfrmPTMain::LoadSessionList()
             roots.at(i)->setExpanded(expanded.at(i));
         lvList->sortItems(0, Qt::AscendingOrder);
         lvList->setUpdatesEnabled(true);
+        UpdateEmptyTree();
         FTreeTag = 1;
         FCurrentItem = nullptr;
         TimerPing->stop();
@@ -921,6 +1060,50 @@ void TfrmPTMain::lvListDblClick()
     OpenSession1Click();
 }
 
+bool TfrmPTMain::lvListKeyDown(QKeyEvent* event)
+{
+    TSessionItem* item = SelectedItem();
+    if (!item || event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const bool session = item->parent() != nullptr;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (session)
+            OpenSession1Click();
+        else
+            item->setExpanded(!item->isExpanded());
+        return true;
+    case Qt::Key_Delete:
+        session ? N_Session_DeleteClick() : N_Group_DeleteClick();
+        return true;
+    case Qt::Key_F2:
+        session ? N_Session_ModifyClick() : N_Group_ModifyClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfrmPTMain::SelectTreeNode(const QString& key)
+{
+    for (int f = 0; f < lvList->topLevelItemCount(); ++f) {
+        QTreeWidgetItem* folder = lvList->topLevelItem(f);
+        QTreeWidgetItem* found = static_cast<TSessionItem*>(folder)->Key == key ? folder : nullptr;
+        for (int s = 0; !found && s < folder->childCount(); ++s) {
+            if (static_cast<TSessionItem*>(folder->child(s))->Key == key)
+                found = folder->child(s);
+        }
+        if (!found)
+            continue;
+        if (found->parent())
+            found->parent()->setExpanded(true); // a new session shows in its folder
+        lvList->setCurrentItem(found);
+        lvList->scrollToItem(found);
+        return;
+    }
+}
+
 void TfrmPTMain::OpenSession1Click()
 {
     TSessionItem* item = SelectedItem();
@@ -1032,6 +1215,7 @@ void TfrmPTMain::N_Group_DeleteClick()
             FCurrentItem = nullptr;
         delete item;
         btnNewSession->SetEnabled(false);
+        UpdateEmptyTree();
     });
 }
 
@@ -1158,7 +1342,10 @@ void TfrmPTMain::TabManagerTabClicked(int index)
 void TfrmPTMain::TabManagerButtonCloseTabClick(int index)
 {
     // The window's destruction takes its entry and its tab, and only those.
-    delete qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index));
+    auto* form = qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index));
+    if (form && !TfrmNote::MayCloseNotesIn(form))
+        return;
+    delete form;
 }
 
 void TfrmPTMain::AddTabMenuItem(QMenu* menu, const QString& caption, int tag, int popupIndex)
@@ -1211,7 +1398,29 @@ void TfrmPTMain::lvOpenListMouseUp(QMouseEvent* event)
     ActivateForm(qobject_cast<QMdiSubWindow*>(static_cast<TOpenItem*>(hit)->Form.data()));
 }
 
+bool TfrmPTMain::MayCloseSessions()
+{
+    const qsizetype count = MDIChildren().size();
+    if (count > 0 && GetConfig(QString(), QString::fromLatin1(kConfirmCloseSessionsKey)) != QLatin1String("0")) {
+        bool dontAsk = false;
+        const QString text = count == 1 ? QStringLiteral("Close 1 open session?")
+                                        : QStringLiteral("Close %1 open sessions?").arg(count);
+        if (ShowCenteredQuestion(this, text, QMessageBox::Yes | QMessageBox::No, QStringLiteral("Don't ask again"),
+                                 &dontAsk) != QMessageBox::Yes)
+            return false;
+        if (dontAsk)
+            PutConfig(QString(), QString::fromLatin1(kConfirmCloseSessionsKey), QStringLiteral("0"));
+    }
+    return true;
+}
+
 void TfrmPTMain::mm_CloseAllClick()
+{
+    if (MayCloseSessions() && TfrmNote::MayCloseNotesIn(FMdiArea))
+        CloseAllSessions();
+}
+
+void TfrmPTMain::CloseAllSessions()
 {
     AttachTabActivation(false);
     try {

@@ -19,11 +19,13 @@
 
 class QAction;
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPushButton;
 class QSplitter;
 class QTabBar;
 class QTimer;
@@ -68,6 +70,7 @@ public:
     store::TDB& SessionDB() override { return *FSessionDB; }
     QString DBFile() const override { return FDBFile; }
     void LoadSessionList() override;
+    void SelectTreeNode(const QString& key) override;
     QString GetConfig(const QString& Section, const QString& Key) const override;
     void PutConfig(const QString& Section, const QString& Key, const QString& Value) override;
     void LoadOptions() override;
@@ -162,15 +165,24 @@ private:
     void RestorePanelWidths();
     void SetCurrentFile(const QString& file);
     void ClearTree();
+    // An empty tree says what to do next: make or open a session file, or add a folder.
+    void UpdateEmptyTree();
     TSessionItem* SelectedItem() const;
     // The selected node once the user has confirmed its deletion, else nullptr.
     TSessionItem* ItemToDelete();
     void lvListMouseDown(QMouseEvent* event);
     void lvListDblClick();
+    // Enter opens, Delete deletes, F2 modifies the selected node; true when the key was one of them.
+    bool lvListKeyDown(QKeyEvent* event);
     void lvListItemExpandedChanged(QTreeWidgetItem* item, bool expanded);
     void popmListPopup();
     void ftp1Click(const QString& client);
     void Destroying();
+    // Asks once before open sessions are closed, unless the user said not to;
+    // then whether to save notes with unsaved changes. False: keep everything open.
+    bool MayCloseSessions();
+    // Ends every session window without asking.
+    void CloseAllSessions();
 
     // Reachability monitor (untPTMainPing.cpp): made once at start-up; TimerPing
     // ticks TimerPingTimer, and every rebuild of the tree restarts the timer.
@@ -231,6 +243,11 @@ private:
     TLBButton* btnNewSession = nullptr;
     TLBButton* btnSessionClose = nullptr;
     QTreeWidget* lvList = nullptr;
+    QWidget* pnlEmptyTree = nullptr;
+    QLabel* lblEmptyTree = nullptr;
+    QPushButton* btnEmptyNewFile = nullptr;
+    QPushButton* btnEmptyOpenFile = nullptr;
+    QPushButton* btnEmptyAddFolder = nullptr;
     QWidget* pnlOpenMain = nullptr;
     QWidget* pnlOpenMainTab = nullptr;
     TLBButton* btnOpenClose = nullptr;

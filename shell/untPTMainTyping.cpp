@@ -29,6 +29,11 @@ namespace {
 // then is stuck, and gets its Return anyway.
 constexpr int kFetchTimeoutMs = 500;
 constexpr int kPastesPerPass = 4;
+// Lines sent in this run, for Up and Down. Kept in memory only: they may hold secrets.
+constexpr int kHistoryLines = 50;
+
+const char* const kLinePlaceholder = "Type a command; Enter runs it in every session with \"Typing Input\" ticked";
+const char* const kRealTimePlaceholder = "Real Time: every key goes at once to the sessions with \"Typing Input\" ticked";
 
 // Marks what receives input while every key goes out at once.
 const char* const kRealTimeMark = "QCheckBox { background-color: #f0a020; color: black; }";
@@ -158,6 +163,8 @@ public:
         connect(btnSend, &TLBButton::OnClick, this, &TTypingInput::btnSendClick);
         connect(cbxAll, &QCheckBox::toggled, this, &TTypingInput::cbxAllClick);
         connect(cbRealMode, &QCheckBox::toggled, this, &TTypingInput::ScheduleRefresh);
+        connect(cbRealMode, &QCheckBox::toggled, this, &TTypingInput::ShowPlaceholder);
+        ShowPlaceholder();
         connect(&TWindowSystem::Instance(), &TWindowSystem::SelectionRequested, this,
                 &TTypingInput::SelectionRequested);
         edtCommand->installEventFilter(this);
@@ -171,6 +178,7 @@ public:
         if (text.isEmpty())
             return;
         edtCommand->clear();
+        Remember(text);
         Enqueue([this, text] { return StartSend(text); });
     }
 
@@ -186,6 +194,19 @@ public:
     bool edtCommandKeyDown(QKeyEvent* event)
     {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const bool plainKey = !(event->modifiers() & ~Qt::KeypadModifier);
+        if (!cbRealMode->isChecked() && plainKey) {
+            // Without Real Time the line is a command line: Enter sends it as the
+            // send button does, Up and Down bring back the lines sent before.
+            if (enter) {
+                btnSendClick();
+                return true;
+            }
+            if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+                Recall(event->key() == Qt::Key_Up ? -1 : 1);
+                return true;
+            }
+        }
         if (cbRealMode->isChecked() && !isModifierKey(event->key())) {
             const quint32 scanCode = event->nativeScanCode();
             const quint32 nativeModifiers = event->nativeModifiers();
@@ -256,6 +277,35 @@ protected:
 
 private:
     using TJob = std::function<bool()>; // false: still running, FinishSend ends it
+
+    void ShowPlaceholder()
+    {
+        edtCommand->setPlaceholderText(
+            QString::fromUtf8(cbRealMode->isChecked() ? kRealTimePlaceholder : kLinePlaceholder));
+    }
+
+    void Remember(const QString& line)
+    {
+        if (m_history.isEmpty() || m_history.constLast() != line)
+            m_history.append(line);
+        while (m_history.size() > kHistoryLines)
+            m_history.removeFirst();
+        m_recalled = m_history.size();
+        m_draft.clear();
+    }
+
+    // step -1: the line sent before the one shown; +1: the one after it, and
+    // past the last the line that was being typed.
+    void Recall(int step)
+    {
+        const qsizetype target = m_recalled + step;
+        if (target < 0 || target > m_history.size())
+            return;
+        if (m_recalled == m_history.size())
+            m_draft = edtCommand->text();
+        m_recalled = target;
+        edtCommand->setText(target == m_history.size() ? m_draft : m_history.at(target));
+    }
 
     struct TTarget {
         QPointer<TfrmPuttyClient> form;
@@ -425,6 +475,9 @@ private:
     QLabel* lblTargets;
     QTimer* m_fetchTimer = nullptr;
     QList<TJob> m_queue;
+    QStringList m_history;
+    qsizetype m_recalled = 0; // position in m_history of the line shown; its size: a new line
+    QString m_draft;          // what was typed before going back in the history
     QList<QPointer<TfrmPuttyClient>> m_toPaste; // selected, Shift+Insert not sent yet
     QList<TTarget> m_pending;                    // Shift+Insert sent, Return not yet
     bool m_busy = false;

@@ -2,6 +2,7 @@
 
 #include "controls/LBButton.h"
 #include "notes/untNote.h"
+#include "resources/AppIcon.h"
 #include "resources/ButtonPictures.h"
 #include "shell/TSessionHost.h"
 #include "shell/untSessionItem.h"
@@ -64,6 +65,7 @@ TfrmPuttyClient::TfrmPuttyClient(TSessionHost& host, platform::TWindowHandle put
     setObjectName(QStringLiteral("frmPuttyClient"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Putty Client"));
+    setWindowIcon(KorvaneIcon());
 
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);

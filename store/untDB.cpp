@@ -312,6 +312,13 @@ void TDB::InitDB()
     Close();
 }
 
+void TDB::InitOtherDB(const QString& file) const
+{
+    TDB other(FCipher);
+    other.SetDBFile(file);
+    other.InitDB();
+}
+
 void TDB::Close()
 {
     FDQuery->close();

@@ -53,6 +53,9 @@ public:
 
     // Creates the file (encrypted) or encrypts and upgrades an existing one.
     void InitDB();
+    // InitDB for another file, leaving this object's file as it is: the way to
+    // check a file before switching to it.
+    void InitOtherDB(const QString& file) const;
     void Close();
 
     void SelectCategory();

@@ -39,6 +39,7 @@ public:
     store::TDB& SessionDB() override { return m_db; }
     QString DBFile() const override { return m_db.DBFile(); }
     void LoadSessionList() override { ++loadSessionListCalls; }
+    void SelectTreeNode(const QString& key) override { selectedKeys << key; }
     QString GetConfig(const QString& Section, const QString& Key) const override
     {
         return config.value({Section, Key});
@@ -67,6 +68,7 @@ public:
     }
 
     int loadSessionListCalls = 0;
+    QStringList selectedKeys; // what the dialogs asked the tree to select
     int loadOptionsCalls = 0;
     QStringList errors;
     QList<TMessageRequest> messages;

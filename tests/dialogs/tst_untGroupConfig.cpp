@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -106,7 +107,9 @@ private Q_SLOTS:
         QTest::mouseClick(button(dialog, "btnOk"), Qt::LeftButton);
 
         QCOMPARE(host.messages.size(), 1);
-        QCOMPARE(host.messages.first().text, QStringLiteral("Please input \"Group Name\""));
+        // The message names the box as its label does.
+        const QString label = dialog->findChild<QLabel*>(QStringLiteral("edtGroupNameLabel"))->text();
+        QCOMPARE(host.messages.first().text, QStringLiteral("Please input \"%1\"").arg(label));
         QCOMPARE(host.messages.first().icon, QMessageBox::Warning);
         QCOMPARE(host.messages.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(dialog->focusWidget(), nameBox(dialog));

@@ -38,7 +38,7 @@ QString sessionRecord(const QString& sid, const QStringList& values)
 }
 
 // Answers the next key file chooser with `file`, or cancels it when `file` is empty.
-void answerKeyFileChooser(const QString& file, QString* title, QString* directory)
+void answerKeyFileChooser(const QString& file, QString* title, QString* directory, QStringList* filters = nullptr)
 {
     QTimer::singleShot(0, [=] {
         auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -46,6 +46,8 @@ void answerKeyFileChooser(const QString& file, QString* title, QString* director
             return;
         *title = chooser->windowTitle();
         *directory = chooser->directory().absolutePath();
+        if (filters)
+            *filters = chooser->nameFilters();
         if (file.isEmpty()) {
             chooser->reject();
             return;
@@ -151,6 +153,7 @@ private Q_SLOTS:
         QCOMPARE(savedRecord(host),
                  sessionRecord(sid, {"web 1", "10.0.0.1", "22", "", "", "", "ssh", "password"}));
         QCOMPARE(host.loadSessionListCalls, 1);
+        QCOMPARE(host.selectedKeys, QStringList{sid});
         QVERIFY(host.messages.isEmpty());
         flushDeletes();
         QVERIFY(dialog.isNull());
@@ -164,7 +167,7 @@ private Q_SLOTS:
         commitText(edit(dialog, "edtServerName"), QStringLiteral("  운영 서버 "));
         QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral(" db.example "));
         edit(dialog, "edtPort")->clear();
-        QTest::keyClicks(edit(dialog, "edtPort"), QStringLiteral("80a80b8x0")); // digits only, five at most
+        QTest::keyClicks(edit(dialog, "edtPort"), QStringLiteral("65a5b3x59")); // digits only, five at most
         QTest::keyClicks(edit(dialog, "edtUserId"), QStringLiteral(" root "));
         QTest::keyClicks(edit(dialog, "edtPassword"), QStringLiteral("  s3\"c/r\\et  "));
         clickOk(dialog);
@@ -172,7 +175,7 @@ private Q_SLOTS:
         // Korean stays literal; quote, solidus and backslash are escaped.
         QCOMPARE(savedRecord(host),
                  sessionRecord(dialog->SID(),
-                               {"운영 서버", "db.example", "80808", "root", "s3\"c/r\\et", "", "ssh", "password"}));
+                               {"운영 서버", "db.example", "65535", "root", "s3\"c/r\\et", "", "ssh", "password"}));
         QVERIFY(savedRecord(host).contains(QStringLiteral("\"svnm\":\"운영 서버\"")));
         QVERIFY(savedRecord(host).contains(QStringLiteral("\"password\":\"s3\\\"c\\/r\\\\et\"")));
     }
@@ -217,37 +220,87 @@ private Q_SLOTS:
         QCOMPARE(host.loadSessionListCalls, 0);
     }
 
-    void enterActsAsOkOnlyInPasswordBox_data()
+    // Enter in any box is OK: it saves when the values are complete, and
+    // otherwise says what is missing, as OK does.
+    void enterActsAsOk_data()
     {
         QTest::addColumn<QString>("box");
-        QTest::addColumn<bool>("saves");
-        QTest::newRow("password") << "edtPassword" << true;
-        QTest::newRow("server name") << "edtServerName" << false;
-        QTest::newRow("address") << "edtIP" << false;
-        QTest::newRow("port") << "edtPort" << false;
-        QTest::newRow("user") << "edtUserId" << false;
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message"); // empty: saved
+        QTest::newRow("password") << "edtPassword" << int(Qt::Key_Return) << "web" << QString();
+        QTest::newRow("server name") << "edtServerName" << int(Qt::Key_Return) << "web" << QString();
+        QTest::newRow("address, keypad Enter") << "edtIP" << int(Qt::Key_Enter) << "web" << QString();
+        QTest::newRow("port") << "edtPort" << int(Qt::Key_Return) << "web" << QString();
+        QTest::newRow("user") << "edtUserId" << int(Qt::Key_Return) << "web" << QString();
+        QTest::newRow("name missing") << "edtUserId" << int(Qt::Key_Return) << ""
+                                      << QStringLiteral("Please input \"Server Name\"");
     }
-    void enterActsAsOkOnlyInPasswordBox()
+    void enterActsAsOk()
     {
         QFETCH(QString, box);
+        QFETCH(int, key);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        TDialogTestHost host;
+        QPointer<TfrmPuttyConfig> dialog = open(host);
+        QTest::keyClicks(edit(dialog, "edtServerName"), name);
+        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.1"));
+        QTest::keyClicks(edit(dialog, "edtPassword"), QStringLiteral("pw"));
+        QLineEdit* target = edit(dialog, box.toLatin1().constData());
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key));
+
+        if (message.isEmpty()) {
+            QVERIFY(host.messages.isEmpty());
+            QCOMPARE(savedRecord(host), sessionRecord(dialog->SID(), {"web", "10.0.0.1", "22", "", "pw", "", "ssh",
+                                                                      "password"}));
+            flushDeletes();
+            QVERIFY(dialog.isNull());
+        } else {
+            QCOMPARE(host.messages.size(), 1);
+            QCOMPARE(host.messages.first().text, message);
+            QVERIFY(host.sessions().isEmpty());
+            flushDeletes();
+            QVERIFY(dialog && dialog->isVisible());
+        }
+    }
+
+    // Only real ports are saved; an empty port stands for the type's default.
+    void portRange_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("65536") << "65536" << false;
+        QTest::newRow("99999") << "99999" << false;
+        QTest::newRow("00000") << "00000" << false;
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("65535") << "65535" << true;
+        QTest::newRow("empty") << "" << true;
+    }
+    void portRange()
+    {
+        QFETCH(QString, port);
         QFETCH(bool, saves);
         TDialogTestHost host;
         QPointer<TfrmPuttyConfig> dialog = open(host);
         QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral("web"));
         QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.1"));
-        QTest::keyClicks(edit(dialog, "edtPassword"), QStringLiteral("pw"));
-        QLineEdit* target = edit(dialog, box.toLatin1().constData());
-        target->setFocus();
-        QTest::keyClick(target, Qt::Key_Return);
-        QTest::keyClick(target, Qt::Key_Enter);
-
+        edit(dialog, "edtPort")->clear();
+        QTest::keyClicks(edit(dialog, "edtPort"), port);
+        edit(dialog, "edtUserId")->setFocus();
+        clickOk(dialog);
         if (saves) {
-            QCOMPARE(savedRecord(host), sessionRecord(dialog->SID(), {"web", "10.0.0.1", "22", "", "pw", "", "ssh",
-                                                                      "password"}));
+            QVERIFY(host.messages.isEmpty());
+            QCOMPARE(savedRecord(host),
+                     sessionRecord(dialog->SID(), {"web", "10.0.0.1", port, "", "", "", "ssh", "password"}));
         } else {
+            QCOMPARE(host.messages.size(), 1);
+            QCOMPARE(host.messages.first().text, QStringLiteral("\"Port\" must be a number from 1 to 65535"));
+            QCOMPARE(host.messages.first().icon, QMessageBox::Warning);
+            QCOMPARE(dialog->focusWidget()->objectName(), QStringLiteral("edtPort"));
             QVERIFY(host.sessions().isEmpty());
-            flushDeletes();
-            QVERIFY(dialog && dialog->isVisible());
         }
     }
 
@@ -260,9 +313,10 @@ private Q_SLOTS:
         QTest::newRow("down") << "22" << "UpDown1Down" << "21";
         QTest::newRow("up stops at 65535") << "65535" << "UpDown1Up" << "65535";
         QTest::newRow("up on a port beyond range") << "99999" << "UpDown1Up" << "65535";
-        QTest::newRow("down stops at 0") << "0" << "UpDown1Down" << "0";
+        QTest::newRow("down stops at 1") << "1" << "UpDown1Down" << "1";
+        QTest::newRow("down on 0") << "0" << "UpDown1Down" << "1";
         QTest::newRow("up on empty") << "" << "UpDown1Up" << "1";
-        QTest::newRow("down on empty") << "" << "UpDown1Down" << "0";
+        QTest::newRow("down on empty") << "" << "UpDown1Down" << "1";
         QTest::newRow("leading zeros") << "0080" << "UpDown1Up" << "81";
     }
     void portArrows()
@@ -279,7 +333,7 @@ private Q_SLOTS:
         QCOMPARE(edit(dialog, "edtPort")->text(), result);
     }
 
-    // Every change of server type puts that type's default port, whatever was typed;
+    // A default port follows the server type, a chosen one stays;
     // Remote Desktop allows password login only.
     void serverTypeSetsPortAndMode()
     {
@@ -292,6 +346,11 @@ private Q_SLOTS:
         edit(dialog, "edtPort")->setText(QStringLiteral("2222"));
 
         pickServerType(dialog, 1);
+        QCOMPARE(edit(dialog, "edtPort")->text(), QStringLiteral("2222"));
+        pickServerType(dialog, 0);
+        QCOMPARE(edit(dialog, "edtPort")->text(), QStringLiteral("2222"));
+        edit(dialog, "edtPort")->setText(QStringLiteral("22"));
+        pickServerType(dialog, 1);
         QCOMPARE(edit(dialog, "edtPort")->text(), QStringLiteral("3389"));
         QVERIFY(password->isChecked());
         QVERIFY(!password->isEnabled());
@@ -300,7 +359,7 @@ private Q_SLOTS:
         QVERIFY(child<QWidget>(dialog, "btnShowPassword")->isVisible());
         QVERIFY(!child<QWidget>(dialog, "btnPPK")->isVisible());
 
-        edit(dialog, "edtPort")->setText(QStringLiteral("3390"));
+        edit(dialog, "edtPort")->clear();
         pickServerType(dialog, 0);
         QCOMPARE(edit(dialog, "edtPort")->text(), QStringLiteral("22"));
         QVERIFY(password->isEnabled());
@@ -335,20 +394,37 @@ private Q_SLOTS:
         QTest::mouseClick(show, Qt::LeftButton);
         QCOMPARE(password->echoMode(), QLineEdit::Normal);
 
-        // Key mode: the box is the chooser's, unmasked, and starts empty.
+        // Key mode: the box is the chooser's, unmasked, labelled for the key file, and starts empty.
+        auto* label = child<QLabel>(dialog, "edtPasswordLabel");
+        QCOMPARE(label->text(), QStringLiteral("Password"));
         QTest::mouseClick(child<QRadioButton>(dialog, "rbKeyPPK"), Qt::LeftButton);
         QVERIFY(password->text().isEmpty());
         QVERIFY(!password->isEnabled());
         QVERIFY(!show->isVisible());
         QVERIFY(child<QWidget>(dialog, "btnPPK")->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("Key File"));
+        QCOMPARE(label->geometry().right() + 1 + 3, password->x()); // still right before the box
+        password->setText(QStringLiteral("id_lab.ppk")); // as the chooser fills it
 
-        // Back in Password mode the box is empty and masked again.
+        // Back in Password mode the typed password is back, masked again; the key file waits.
         QTest::mouseClick(child<QRadioButton>(dialog, "rbKeyPassword"), Qt::LeftButton);
-        QVERIFY(password->text().isEmpty());
+        QCOMPARE(password->text(), QStringLiteral("secret"));
         QVERIFY(password->isEnabled());
         QCOMPARE(password->echoMode(), QLineEdit::Password);
         QVERIFY(show->isVisible());
         QVERIFY(!child<QWidget>(dialog, "btnPPK")->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("Password"));
+        QTest::mouseClick(child<QRadioButton>(dialog, "rbKeyPPK"), Qt::LeftButton);
+        QCOMPARE(password->text(), QStringLiteral("id_lab.ppk"));
+
+        // Remote Desktop takes the password; saving keeps only the value of the mode shown.
+        pickServerType(dialog, 1);
+        QCOMPARE(password->text(), QStringLiteral("secret"));
+        QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral("desk"));
+        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.2"));
+        clickOk(dialog);
+        QCOMPARE(savedRecord(host),
+                 sessionRecord(dialog->SID(), {"desk", "10.0.0.2", "3389", "", "secret", "", "rdp", "password"}));
     }
 
     void keyFileChooser_data()
@@ -381,9 +457,12 @@ private Q_SLOTS:
         // A cancelled choice changes nothing.
         QString title;
         QString directory;
-        answerKeyFileChooser(QString(), &title, &directory);
+        QStringList filters;
+        answerKeyFileChooser(QString(), &title, &directory, &filters);
         QTest::mouseClick(child<QWidget>(dialog, "btnPPK"), Qt::LeftButton);
         QCOMPARE(title, QStringLiteral("Select Private Key File"));
+        // Keys of other formats can be chosen too: PuTTY says itself when it cannot read one.
+        QCOMPARE(filters, (QStringList{QStringLiteral("Putty Private Key Files (*.ppk)"), QStringLiteral("All Files (*)")}));
         QCOMPARE(directory, base.filePath(QStringLiteral("key")));
         QVERIFY(edit(dialog, "edtPassword")->text().isEmpty());
 

@@ -6,6 +6,7 @@
 #include "../e2e/SshFixture.h"
 
 #include "controls/LBButton.h"
+#include "dialogs/untMessageDlg.h"
 #include "shell/untPTMain.h"
 #include "ssh/untPuttyClient.h"
 #include "store/untItemClass.h"
@@ -150,7 +151,10 @@ private Q_SLOTS:
             };
             QTRY_COMPARE_WITH_TIMEOUT(lines(), kSessions, 20000);
 
+            // The question before closing running sessions is answered as a user would.
+            SetMessageHandler([](const TMessageRequest&) { return QMessageBox::Yes; });
             window.findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
+            SetMessageHandler({});
             QCOMPARE(window.ClientArea()->subWindowList().size(), 0);
             QTRY_COMPARE_WITH_TIMEOUT(shells(), 0, 20000);
             if (round == 0) {

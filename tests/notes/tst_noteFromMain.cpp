@@ -3,9 +3,12 @@
 #include "dialogs/untMessageDlg.h"
 #include "notes/untNote.h"
 #include "shell/untPTMain.h"
+#include "shell/untTabStrip.h"
 #include "store/untItemClass.h"
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -113,6 +116,82 @@ private Q_SLOTS:
         // No notes window outlives the main window and its session database.
         window.reset();
         QVERIFY(note.isNull());
+        SetMessageHandler({});
+    }
+
+    // Before the main window ends sessions (a tab's close button, Close All,
+    // Exit) it asks about every notes window with unsaved changes inside them,
+    // and at exit about the tree's notes too; Cancel keeps everything open.
+    void unsavedNotesAskBeforeTheirWindowsGo()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("catalogue.dat"));
+        {
+            store::TDB db(kCipher);
+            db.SetDBFile(file);
+            db.AddSession(QStringLiteral("f-a"), QStringLiteral("s1"), sessionRecord(QStringLiteral("s1"), QStringLiteral("web1")));
+            db.AddSession(QStringLiteral("f-a"), QStringLiteral("s2"), sessionRecord(QStringLiteral("s2"), QStringLiteral("db1")));
+        }
+        QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                      QStringLiteral("/Quorlan/Korvane/Default.conf"),
+                  QSettings::IniFormat)
+            .setValue(QStringLiteral("db"), file);
+        QStringList messages;
+        QList<QMessageBox::StandardButton> noteAnswers;
+        SetMessageHandler([&](const TMessageRequest& request) {
+            messages << request.text;
+            if (request.checked)
+                return QMessageBox::Yes; // "Close 1 open session?"
+            return noteAnswers.isEmpty() ? QMessageBox::Cancel : noteAnswers.takeFirst();
+        });
+        auto window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+        // A session window as the SSH and Remote Desktop windows register, with its own notes.
+        QPointer<QMdiSubWindow> session = new QMdiSubWindow;
+        session->setWidget(new QWidget);
+        window->ClientArea()->addSubWindow(session);
+        session->show();
+        window->AddOpenItem(QStringLiteral("web1 [1]"), QStringLiteral("web1"), session);
+        connect(session, &QObject::destroyed, window.get(), [&window, raw = session.data()] { window->RemoveOpenItem(raw); });
+        auto* sessionNote = new TfrmNote(*window, session);
+        QVERIFY(sessionNote->SetData(sessionRecord(QStringLiteral("s1"), QStringLiteral("web1"))));
+        sessionNote->ShowOwner(session, TFormDirection::fdRight);
+        sessionNote->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("session note"));
+        const QString question = QStringLiteral("Save changes to the notes of web1?");
+
+        QTest::mouseClick(window->TabStrip()->tabButton(0, QTabBar::RightSide), Qt::LeftButton);
+        QCOMPARE(messages, QStringList{question});
+        QVERIFY(session);
+        messages.clear();
+        window->findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
+        QCOMPARE(messages, QStringList({QStringLiteral("Close 1 open session?"), question}));
+        QVERIFY(session);
+
+        // The tree's notes window, without an owner, is asked about at exit.
+        auto* treeNote = new TfrmNote(*window, nullptr);
+        QVERIFY(treeNote->SetData(sessionRecord(QStringLiteral("s2"), QStringLiteral("db1"))));
+        treeNote->ShowOwner(window.get(), TFormDirection::fdCenter);
+        treeNote->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("tree note"));
+        messages.clear();
+        noteAnswers = {QMessageBox::Discard, QMessageBox::Cancel};
+        window->findChild<QAction*>(QStringLiteral("mm_Exit"))->trigger();
+        QCOMPARE(messages.size(), 3);
+        QCOMPARE(messages.at(2), QStringLiteral("Save changes to the notes of db1?"));
+        QVERIFY(window->isVisible());
+        QVERIFY(session);
+
+        messages.clear();
+        noteAnswers = {QMessageBox::Save};
+        window->findChild<QAction*>(QStringLiteral("mm_Exit"))->trigger();
+        // The session's notes were discarded before: only the tree's are asked about.
+        QCOMPARE(messages, QStringList({QStringLiteral("Close 1 open session?"), QStringLiteral("Save changes to the notes of db1?")}));
+        QVERIFY(!window->isVisible());
+        QVERIFY(session.isNull());
+        QCOMPARE(window->SessionDB().GetNote(QStringLiteral("s2")), QStringLiteral("[{\"name\":\"Default\",\"text\":\"tree note\"}]"));
+        QCOMPARE(window->SessionDB().GetNote(QStringLiteral("s1")), QString());
+        window.reset();
         SetMessageHandler({});
     }
 };

@@ -174,15 +174,76 @@ private Q_SLOTS:
                            "{\"name\":\"C\",\"text\":\"third\"}]"));
     }
 
-    void closeDropsUnsavedChanges()
+    // Closing with unsaved changes asks; an unchanged note closes without a word.
+    void closeAsksAboutUnsavedChanges_data()
     {
+        QTest::addColumn<QString>("typed"); // empty: nothing changed
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("stored"); // the first tab's text in the file afterwards
+        QTest::newRow("unchanged") << QString() << int(QMessageBox::Cancel) << true << "a";
+        QTest::newRow("save") << "kept" << int(QMessageBox::Save) << true << "kept";
+        QTest::newRow("discard") << "dropped" << int(QMessageBox::Discard) << true << "a";
+        QTest::newRow("cancel") << "still here" << int(QMessageBox::Cancel) << false << "a";
+    }
+    void closeAsksAboutUnsavedChanges()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(QString, stored);
+        m_answer = QMessageBox::StandardButton(answer);
         QPointer<TfrmNote> note = open(threeTabs());
         QVERIFY(note);
-        controls(note).memo->setPlainText(QStringLiteral("lost"));
+        if (!typed.isEmpty())
+            controls(note).memo->setPlainText(typed);
         QTest::mouseClick(controls(note).close, Qt::LeftButton);
         test::flushDeletes();
-        QVERIFY(note.isNull());
-        QCOMPARE(db().GetNote(QStringLiteral("s1")), threeTabs());
+
+        QCOMPARE(m_messages, typed.isEmpty() ? QStringList()
+                                             : QStringList{QStringLiteral("Save changes to the notes of web01?")});
+        QCOMPARE(note.isNull(), closes);
+        if (!closes)
+            QCOMPARE(controls(note).memo->toPlainText(), typed);
+        QCOMPARE(notes::ReadNoteText(db().GetNote(QStringLiteral("s1"))).constFirst().text, stored);
+    }
+
+    // The owner window's close asks too; Cancel keeps the owner and the notes,
+    // which then live on their own so that a second close cannot lose them.
+    void ownerCloseAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("ownerCloses");
+        QTest::newRow("save") << int(QMessageBox::Save) << true;
+        QTest::newRow("discard") << int(QMessageBox::Discard) << true;
+        QTest::newRow("cancel") << int(QMessageBox::Cancel) << false;
+    }
+    void ownerCloseAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, ownerCloses);
+        m_answer = QMessageBox::StandardButton(answer);
+        QPointer<QWidget> owner = new QWidget;
+        owner->setAttribute(Qt::WA_DeleteOnClose);
+        owner->show();
+        QPointer<TfrmNote> note = open(threeTabs(), owner);
+        QVERIFY(note);
+        controls(note).memo->setPlainText(QStringLiteral("typed"));
+        owner->close();
+        test::flushDeletes();
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Save changes to the notes of web01?")});
+        QCOMPARE(owner.isNull(), ownerCloses);
+        QCOMPARE(note.isNull(), ownerCloses);
+        const QString first = notes::ReadNoteText(db().GetNote(QStringLiteral("s1"))).constFirst().text;
+        QCOMPARE(first, answer == QMessageBox::Save ? QStringLiteral("typed") : QStringLiteral("a"));
+        if (ownerCloses)
+            return;
+        m_messages.clear();
+        owner->close();
+        test::flushDeletes();
+        QVERIFY(owner.isNull());
+        QVERIFY(note && note->isVisible());
+        QCOMPARE(controls(note).memo->toPlainText(), QStringLiteral("typed"));
         QVERIFY(m_messages.isEmpty());
     }
 

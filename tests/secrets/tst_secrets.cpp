@@ -6,6 +6,7 @@
 #include "../e2e/SshFixture.h"
 #include "../rdp/RdpFixture.h"
 
+#include "dialogs/untMessageDlg.h"
 #include "rdp/untRDPCertDlg.h"
 #include "rdp/untRDPClient.h"
 #include "shell/untPTMain.h"
@@ -135,7 +136,10 @@ private Q_SLOTS:
             QCOMPARE(window.ClientArea()->subWindowList().size(), 2);
             // Both log in (the RDP picture arrives; the SSH user's shell runs).
             QTest::qWait(4000);
+            // The question before closing running sessions is answered as a user would.
+            SetMessageHandler([](const TMessageRequest&) { return QMessageBox::Yes; });
             window.close();
+            SetMessageHandler({});
         }
         watch.stop();
         rdp::SetCertificateHandler({});

@@ -10,9 +10,12 @@
 #include "store/untItemClass.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -25,6 +28,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <QStyleOptionButton>
+
+#include <cmath>
 #include <memory>
 
 using namespace korvane;
@@ -64,6 +70,18 @@ QString sessionRecord(const QString& cid, const QString& sid, const QString& nam
                                    {QStringLiteral("script"), QString()},
                                    {QStringLiteral("stype"), type},
                                    {QStringLiteral("keytype"), QStringLiteral("password")}});
+}
+
+// WCAG contrast ratio of two colours (1 to 21).
+double contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QStringList treeText(QTreeWidget* tree)
@@ -181,7 +199,9 @@ private Q_SLOTS:
         QCOMPARE(window->SessionTree()->font().family(), QStringLiteral("Tahoma"));
         QCOMPARE(window->SessionTree()->font().pointSize(), 9);
         QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
-        QVERIFY(!window->findChild<TLBButton*>(QStringLiteral("btnGroupAdd"))->Enabled());
+        // "Add Folder" can be clicked, to say why it cannot add one yet.
+        auto* addFolder = window->findChild<TLBButton*>(QStringLiteral("btnGroupAdd"));
+        QVERIFY(addFolder->Enabled());
         QCOMPARE(window->findChild<QTabBar*>(QStringLiteral("TabManager"))->count(), 0);
 
         // PuTTY's defaults are reset at every start.
@@ -190,13 +210,109 @@ private Q_SLOTS:
         QCOMPARE(defaults.readAll(), QByteArray("WarnOnClose=0\nBeep=0\nFontQuality=3\n"));
 
         // "Add Folder" without a session file only warns.
-        window->btnGroupAddClick();
+        QTest::mouseClick(addFolder, Qt::LeftButton, {}, addFolder->rect().center());
         QCOMPARE(m_messages, QStringList{QStringLiteral("Create a session save file first.\r\n(File -> New Session File)")});
+        QVERIFY(!TfrmGroupConfig::Current());
 
         window->close();
         QCOMPARE(setting(QStringLiteral("Window.Maxmized")), QStringLiteral("0"));
         QCOMPARE(setting(QStringLiteral("Position")),
                  QStringLiteral("%1,%2,1242,752").arg((screen.width() - 1242) / 2).arg((screen.height() - 752) / 2));
+    }
+
+    // The empty tree says what to do next and offers it: a session file first,
+    // then a folder; once there is a folder the tree itself shows.
+    void emptyTreeLeadsTheWay()
+    {
+        auto window = start();
+        QVERIFY(window);
+        auto* empty = window->findChild<QWidget*>(QStringLiteral("pnlEmptyTree"));
+        auto* label = window->findChild<QLabel*>(QStringLiteral("lblEmptyTree"));
+        auto* newFile = window->findChild<QPushButton*>(QStringLiteral("btnEmptyNewFile"));
+        auto* openFile = window->findChild<QPushButton*>(QStringLiteral("btnEmptyOpenFile"));
+        auto* addFolder = window->findChild<QPushButton*>(QStringLiteral("btnEmptyAddFolder"));
+        QVERIFY(empty->isVisible());
+        QVERIFY(!window->SessionTree()->isVisible());
+        QVERIFY(label->text().startsWith(QStringLiteral("No session file is open")));
+        QCOMPARE(newFile->text(), QStringLiteral("New Session File…"));
+        QCOMPARE(openFile->text(), QStringLiteral("Open Session File…"));
+        QVERIFY(newFile->isVisible() && openFile->isVisible() && !addFolder->isVisible());
+
+        QTest::mouseClick(openFile, Qt::LeftButton); // cancelled
+        QCOMPARE(m_fileRequests.size(), 1);
+        QCOMPARE(m_fileRequests.last().title, QStringLiteral("Open File..."));
+        QVERIFY(empty->isVisible());
+
+        m_chosenFile = m_dir->filePath(QStringLiteral("first.dat"));
+        QTest::mouseClick(newFile, Qt::LeftButton);
+        QCOMPARE(m_fileRequests.last().title, QStringLiteral("Create New File..."));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [first.dat]"));
+        QVERIFY(empty->isVisible());
+        QVERIFY(label->text().startsWith(QStringLiteral("This session file has no folders")));
+        QVERIFY(!newFile->isVisible() && !openFile->isVisible() && addFolder->isVisible());
+
+        QTest::mouseClick(addFolder, Qt::LeftButton);
+        QDialog* folder = TfrmGroupConfig::Current();
+        QVERIFY(folder);
+        QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("Lab"));
+        QTest::keyClick(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), Qt::Key_Return);
+        QTRY_VERIFY(!TfrmGroupConfig::Current());
+        QVERIFY(!empty->isVisible());
+        QVERIFY(window->SessionTree()->isVisible());
+
+        // Deleting the last folder brings the hint back.
+        window->SessionTree()->setCurrentItem(node(window->SessionTree(), QStringLiteral("Lab")));
+        window->N_Group_DeleteClick();
+        QVERIFY(empty->isVisible());
+        QVERIFY(addFolder->isVisible());
+    }
+
+    // In the dark palette the outline of a check box, an edit field and its
+    // focus frame must be seen: enough of its pixels at 3:1 or more against the bar.
+    void controlsStandOutInTheDarkPalette_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("on"); // checked, or focused for the edit field
+        QTest::newRow("check box") << "cbRealMode" << false;
+        QTest::newRow("ticked check box") << "cbxAll" << true;
+        QTest::newRow("edit field") << "edtCommand" << false;
+        QTest::newRow("focused edit field") << "edtCommand" << true;
+    }
+    void controlsStandOutInTheDarkPalette()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, on);
+        auto window = start();
+        QVERIFY(window);
+        auto* bar = window->findChild<QWidget*>(QStringLiteral("pnlBTMain"));
+        auto* widget = bar->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QRect outline = QRect(widget->mapTo(bar, QPoint(0, 0)), widget->size());
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            box->setChecked(on);
+            QStyleOptionButton option;
+            option.initFrom(box);
+            outline = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).translated(outline.topLeft());
+        } else if (on) {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            widget->setFocus();
+            QTRY_VERIFY(widget->hasFocus());
+        }
+        const QImage image = bar->grab().toImage();
+        const QColor background = bar->palette().color(QPalette::Window);
+        // The ring of pixels along the outline, one pixel inwards included.
+        int seen = 0;
+        for (int y = outline.top(); y <= outline.bottom(); ++y) {
+            for (int x = outline.left(); x <= outline.right(); ++x) {
+                const bool ring = x - outline.left() < 2 || outline.right() - x < 2 || y - outline.top() < 2 ||
+                                  outline.bottom() - y < 2;
+                if (ring && contrast(image.pixelColor(x, y), background) >= 3.0)
+                    ++seen;
+            }
+        }
+        QVERIFY2(seen >= outline.width() + outline.height(),
+                 qPrintable(QStringLiteral("%1 of the outline's pixels stand out").arg(seen)));
     }
 
     void placementRestored_data()
@@ -406,6 +522,55 @@ private Q_SLOTS:
         popmGroup->close();
     }
 
+    // The tree from the keyboard: arrows select, Enter opens, Delete deletes
+    // after the question, F2 opens the node's dialog.
+    void treeFromTheKeyboard()
+    {
+        prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        RecordingOpener opener;
+        window->SetSessionOpener(&opener);
+        QTreeWidget* tree = window->SessionTree();
+        auto* addSession = window->findChild<TLBButton*>(QStringLiteral("btnNewSession"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
+
+        tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
+        QVERIFY(addSession->Enabled());
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("dc"));
+        QVERIFY(!addSession->Enabled());
+        QTest::keyClick(tree, Qt::Key_Return);
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTest::keyClick(tree, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(opener.opened, QStringList({QStringLiteral("rdp:dc"), QStringLiteral("ssh:web1")}));
+
+        QTest::keyClick(tree, Qt::Key_F2);
+        QVERIFY(TfrmPuttyConfig::Current());
+        QCOMPARE(TfrmPuttyConfig::Current()->SID(), QStringLiteral("s3"));
+        TfrmPuttyConfig::Current()->close();
+        QTRY_VERIFY(!TfrmPuttyConfig::Current());
+
+        m_answer = QMessageBox::No;
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Do you want delete?")});
+        QVERIFY(node(tree, QStringLiteral("web1")));
+        m_answer = QMessageBox::Yes;
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QVERIFY(!node(tree, QStringLiteral("web1")));
+
+        tree->setCurrentItem(node(tree, QStringLiteral("b servers")));
+        QTest::keyClick(tree, Qt::Key_F2);
+        QVERIFY(TfrmGroupConfig::Current());
+        QCOMPARE(TfrmGroupConfig::Current()->CID(), QStringLiteral("f-b"));
+        TfrmGroupConfig::Current()->close();
+        QTRY_VERIFY(!TfrmGroupConfig::Current());
+        QCOMPARE(opener.opened.size(), 2); // nothing else was opened on the way
+    }
+
     void deletions()
     {
         const QString file = prepareFile();
@@ -491,6 +656,69 @@ private Q_SLOTS:
         QCOMPARE(setting(QStringLiteral("db")), existing);
     }
 
+    // A file that cannot be opened leaves everything as it was: the file in
+    // use, its caption, its tree, the start-up file and saving into it.
+    void failedOpenKeepsTheCurrentFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("encrypted with another key") << "foreign";
+        QTest::newRow("text file") << "text";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void failedOpenKeepsTheCurrentFile()
+    {
+        QFETCH(QString, kind);
+        const QString current = prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        const QStringList treeBefore = treeText(window->SessionTree());
+
+        const QString bad = m_dir->filePath(QStringLiteral("bad.dat"));
+        if (kind == QLatin1String("foreign")) {
+            store::TDB other(QStringLiteral("another key"));
+            other.SetDBFile(bad);
+            other.InitDB();
+        } else if (kind == QLatin1String("text")) {
+            QFile text(bad);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("host list\nweb1 10.0.0.1\n");
+        } else {
+            QVERIFY(QDir().mkpath(bad));
+        }
+        m_chosenFile = bad;
+        window->findChild<QAction*>(QStringLiteral("mm_OpenDB"))->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(bad), qPrintable(m_messages.first()));
+
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
+        QCOMPARE(window->DBFile(), current);
+        QCOMPARE(window->SessionDB().DBFile(), current);
+        QCOMPARE(setting(QStringLiteral("db")), current);
+        QCOMPARE(treeText(window->SessionTree()), treeBefore);
+
+        // Saving still goes to the current file, without a word.
+        m_messages.clear();
+        window->btnGroupAddClick();
+        QDialog* folder = TfrmGroupConfig::Current();
+        QVERIFY(folder);
+        QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("c servers"));
+        QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTRY_VERIFY(!TfrmGroupConfig::Current());
+        QCOMPARE(m_messages, QStringList());
+        QVERIFY(node(window->SessionTree(), QStringLiteral("c servers")));
+        store::TDB db(kCipher);
+        db.SetDBFile(current);
+        db.SelectCategory();
+        int folders = 0;
+        while (!db.Eof()) {
+            ++folders;
+            db.Next();
+        }
+        db.Close();
+        QCOMPARE(folders, 3);
+    }
+
     void catalogueBuiltThroughTheDialogs()
     {
         const QString file = m_dir->filePath(QStringLiteral("new.dat"));
@@ -511,6 +739,8 @@ private Q_SLOTS:
                 folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName"))->insert(name);
                 QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
                 QTRY_VERIFY(!TfrmGroupConfig::Current());
+                QCOMPARE(window->SessionTree()->currentItem()->text(0), name); // the new folder stays selected
+                QVERIFY(window->SessionTree()->currentItem()->isSelected());
             }
             QCOMPARE(treeText(window->SessionTree()), QStringList({QStringLiteral("Lab"), QStringLiteral("운영 서버")}));
 
@@ -531,6 +761,8 @@ private Q_SLOTS:
                 QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtUserId")), QStringLiteral("admin"));
                 QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
                 QTRY_VERIFY(!TfrmPuttyConfig::Current());
+                QCOMPARE(tree->currentItem()->text(0), name); // the new session stays selected
+                QVERIFY(tree->currentItem()->isSelected());
             };
             addSession(QStringLiteral("Lab"), 0, QStringLiteral("web"), QStringLiteral("127.0.0.1"));
             addSession(QStringLiteral("Lab"), 1, QStringLiteral("desk"), QStringLiteral("127.0.0.2"));
@@ -547,6 +779,7 @@ private Q_SLOTS:
             QTest::keyClicks(name, QStringLiteral("alpha"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
             QTRY_VERIFY(!TfrmPuttyConfig::Current());
+            QCOMPARE(window->SessionTree()->currentItem()->text(0), QStringLiteral("alpha"));
             node(window->SessionTree(), QStringLiteral("운영 서버"))->setExpanded(false);
             window->close();
         }
@@ -558,6 +791,57 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("Lab"), QStringLiteral("  alpha"), QStringLiteral("  desk"), QStringLiteral("운영 서버")}));
         QVERIFY(!node(window->SessionTree(), QStringLiteral("운영 서버"))->isExpanded());
         QCOMPARE(node(window->SessionTree(), QStringLiteral("alpha"))->ImageIndex(), int(imgSSH));
+    }
+
+    // Without Real Time the input line is a command line: Enter sends, Up and
+    // Down bring back the last lines sent; the placeholder says which mode it is in.
+    void typingLineEnterAndHistory()
+    {
+        auto window = start();
+        QVERIFY(window);
+        auto* line = window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));
+        auto* realTime = window->findChild<QCheckBox*>(QStringLiteral("cbRealMode"));
+        QVERIFY(line->placeholderText().contains(QStringLiteral("Enter")));
+        line->setFocus();
+
+        // With no session ticked the line still goes out: on the clipboard, the line cleared.
+        QTest::keyClicks(line, QStringLiteral("uname -a"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(line->text(), QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("uname -a"));
+        for (int i = 1; i <= 55; ++i) {
+            QTest::keyClicks(line, QStringLiteral("echo %1").arg(i));
+            QTest::keyClick(line, Qt::Key_Enter, Qt::KeypadModifier);
+        }
+        QTest::keyClicks(line, QStringLiteral("half"));
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QStringLiteral("echo 55"));
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QStringLiteral("echo 54"));
+        QTest::keyClick(line, Qt::Key_Down);
+        QTest::keyClick(line, Qt::Key_Down);
+        QCOMPARE(line->text(), QStringLiteral("half")); // what was being typed
+        QTest::keyClick(line, Qt::Key_Down);
+        QCOMPARE(line->text(), QStringLiteral("half"));
+        for (int i = 0; i < 60; ++i)
+            QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QStringLiteral("echo 6")); // fifty lines are kept
+        QTest::keyClick(line, Qt::Key_Return);
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QStringLiteral("echo 6")); // sent again: now the last
+
+        // Real Time: keys go to the sessions as typed; Enter is one of them, not Send.
+        line->clear();
+        QTest::mouseClick(realTime, Qt::LeftButton, {}, QPoint(6, realTime->height() / 2));
+        QVERIFY(realTime->isChecked());
+        QVERIFY(line->placeholderText().startsWith(QStringLiteral("Real Time")));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClicks(line, QStringLiteral("ls"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(line->text(), QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QString());
     }
 
     void aboutBox()

@@ -2,6 +2,8 @@
 // window under Xvfb. The session windows here are plain child windows that
 // register and leave the way the SSH and Remote Desktop windows do.
 
+#include "dialogs/untMessageDlg.h"
+#include "shell/untConfig.h"
 #include "shell/untPTMain.h"
 #include "shell/untTabStrip.h"
 
@@ -9,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTreeWidget>
@@ -60,6 +63,18 @@ class TestOpenSessions : public QObject {
 
 private:
     std::unique_ptr<TfrmPTMain> m_window;
+    QStringList m_messages;
+    QMessageBox::StandardButton m_answer = QMessageBox::Yes;
+    bool m_tickDontAsk = false;
+
+    static QString confirmSetting()
+    {
+        return QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/Quorlan/Korvane/Default.conf"),
+                         QSettings::IniFormat)
+            .value(QString::fromLatin1(kConfirmCloseSessionsKey))
+            .toString();
+    }
 
     TTestChild* open(const QString& name) { return new TTestChild(*m_window, name); }
     QStringList views() const
@@ -79,12 +94,27 @@ private Q_SLOTS:
     void init()
     {
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
+        m_messages.clear();
+        m_answer = QMessageBox::Yes;
+        m_tickDontAsk = false;
+        SetMessageHandler([this](const TMessageRequest& request) {
+            m_messages << request.text;
+            if (request.checked) {
+                m_messages << request.checkText;
+                *request.checked = m_tickDontAsk;
+            }
+            return m_answer;
+        });
         m_window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        m_window.reset();
+        SetMessageHandler({});
+    }
 
     void titlesNumberAndNeverRepeat()
     {
@@ -268,6 +298,85 @@ private Q_SLOTS:
 
         m_window->findChild<QAction*>(QStringLiteral("mm_ViewSessionTree"))->trigger();
         QTRY_COMPARE(left(), sessions->width() + 4);
+    }
+
+    // Close All, Exit and the window's close box ask once before running
+    // sessions end; "No" keeps everything, "Don't ask again" is remembered.
+    void closingSessionsAsksOnce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("endsProgram");
+        QTest::newRow("Windows, Close All") << "mm_CloseAll" << false;
+        QTest::newRow("tab menu, Close All") << "TabMenu" << false;
+        QTest::newRow("File, Exit") << "mm_Exit" << true;
+        QTest::newRow("close box") << "" << true;
+    }
+    void closingSessionsAsksOnce()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, endsProgram);
+        auto command = [&] {
+            if (how.isEmpty()) {
+                m_window->close();
+            } else if (how == QLatin1String("TabMenu")) {
+                auto* menu = m_window->findChild<QMenu*>(QStringLiteral("TabMenu"));
+                Q_EMIT m_window->TabStrip()->TabPopupMenu(0, QPoint(10, 10));
+                QTRY_VERIFY(menu->isVisible());
+                menu->actions().constFirst()->trigger();
+                menu->close();
+            } else {
+                m_window->findChild<QAction*>(how)->trigger();
+            }
+        };
+        QList<QPointer<TTestChild>> sessions;
+        for (const char* name : {"a", "b", "c"})
+            sessions << open(QString::fromLatin1(name));
+
+        m_answer = QMessageBox::No;
+        command();
+        QCOMPARE(m_messages, QStringList({QStringLiteral("Close 3 open sessions?"), QStringLiteral("Don't ask again")}));
+        QCOMPARE(views().size(), 3);
+        QVERIFY(m_window->isVisible());
+
+        m_messages.clear();
+        m_answer = QMessageBox::Yes;
+        m_tickDontAsk = true;
+        command();
+        QCOMPARE(m_messages, QStringList({QStringLiteral("Close 3 open sessions?"), QStringLiteral("Don't ask again")}));
+        for (const QPointer<TTestChild>& session : std::as_const(sessions))
+            QVERIFY(session.isNull());
+        QCOMPARE(m_window->isVisible(), !endsProgram);
+        QCOMPARE(confirmSetting(), QStringLiteral("0"));
+
+        // Asked no more, in this run or the next.
+        m_window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_messages.clear();
+        open(QStringLiteral("d"));
+        command();
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(views(), QStringList());
+    }
+
+    // One session's tab closes at once; with no session open nothing is asked.
+    void closingOneSessionOrNoneAsksNothing()
+    {
+        open(QStringLiteral("a"));
+        open(QStringLiteral("b"));
+        QWidget* closeButton = m_window->TabStrip()->tabButton(0, QTabBar::RightSide);
+        QVERIFY(closeButton);
+        QTest::mouseClick(closeButton, Qt::LeftButton);
+        QTRY_COMPARE(views(), QStringList{QStringLiteral("b [2]")});
+        m_window->findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
+        QCOMPARE(m_messages, QStringList({QStringLiteral("Close 1 open session?"), QStringLiteral("Don't ask again")}));
+        QCOMPARE(views(), QStringList());
+        m_messages.clear();
+        m_window->findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
+        m_window->close();
+        QCOMPARE(m_messages, QStringList());
+        QVERIFY(!m_window->isVisible());
+        QCOMPARE(confirmSetting(), QString()); // "Yes" alone changes no setting
     }
 
     void closingTheMainWindowClosesSessions()
