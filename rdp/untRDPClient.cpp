@@ -303,10 +303,17 @@ void TfrmRDPClient::FindRemoteWindow()
         return;
     TWindowSystem& ws = TWindowSystem::Instance();
     // xfreerdp makes its window inside our panel once the session is connected.
-    const QList<platform::TWindowHandle> children = ws.ChildWindows(pnlRDPMain->winId());
-    if (children.isEmpty())
+    // The panel's own widgets (the message, the buttons) may have windows of
+    // their own there too: only another program's window is the remote desktop.
+    const platform::TWindowHandle panel = pnlRDPMain->winId();
+    platform::TWindowHandle remote = 0;
+    for (platform::TWindowHandle child : ws.ChildWindows(panel)) {
+        if (!ws.SameClient(child, panel))
+            remote = child;
+    }
+    if (!remote)
         return;
-    FRemoteWindow = children.constLast();
+    FRemoteWindow = remote;
     ShowMessage({});
     // A click into the remote desktop gives it the keyboard, and the click still reaches it.
     ws.FocusOnClick(pnlRDPMain->winId(), FRemoteWindow);

@@ -1,5 +1,6 @@
 #include "resources/AppIcon.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -32,11 +33,20 @@ QPixmap drawIcon(int size)
 
 QIcon KorvaneIcon()
 {
-    // Made afresh: a cached icon would outlive the application object at exit.
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128})
-        icon.addPixmap(drawIcon(size));
-    return icon;
+    // Made once: every new icon would fill the pixmap cache with its own scaled
+    // copies for each session window. It goes with the application object,
+    // which it must not outlive.
+    static QIcon* cached = nullptr;
+    if (!cached) {
+        cached = new QIcon;
+        for (int size : {16, 24, 32, 48, 64, 128})
+            cached->addPixmap(drawIcon(size));
+        qAddPostRoutine([] {
+            delete cached;
+            cached = nullptr;
+        });
+    }
+    return *cached;
 }
 
 } // namespace korvane

@@ -1382,8 +1382,10 @@ void TfrmPTMain::TabMenuItemClick(QAction* item)
     const int tag = item->data().toInt();
     if (tag == 0)
         mm_CloseAllClick();
-    else if (tag - 10 < TabManager->count())
+    else if (tag - 10 < TabManager->count()) {
+        TabManager->setCurrentIndex(tag - 10);
         TabManagerTabClicked(tag - 10);
+    }
     TabManager->update();
 }
 

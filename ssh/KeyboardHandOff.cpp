@@ -197,9 +197,19 @@ void KeyboardHandOff::ownControlPressed()
 void KeyboardHandOff::dialogClosed()
 {
     // Without a window manager nobody else hands the keyboard back when a
-    // dialog of ours goes.
-    if (m_owner == Owner::Program && mayGive() && focusIsFree())
+    // dialog of ours goes: it falls to the screen, and keys would go to
+    // whatever is under the pointer.
+    if (!m_window || !m_area || m_area->activeSubWindow() != m_window || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget())
+        return;
+    TWindowSystem& ws = TWindowSystem::Instance();
+    const TWindowHandle focus = ws.InputFocus();
+    if (focus != kNoFocus && focus != kPointerRoot && focus != ws.ScreenRoot())
+        return; // somebody holds it: a window manager has placed it, or another dialog
+    if (m_owner == Owner::Program && m_program())
         give();
+    else
+        m_window->window()->activateWindow();
 }
 
 bool KeyboardHandOff::eventFilter(QObject* watched, QEvent* event)

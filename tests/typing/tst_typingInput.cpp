@@ -306,9 +306,9 @@ private Q_SLOTS:
         QTest::keyClick(command(), Qt::Key_Home);
         QTest::keyClicks(command(), QStringLiteral("d"));
         QCOMPARE(command()->text(), QStringLiteral("abcd"));
+        // Enter sends the line, as the send button does (to no session here).
         QTest::keyClick(command(), Qt::Key_Return);
-        QCOMPARE(command()->text(), QStringLiteral("abcd"));
-        command()->clear();
+        QCOMPARE(command()->text(), QString());
 
         QCOMPARE(openSessions(2).size(), 2);
         QTest::mouseClick(allBox(), Qt::LeftButton);
