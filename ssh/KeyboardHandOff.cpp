@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -82,7 +83,10 @@ TWindowHandle KeyboardHandOff::top() const
 
 bool KeyboardHandOff::mayGive() const
 {
-    return m_window && m_area && m_area->activeSubWindow() == m_window && m_program() &&
+    // The current window, not the active one: the area calls no window active
+    // while the toolkit thinks our top-level inactive, as it does while a
+    // hosted program holds the keyboard.
+    return m_window && m_area && m_area->currentSubWindow() == m_window && m_program() &&
            !QApplication::activePopupWidget() && !QApplication::activeModalWidget();
 }
 
@@ -151,12 +155,24 @@ void KeyboardHandOff::clickedInto(TWindowHandle area, quint32 serverTime)
         chooseProgram();
 }
 
+bool KeyboardHandOff::isOurMainWindow(TWindowHandle window) const
+{
+    if (!m_window)
+        return false;
+    if (window == top())
+        return true;
+    // A native widget inside it (the toolkit focuses the window of the panel
+    // a program lives in when that panel gets the focus).
+    QWidget* widget = QWidget::find(static_cast<WId>(window));
+    return widget && widget->window() == m_window->window();
+}
+
 void KeyboardHandOff::focusArrived(TWindowHandle window, bool fromInside)
 {
     qCDebug(lcKeyboard) << m_window << "focus arrived on" << Qt::hex << window << "from inside" << fromInside
                         << "owner" << int(m_owner) << "regives" << m_regives << "may give" << mayGive() << "focus now"
                         << TWindowSystem::Instance().InputFocus();
-    if (window != top() || m_owner != Owner::Program || !mayGive())
+    if (!isOurMainWindow(window) || m_owner != Owner::Program || !mayGive())
         return;
     // Events arrive after the fact: only a focus that is still on our
     // top-level is answered.
@@ -178,7 +194,7 @@ void KeyboardHandOff::focusArrived(TWindowHandle window, bool fromInside)
 void KeyboardHandOff::activeWindowChanged(TWindowHandle window)
 {
     if (window == top())
-        focusArrived(window, false);
+        focusArrived(TWindowSystem::Instance().InputFocus(), false);
 }
 
 void KeyboardHandOff::ownControlPressed()
@@ -199,7 +215,7 @@ void KeyboardHandOff::dialogClosed()
     // Without a window manager nobody else hands the keyboard back when a
     // dialog of ours goes: it falls to the screen, and keys would go to
     // whatever is under the pointer.
-    if (!m_window || !m_area || m_area->activeSubWindow() != m_window || QApplication::activeModalWidget() ||
+    if (!m_window || !m_area || m_area->currentSubWindow() != m_window || QApplication::activeModalWidget() ||
         QApplication::activePopupWidget())
         return;
     TWindowSystem& ws = TWindowSystem::Instance();
@@ -218,6 +234,21 @@ bool KeyboardHandOff::eventFilter(QObject* watched, QEvent* event)
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // Keys typed in the moment between a window manager's focus move and
+        // our answer reach the program's panel: they belong to the program.
+        if (widget == m_programArea && m_owner == Owner::Program && m_program()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (event->type() == QEvent::KeyPress && key->nativeScanCode()) {
+                qCDebug(lcKeyboard) << m_window << "passes a key on to the program";
+                TWindowSystem::Instance().PostNativeKey(m_program(), key->nativeScanCode(), key->nativeModifiers());
+                if (mayGive())
+                    give();
+            }
+            return true;
+        }
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         // A press that a widget leaves to its parent is delivered again to

@@ -15,7 +15,8 @@
 // our top-level becomes active again (a dialog of ours closed, the user came
 // back from another program), the program gets it back if it holds it by the
 // user's last act. While one of our menus or modal dialogs is open nothing is
-// handed on, and a dialog of ours that holds the keyboard keeps it.
+// handed on, and a dialog of ours that holds the keyboard keeps it. Keys that
+// still reach the program's panel meanwhile are passed on to the program.
 
 #include "platform/WindowSystem.h"
 
@@ -74,6 +75,8 @@ private:
     // program inside it) has it, or nobody has.
     bool focusIsFree() const;
     platform::TWindowHandle top() const;
+    // Our main window, or a window of ours inside it.
+    bool isOurMainWindow(platform::TWindowHandle window) const;
     void give();
 
     QPointer<QMdiSubWindow> m_window;

@@ -6,6 +6,8 @@
 // holding the server's key. Needs root (a system user and sshd's privilege
 // separation); started and stopped by the test, ended by its PID.
 
+#include "store/untDB.h"
+#include "store/untItemClass.h"
 #include "tests/e2e/E2eUtil.h"
 
 #include <QByteArray>
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 #include <QThread>
@@ -92,6 +96,39 @@ public:
     QString keyFile() const { return m_dir.filePath(QStringLiteral("id.ppk")); }
     QString home() const { return m_home; }
     QString log() { return QString::fromLocal8Bit(m_sshd.readAll()); }
+
+    // An SSH session record of this server in the folder "lab"; secret is the
+    // password, or the key file for keytype "ppk".
+    QString record(const QString& sid, const QString& name, const QString& keytype, const QString& secret) const
+    {
+        return store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                       {QStringLiteral("sid"), sid},
+                                       {QStringLiteral("svnm"), name},
+                                       {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                       {QStringLiteral("svport"), QString::number(m_port)},
+                                       {QStringLiteral("userid"), user()},
+                                       {QStringLiteral("password"), secret},
+                                       {QStringLiteral("script"), QString()},
+                                       {QStringLiteral("stype"), QStringLiteral("ssh")},
+                                       {QStringLiteral("keytype"), keytype}});
+    }
+
+    // Writes a session file with the folder "Lab" holding the given records
+    // (session key → record) and makes it the file Korvane opens at start.
+    static void writeCatalogue(const QString& file, const QList<QPair<QString, QString>>& sessions)
+    {
+        store::TDB db(QStringLiteral("zng-chq-387:cssis9596&%Qbyf!"));
+        db.SetDBFile(file);
+        db.AddGroup(QStringLiteral("lab"), store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                                   {QStringLiteral("cname"), QStringLiteral("Lab")},
+                                                                   {QStringLiteral("expand"), QString()}}));
+        for (const auto& [sid, record] : sessions)
+            db.AddSession(QStringLiteral("lab"), sid, record);
+        QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                      QStringLiteral("/Quorlan/Korvane/Default.conf"),
+                  QSettings::IniFormat)
+            .setValue(QStringLiteral("db"), file);
+    }
 
 private:
     static bool run(const QString& program, const QStringList& args, const QByteArray& input = {})

@@ -16,7 +16,6 @@
 #include "shell/untPTMain.h"
 #include "shell/untTabStrip.h"
 #include "ssh/untPuttyClient.h"
-#include "store/untItemClass.h"
 #include "tests/e2e/E2eUtil.h"
 
 #include <QAction>
@@ -30,7 +29,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -42,8 +40,6 @@ using namespace korvane;
 using platform::TWindowSystem;
 
 namespace {
-
-const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 
 enum class Act { TerminalA, TerminalB, TabA, TabB, ListA, ListB, InputLine, AboutBox, Count };
 enum class Place { SessionA, SessionB, InputLine };
@@ -92,20 +88,6 @@ private:
     TfrmPuttyClient* m_a = nullptr;
     TfrmPuttyClient* m_b = nullptr;
     QLineEdit* m_line = nullptr;
-
-    QString record(const QString& sid, const QString& name)
-    {
-        return store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                       {QStringLiteral("sid"), sid},
-                                       {QStringLiteral("svnm"), name},
-                                       {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                       {QStringLiteral("svport"), QString::number(m_server.port())},
-                                       {QStringLiteral("userid"), m_server.user()},
-                                       {QStringLiteral("password"), m_server.password()},
-                                       {QStringLiteral("script"), QString()},
-                                       {QStringLiteral("stype"), QStringLiteral("ssh")},
-                                       {QStringLiteral("keytype"), QStringLiteral("password")}});
-    }
 
     int shells() const { return test::loginShells(m_server.user()); }
 
@@ -241,18 +223,11 @@ private Q_SLOTS:
         QVERIFY2(TWindowSystem::Instance().IsAvailable(), "needs an X display");
 
         m_dir = std::make_unique<QTemporaryDir>();
-        const QString file = m_dir->filePath(QStringLiteral("stress.dat"));
-        store::TDB db(kCipher);
-        db.SetDBFile(file);
-        db.AddGroup(QStringLiteral("lab"), store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                                                   {QStringLiteral("cname"), QStringLiteral("Lab")},
-                                                                   {QStringLiteral("expand"), QString()}}));
-        db.AddSession(QStringLiteral("lab"), QStringLiteral("a"), record(QStringLiteral("a"), QStringLiteral("alpha")));
-        db.AddSession(QStringLiteral("lab"), QStringLiteral("b"), record(QStringLiteral("b"), QStringLiteral("beta")));
-        QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                      QStringLiteral("/Quorlan/Korvane/Default.conf"),
-                  QSettings::IniFormat)
-            .setValue(QStringLiteral("db"), file);
+        const QString password = QStringLiteral("password");
+        test::SshServer::writeCatalogue(
+            m_dir->filePath(QStringLiteral("stress.dat")),
+            {{QStringLiteral("a"), m_server.record(QStringLiteral("a"), QStringLiteral("alpha"), password, m_server.password())},
+             {QStringLiteral("b"), m_server.record(QStringLiteral("b"), QStringLiteral("beta"), password, m_server.password())}});
         m_window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
         m_window->setGeometry(40, 40, 1400, 860); // all of it on the 1600 x 1000 screen
         m_window->show();

@@ -32,8 +32,6 @@ using platform::TWindowSystem;
 
 namespace {
 
-const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
-
 using test::commandLinesWith;
 using test::processAlive;
 using test::typeText;
@@ -48,20 +46,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TfrmPTMain> m_window;
     QString m_skip;
-
-    QString record(const QString& sid, const QString& name, const QString& keytype, const QString& secret)
-    {
-        return store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                       {QStringLiteral("sid"), sid},
-                                       {QStringLiteral("svnm"), name},
-                                       {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                       {QStringLiteral("svport"), QString::number(m_server.port())},
-                                       {QStringLiteral("userid"), m_server.user()},
-                                       {QStringLiteral("password"), secret},
-                                       {QStringLiteral("script"), QString()},
-                                       {QStringLiteral("stype"), QStringLiteral("ssh")},
-                                       {QStringLiteral("keytype"), keytype}});
-    }
 
     TSessionItem* node(const QString& text)
     {
@@ -112,23 +96,15 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        const QString file = m_dir->filePath(QStringLiteral("e2e.dat"));
-        store::TDB db(kCipher);
-        db.SetDBFile(file);
-        db.AddGroup(QStringLiteral("lab"), store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                                                   {QStringLiteral("cname"), QStringLiteral("Lab")},
-                                                                   {QStringLiteral("expand"), QString()}}));
-        db.AddSession(QStringLiteral("lab"), QStringLiteral("s1"),
-                      record(QStringLiteral("s1"), QStringLiteral("by-password"), QStringLiteral("password"), m_server.password()));
         // The key lies in the key folder beside the session file and is stored by its bare name.
         QDir(m_dir->path()).mkdir(QStringLiteral("key"));
         QFile::copy(m_server.keyFile(), m_dir->filePath(QStringLiteral("key/id.ppk")));
-        db.AddSession(QStringLiteral("lab"), QStringLiteral("s2"),
-                      record(QStringLiteral("s2"), QStringLiteral("by-key"), QStringLiteral("ppk"), QStringLiteral("id.ppk")));
-        QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                      QStringLiteral("/Quorlan/Korvane/Default.conf"),
-                  QSettings::IniFormat)
-            .setValue(QStringLiteral("db"), file);
+        test::SshServer::writeCatalogue(
+            m_dir->filePath(QStringLiteral("e2e.dat")),
+            {{QStringLiteral("s1"), m_server.record(QStringLiteral("s1"), QStringLiteral("by-password"),
+                                                    QStringLiteral("password"), m_server.password())},
+             {QStringLiteral("s2"), m_server.record(QStringLiteral("s2"), QStringLiteral("by-key"), QStringLiteral("ppk"),
+                                                    QStringLiteral("id.ppk"))}});
         m_window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -266,11 +242,18 @@ private Q_SLOTS:
         const QPoint inside = terminal->mapToGlobal(terminal->rect().center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()), QStringLiteral("click"), QStringLiteral("1")}));
         QTRY_VERIFY(ws.HasInputFocus(first->PuttyHandle()));
+        QTest::qWait(150); // a user starts typing a moment after the click
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("2"), QStringLiteral("2")}));
         QFile::remove(marker(QStringLiteral("real-keys")));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("touch ~/real-keys")}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("real-keys"))), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("real-keys"))),
+                                  qPrintable(QStringLiteral("focus %1, PuTTY %2, Korvane %3, input line \"%4\"")
+                                                 .arg(ws.InputFocus(), 0, 16)
+                                                 .arg(first->PuttyHandle(), 0, 16)
+                                                 .arg(m_window->winId(), 0, 16)
+                                                 .arg(command->text())),
+                                  5000);
 
         // Clicking back into Korvane's bar takes the keyboard back from PuTTY.
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(edit.x()), QString::number(edit.y()), QStringLiteral("click"), QStringLiteral("1")}));
