@@ -369,9 +369,7 @@ void TfrmRDPClient::btnNoteClick()
 void TfrmRDPClient::FitToClientArea()
 {
     FFitting = true;
-    if (isMaximized())
-        showNormal();
-    setGeometry(QRect(QPoint(0, 0), FHost.ClientArea()->viewport()->size()));
+    FHost.FitToFreeArea(this);
     FFitting = false;
 }
 

@@ -28,6 +28,9 @@ public:
     virtual void ChangeActionSession(QMdiSubWindow* ClientForm) = 0;
     // The area that holds the child windows.
     virtual QMdiArea* ClientArea() const = 0;
+    // Lays a child window over the free area of the client area; it stays
+    // fitted when the area changes size, until it is moved or sized otherwise.
+    virtual void FitToFreeArea(QMdiSubWindow* form) = 0;
 
     // Opening from a session window: another SSH session of the same record,
     // the SFTP client of a record, the notes of a record.

@@ -24,6 +24,10 @@ QString SettingsFilePath(const QString& configName);
 // else, absent included: it asks once when sessions are open.
 inline constexpr const char* kConfirmCloseSessionsKey = "confirm.close.sessions";
 
+// "1": every session window is fitted to the free area (View -> Sessions Fill
+// the Area); anything else, absent included: session windows float.
+inline constexpr const char* kSessionsFillAreaKey = "sessions.fill.area";
+
 class TConfig {
 public:
     explicit TConfig(const QString& configName);

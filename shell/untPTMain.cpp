@@ -253,6 +253,10 @@ TfrmPTMain::TfrmPTMain(const QString& configName, QWidget* parent)
     RestorePlacement();
     RestorePanelWidths();
     LoadOptions();
+    if (GetConfig(QString(), QString::fromLatin1(kSessionsFillAreaKey)) == QLatin1String("1")) {
+        mm_FillArea->setChecked(true);
+        mm_FillAreaClick(true);
+    }
     SetSSHClientDefaults(QDir::homePath());
     while (TabManager->count() > 0)
         TabManager->removeTab(0);
@@ -471,6 +475,9 @@ void TfrmPTMain::CreateControls()
     FMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     rightLayout->addWidget(FMdiArea, 1);
+    // A session the user maximised stays so while the tabs switch to others.
+    FMdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    FMdiArea->viewport()->installEventFilter(this);
 
     FSplitter->setStretchFactor(0, 0);
     FSplitter->setStretchFactor(1, 0);
@@ -549,6 +556,11 @@ void TfrmPTMain::CreateMenus()
     clientSize->setObjectName(QStringLiteral("mm_ClientSize"));
     addCommand(clientSize, "N_400X300", QStringLiteral("400 x 300"), &TfrmPTMain::N_400X300Click);
     addCommand(clientSize, "N_600x400", QStringLiteral("600 x 400"), &TfrmPTMain::N_600x400Click);
+    view->addSeparator();
+    mm_FillArea = makeAction(this, "mm_FillArea", QStringLiteral("Sessions Fill the Area"));
+    mm_FillArea->setCheckable(true);
+    connect(mm_FillArea, &QAction::triggered, this, &TfrmPTMain::mm_FillAreaClick);
+    view->addAction(mm_FillArea);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
     tools->setObjectName(QStringLiteral("mm_Tools"));
@@ -759,6 +771,8 @@ void TfrmPTMain::RestorePanelWidths()
 
 bool TfrmPTMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (FMdiArea && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        PlacementEvent(watched, event);
     if (event->type() == QEvent::Resize && !FDestroyed) {
         if (watched == pnlDBMain && pnlDBMain->isVisible())
             PutConfig(QString(), QStringLiteral("pnlDBMain.Width"), QString::number(pnlDBMain->width()));
@@ -1267,6 +1281,7 @@ void TfrmPTMain::AddOpenItem(const QString& title, const QString& svnm, QMdiSubW
     const int index = TabManager->addTab(title);
     TabManager->setCurrentIndex(index);
     TabManager->SetTabForm(index, form);
+    PlaceNewForm(form);
 }
 
 void TfrmPTMain::RemoveOpenItem(QMdiSubWindow* Form)
@@ -1313,6 +1328,10 @@ void TfrmPTMain::ShowForm(QMdiSubWindow* form)
     FMdiArea->setActiveSubWindow(form);
     form->raise();
     form->setFocus();
+    if (FFillArea || IsFitted(form))
+        FitToFreeArea(form);
+    else
+        KeepInView(form);
 }
 
 void TfrmPTMain::ActivateForm(QMdiSubWindow* form)
@@ -1433,11 +1452,6 @@ void TfrmPTMain::CloseAllSessions()
         // Windows not closed yet stay open; the tabs must work again either way.
     }
     AttachTabActivation(true);
-}
-
-void TfrmPTMain::mm_CascadeClick()
-{
-    FMdiArea->cascadeSubWindows();
 }
 
 void TfrmPTMain::TileChildren(Qt::Orientation orientation)

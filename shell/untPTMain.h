@@ -114,6 +114,9 @@ public:
 
     QTreeWidget* SessionTree() const { return lvList; }
     QMdiArea* ClientArea() const override { return FMdiArea; }
+    void FitToFreeArea(QMdiSubWindow* form) override;
+    // View -> Sessions Fill the Area: every session window is fitted to the free area.
+    bool SessionsFillArea() const { return FFillArea; }
     QTimer* PingTimer() const { return TimerPing; }
     // 1 when the tree is built and expand/collapse are the user's; 0 during a rebuild.
     int TreeTag() const { return FTreeTag; }
@@ -143,6 +146,7 @@ public Q_SLOTS:
     void mm_ArrangeIconsClick();
     void N_400X300Click();
     void N_600x400Click();
+    void mm_FillAreaClick(bool checked);
     void mm_ViewSessionTreeClick();
     void mm_OpenListClick();
     void btnSessionCloseClick();
@@ -212,6 +216,17 @@ private:
     void AddTabMenuItem(QMenu* menu, const QString& caption, int tag, int popupIndex);
     void lvOpenListMouseUp(QMouseEvent* event);
     void TileChildren(Qt::Orientation orientation);
+    // Window placement (untPTMainPlacement.cpp): a new window opens inside the
+    // free area, below and right of the others; a window that is chosen or
+    // that the area no longer holds comes back into view.
+    void PlaceNewForm(QMdiSubWindow* form);
+    void KeepInView(QMdiSubWindow* form);
+    void FollowFreeArea();
+    bool IsFitted(QMdiSubWindow* form) const;
+    void SetFitted(QMdiSubWindow* form, bool fitted);
+    QRect FreeArea() const;
+    int CascadeStep() const;
+    bool PlacementEvent(QObject* watched, QEvent* event);
     void SetChildrenSize(int width, int height);
 
     TConfig FConfig;
@@ -224,6 +239,9 @@ private:
     bool FTearingDown = false;  // the lists are going: child windows find nothing to remove
     int FTitleCounter = 0;
     Qt::Orientation FTileMode = Qt::Horizontal;
+    bool FFillArea = false;
+    // Geometry changes Korvane makes itself, told apart from the user's.
+    int FPlacing = 0;
     QMetaObject::Connection FTabActivation;
 
     QPointer<TfrmGroupConfig> FGroupConfig;
@@ -261,6 +279,7 @@ private:
     QMenu* popmGroup = nullptr;
     QMenu* popmList = nullptr;
     QAction* N4 = nullptr;
+    QAction* mm_FillArea = nullptr;
     QList<QAction*> FSftpActions;
 };
 

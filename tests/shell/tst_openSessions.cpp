@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -28,6 +29,8 @@ public:
     {
         setAttribute(Qt::WA_DeleteOnClose);
         setWidget(new QWidget);
+        // The outer size session windows ask for when they open.
+        resize(800, 480);
         const QString title = main.MakeSessionTitle(svnm);
         setWindowTitle(title);
         main.ClientArea()->addSubWindow(this);
@@ -67,13 +70,45 @@ private:
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
     bool m_tickDontAsk = false;
 
-    static QString confirmSetting()
+    static QString setting(const char* key)
     {
         return QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                              QStringLiteral("/Quorlan/Korvane/Default.conf"),
                          QSettings::IniFormat)
-            .value(QString::fromLatin1(kConfirmCloseSessionsKey))
+            .value(QString::fromLatin1(key))
             .toString();
+    }
+    static QString confirmSetting() { return setting(kConfirmCloseSessionsKey); }
+
+    QRect freeArea() const { return m_window->ClientArea()->viewport()->rect(); }
+    // Every session window wholly inside the free area, and nothing to scroll to.
+    QString outOfView() const
+    {
+        QMdiArea* area = m_window->ClientArea();
+        QStringList out;
+        for (QMdiSubWindow* child : area->subWindowList()) {
+            if (!freeArea().contains(child->geometry()))
+                out << child->windowTitle() + QLatin1Char(' ') + QString::number(child->x()) + QLatin1Char(',') +
+                           QString::number(child->y()) + QLatin1Char(' ') + QString::number(child->width()) +
+                           QLatin1Char('x') + QString::number(child->height());
+        }
+        if (area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible())
+            out << QStringLiteral("scroll bars");
+        return out.join(QStringLiteral("; "));
+    }
+    void resizeMain(int width, int height)
+    {
+        m_window->showNormal();
+        m_window->resize(width, height);
+        QTRY_COMPARE(m_window->size(), QSize(width, height));
+    }
+    void fillTheArea(bool on)
+    {
+        QAction* fill = m_window->findChild<QAction*>(QStringLiteral("mm_FillArea"));
+        QVERIFY(fill && fill->isCheckable());
+        if (fill->isChecked() != on)
+            fill->trigger();
+        QCOMPARE(fill->isChecked(), on);
     }
 
     TTestChild* open(const QString& name) { return new TTestChild(*m_window, name); }
@@ -275,6 +310,143 @@ private Q_SLOTS:
         QCOMPARE(a->width() + b->width(), area.width());
         m_window->findChild<QAction*>(QStringLiteral("mm_Cascade"))->trigger();
         QVERIFY(a->pos() != b->pos());
+    }
+
+    // New windows cascade inside the free area whatever its size; a window
+    // out of view comes back when it is chosen or when the area shrinks.
+    void windowsStayInView_data()
+    {
+        QTest::addColumn<QSize>("mainSize");
+        QTest::addColumn<int>("count");
+        QTest::newRow("large, three") << QSize(1200, 800) << 3;
+        QTest::newRow("large, twelve") << QSize(1200, 800) << 12;
+        QTest::newRow("800 x 500, one") << QSize(800, 500) << 1;
+        QTest::newRow("800 x 500, four") << QSize(800, 500) << 4;
+    }
+
+    void windowsStayInView()
+    {
+        QFETCH(QSize, mainSize);
+        QFETCH(int, count);
+        resizeMain(mainSize.width(), mainSize.height());
+        QList<TTestChild*> opened;
+        for (int i = 0; i < count; ++i) {
+            opened << open(QStringLiteral("s%1").arg(i));
+            QCOMPARE(outOfView(), QString());
+            if (i > 0 && opened.size() <= 3) // the first steps of the cascade
+                QVERIFY(opened.at(i)->pos() != opened.at(i - 1)->pos());
+        }
+
+        // Out of sight (dragged away, say), then chosen by its tab or its entry.
+        TTestChild* first = opened.first();
+        first->move(freeArea().width() - 40, freeArea().height() - 20);
+        QTRY_VERIFY(!outOfView().isEmpty());
+        QTest::mouseClick(m_window->TabStrip(), Qt::LeftButton, {}, m_window->TabStrip()->tabRect(0).center());
+        QTRY_COMPARE(outOfView(), QString());
+        first->move(-300, -200);
+        m_window->findChild<QAction*>(QStringLiteral("mm_OpenList"))->trigger();
+        QTreeWidget* list = m_window->OpenList();
+        QTRY_VERIFY(list->isVisible());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+        QTRY_COMPARE(outOfView(), QString());
+
+        // The main window made smaller.
+        resizeMain(700, 500);
+        QTRY_COMPARE(outOfView(), QString());
+    }
+
+    void cascadeKeepsAUsableSize_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("two") << 2;
+        QTest::newRow("six") << 6;
+        QTest::newRow("twenty") << 20;
+    }
+
+    void cascadeKeepsAUsableSize()
+    {
+        QFETCH(int, count);
+        resizeMain(1000, 700);
+        for (int i = 0; i < count; ++i)
+            open(QStringLiteral("s%1").arg(i));
+        QMdiSubWindow* active = m_window->ClientArea()->activeSubWindow();
+        m_window->findChild<QAction*>(QStringLiteral("mm_Cascade"))->trigger();
+        const QRect area = freeArea();
+        for (QMdiSubWindow* child : m_window->ClientArea()->subWindowList()) {
+            QVERIFY2(child->width() * 3 >= area.width() * 2 && child->height() * 3 >= area.height() * 2,
+                     qPrintable(child->windowTitle()));
+        }
+        QCOMPARE(outOfView(), QString());
+        QCOMPARE(m_window->ClientArea()->activeSubWindow(), active);
+    }
+
+    // Sessions Fill the Area: every window fits the free area, opening and
+    // after the main window changes size; it is remembered; off, windows float.
+    void sessionsFillTheArea()
+    {
+        resizeMain(1000, 700);
+        TTestChild* floating = open(QStringLiteral("a"));
+        QVERIFY(floating->geometry() != freeArea());
+        fillTheArea(true);
+        QCOMPARE(setting(kSessionsFillAreaKey), QStringLiteral("1"));
+        QCOMPARE(floating->geometry(), freeArea());
+        TTestChild* b = open(QStringLiteral("b"));
+        QCOMPARE(b->geometry(), freeArea());
+
+        resizeMain(820, 520);
+        QTRY_COMPARE(floating->geometry(), freeArea());
+        QTRY_COMPARE(b->geometry(), freeArea());
+        m_window->showMaximized();
+        QTRY_VERIFY(m_window->isMaximized());
+        QTRY_COMPARE(b->geometry(), freeArea());
+        QTRY_COMPARE(floating->geometry(), freeArea());
+        QCOMPARE(outOfView(), QString());
+
+        // Tabs switch between full-size sessions.
+        QTest::mouseClick(m_window->TabStrip(), Qt::LeftButton, {}, m_window->TabStrip()->tabRect(0).center());
+        QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), floating);
+        QCOMPARE(floating->geometry(), freeArea());
+
+        // Remembered at the next start.
+        m_window.reset();
+        m_window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(m_window->findChild<QAction*>(QStringLiteral("mm_FillArea"))->isChecked());
+        QCOMPARE(open(QStringLiteral("c"))->geometry(), freeArea());
+
+        fillTheArea(false);
+        QCOMPARE(setting(kSessionsFillAreaKey), QStringLiteral("0"));
+        TTestChild* d = open(QStringLiteral("d"));
+        QVERIFY(d->geometry() != freeArea());
+        QCOMPARE(outOfView(), QString());
+    }
+
+    // A maximised session, or one fitted to the area (what a session window's
+    // maximise button does), is still so after the tabs went to another.
+    void maximisedStaysWhenSwitchingTabs()
+    {
+        resizeMain(1000, 700);
+        TTestChild* a = open(QStringLiteral("a"));
+        TTestChild* b = open(QStringLiteral("b"));
+        TTestChild* c = open(QStringLiteral("c"));
+        a->showMaximized();
+        m_window->FitToFreeArea(b);
+        TTabStrip* strip = m_window->TabStrip();
+        for (int round = 0; round < 2; ++round) {
+            for (int tab : {2, 0, 2, 1}) {
+                QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(tab).center());
+                QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), strip->TabForm(tab));
+            }
+            QVERIFY(a->isMaximized());
+            QVERIFY(!c->isMaximized());
+            QCOMPARE(b->geometry(), freeArea());
+            resizeMain(900, 600); // a fitted window follows the area
+        }
+        // Moved by the user, it floats again.
+        b->move(30, 30);
+        resizeMain(1000, 700);
+        QVERIFY(b->geometry() != freeArea());
     }
 
     void sidePanelsAndTabStrip()
