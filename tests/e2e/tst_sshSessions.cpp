@@ -219,10 +219,13 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("xdotool is not installed");
         // Real pointer and keyboard input through the X server, as a user gives it.
+        // Each act is followed by the moment a user takes before the next one.
         auto xdotool = [](const QStringList& args) {
             QProcess tool;
             tool.start(QStringLiteral("xdotool"), args);
-            return tool.waitForFinished(10000) && tool.exitCode() == 0;
+            const bool done = tool.waitForFinished(10000) && tool.exitCode() == 0;
+            QTest::qWait(100);
+            return done;
         };
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -242,7 +245,6 @@ private Q_SLOTS:
         const QPoint inside = terminal->mapToGlobal(terminal->rect().center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()), QStringLiteral("click"), QStringLiteral("1")}));
         QTRY_VERIFY(ws.HasInputFocus(first->PuttyHandle()));
-        QTest::qWait(150); // a user starts typing a moment after the click
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("2"), QStringLiteral("2")}));
         QFile::remove(marker(QStringLiteral("real-keys")));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("touch ~/real-keys")}));
