@@ -869,7 +869,6 @@ void TfrmPTMain::ac_NewDBExecute()
         SetCurrentFile(file);
         ClearTree();
         UpdateEmptyTree();
-        btnGroupAdd->SetEnabled(true);
     });
 }
 
@@ -891,7 +890,6 @@ void TfrmPTMain::mm_OpenDBClick()
         SetCurrentFile(file);
         ClearTree();
         LoadSessionList();
-        btnGroupAdd->SetEnabled(true);
     });
 }
 

@@ -182,8 +182,8 @@ private:
     void popmListPopup();
     void ftp1Click(const QString& client);
     void Destroying();
-    // Asks once before open sessions are closed, unless the user said not to;
-    // then whether to save notes with unsaved changes. False: keep everything open.
+    // Asks once before open sessions are closed, unless the user said not to.
+    // False: keep them open. (Notes with unsaved changes ask on their own.)
     bool MayCloseSessions();
     // Ends every session window without asking.
     void CloseAllSessions();
@@ -226,7 +226,8 @@ private:
     void SetFitted(QMdiSubWindow* form, bool fitted);
     QRect FreeArea() const;
     int CascadeStep() const;
-    bool PlacementEvent(QObject* watched, QEvent* event);
+    // Follows the free area's size, and notes when the user moves or sizes a fitted window.
+    void PlacementEvent(QObject* watched, QEvent* event);
     void SetChildrenSize(int width, int height);
 
     TConfig FConfig;

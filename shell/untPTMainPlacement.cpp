@@ -34,6 +34,13 @@ QSize LeastCascadeSize(QSize area)
     return {share(area.width()), share(area.height())};
 }
 
+// How many places a window of this size has on the cascade's diagonal
+// before the next step would reach past the area.
+int CascadeSlots(QSize area, QSize size, int step)
+{
+    return qMax(1, qMin((area.width() - size.width()) / step, (area.height() - size.height()) / step) + 1);
+}
+
 class PlacingGuard {
 public:
     explicit PlacingGuard(int& depth) : m_depth(depth) { ++m_depth; }
@@ -114,8 +121,7 @@ void TfrmPTMain::PlaceNewForm(QMdiSubWindow* form)
     const QSize roomy = area.size() - QSize(others * step, others * step);
     const QSize size = asked.boundedTo(roomy).expandedTo(LeastCascadeSize(area.size()).boundedTo(asked))
                            .expandedTo(form->minimumSize());
-    const int slots = qMax(1, qMin((area.width() - size.width()) / step, (area.height() - size.height()) / step) + 1);
-    const int slot = others % slots;
+    const int slot = others % CascadeSlots(area.size(), size, step);
     PlacingGuard placing(FPlacing);
     if (form->isMaximized())
         form->showNormal();
@@ -134,21 +140,20 @@ void TfrmPTMain::FollowFreeArea()
     }
 }
 
-bool TfrmPTMain::PlacementEvent(QObject* watched, QEvent* event)
+void TfrmPTMain::PlacementEvent(QObject* watched, QEvent* event)
 {
     if (watched == FMdiArea->viewport()) {
         if (event->type() == QEvent::Resize && !FDestroyed)
             FollowFreeArea();
-        return true;
+        return;
     }
     auto* form = qobject_cast<QMdiSubWindow*>(watched);
     if (!form || form->mdiArea() != FMdiArea)
-        return false;
+        return;
     // The user moved or sized a fitted window: it floats from now on.
     if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !FPlacing && IsFitted(form) &&
         !form->isMaximized() && !form->isMinimized() && form->geometry() != FreeArea())
         SetFitted(form, false);
-    return true;
 }
 
 void TfrmPTMain::mm_FillAreaClick(bool checked)
@@ -185,7 +190,7 @@ void TfrmPTMain::mm_CascadeClick()
     const int n = static_cast<int>(children.size());
     const QSize size =
         QSize(area.width() - (n - 1) * step, area.height() - (n - 1) * step).expandedTo(LeastCascadeSize(area.size()));
-    const int slots = qMax(1, qMin((area.width() - size.width()) / step, (area.height() - size.height()) / step) + 1);
+    const int slots = CascadeSlots(area.size(), size, step);
     PlacingGuard placing(FPlacing);
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow* child = children.at(i);

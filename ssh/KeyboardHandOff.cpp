@@ -58,8 +58,8 @@ KeyboardHandOff::KeyboardHandOff(QMdiSubWindow* window, QMdiArea* area, QWidget*
                 next->chooseImplicitly();
         }
     });
-    // A session is opened by the user: its program gets the keyboard once it is there.
-    m_owner = Owner::Program;
+    // A session is opened by the user: its program gets the keyboard once it
+    // is there (m_owner starts as Program).
     m_regives = kWindowManagerMoves;
     qApp->installEventFilter(this);
 }
