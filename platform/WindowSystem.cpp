@@ -22,6 +22,8 @@ public:
     QRect WindowRect(TWindowHandle) override { return {}; }
     QList<TWindowHandle> ChildWindows(TWindowHandle) override { return {}; }
     TWindowHandle FindProcessPopup(qint64) override { return 0; }
+    QList<TWindowHandle> ProcessWindows(qint64) override { return {}; }
+    void WatchProcessWindows(qint64, bool) override {}
     void PostButton(TWindowHandle, int, TShiftState, QPoint) override {}
     void Move(TWindowHandle, QPoint) override {}
     bool Adopt(TWindowHandle, TWindowHandle, QPoint) override { return false; }

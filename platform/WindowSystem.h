@@ -81,6 +81,12 @@ public:
     virtual QList<TWindowHandle> ChildWindows(TWindowHandle window) = 0;
     // A pop-up (menu) window of the process that is on screen now, or 0.
     virtual TWindowHandle FindProcessPopup(qint64 pid) = 0;
+    // The top-level windows of the process that are on screen now (its
+    // dialogs, for a program whose main window we host), pop-ups not included.
+    virtual QList<TWindowHandle> ProcessWindows(qint64 pid) = 0;
+    // From now on (until unwatched as often as watched), every top-level window
+    // of the process that comes on screen is reported by ProcessWindowShown.
+    virtual void WatchProcessWindows(qint64 pid, bool watch) = 0;
 
     // ---- hosting ----
 
@@ -147,6 +153,8 @@ Q_SIGNALS:
     // is false when it only asks which formats there are. Emitted just before
     // the answer goes out, so the answer is on its way once the event loop runs again.
     void SelectionRequested(korvane::platform::TWindowHandle requestor, bool contents);
+    // A top-level window of a watched process has come on screen.
+    void ProcessWindowShown(korvane::platform::TWindowHandle window, qint64 pid);
 
 protected:
     using QObject::QObject;

@@ -127,6 +127,12 @@ void KeyboardHandOff::chooseImplicitly()
         give();
 }
 
+void KeyboardHandOff::programDialogClosed()
+{
+    qCDebug(lcKeyboard) << m_window << "program's box closed";
+    chooseImplicitly();
+}
+
 void KeyboardHandOff::programReady()
 {
     m_regives = kWindowManagerMoves;

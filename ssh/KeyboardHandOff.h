@@ -49,6 +49,9 @@ public:
     void chooseProgram();
     // The program's window is in place now (adopted, connected).
     void programReady();
+    // A box of the program's own (its settings) has gone: whoever closes it
+    // goes on working in the program.
+    void programDialogClosed();
 
     // The hand-off of a session window, nullptr for other windows.
     static KeyboardHandOff* of(QObject* window);

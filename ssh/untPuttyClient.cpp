@@ -8,12 +8,17 @@
 #include "shell/untSessionItem.h"
 #include "ssh/KeyboardHandOff.h"
 #include "ssh/untHostedWindow.h"
+#include "ssh/untSSHLaunch.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTcpSocket>
 #include <QMdiArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,6 +34,10 @@ constexpr int kActiveLineHeight = 3;
 constexpr int kBorder = 3;
 // PuTTY's settings box has its own title; it shares the program's window class.
 const char* const kSettingsBoxTitle = "PuTTY Reconfiguration";
+// PuTTY shows this box when a connection fails or breaks, and only then.
+const char* const kFatalBoxTitle = "PuTTY Fatal Error";
+// How long the look at the server after a failure may take.
+constexpr int kProbeMs = 5000;
 
 TLBButton* makeButton(QWidget* parent, const char* name, const QString& hint, QHBoxLayout* layout)
 {
@@ -108,6 +117,7 @@ TfrmPuttyClient::TfrmPuttyClient(TSessionHost& host, platform::TWindowHandle put
     layout->addWidget(pnlActiveLine);
 
     auto* frame = new QWidget(body);
+    pnlTerminal = frame;
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
     pnlPuttyMain = new QWidget(frame);
@@ -119,16 +129,44 @@ TfrmPuttyClient::TfrmPuttyClient(TSessionHost& host, platform::TWindowHandle put
     pnlPuttyMain->installEventFilter(this);
     frameLayout->addWidget(pnlPuttyMain);
     layout->addWidget(frame, 1);
+
+    // In place of the terminal once the connection has failed or broken.
+    pnlMessage = new QWidget(body);
+    pnlMessage->setObjectName(QStringLiteral("pnlMessage"));
+    SetBackground(pnlMessage, QColor(0x2b, 0x2b, 0x2b));
+    auto* messageLayout = new QVBoxLayout(pnlMessage);
+    messageLayout->addStretch(1);
+    lblMessage = new QLabel(pnlMessage);
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setAlignment(Qt::AlignCenter);
+    lblMessage->setWordWrap(true);
+    lblMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette text = lblMessage->palette();
+    text.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+    lblMessage->setPalette(text);
+    messageLayout->addWidget(lblMessage);
+    btnReconnect = new QPushButton(QStringLiteral("Reconnect"), pnlMessage);
+    btnReconnect->setObjectName(QStringLiteral("btnReconnect"));
+    connect(btnReconnect, &QPushButton::clicked, this, &TfrmPuttyClient::btnReconnectClick);
+    messageLayout->addWidget(btnReconnect, 0, Qt::AlignHCenter);
+    messageLayout->addStretch(1);
+    pnlMessage->hide();
+    layout->addWidget(pnlMessage, 1);
     setWidget(body);
+
+    FProbeTimeout = new QTimer(this);
+    FProbeTimeout->setSingleShot(true);
+    FProbeTimeout->setInterval(kProbeMs);
+    connect(FProbeTimeout, &QTimer::timeout, this,
+            [this] { ProbeAnswered(tr("the server does not answer on port %1").arg(ServerName().section(QLatin1Char(':'), -1))); });
+    // PuTTY's dialogs (host key, errors, its settings) go over this window.
+    connect(&TWindowSystem::Instance(), &TWindowSystem::ProcessWindowShown, this, &TfrmPuttyClient::PuttyWindowShown);
+    TWindowSystem::Instance().WatchProcessWindows(FPuttyPid, true);
 
     TimerOpen = new QTimer(this);
     TimerOpen->setSingleShot(true);
     TimerOpen->setInterval(10);
     connect(TimerOpen, &QTimer::timeout, this, &TfrmPuttyClient::TimerOpenTimer);
-    TimerConf = new QTimer(this);
-    TimerConf->setSingleShot(true);
-    TimerConf->setInterval(100);
-    connect(TimerConf, &QTimer::timeout, this, &TfrmPuttyClient::TimerConfTimer);
     TimerCheckActive = new QTimer(this);
     TimerCheckActive->setInterval(250);
     connect(TimerCheckActive, &QTimer::timeout, this, &TfrmPuttyClient::TimerCheckActiveTimer);
@@ -147,6 +185,8 @@ TfrmPuttyClient::TfrmPuttyClient(TSessionHost& host, platform::TWindowHandle put
 TfrmPuttyClient::~TfrmPuttyClient()
 {
     ReleasePutty();
+    if (FPuttyPid)
+        TWindowSystem::Instance().WatchProcessWindows(FPuttyPid, false);
     try {
         FHost.RemoveOpenItem(this);
     } catch (...) {
@@ -177,6 +217,158 @@ void TfrmPuttyClient::TimerOpenTimer()
     for (int delay : {250, 1000, 3000})
         QTimer::singleShot(delay, this, &TfrmPuttyClient::SizePutty);
     FKeyboard->programReady();
+    // A dialog PuTTY showed before we listened.
+    for (platform::TWindowHandle window : ws.ProcessWindows(FPuttyPid))
+        PuttyWindowShown(window, FPuttyPid);
+}
+
+void TfrmPuttyClient::AttachPutty(platform::TWindowHandle window, qint64 pid)
+{
+    TWindowSystem& ws = TWindowSystem::Instance();
+    if (FPuttyPid)
+        ws.WatchProcessWindows(FPuttyPid, false);
+    FPuttyHandle = window;
+    FPuttyPid = pid;
+    FAdopted = false;
+    FFailed = false;
+    FFatalBox = 0;
+    FSettingsBox = 0;
+    ws.WatchProcessWindows(FPuttyPid, true);
+    TimerOpen->start();
+}
+
+QString TfrmPuttyClient::Message() const
+{
+    return pnlMessage->isVisible() ? lblMessage->text() : QString();
+}
+
+void TfrmPuttyClient::ShowMessage(const QString& text)
+{
+    lblMessage->setText(text);
+    pnlMessage->setVisible(!text.isEmpty());
+    pnlTerminal->setVisible(text.isEmpty());
+}
+
+QString TfrmPuttyClient::ServerName() const
+{
+    TSessionItem item;
+    item.SetData(FData);
+    const QString port = item.GetString(QStringLiteral("svport")).trimmed();
+    return item.GetString(QStringLiteral("svip")).trimmed() + QLatin1Char(':') +
+           (port.isEmpty() ? QStringLiteral("22") : port);
+}
+
+void TfrmPuttyClient::PuttyWindowShown(platform::TWindowHandle window, qint64 pid)
+{
+    if (pid != FPuttyPid || window == FPuttyHandle || !FPuttyHandle)
+        return;
+    TWindowSystem& ws = TWindowSystem::Instance();
+    const QString title = ws.WindowTitle(window);
+    if (title == QLatin1String(kFatalBoxTitle) && !FFatalBox) {
+        FFatalBox = window;
+        ConnectionFailed();
+    }
+    PlaceOverSession(window);
+    if (title == QLatin1String(kSettingsBoxTitle)) {
+        FSettingsBox = window;
+        // Not a dialog of PuTTY's window: it would open behind ours.
+        ws.Raise(window);
+        ws.SetInputFocus(window);
+    }
+}
+
+void TfrmPuttyClient::PlaceOverSession(platform::TWindowHandle window)
+{
+    TWindowSystem& ws = TWindowSystem::Instance();
+    const QRect box = ws.WindowRect(window);
+    if (box.isEmpty())
+        return;
+    const QRect over(mapToGlobal(QPoint(0, 0)), size());
+    QPoint pos = over.center() - QPoint(box.width() / 2, box.height() / 2);
+    if (const QScreen* screen = this->screen()) {
+        const QRect work = screen->availableGeometry();
+        pos.setX(qBound(work.left(), pos.x(), qMax(work.left(), work.right() + 1 - box.width())));
+        pos.setY(qBound(work.top(), pos.y(), qMax(work.top(), work.bottom() + 1 - box.height())));
+    }
+    ws.Move(window, pos);
+}
+
+void TfrmPuttyClient::ConnectionFailed()
+{
+    FFailed = true;
+    FFailure.clear();
+    delete FProbe;
+    // Whether the server takes connections at all tells a refused or
+    // unreachable server from a connection that broke after it was made.
+    FProbe = new QTcpSocket(this);
+    connect(FProbe, &QTcpSocket::connected, this, [this] { ProbeAnswered({}); });
+    connect(FProbe, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        const QString port = ServerName().section(QLatin1Char(':'), -1);
+        switch (error) {
+        case QAbstractSocket::ConnectionRefusedError:
+            ProbeAnswered(tr("the server refused the connection (nothing accepts connections on port %1)").arg(port));
+            break;
+        case QAbstractSocket::HostNotFoundError:
+            ProbeAnswered(tr("the server name is unknown"));
+            break;
+        default:
+            ProbeAnswered(tr("the server does not answer on port %1").arg(port));
+            break;
+        }
+    });
+    TSessionItem item;
+    item.SetData(FData);
+    bool ok = false;
+    const int port = ServerName().section(QLatin1Char(':'), -1).toInt(&ok);
+    FProbe->connectToHost(item.GetString(QStringLiteral("svip")).trimmed(), static_cast<quint16>(ok ? port : 22));
+    FProbeTimeout->start();
+}
+
+void TfrmPuttyClient::ProbeAnswered(const QString& reason)
+{
+    FProbeTimeout->stop();
+    if (FProbe) {
+        FProbe->disconnect(this);
+        FProbe->abort();
+        FProbe->deleteLater();
+        FProbe = nullptr;
+    }
+    FFailure = reason.isEmpty() ? tr("The connection to %1 broke: the server took it, then it ended with an error.")
+                                      .arg(ServerName())
+                                : tr("The connection to %1 failed: %2.").arg(ServerName(), reason);
+    if (!FPuttyHandle)
+        ShowMessage(FFailure);
+}
+
+void TfrmPuttyClient::PuttyEnded()
+{
+    TWindowSystem& ws = TWindowSystem::Instance();
+    ws.StopFocusOnClick(pnlPuttyMain->winId());
+    FPuttyHandle = 0;
+    FAdopted = false;
+    if (!FFailed) {
+        close(); // a normal logout
+        return;
+    }
+    ShowMessage(FFailure.isEmpty() ? tr("The connection to %1 failed.").arg(ServerName()) : FFailure);
+}
+
+void TfrmPuttyClient::btnReconnectClick()
+{
+    ShowMessage({});
+    QString error;
+    qint64 pid = 0;
+    platform::TWindowHandle window = 0;
+    if (!ssh::StartPutty(FHost, FData, pnlPuttyMain->size(), &pid, &window, &error)) {
+        ShowMessage(error);
+        return;
+    }
+    if (!window) {
+        ShowMessage(tr("PuTTY showed no window for %1.").arg(ServerName()));
+        return;
+    }
+    AttachPutty(window, pid);
+    FKeyboard->chooseProgram();
 }
 
 void TfrmPuttyClient::SizePutty()
@@ -207,9 +399,7 @@ void TfrmPuttyClient::changeEvent(QEvent* event)
 void TfrmPuttyClient::FitToClientArea()
 {
     FFitting = true;
-    if (isMaximized())
-        showNormal();
-    setGeometry(QRect(QPoint(0, 0), FHost.ClientArea()->viewport()->size()));
+    FHost.FitToFreeArea(this);
     FFitting = false;
 }
 
@@ -226,10 +416,23 @@ void TfrmPuttyClient::TimerCheckActiveTimer()
     } else {
         SetBackground(pnlActiveLine, palette().color(QPalette::Window));
     }
+    if (!FPuttyHandle)
+        return; // its message is shown
     // PuTTY has ended (the remote shell exited, or the user closed it).
     if (!ws.IsWindow(FPuttyHandle)) {
-        FPuttyHandle = 0;
-        close();
+        PuttyEnded();
+        return;
+    }
+    // The user has read PuTTY's fatal error: a terminal without a connection
+    // goes, and the message with its Reconnect button takes its place.
+    if (FFatalBox && !ws.IsViewable(FFatalBox)) {
+        FFatalBox = 0;
+        ws.PostClose(FPuttyHandle);
+    }
+    // Whoever closes PuTTY's settings box goes on typing in the terminal.
+    if (FSettingsBox && !ws.IsViewable(FSettingsBox)) {
+        FSettingsBox = 0;
+        FKeyboard->programDialogClosed();
     }
 }
 
@@ -242,7 +445,7 @@ void TfrmPuttyClient::ChooseMenuItem(int moves)
     const platform::TWindowHandle area = children.isEmpty() ? FPuttyHandle : children.constLast();
     ws.PostButton(area, 3, platform::ssCtrl, QPoint(10, 10));
     platform::TWindowHandle popup = 0;
-    if (!waitFor(1000, [&] { return (popup = ws.FindProcessPopup(FPuttyPid)) != 0; }))
+    if (!waitFor(3000, [&] { return (popup = ws.FindProcessPopup(FPuttyPid)) != 0; }))
         return;
     const int key = moves > 0 ? platform::VK_DOWN : platform::VK_UP;
     for (int i = 0; i < qAbs(moves); ++i)
@@ -262,23 +465,7 @@ void TfrmPuttyClient::btnPasteClick()
 
 void TfrmPuttyClient::btnPuttyConfigClick()
 {
-    ChooseMenuItem(4); // "Change Settings..."
-    TimerConf->start();
-}
-
-void TfrmPuttyClient::TimerConfTimer()
-{
-    TimerConf->stop();
-    TWindowSystem& ws = TWindowSystem::Instance();
-    const platform::TWindowHandle box = ws.FindProcessWindowByClass(FPuttyPid, QString::fromLatin1(kSettingsBoxTitle));
-    if (!box)
-        return;
-    const QRect boxRect = ws.WindowRect(box);
-    const QRect mainRect = FHost.HostWindow()->frameGeometry();
-    ws.Move(box, QPoint(mainRect.left() + (mainRect.width() - boxRect.width()) / 2,
-                        mainRect.top() + (mainRect.height() - boxRect.height()) / 2));
-    ws.Raise(box);
-    ws.SetInputFocus(box);
+    ChooseMenuItem(4); // "Change Settings..." (its box is placed as it comes on screen)
 }
 
 void TfrmPuttyClient::btnNewSessionClick()

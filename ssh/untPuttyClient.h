@@ -2,13 +2,19 @@
 
 // The child window of one running PuTTY: it takes PuTTY's window in below a
 // small tool bar, keeps it sized to itself, follows the user's focus in and
-// out of it, and closes when PuTTY ends. Closing it asks PuTTY to close.
+// out of it, and puts PuTTY's own dialogs over itself. It closes when PuTTY
+// ends normally (the shell logged out); when the connection failed or broke
+// (PuTTY showed its fatal error box), it stays and says why, with a button
+// that starts PuTTY again. Closing it asks PuTTY to close.
 
 #include "platform/WindowSystem.h"
 
 #include <QMdiSubWindow>
 
 class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTcpSocket;
 class QTimer;
 
 namespace korvane {
@@ -33,6 +39,8 @@ public:
     // Whether typed input from the main window's bar goes to this session.
     QCheckBox* SimulInput() const { return cbxSimulInput; }
     bool IsActiveSession() const { return FActive; }
+    // What the window says in place of the terminal, empty while PuTTY runs in it.
+    QString Message() const;
 
     // Lays the window over the free area of the main window.
     void FitToClientArea();
@@ -48,6 +56,8 @@ public Q_SLOTS:
     void btnNoteClick();
     void btnCopyClick();
     void btnPasteClick();
+    // Starts PuTTY again for the session after its connection failed or broke.
+    void btnReconnectClick();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -56,11 +66,20 @@ protected:
 
 private:
     void TimerOpenTimer();
-    void TimerConfTimer();
     void TimerCheckActiveTimer();
     void SizePutty();
     void ChooseMenuItem(int downPresses);
     void ReleasePutty();
+    void AttachPutty(platform::TWindowHandle window, qint64 pid);
+    void PuttyWindowShown(platform::TWindowHandle window, qint64 pid);
+    void PlaceOverSession(platform::TWindowHandle window);
+    // PuTTY has reported a fatal error: find out why the server could not be
+    // reached, for the message shown once PuTTY has gone.
+    void ConnectionFailed();
+    void ProbeAnswered(const QString& reason);
+    void PuttyEnded();
+    void ShowMessage(const QString& text);
+    QString ServerName() const;
 
     TSessionHost& FHost;
     platform::TWindowHandle FPuttyHandle = 0;
@@ -69,15 +88,26 @@ private:
     bool FAdopted = false;
     bool FActive = false;
     bool FFitting = false;
+    // PuTTY's fatal error box, once seen: the connection failed or broke.
+    platform::TWindowHandle FFatalBox = 0;
+    // PuTTY's settings box while it is open.
+    platform::TWindowHandle FSettingsBox = 0;
+    bool FFailed = false;
+    QString FFailure;
+    QTcpSocket* FProbe = nullptr;
+    QTimer* FProbeTimeout = nullptr;
     QString FData;
     QString FParentNM;
 
     QWidget* pnlMenu = nullptr;
     QWidget* pnlActiveLine = nullptr;
     QWidget* pnlPuttyMain = nullptr;
+    QWidget* pnlTerminal = nullptr;
+    QWidget* pnlMessage = nullptr;
+    QLabel* lblMessage = nullptr;
+    QPushButton* btnReconnect = nullptr;
     QCheckBox* cbxSimulInput = nullptr;
     QTimer* TimerOpen = nullptr;
-    QTimer* TimerConf = nullptr;
     QTimer* TimerCheckActive = nullptr;
     KeyboardHandOff* FKeyboard = nullptr;
 };

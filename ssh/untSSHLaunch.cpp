@@ -30,28 +30,39 @@ QString PuttyProgram()
     return FindProgram(QStringLiteral("putty"), QStringLiteral("putty"));
 }
 
-TfrmPuttyClient* OpenSSHSession(TSessionHost& host, TSessionItem* SItem, const QString& ParentNM)
+bool StartPutty(TSessionHost& host, const QString& record, QSize parkSize, qint64* pid,
+                platform::TWindowHandle* window, QString* error)
 {
-    const QString record = SItem->Data();
+    *window = 0;
     const TPuttyLaunch launch = MakePuttyArguments(record, host.DBFile());
     if (!launch.error.isEmpty()) {
-        host.ReportError(launch.error);
-        return nullptr;
+        *error = launch.error;
+        return false;
     }
     TProgramStart start;
     start.program = PuttyProgram();
     start.arguments = launch.arguments;
     start.standardInput = launch.standardInput;
     if (start.program.isEmpty()) {
-        host.ReportError(QCoreApplication::translate("ssh", "PuTTY is not installed: no program \"putty\" was found."));
-        return nullptr;
+        *error = QCoreApplication::translate("ssh", "PuTTY is not installed: no program \"putty\" was found.");
+        return false;
     }
+    QString reason;
+    if (!LaunchProcess(start, parkSize, &reason, pid, window)) {
+        *error = QCoreApplication::translate("ssh", "Cannot start \"%1\": %2").arg(start.program, reason);
+        return false;
+    }
+    return true;
+}
 
+TfrmPuttyClient* OpenSSHSession(TSessionHost& host, TSessionItem* SItem, const QString& ParentNM)
+{
+    const QString record = SItem->Data();
     QString error;
     qint64 pid = 0;
     platform::TWindowHandle window = 0;
-    if (!LaunchProcess(start, TfrmPuttyClient::InitialTerminalSize(), &error, &pid, &window)) {
-        host.ReportError(QCoreApplication::translate("ssh", "Cannot start \"%1\": %2").arg(start.program, error));
+    if (!StartPutty(host, record, TfrmPuttyClient::InitialTerminalSize(), &pid, &window, &error)) {
+        host.ReportError(error);
         return nullptr;
     }
     if (!window)

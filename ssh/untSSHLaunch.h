@@ -3,6 +3,9 @@
 // Opening an SSH session: PuTTY is started with the session's credentials and
 // its window is taken into a new child window of the main window.
 
+#include "platform/WindowSystem.h"
+
+#include <QSize>
 #include <QString>
 
 namespace korvane {
@@ -19,6 +22,12 @@ TfrmPuttyClient* OpenSSHSession(TSessionHost& host, TSessionItem* SItem, const Q
 
 // The PuTTY program: "putty/putty" beside Korvane, else putty on the search path.
 QString PuttyProgram();
+
+// Starts PuTTY for a session record and waits for its main window, parked at
+// parkSize. False, with error saying why, when it cannot be started; window
+// is 0 when PuTTY showed no window in time.
+bool StartPutty(TSessionHost& host, const QString& record, QSize parkSize, qint64* pid,
+                platform::TWindowHandle* window, QString* error);
 
 namespace testing {
 // Tests: start this program instead of PuTTY (empty: the real one).

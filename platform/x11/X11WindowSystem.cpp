@@ -131,6 +131,8 @@ struct TX11WindowSystem::Private {
     // The loops of the waits in progress (a wait may run inside another),
     // woken the moment a window is found; each looks whether it was its own.
     QList<QEventLoop*> loops;
+    // Processes whose top-level windows are reported as they come on screen.
+    QHash<qint64, int> shownWatch;
     // Click-to-focus: the area grabbed and the window its clicks focus.
     QHash<xcb_window_t, xcb_window_t> clickFocus;
 
@@ -347,17 +349,45 @@ bool TX11WindowSystem::Take(TWindowHandle handle, qint64 pid)
     return true;
 }
 
+void TX11WindowSystem::WatchRoot()
+{
+    if (d->watchingRoot)
+        return;
+    // Keep whatever this connection (Qt) already listens to on the root window.
+    Reply<xcb_get_window_attributes_reply_t> attrs(
+        xcb_get_window_attributes_reply(d->c, xcb_get_window_attributes(d->c, d->root), nullptr));
+    const quint32 mask = (attrs ? attrs->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);
+    d->flush();
+    d->watchingRoot = true;
+}
+
+QList<TWindowHandle> TX11WindowSystem::ProcessWindows(qint64 pid)
+{
+    QList<TWindowHandle> result;
+    for (xcb_window_t window : d->topLevels()) {
+        bool overrideRedirect = false;
+        quint8 mapState = XCB_MAP_STATE_UNMAPPED;
+        if (d->pidOf(window) == pid && d->attributes(window, &overrideRedirect, &mapState) && !overrideRedirect &&
+            mapState == XCB_MAP_STATE_VIEWABLE)
+            result.append(window);
+    }
+    return result;
+}
+
+void TX11WindowSystem::WatchProcessWindows(qint64 pid, bool watch)
+{
+    if (watch) {
+        WatchRoot();
+        ++d->shownWatch[pid];
+    } else if (d->shownWatch.contains(pid) && --d->shownWatch[pid] <= 0) {
+        d->shownWatch.remove(pid);
+    }
+}
+
 TWindowHandle TX11WindowSystem::WaitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize)
 {
-    if (!d->watchingRoot) {
-        // Keep whatever this connection (Qt) already listens to on the root window.
-        Reply<xcb_get_window_attributes_reply_t> attrs(
-            xcb_get_window_attributes_reply(d->c, xcb_get_window_attributes(d->c, d->root), nullptr));
-        const quint32 mask = (attrs ? attrs->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);
-        d->flush();
-        d->watchingRoot = true;
-    }
+    WatchRoot();
     d->waiting.insert(pid, parkSize);
     d->found.remove(pid);
 
@@ -420,6 +450,28 @@ bool TX11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* mess
         d->watched.insert(create->window);
         d->flush();
         Candidate(create->window);
+        return false;
+    }
+    case XCB_MAP_NOTIFY: {
+        auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+        if (map->event != d->root || map->override_redirect || d->shownWatch.isEmpty())
+            return false;
+        // Under a window manager the window mapped on the root is its frame,
+        // and the program's window lies inside it.
+        QList<xcb_window_t> candidates{map->window};
+        for (int depth = 0; depth < 2 && !candidates.isEmpty(); ++depth) {
+            QList<xcb_window_t> inner;
+            for (xcb_window_t window : std::as_const(candidates)) {
+                const qint64 pid = d->pidOf(window);
+                if (pid >= 0) {
+                    if (d->shownWatch.contains(pid))
+                        Q_EMIT ProcessWindowShown(window, pid);
+                    continue;
+                }
+                inner += d->children(window);
+            }
+            candidates = inner;
+        }
         return false;
     }
     case XCB_PROPERTY_NOTIFY: {
@@ -538,6 +590,27 @@ void TX11WindowSystem::PostButton(TWindowHandle handle, int button, TShiftState 
     if (!IsWindow(handle))
         return;
     const QRect onScreen = WindowRect(handle);
+    // Toolkits such as GTK follow the pointer by its crossing events and drop
+    // a press on a window they believe the pointer is not over: the pointer
+    // "enters" the window and its program's outer windows first.
+    for (xcb_window_t inside = window; inside != d->root && inside != XCB_NONE && SameClient(inside, window);
+         inside = d->parentOf(inside)) {
+        const QRect area = WindowRect(inside);
+        xcb_enter_notify_event_t enter{};
+        enter.response_type = XCB_ENTER_NOTIFY;
+        enter.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+        enter.time = XCB_CURRENT_TIME;
+        enter.root = d->root;
+        enter.event = inside;
+        enter.child = XCB_NONE;
+        enter.root_x = static_cast<qint16>(onScreen.x() + pos.x());
+        enter.root_y = static_cast<qint16>(onScreen.y() + pos.y());
+        enter.event_x = static_cast<qint16>(enter.root_x - area.x());
+        enter.event_y = static_cast<qint16>(enter.root_y - area.y());
+        enter.mode = XCB_NOTIFY_MODE_NORMAL;
+        enter.same_screen_focus = 2; // same screen, no focus
+        xcb_send_event(d->c, 1, inside, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&enter));
+    }
     xcb_button_press_event_t press{};
     press.detail = static_cast<xcb_button_t>(button);
     press.time = XCB_CURRENT_TIME;

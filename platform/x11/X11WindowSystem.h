@@ -33,6 +33,8 @@ public:
     QRect WindowRect(TWindowHandle window) override;
     QList<TWindowHandle> ChildWindows(TWindowHandle window) override;
     TWindowHandle FindProcessPopup(qint64 pid) override;
+    QList<TWindowHandle> ProcessWindows(qint64 pid) override;
+    void WatchProcessWindows(qint64 pid, bool watch) override;
     void PostButton(TWindowHandle window, int button, TShiftState shift, QPoint pos) override;
     void Move(TWindowHandle window, QPoint pos) override;
 
@@ -62,6 +64,7 @@ private:
     explicit TX11WindowSystem(std::unique_ptr<Private> d);
     void Candidate(TWindowHandle window);
     bool Take(TWindowHandle window, qint64 pid);
+    void WatchRoot();
 
     std::unique_ptr<Private> d;
 };

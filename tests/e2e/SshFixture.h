@@ -98,14 +98,15 @@ public:
     QString log() { return QString::fromLocal8Bit(m_sshd.readAll()); }
 
     // An SSH session record of this server in the folder "lab"; secret is the
-    // password, or the key file for keytype "ppk".
-    QString record(const QString& sid, const QString& name, const QString& keytype, const QString& secret) const
+    // password, or the key file for keytype "ppk"; port 0 is this server's.
+    QString record(const QString& sid, const QString& name, const QString& keytype, const QString& secret,
+                   int port = 0) const
     {
         return store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                        {QStringLiteral("sid"), sid},
                                        {QStringLiteral("svnm"), name},
                                        {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                       {QStringLiteral("svport"), QString::number(m_port)},
+                                       {QStringLiteral("svport"), QString::number(port ? port : m_port)},
                                        {QStringLiteral("userid"), user()},
                                        {QStringLiteral("password"), secret},
                                        {QStringLiteral("script"), QString()},

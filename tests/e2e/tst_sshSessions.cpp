@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <pwd.h>
 #include <signal.h>
 
 using namespace korvane;
@@ -33,8 +34,40 @@ using platform::TWindowSystem;
 namespace {
 
 using test::commandLinesWith;
+using test::freePort;
 using test::processAlive;
 using test::typeText;
+
+// The server's processes that serve the user's login shells (their parents).
+QList<qint64> sessionServers(const QString& user)
+{
+    const passwd* account = ::getpwnam(user.toLocal8Bit().constData());
+    QList<qint64> servers;
+    if (!account)
+        return servers;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        QFile statusFile(it.filePath() + QStringLiteral("/status"));
+        if (!statusFile.open(QIODevice::ReadOnly))
+            continue;
+        qint64 parent = 0;
+        bool shell = false;
+        bool owned = false;
+        for (const QByteArray& line : statusFile.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                shell = line.mid(5).trimmed() == "bash";
+            else if (line.startsWith("PPid:"))
+                parent = line.mid(5).trimmed().toLongLong();
+            else if (line.startsWith("Uid:"))
+                owned = line.mid(4).trimmed().startsWith(QByteArray::number(account->pw_uid) + '\t');
+        }
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(parent));
+        if (shell && owned && comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("sshd"))
+            servers << parent;
+    }
+    return servers;
+}
 
 } // namespace
 
@@ -78,6 +111,29 @@ private:
         if (!QTest::qWaitFor([&] { return shells() > shellsBefore; }, 30000))
             return nullptr;
         return session;
+    }
+
+    // A window of PuTTY's on screen, its middle over the session window.
+    static bool overSession(TfrmPuttyClient* session, platform::TWindowHandle window)
+    {
+        TWindowSystem& ws = TWindowSystem::Instance();
+        const QRect over(session->mapToGlobal(QPoint(0, 0)), session->size());
+        return ws.IsViewable(window) && over.contains(ws.WindowRect(window).center());
+    }
+
+    // Waits for PuTTY's fatal error box, checks where it is and dismisses it.
+    bool dismissFatalError(TfrmPuttyClient* session)
+    {
+        TWindowSystem& ws = TWindowSystem::Instance();
+        platform::TWindowHandle box = 0;
+        if (!QTest::qWaitFor([&] {
+                return (box = ws.FindProcessWindowByClass(session->PuttyPid(), QStringLiteral("PuTTY Fatal Error")));
+            }, 15000))
+            return false;
+        if (!QTest::qWaitFor([&] { return overSession(session, box); }, 3000))
+            return false;
+        ws.PostClose(box);
+        return true;
     }
 
     int shells() const { return test::loginShells(m_server.user()); }
@@ -172,6 +228,7 @@ private Q_SLOTS:
         session->btnPuttyConfigClick();
         platform::TWindowHandle settings = 0;
         QTRY_VERIFY_WITH_TIMEOUT((settings = ws.FindProcessWindowByClass(session->PuttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
+        QTRY_VERIFY(overSession(session, settings));
         ws.PostClose(settings);
         QTRY_VERIFY_WITH_TIMEOUT(!ws.IsWindow(settings), 5000);
 
@@ -187,6 +244,57 @@ private Q_SLOTS:
         QCOMPARE(m_window->TabStrip()->count(), 0);
         QCOMPARE(m_window->OpenList()->topLevelItemCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 3000);
+    }
+
+    // A server that refuses: PuTTY's box is over the session, and the window
+    // stays with the reason and a Reconnect button once PuTTY has gone.
+    void refusedConnectionKeepsTheWindow()
+    {
+        const int port = freePort();
+        TSessionItem item;
+        item.SetData(m_server.record(QStringLiteral("s9"), QStringLiteral("closed-port"), QStringLiteral("password"),
+                            m_server.password(), port));
+        m_window->OpenSSHSession(&item, QStringLiteral("Lab"));
+        QCOMPARE(sessions().size(), 1);
+        TfrmPuttyClient* session = sessions().constFirst();
+        const qint64 pid = session->PuttyPid();
+        QVERIFY(dismissFatalError(session));
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
+        QTRY_VERIFY(!session->Message().isEmpty());
+        QVERIFY2(session->Message().contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(session->Message()));
+        QVERIFY2(session->Message().contains(QStringLiteral("refused")), qPrintable(session->Message()));
+        QVERIFY(session->findChild<QWidget*>(QStringLiteral("btnReconnect"))->isVisible());
+        QCOMPARE(m_window->TabStrip()->count(), 1);
+    }
+
+    // A connection that breaks: the message says so, Reconnect logs in again
+    // in the same window, and a logout then closes it as usual.
+    void droppedConnectionReconnects()
+    {
+        TfrmPuttyClient* session = openAndLogIn(QStringLiteral("by-password"), 0);
+        QVERIFY2(session, qPrintable(m_server.log()));
+        const qint64 pid = session->PuttyPid();
+        const QList<qint64> servers = sessionServers(m_server.user());
+        QCOMPARE(servers.size(), 1);
+        ::kill(static_cast<pid_t>(servers.constFirst()), SIGKILL);
+        QVERIFY(dismissFatalError(session));
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
+        QTRY_VERIFY(!session->Message().isEmpty());
+        QVERIFY2(session->Message().contains(QStringLiteral("127.0.0.1:%1").arg(m_server.port())), qPrintable(session->Message()));
+        QVERIFY2(session->Message().contains(QStringLiteral("broke")), qPrintable(session->Message()));
+        QTRY_COMPARE_WITH_TIMEOUT(shells(), 0, 10000);
+
+        QTest::mouseClick(session->findChild<QWidget*>(QStringLiteral("btnReconnect")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shells(), 1, 30000);
+        QCOMPARE(session->Message(), QString());
+        QVERIFY(session->PuttyPid() != pid);
+        QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
+        QTRY_VERIFY(TWindowSystem::Instance().ChildWindows(terminal->winId()).contains(session->PuttyHandle()));
+
+        QPointer<TfrmPuttyClient> watch = session;
+        typeText(session->PuttyHandle(), QStringLiteral("exit\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 10000); // a logout on a busy machine
+        QCOMPARE(m_window->TabStrip()->count(), 0);
     }
 
     void keySessionAndClosingEndsPutty()
@@ -271,6 +379,22 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(tab.x()), QString::number(tab.y()), QStringLiteral("click"), QStringLiteral("1")}));
         QTRY_VERIFY(ws.HasInputFocus(first->PuttyHandle()));
         QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), first);
+
+        // A real click on "Putty Config" brings PuTTY's settings box over the
+        // session, wherever the pointer is; once it is closed, typing goes on in the terminal.
+        auto* config = first->findChild<QWidget*>(QStringLiteral("btnPuttyConfig"));
+        const QPoint button = config->mapToGlobal(config->rect().center());
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")}));
+        platform::TWindowHandle settings = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((settings = ws.FindProcessWindowByClass(first->PuttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
+        QTRY_VERIFY(overSession(first, settings));
+        ws.PostClose(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(!ws.IsWindow(settings), 5000);
+        QTRY_VERIFY(ws.HasInputFocus(first->PuttyHandle()));
+        QFile::remove(marker(QStringLiteral("after-settings")));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("touch ~/after-settings")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("after-settings"))), 5000);
     }
 
     void sessionsOutliveACrash()
