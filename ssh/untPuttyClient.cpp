@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -44,7 +45,20 @@ TLBButton* makeButton(QWidget* parent, const char* name, const QString& hint, QH
     auto* button = new TLBButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->SetAutoSize(true);
-    button->SetPicture(ButtonPicture(QStringLiteral("ssh/") + QString::fromLatin1(name)));
+    const QString pictureName = QStringLiteral("ssh/") + QString::fromLatin1(name);
+    const QPixmap picture = ButtonPicture(pictureName);
+    button->SetPicture(picture);
+    QPixmap disabled = ButtonPictureDisable(pictureName);
+    if (disabled.isNull() && !picture.isNull()) {
+        // Faded into the bar's dark background.
+        disabled = QPixmap(picture.size());
+        disabled.setDevicePixelRatio(picture.devicePixelRatio());
+        disabled.fill(Qt::transparent);
+        QPainter painter(&disabled);
+        painter.setOpacity(0.3);
+        painter.drawPixmap(0, 0, picture);
+    }
+    button->SetPictureDisable(disabled);
     button->setToolTip(hint);
     button->setCursor(Qt::PointingHandCursor);
     layout->addWidget(button);
@@ -247,6 +261,13 @@ void TfrmPuttyClient::ShowMessage(const QString& text)
     lblMessage->setText(text);
     pnlMessage->setVisible(!text.isEmpty());
     pnlTerminal->setVisible(text.isEmpty());
+    // The terminal's native window leaves the area it covered to be drawn
+    // anew once the layout has settled.
+    QTimer::singleShot(0, widget(), [body = widget()] { body->repaint(); });
+    // PuTTY's own commands need PuTTY.
+    for (const char* name : {"btnPuttyConfig", "btnCopy", "btnPaste"})
+        if (auto* button = pnlMenu->findChild<TLBButton*>(QLatin1String(name)))
+            button->SetEnabled(text.isEmpty());
 }
 
 QString TfrmPuttyClient::ServerName() const

@@ -4,6 +4,7 @@
 
 #include "SshFixture.h"
 
+#include "controls/LBButton.h"
 #include "platform/WindowSystem.h"
 #include "shell/untPTMain.h"
 #include "shell/untTabStrip.h"
@@ -264,6 +265,7 @@ private Q_SLOTS:
         QVERIFY2(session->Message().contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(session->Message()));
         QVERIFY2(session->Message().contains(QStringLiteral("refused")), qPrintable(session->Message()));
         QVERIFY(session->findChild<QWidget*>(QStringLiteral("btnReconnect"))->isVisible());
+        QVERIFY(!session->findChild<TLBButton*>(QStringLiteral("btnPuttyConfig"))->Enabled());
         QCOMPARE(m_window->TabStrip()->count(), 1);
     }
 
@@ -287,6 +289,7 @@ private Q_SLOTS:
         QTest::mouseClick(session->findChild<QWidget*>(QStringLiteral("btnReconnect")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shells(), 1, 30000);
         QCOMPARE(session->Message(), QString());
+        QVERIFY(session->findChild<TLBButton*>(QStringLiteral("btnPuttyConfig"))->Enabled());
         QVERIFY(session->PuttyPid() != pid);
         QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
         QTRY_VERIFY(TWindowSystem::Instance().ChildWindows(terminal->winId()).contains(session->PuttyHandle()));
