@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -267,6 +268,32 @@ private Q_SLOTS:
         QVERIFY(session->findChild<QWidget*>(QStringLiteral("btnReconnect"))->isVisible());
         QVERIFY(!session->findChild<TLBButton*>(QStringLiteral("btnPuttyConfig"))->Enabled());
         QCOMPARE(m_window->TabStrip()->count(), 1);
+    }
+
+    // A server PuTTY does not know yet: its host key question is over the session.
+    void hostKeyQuestionOverTheSession()
+    {
+        const QString cache = QDir::homePath() + QStringLiteral("/.putty/sshhostkeys");
+        const QString kept = cache + QStringLiteral(".kept");
+        QVERIFY(QFile::rename(cache, kept));
+        auto restore = qScopeGuard([&] {
+            QFile::remove(cache);
+            QFile::rename(kept, cache);
+        });
+        TSessionItem item;
+        item.SetData(m_server.record(QStringLiteral("s8"), QStringLiteral("unknown-key"), QStringLiteral("password"),
+                                     m_server.password()));
+        m_window->OpenSSHSession(&item, QStringLiteral("Lab"));
+        QCOMPARE(sessions().size(), 1);
+        TfrmPuttyClient* session = sessions().constFirst();
+        TWindowSystem& ws = TWindowSystem::Instance();
+        platform::TWindowHandle question = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (question = ws.FindProcessWindowByClass(session->PuttyPid(), QStringLiteral("PuTTY Security Alert"))), 15000);
+        QTRY_VERIFY(overSession(session, question));
+        const qint64 pid = session->PuttyPid();
+        session->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
     }
 
     // A connection that breaks: the message says so, Reconnect logs in again
