@@ -3,9 +3,9 @@
 // Shared by the benchmarks: session files with realistic records, written in
 // one transaction; waiting with the event loop running; medians.
 
-#include "store/SqlCipher.h"
-#include "store/untDB.h"
-#include "store/untItemClass.h"
+#include "catalog/SqlCipher.h"
+#include "catalog/SessionStore.h"
+#include "catalog/SessionRecord.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -20,7 +20,7 @@ namespace korvane::bench {
 
 inline const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 
-using namespace korvane::store;
+using namespace korvane::catalog;
 
 inline QString sessionRecord(int i, const QString& cid)
 {
@@ -36,11 +36,11 @@ inline QString sessionRecord(int i, const QString& cid)
                             {QStringLiteral("keytype"), QStringLiteral("password")}});
 }
 
-// Fills a file in one transaction; going through TDB would take minutes.
+// Fills a file in one transaction; going through SessionStore would take minutes.
 inline void fillFile(const QString& file, int folders, int sessions)
 {
     {
-        TDB db(kCipher);
+        SessionStore db(kCipher);
         db.SetDBFile(file);
         db.InitDB();
     }

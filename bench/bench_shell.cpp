@@ -12,7 +12,7 @@
 
 #include "BenchUtil.h"
 
-#include "shell/untPTMain.h"
+#include "app/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,12 +48,12 @@ public:
 int runChild(int argc, char* argv[], const QString& kind)
 {
     if (kind == QLatin1String("korvane"))
-        TfrmPTMain::PrepareStart(QStringLiteral("Bench")); // as the program's main() does
+        MainWindow::PrepareStart(QStringLiteral("Bench")); // as the program's main() does
     QApplication app(argc, argv);
     QuitOnFirstPaint quitter;
     std::unique_ptr<QMainWindow> window;
     if (kind == QLatin1String("korvane"))
-        window = std::make_unique<TfrmPTMain>(QStringLiteral("Bench"));
+        window = std::make_unique<MainWindow>(QStringLiteral("Bench"));
     else {
         // As large as Korvane's first window: the X server's share of showing
         // a window grows with its area.
@@ -140,7 +140,7 @@ int main(int argc, char* argv[])
     const QString big = temp.filePath(QStringLiteral("bench-10000.dat"));
     fillFile(big, 100, 10000);
     QSettings(settingsFile, QSettings::IniFormat).setValue(QStringLiteral("db"), big);
-    TfrmPTMain window(QStringLiteral("Bench"));
+    MainWindow window(QStringLiteral("Bench"));
     window.show();
     std::vector<double> loads;
     for (int i = 0; i < 7; ++i) {
@@ -161,7 +161,7 @@ int main(int argc, char* argv[])
     }
     const double load = median(loads);
     std::printf("LoadSessionList of 10,000 sessions / 100 folders (median of 7)\n");
-    std::printf("  floor    walking the SESSION rows through TDB %8.1f ms\n", median(reads));
+    std::printf("  floor    walking the SESSION rows through SessionStore %8.1f ms\n", median(reads));
     std::printf("  Korvane  LoadSessionList                      %8.1f ms  (goal <= 100 ms)  %s\n", load,
                 load <= 100.0 ? "ok" : "OVER GOAL");
     std::printf("  ratio    %.2fx the floor\n", load / median(reads));

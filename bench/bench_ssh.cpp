@@ -11,11 +11,11 @@
 #include "BenchUtil.h"
 
 #include "platform/WindowSystem.h"
-#include "shell/untPTMain.h"
-#include "ssh/untLaunch.h"
-#include "ssh/untPuttyClient.h"
-#include "ssh/untSSHLaunch.h"
-#include "store/untItemClass.h"
+#include "app/MainWindow.h"
+#include "sessions/ProgramLauncher.h"
+#include "ssh/SshSessionWindow.h"
+#include "ssh/SshLaunch.h"
+#include "catalog/SessionRecord.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,7 +38,7 @@
 
 using namespace korvane;
 using namespace korvane::bench;
-using platform::TWindowSystem;
+using platform::WindowSystem;
 
 namespace {
 
@@ -63,7 +63,7 @@ int main(int argc, char* argv[])
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     QApplication app(argc, argv);
-    TWindowSystem& ws = TWindowSystem::Instance();
+    WindowSystem& ws = WindowSystem::Instance();
     const QString putty = ssh::PuttyProgram();
     if (!ws.IsAvailable() || putty.isEmpty()) {
         std::printf("skipped: needs an X display and PuTTY\n");
@@ -71,11 +71,11 @@ int main(int argc, char* argv[])
     }
     const int port = silentServer();
 
-    TfrmPTMain window(QStringLiteral("Bench"));
+    MainWindow window(QStringLiteral("Bench"));
     window.resize(1200, 800);
     window.show();
-    TSessionItem item;
-    item.SetData(store::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("bench")},
+    SessionTreeItem item;
+    item.SetData(catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("bench")},
                                          {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
                                          {QStringLiteral("svport"), QString::number(port)},
                                          {QStringLiteral("userid"), QStringLiteral("nobody")},
@@ -85,14 +85,14 @@ int main(int argc, char* argv[])
     auto alone = [&]() -> double {
         QElapsedTimer timer;
         timer.start();
-        ssh::TProgramStart start{putty, {QStringLiteral("-ssh"), QStringLiteral("-l"), QStringLiteral("nobody"),
+        ssh::ProgramStart start{putty, {QStringLiteral("-ssh"), QStringLiteral("-l"), QStringLiteral("nobody"),
                                          QStringLiteral("-P"), QString::number(port), QStringLiteral("127.0.0.1")},
                                  {}, {}};
         qint64 pid = 0;
         QString error;
         if (!ssh::StartRealProgram(start, &pid, &error))
             return -1;
-        platform::TWindowHandle shown = 0;
+        platform::WindowHandle shown = 0;
         waitFor(5000, [&] {
             shown = ws.GetProcessTopWindow(pid);
             return shown && ws.IsViewable(shown);
@@ -104,7 +104,7 @@ int main(int argc, char* argv[])
     auto hosted = [&]() -> double {
         QElapsedTimer timer;
         timer.start();
-        TfrmPuttyClient* child = ssh::OpenSSHSession(window, &item, QString());
+        SshSessionWindow* child = ssh::OpenSSHSession(window, &item, QString());
         if (!child)
             return -1;
         waitFor(5000, [&] { return ws.IsViewable(child->PuttyHandle()); });

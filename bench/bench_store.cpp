@@ -2,16 +2,16 @@
 // the same run on the same file, so the ratios hold on any machine:
 //
 //  1. Reading every folder and session of a 10,000-session / 100-folder file
-//     through TDB and parsing every record, against a raw SQLCipher read of the
+//     through SessionStore and parsing every record, against a raw SQLCipher read of the
 //     same rows with a raw key (goal: at most 2x the floor).
 //  2. AddSession into a 1,000-session file (goal: at most 10 ms each), against
 //     one raw keyed INSERT per transaction.
 //
 // usage: bench_store [folder]   (default: a temporary folder)
 
-#include "store/SqlCipher.h"
-#include "store/untDB.h"
-#include "store/untItemClass.h"
+#include "catalog/SqlCipher.h"
+#include "catalog/SessionStore.h"
+#include "catalog/SessionRecord.h"
 
 #include "BenchUtil.h"
 
@@ -28,7 +28,7 @@
 #include <functional>
 #include <vector>
 
-using namespace korvane::store;
+using namespace korvane::catalog;
 using namespace korvane::bench;
 
 namespace {
@@ -83,10 +83,10 @@ long long rawReadAll(const QString& file, const QByteArray& rawKey)
     return bytes;
 }
 
-long long tdbReadAll(TDB& db)
+long long tdbReadAll(SessionStore& db)
 {
     long long members = 0;
-    TSessionRecord record;
+    SessionRecord record;
     db.SelectCategory();
     while (!db.Eof()) {
         record.Key = db.GetDBValue(QStringLiteral("CID"));
@@ -120,7 +120,7 @@ int main(int argc, char* argv[])
     QFile::remove(big);
     fillFile(big, 100, 10000);
     const QByteArray rawKey = rawKeyOf(big);
-    TDB db(kCipher);
+    SessionStore db(kCipher);
     db.SetDBFile(big);
     tdbReadAll(db); // warm: key derivation and page cache
     rawReadAll(big, rawKey);
@@ -128,7 +128,7 @@ int main(int argc, char* argv[])
     const double tdbRead = medianMs(15, [&] { tdbReadAll(db); });
     std::printf("read 10,000 sessions / 100 folders\n");
     std::printf("  floor  raw SQLCipher read, raw key       %8.2f ms\n", floorRead);
-    std::printf("  TDB    walk + parse every record        %8.2f ms\n", tdbRead);
+    std::printf("  SessionStore    walk + parse every record        %8.2f ms\n", tdbRead);
     std::printf("  ratio  %.2fx the floor (goal <= 2.00x)  %s\n", tdbRead / floorRead,
                 tdbRead / floorRead <= 2.0 ? "ok" : "OVER GOAL");
 
@@ -136,7 +136,7 @@ int main(int argc, char* argv[])
     const QString small = folder + QStringLiteral("/bench-1000.dat");
     QFile::remove(small);
     fillFile(small, 10, 1000);
-    TDB writer(kCipher);
+    SessionStore writer(kCipher);
     writer.SetDBFile(small);
     writer.InitDB();
     const QString cid = CreateKey();
@@ -161,7 +161,7 @@ int main(int argc, char* argv[])
     sqlite3_close_v2(raw);
     std::printf("AddSession into a 1,000-session file (median of %d)\n", adds);
     std::printf("  floor  one raw keyed INSERT, open file   %8.3f ms\n", floorAdd);
-    std::printf("  TDB    AddSession (open, check, write)  %8.3f ms  (goal <= 10 ms)  %s\n", addMs,
+    std::printf("  SessionStore    AddSession (open, check, write)  %8.3f ms  (goal <= 10 ms)  %s\n", addMs,
                 addMs <= 10.0 ? "ok" : "OVER GOAL");
     std::printf("  ratio  %.2fx the floor\n", addMs / floorAdd);
     return 0;

@@ -9,11 +9,11 @@
 #include "BenchUtil.h"
 #include "SshFixture.h"
 
-#include "controls/LBButton.h"
+#include "widgets/ImageButton.h"
 #include "platform/WindowSystem.h"
-#include "shell/untPTMain.h"
-#include "ssh/untPuttyClient.h"
-#include "store/untItemClass.h"
+#include "app/MainWindow.h"
+#include "ssh/SshSessionWindow.h"
+#include "catalog/SessionRecord.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int sessions = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
-    if (!platform::TWindowSystem::Instance().IsAvailable())
+    if (!platform::WindowSystem::Instance().IsAvailable())
         return skipped(QStringLiteral("needs an X display (run it under tests/harness/isolated-run.sh --display xvfb)"));
     test::SshServer server("korvane-bench7");
     const QString why = server.start();
@@ -82,13 +82,13 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString dbFile = dir.filePath(QStringLiteral("bench.dat"));
     {
-        store::TDB db(kCipher);
+        catalog::SessionStore db(kCipher);
         db.SetDBFile(dbFile);
-        db.AddGroup(QStringLiteral("lab"), store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+        db.AddGroup(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                                                    {QStringLiteral("cname"), QStringLiteral("Lab")},
                                                                    {QStringLiteral("expand"), QStringLiteral("1")}}));
         db.AddSession(QStringLiteral("lab"), QStringLiteral("s1"),
-                      store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                      catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                               {QStringLiteral("sid"), QStringLiteral("s1")},
                                               {QStringLiteral("svnm"), QStringLiteral("bench-host")},
                                               {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
               QSettings::IniFormat)
         .setValue(QStringLiteral("db"), dbFile);
 
-    auto window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
+    auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
     window->resize(1500, 950);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
@@ -159,7 +159,7 @@ int main(int argc, char** argv)
     clock.start();
     meter.start();
     lastTick = clock.nsecsElapsed();
-    QTest::mouseClick(window->findChild<TLBButton*>(QStringLiteral("btnSend")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<ImageButton*>(QStringLiteral("btnSend")), Qt::LeftButton);
     const bool all = waitFor(5000, [&] { return countLines(ran) >= sessions; });
     const double allRanMs = clock.nsecsElapsed() / 1e6;
     meter.stop();

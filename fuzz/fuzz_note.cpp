@@ -1,7 +1,7 @@
 // Notes: any stored text reads as tabs or as a clean format error, and tabs
 // written by us read back exactly.
 
-#include "notes/untNoteCodec.h"
+#include "notes/NoteCodec.h"
 
 using namespace korvane::notes;
 
@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     try {
-        const QList<TNoteTab> tabs = ReadNoteText(text);
+        const QList<NoteTab> tabs = ReadNoteText(text);
         if (tabs.isEmpty())
             __builtin_trap();
         if (ReadNoteText(WriteNoteText(tabs)) != tabs)
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // Arbitrary tab contents survive a round trip too.
     const qsizetype half = text.size() / 2;
-    const QList<TNoteTab> made{{text.left(half), text.mid(half)}};
+    const QList<NoteTab> made{{text.left(half), text.mid(half)}};
     if (ReadNoteText(WriteNoteText(made)) != made)
         __builtin_trap();
     return 0;

@@ -1,18 +1,18 @@
 // Session and folder records come from files anyone may hand the user: reading
 // one must never crash, and whatever is read must write back and read the same.
 
-#include "store/untItemClass.h"
+#include "catalog/SessionRecord.h"
 
 #include <QJsonObject>
 
 #include <algorithm>
 
-using namespace korvane::store;
+using namespace korvane::catalog;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    TSessionRecord record;
+    SessionRecord record;
     record.SetData(text);
     (void)GetJSONValue(text, QStringLiteral("svnm"));
     if (!record.Json())
@@ -23,14 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // that holds it, and the object's order depends on the text's. Korvane
     // only looks up its own ASCII names.
     const auto membersOf = [](const QJsonObject& object) {
-        QList<TJSONMember> members;
+        QList<JsonMember> members;
         for (auto it = object.constBegin(); it != object.constEnd(); ++it)
             members.append({it.key(), JSONValueText(it.value())});
         std::sort(members.begin(), members.end());
         return members;
     };
-    const QList<TJSONMember> members = membersOf(*record.Json());
-    TSessionRecord again;
+    const QList<JsonMember> members = membersOf(*record.Json());
+    SessionRecord again;
     again.SetData(WriteJSONRecord(members));
     if (!again.Json())
         __builtin_trap(); // what we write must be readable

@@ -1,6 +1,6 @@
 // "Position" and other comma lists from the settings file.
 
-#include "shell/untTextUtil.h"
+#include "config/TextUtil.h"
 
 using namespace korvane;
 
@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QStringList pieces = SplitText(text, QLatin1Char(','));
     for (qsizetype i = -1; i <= pieces.size(); ++i)
         (void)GetArrayItem(pieces, i);
-    const TTextRect rect = TextToRect(text);
-    const TTextRect again = TextToRect(RectToText(rect));
+    const TextRect rect = TextToRect(text);
+    const TextRect again = TextToRect(RectToText(rect));
     if (again.Left != rect.Left || again.Top != rect.Top || again.Right != rect.Right || again.Bottom != rect.Bottom)
         __builtin_trap();
     return 0;

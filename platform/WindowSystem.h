@@ -14,10 +14,10 @@
 namespace korvane::platform {
 
 // A native window handle (an X11 window id, or a Windows HWND).
-using TWindowHandle = quint64;
+using WindowHandle = quint64;
 
 // Modifier and mouse-button flags of a key, as the typing input passes them.
-enum TShiftFlag : int {
+enum ShiftFlag : int {
     ssShift = 0x01,
     ssAlt = 0x02,
     ssCtrl = 0x04,
@@ -25,10 +25,10 @@ enum TShiftFlag : int {
     ssRight = 0x10,
     ssMiddle = 0x20,
 };
-using TShiftState = int;
+using ShiftState = int;
 
 // Windows virtual-key codes the rest of the program speaks.
-enum TVirtualKey : int {
+enum VirtualKey : int {
     VK_BACK = 8,
     VK_TAB = 9,
     VK_RETURN = 13,
@@ -49,12 +49,12 @@ enum TVirtualKey : int {
     VK_DELETE = 46,
 };
 
-class TWindowSystem : public QObject {
+class WindowSystem : public QObject {
     Q_OBJECT
 public:
     // The backend of the running session, or a null backend (every query
     // answers "nothing") where no supported window system runs.
-    static TWindowSystem& Instance();
+    static WindowSystem& Instance();
 
     virtual bool IsAvailable() const = 0;
 
@@ -63,27 +63,27 @@ public:
     // The main window of a process: a window of that process without a parent
     // window or an owner (dialogs, menus and toolkit helper windows are not),
     // hidden ones included. 0 when there is none.
-    virtual TWindowHandle GetProcessTopWindow(qint64 pid) = 0;
+    virtual WindowHandle GetProcessTopWindow(qint64 pid) = 0;
     // A top-level window of the process whose class (or, where the window system
     // has no classes, title) is exactly className. 0 when there is none.
-    virtual TWindowHandle FindProcessWindowByClass(qint64 pid, const QString& className) = 0;
+    virtual WindowHandle FindProcessWindowByClass(qint64 pid, const QString& className) = 0;
     // Waits up to timeoutMs for the main window of a process, running the event
     // loop meanwhile. With parkSize valid the window is taken out of sight the
     // moment it appears, already at that size, so it never flashes on the desktop.
-    virtual TWindowHandle WaitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize) = 0;
-    virtual bool IsWindow(TWindowHandle window) = 0;
+    virtual WindowHandle WaitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize) = 0;
+    virtual bool IsWindow(WindowHandle window) = 0;
     // Mapped, and all its ancestors too: it can be seen.
-    virtual bool IsViewable(TWindowHandle window) = 0;
-    virtual QString WindowTitle(TWindowHandle window) = 0;
+    virtual bool IsViewable(WindowHandle window) = 0;
+    virtual QString WindowTitle(WindowHandle window) = 0;
     // The top-level window's frame rectangle on the screen.
-    virtual QRect WindowRect(TWindowHandle window) = 0;
+    virtual QRect WindowRect(WindowHandle window) = 0;
     // Child windows, bottom of the stack first.
-    virtual QList<TWindowHandle> ChildWindows(TWindowHandle window) = 0;
+    virtual QList<WindowHandle> ChildWindows(WindowHandle window) = 0;
     // A pop-up (menu) window of the process that is on screen now, or 0.
-    virtual TWindowHandle FindProcessPopup(qint64 pid) = 0;
+    virtual WindowHandle FindProcessPopup(qint64 pid) = 0;
     // The top-level windows of the process that are on screen now (its
     // dialogs, for a program whose main window we host), pop-ups not included.
-    virtual QList<TWindowHandle> ProcessWindows(qint64 pid) = 0;
+    virtual QList<WindowHandle> ProcessWindows(qint64 pid) = 0;
     // From now on (until unwatched as often as watched), every top-level window
     // of the process that comes on screen is reported by ProcessWindowShown.
     virtual void WatchProcessWindows(qint64 pid, bool watch) = 0;
@@ -93,68 +93,68 @@ public:
     // Makes window a child of parent at pos, visible. A window that is already
     // mapped as a top-level is withdrawn from the window manager first. An
     // adopted window survives as an ordinary window if Korvane ends unexpectedly.
-    virtual bool Adopt(TWindowHandle window, TWindowHandle parent, QPoint pos) = 0;
+    virtual bool Adopt(WindowHandle window, WindowHandle parent, QPoint pos) = 0;
     // Gives a hosted window back to the desktop (unmapped), so that destroying
     // our window does not take it down with it.
-    virtual void Release(TWindowHandle window) = 0;
-    virtual void MoveResize(TWindowHandle window, const QRect& rect) = 0;
-    virtual void Move(TWindowHandle window, QPoint pos) = 0;
-    virtual void Raise(TWindowHandle window) = 0;
+    virtual void Release(WindowHandle window) = 0;
+    virtual void MoveResize(WindowHandle window, const QRect& rect) = 0;
+    virtual void Move(WindowHandle window, QPoint pos) = 0;
+    virtual void Raise(WindowHandle window) = 0;
     // Asks the window's program to close it, as the close box would.
-    virtual void PostClose(TWindowHandle window) = 0;
+    virtual void PostClose(WindowHandle window) = 0;
 
     // ---- focus ----
 
-    virtual void SetInputFocus(TWindowHandle window) = 0;
+    virtual void SetInputFocus(WindowHandle window) = 0;
     // The window that has the keyboard focus, 0 when unknown.
-    virtual TWindowHandle InputFocus() = 0;
+    virtual WindowHandle InputFocus() = 0;
     // True when focus is window itself or one of its descendants.
-    virtual bool HasInputFocus(TWindowHandle window) = 0;
+    virtual bool HasInputFocus(WindowHandle window) = 0;
     // A click into area focuses target (the click still reaches it); ClickedInto
     // tells which area was clicked.
-    virtual void FocusOnClick(TWindowHandle area, TWindowHandle target) = 0;
-    virtual void StopFocusOnClick(TWindowHandle area) = 0;
+    virtual void FocusOnClick(WindowHandle area, WindowHandle target) = 0;
+    virtual void StopFocusOnClick(WindowHandle area) = 0;
     // The top-level window the window manager calls active (_NET_ACTIVE_WINDOW),
     // 0 when there is no window manager or none is active.
-    virtual TWindowHandle ActiveWindow() = 0;
+    virtual WindowHandle ActiveWindow() = 0;
     // The root window of the screen (where the focus goes when its window goes).
-    virtual TWindowHandle ScreenRoot() = 0;
+    virtual WindowHandle ScreenRoot() = 0;
 
     // ---- keys ----
 
     // A key-down/key-up pair of a virtual key with the modifiers of shift.
-    virtual void PostKeyToWindow(TWindowHandle window, int key, TShiftState shift, bool extended) = 0;
+    virtual void PostKeyToWindow(WindowHandle window, int key, ShiftState shift, bool extended) = 0;
     // A key-down (and its key-up) of key while modifierKey (a virtual key, 0 = none) is held.
-    virtual void SendKeyWithModifier(TWindowHandle window, int key, int modifierKey) = 0;
+    virtual void SendKeyWithModifier(WindowHandle window, int key, int modifierKey) = 0;
     // A press and release of a mouse button (1 left, 2 middle, 3 right) at pos.
-    virtual void PostButton(TWindowHandle window, int button, TShiftState shift, QPoint pos) = 0;
+    virtual void PostButton(WindowHandle window, int button, ShiftState shift, QPoint pos) = 0;
     // A key exactly as the window system reported it to us (native scan code
     // and modifiers), pressed and released.
-    virtual void PostNativeKey(TWindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers) = 0;
+    virtual void PostNativeKey(WindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers) = 0;
 
     // ---- selections ----
 
     // True when both windows belong to the same program's connection to the
     // window system (a toolkit fetches a paste through helper windows of its own).
-    virtual bool SameClient(TWindowHandle a, TWindowHandle b) = 0;
+    virtual bool SameClient(WindowHandle a, WindowHandle b) = 0;
 
 Q_SIGNALS:
     // serverTime is the window system's time of the click (milliseconds, as
     // in its input events), to tell it from input that was still on its way.
-    void ClickedInto(korvane::platform::TWindowHandle area, quint32 serverTime);
+    void ClickedInto(korvane::platform::WindowHandle area, quint32 serverTime);
     // The keyboard focus has arrived on one of Korvane's own windows, either
     // from a window inside it (fromInside: a hosted program lost it to it) or
     // from outside (another top-level window, another program, none). Focus
     // moves of keyboard grabs (menus) are not reported.
-    void FocusArrived(korvane::platform::TWindowHandle window, bool fromInside);
+    void FocusArrived(korvane::platform::WindowHandle window, bool fromInside);
     // The window manager has made another top-level window the active one.
-    void ActiveWindowChanged(korvane::platform::TWindowHandle window);
+    void ActiveWindowChanged(korvane::platform::WindowHandle window);
     // Another program asks for a selection (clipboard) Korvane holds; contents
     // is false when it only asks which formats there are. Emitted just before
     // the answer goes out, so the answer is on its way once the event loop runs again.
-    void SelectionRequested(korvane::platform::TWindowHandle requestor, bool contents);
+    void SelectionRequested(korvane::platform::WindowHandle requestor, bool contents);
     // A top-level window of a watched process has come on screen.
-    void ProcessWindowShown(korvane::platform::TWindowHandle window, qint64 pid);
+    void ProcessWindowShown(korvane::platform::WindowHandle window, qint64 pid);
 
 protected:
     using QObject::QObject;

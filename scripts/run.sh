@@ -6,4 +6,4 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"
 cmake --preset release -S "$root" >/dev/null
 cmake --build "$root/build/release" --parallel
-exec "$root/build/release/shell/korvane" "$@"
+exec "$root/build/release/app/korvane" "$@"

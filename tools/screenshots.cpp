@@ -3,9 +3,9 @@
 //
 // usage (under a display): korvane_screenshots OUTPUT_FOLDER
 
-#include "dialogs/untPuttyConfig.h"
-#include "shell/untPTMain.h"
-#include "store/untItemClass.h"
+#include "dialogs/SessionDialog.h"
+#include "app/MainWindow.h"
+#include "catalog/SessionRecord.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 
 using namespace korvane;
-using namespace korvane::store;
+using namespace korvane::catalog;
 
 namespace {
 
@@ -43,7 +43,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
 
-    TfrmPTMain window(QStringLiteral("Screenshots"));
+    MainWindow window(QStringLiteral("Screenshots"));
     const QString file = home.filePath(QStringLiteral("kvn_20261212.dat"));
     window.SessionDB().SetDBFile(file);
     const QList<QPair<QString, QList<QStringList>>> catalogue = {
@@ -76,7 +76,7 @@ int main(int argc, char* argv[])
     window.resize(1000, 620);
     window.show();
 
-    auto* dialog = new TfrmPuttyConfig(window);
+    auto* dialog = new SessionDialog(window);
     dialog->SetSData(editRecord);
 
     QTimer::singleShot(500, [&] {

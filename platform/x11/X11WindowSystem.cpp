@@ -88,7 +88,7 @@ quint32 keysymFor(int key)
     }
 }
 
-quint16 stateFor(TShiftState shift)
+quint16 stateFor(ShiftState shift)
 {
     quint16 state = 0;
     if (shift & ssShift)
@@ -108,7 +108,7 @@ quint16 stateFor(TShiftState shift)
 
 } // namespace
 
-struct TX11WindowSystem::Private {
+struct X11WindowSystem::Private {
     Display* display = nullptr;
     xcb_connection_t* c = nullptr;
     xcb_window_t root = 0;
@@ -245,7 +245,7 @@ struct TX11WindowSystem::Private {
     void flush() { xcb_flush(c); }
 };
 
-TX11WindowSystem* TX11WindowSystem::Create()
+X11WindowSystem* X11WindowSystem::Create()
 {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection() || !x11->display())
@@ -268,21 +268,21 @@ TX11WindowSystem* TX11WindowSystem::Create()
     const quint32 mask = (attrs ? attrs->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);
     d->flush();
-    return new TX11WindowSystem(std::move(d));
+    return new X11WindowSystem(std::move(d));
 }
 
-TX11WindowSystem::TX11WindowSystem(std::unique_ptr<Private> d_) : d(std::move(d_))
+X11WindowSystem::X11WindowSystem(std::unique_ptr<Private> d_) : d(std::move(d_))
 {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-TX11WindowSystem::~TX11WindowSystem()
+X11WindowSystem::~X11WindowSystem()
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-TWindowHandle TX11WindowSystem::GetProcessTopWindow(qint64 pid)
+WindowHandle X11WindowSystem::GetProcessTopWindow(qint64 pid)
 {
     for (xcb_window_t window : d->topLevels()) {
         if (d->isMainWindow(window, pid))
@@ -291,7 +291,7 @@ TWindowHandle TX11WindowSystem::GetProcessTopWindow(qint64 pid)
     return 0;
 }
 
-TWindowHandle TX11WindowSystem::FindProcessWindowByClass(qint64 pid, const QString& className)
+WindowHandle X11WindowSystem::FindProcessWindowByClass(qint64 pid, const QString& className)
 {
     for (xcb_window_t window : d->topLevels()) {
         if (d->pidOf(window) != pid)
@@ -309,7 +309,7 @@ TWindowHandle TX11WindowSystem::FindProcessWindowByClass(qint64 pid, const QStri
     return 0;
 }
 
-void TX11WindowSystem::Candidate(TWindowHandle window)
+void X11WindowSystem::Candidate(WindowHandle window)
 {
     const qint64 pid = d->pidOf(static_cast<xcb_window_t>(window));
     if (pid < 0 || !d->waiting.contains(pid) || d->found.contains(pid))
@@ -318,7 +318,7 @@ void TX11WindowSystem::Candidate(TWindowHandle window)
         Take(window, pid);
 }
 
-bool TX11WindowSystem::Take(TWindowHandle handle, qint64 pid)
+bool X11WindowSystem::Take(WindowHandle handle, qint64 pid)
 {
     const auto window = static_cast<xcb_window_t>(handle);
     const QSize size = d->waiting.value(pid);
@@ -349,7 +349,7 @@ bool TX11WindowSystem::Take(TWindowHandle handle, qint64 pid)
     return true;
 }
 
-void TX11WindowSystem::WatchRoot()
+void X11WindowSystem::WatchRoot()
 {
     if (d->watchingRoot)
         return;
@@ -362,9 +362,9 @@ void TX11WindowSystem::WatchRoot()
     d->watchingRoot = true;
 }
 
-QList<TWindowHandle> TX11WindowSystem::ProcessWindows(qint64 pid)
+QList<WindowHandle> X11WindowSystem::ProcessWindows(qint64 pid)
 {
-    QList<TWindowHandle> result;
+    QList<WindowHandle> result;
     for (xcb_window_t window : d->topLevels()) {
         bool overrideRedirect = false;
         quint8 mapState = XCB_MAP_STATE_UNMAPPED;
@@ -375,7 +375,7 @@ QList<TWindowHandle> TX11WindowSystem::ProcessWindows(qint64 pid)
     return result;
 }
 
-void TX11WindowSystem::WatchProcessWindows(qint64 pid, bool watch)
+void X11WindowSystem::WatchProcessWindows(qint64 pid, bool watch)
 {
     if (watch) {
         WatchRoot();
@@ -385,14 +385,14 @@ void TX11WindowSystem::WatchProcessWindows(qint64 pid, bool watch)
     }
 }
 
-TWindowHandle TX11WindowSystem::WaitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize)
+WindowHandle X11WindowSystem::WaitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize)
 {
     WatchRoot();
     d->waiting.insert(pid, parkSize);
     d->found.remove(pid);
 
     // A window made before we listened is found by looking.
-    if (const TWindowHandle existing = GetProcessTopWindow(pid))
+    if (const WindowHandle existing = GetProcessTopWindow(pid))
         Take(existing, pid);
 
     if (!d->found.contains(pid)) {
@@ -403,7 +403,7 @@ TWindowHandle TX11WindowSystem::WaitForProcessTopWindow(qint64 pid, int timeoutM
         // A property set before our selection took effect sends no event: look again now and then.
         QTimer look;
         connect(&look, &QTimer::timeout, &loop, [&] {
-            if (const TWindowHandle late = GetProcessTopWindow(pid))
+            if (const WindowHandle late = GetProcessTopWindow(pid))
                 Take(late, pid);
         });
         d->loops.append(&loop);
@@ -413,7 +413,7 @@ TWindowHandle TX11WindowSystem::WaitForProcessTopWindow(qint64 pid, int timeoutM
             loop.exec();
         d->loops.removeOne(&loop);
     }
-    const TWindowHandle result = d->found.value(pid, 0);
+    const WindowHandle result = d->found.value(pid, 0);
     d->waiting.remove(pid);
     d->found.remove(pid);
     if (d->waiting.isEmpty()) {
@@ -426,7 +426,7 @@ TWindowHandle TX11WindowSystem::WaitForProcessTopWindow(qint64 pid, int timeoutM
     return result;
 }
 
-bool TX11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result)
+bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result)
 {
     Q_UNUSED(result);
     if (eventType != "xcb_generic_event_t")
@@ -530,19 +530,19 @@ bool TX11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* mess
     }
 }
 
-bool TX11WindowSystem::IsWindow(TWindowHandle window)
+bool X11WindowSystem::IsWindow(WindowHandle window)
 {
     return window && d->attributes(static_cast<xcb_window_t>(window), nullptr, nullptr);
 }
 
-bool TX11WindowSystem::IsViewable(TWindowHandle window)
+bool X11WindowSystem::IsViewable(WindowHandle window)
 {
     quint8 mapState = XCB_MAP_STATE_UNMAPPED;
     return window && d->attributes(static_cast<xcb_window_t>(window), nullptr, &mapState) &&
            mapState == XCB_MAP_STATE_VIEWABLE;
 }
 
-QString TX11WindowSystem::WindowTitle(TWindowHandle window)
+QString X11WindowSystem::WindowTitle(WindowHandle window)
 {
     const QByteArray utf8 = d->property(static_cast<xcb_window_t>(window), d->netWmName, d->utf8String);
     if (!utf8.isEmpty())
@@ -550,7 +550,7 @@ QString TX11WindowSystem::WindowTitle(TWindowHandle window)
     return QString::fromLocal8Bit(d->property(static_cast<xcb_window_t>(window), XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
 }
 
-QRect TX11WindowSystem::WindowRect(TWindowHandle handle)
+QRect X11WindowSystem::WindowRect(WindowHandle handle)
 {
     const auto window = static_cast<xcb_window_t>(handle);
     Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(d->c, xcb_get_geometry(d->c, window), nullptr));
@@ -563,15 +563,15 @@ QRect TX11WindowSystem::WindowRect(TWindowHandle handle)
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
-QList<TWindowHandle> TX11WindowSystem::ChildWindows(TWindowHandle window)
+QList<WindowHandle> X11WindowSystem::ChildWindows(WindowHandle window)
 {
-    QList<TWindowHandle> result;
+    QList<WindowHandle> result;
     for (xcb_window_t child : d->children(static_cast<xcb_window_t>(window)))
         result.append(child);
     return result;
 }
 
-TWindowHandle TX11WindowSystem::FindProcessPopup(qint64 pid)
+WindowHandle X11WindowSystem::FindProcessPopup(qint64 pid)
 {
     const QList<xcb_window_t> stack = d->children(d->root);
     for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
@@ -584,7 +584,7 @@ TWindowHandle TX11WindowSystem::FindProcessPopup(qint64 pid)
     return 0;
 }
 
-void TX11WindowSystem::PostButton(TWindowHandle handle, int button, TShiftState shift, QPoint pos)
+void X11WindowSystem::PostButton(WindowHandle handle, int button, ShiftState shift, QPoint pos)
 {
     const auto window = static_cast<xcb_window_t>(handle);
     if (!IsWindow(handle))
@@ -631,14 +631,14 @@ void TX11WindowSystem::PostButton(TWindowHandle handle, int button, TShiftState 
     d->flush();
 }
 
-void TX11WindowSystem::Move(TWindowHandle window, QPoint pos)
+void X11WindowSystem::Move(WindowHandle window, QPoint pos)
 {
     const quint32 values[] = {static_cast<quint32>(pos.x()), static_cast<quint32>(pos.y())};
     xcb_configure_window(d->c, static_cast<xcb_window_t>(window), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     d->flush();
 }
 
-bool TX11WindowSystem::Adopt(TWindowHandle handle, TWindowHandle parentHandle, QPoint pos)
+bool X11WindowSystem::Adopt(WindowHandle handle, WindowHandle parentHandle, QPoint pos)
 {
     const auto window = static_cast<xcb_window_t>(handle);
     const auto parent = static_cast<xcb_window_t>(parentHandle);
@@ -673,7 +673,7 @@ bool TX11WindowSystem::Adopt(TWindowHandle handle, TWindowHandle parentHandle, Q
     return true;
 }
 
-void TX11WindowSystem::Release(TWindowHandle handle)
+void X11WindowSystem::Release(WindowHandle handle)
 {
     const auto window = static_cast<xcb_window_t>(handle);
     if (!IsWindow(handle))
@@ -684,7 +684,7 @@ void TX11WindowSystem::Release(TWindowHandle handle)
     d->flush();
 }
 
-void TX11WindowSystem::MoveResize(TWindowHandle window, const QRect& rect)
+void X11WindowSystem::MoveResize(WindowHandle window, const QRect& rect)
 {
     const quint32 values[] = {static_cast<quint32>(rect.x()), static_cast<quint32>(rect.y()),
                               static_cast<quint32>(qMax(1, rect.width())), static_cast<quint32>(qMax(1, rect.height()))};
@@ -694,14 +694,14 @@ void TX11WindowSystem::MoveResize(TWindowHandle window, const QRect& rect)
     d->flush();
 }
 
-void TX11WindowSystem::Raise(TWindowHandle window)
+void X11WindowSystem::Raise(WindowHandle window)
 {
     const quint32 above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(d->c, static_cast<xcb_window_t>(window), XCB_CONFIG_WINDOW_STACK_MODE, &above);
     d->flush();
 }
 
-void TX11WindowSystem::PostClose(TWindowHandle handle)
+void X11WindowSystem::PostClose(WindowHandle handle)
 {
     const auto window = static_cast<xcb_window_t>(handle);
     const QByteArray protocols = d->property(window, d->wmProtocols, XCB_ATOM_ATOM);
@@ -726,7 +726,7 @@ void TX11WindowSystem::PostClose(TWindowHandle handle)
     d->flush();
 }
 
-void TX11WindowSystem::SetInputFocus(TWindowHandle handle)
+void X11WindowSystem::SetInputFocus(WindowHandle handle)
 {
     const auto window = static_cast<xcb_window_t>(handle);
     quint8 mapState = XCB_MAP_STATE_UNMAPPED;
@@ -737,13 +737,13 @@ void TX11WindowSystem::SetInputFocus(TWindowHandle handle)
     d->flush();
 }
 
-TWindowHandle TX11WindowSystem::InputFocus()
+WindowHandle X11WindowSystem::InputFocus()
 {
     Reply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(d->c, xcb_get_input_focus(d->c), nullptr));
     return reply ? reply->focus : 0;
 }
 
-bool TX11WindowSystem::HasInputFocus(TWindowHandle window)
+bool X11WindowSystem::HasInputFocus(WindowHandle window)
 {
     xcb_window_t focus = static_cast<xcb_window_t>(InputFocus());
     for (int depth = 0; focus > 1 && focus != d->root && depth < 64; ++depth) {
@@ -754,7 +754,7 @@ bool TX11WindowSystem::HasInputFocus(TWindowHandle window)
     return false;
 }
 
-TWindowHandle TX11WindowSystem::ActiveWindow()
+WindowHandle X11WindowSystem::ActiveWindow()
 {
     const QByteArray value = d->property(d->root, d->netActiveWindow, XCB_ATOM_WINDOW);
     if (value.size() < 4)
@@ -764,12 +764,12 @@ TWindowHandle TX11WindowSystem::ActiveWindow()
     return window;
 }
 
-TWindowHandle TX11WindowSystem::ScreenRoot()
+WindowHandle X11WindowSystem::ScreenRoot()
 {
     return d->root;
 }
 
-void TX11WindowSystem::FocusOnClick(TWindowHandle area, TWindowHandle target)
+void X11WindowSystem::FocusOnClick(WindowHandle area, WindowHandle target)
 {
     const auto window = static_cast<xcb_window_t>(area);
     d->clickFocus.insert(window, static_cast<xcb_window_t>(target));
@@ -778,7 +778,7 @@ void TX11WindowSystem::FocusOnClick(TWindowHandle area, TWindowHandle target)
     d->flush();
 }
 
-void TX11WindowSystem::StopFocusOnClick(TWindowHandle area)
+void X11WindowSystem::StopFocusOnClick(WindowHandle area)
 {
     const auto window = static_cast<xcb_window_t>(area);
     if (!d->clickFocus.remove(window))
@@ -787,7 +787,7 @@ void TX11WindowSystem::StopFocusOnClick(TWindowHandle area)
     d->flush();
 }
 
-void TX11WindowSystem::PostNativeKey(TWindowHandle handle, quint32 nativeScanCode, quint32 nativeModifiers)
+void X11WindowSystem::PostNativeKey(WindowHandle handle, quint32 nativeScanCode, quint32 nativeModifiers)
 {
     const auto window = static_cast<xcb_window_t>(handle);
     if (!nativeScanCode || !IsWindow(handle))
@@ -810,15 +810,15 @@ void TX11WindowSystem::PostNativeKey(TWindowHandle handle, quint32 nativeScanCod
     d->flush();
 }
 
-bool TX11WindowSystem::SameClient(TWindowHandle a, TWindowHandle b)
+bool X11WindowSystem::SameClient(WindowHandle a, WindowHandle b)
 {
     // The server hands every connection its own range of resource ids: the
     // bits above the id mask name the client.
     const quint32 mask = xcb_get_setup(d->c)->resource_id_mask;
-    return a && b && (a & ~TWindowHandle(mask)) == (b & ~TWindowHandle(mask));
+    return a && b && (a & ~WindowHandle(mask)) == (b & ~WindowHandle(mask));
 }
 
-void TX11WindowSystem::PostKeyToWindow(TWindowHandle window, int key, TShiftState shift, bool extended)
+void X11WindowSystem::PostKeyToWindow(WindowHandle window, int key, ShiftState shift, bool extended)
 {
     Q_UNUSED(extended); // X keycodes tell extended keys apart by themselves
     const quint32 keysym = keysymFor(key);
@@ -830,9 +830,9 @@ void TX11WindowSystem::PostKeyToWindow(TWindowHandle window, int key, TShiftStat
     QCoreApplication::processEvents();
 }
 
-void TX11WindowSystem::SendKeyWithModifier(TWindowHandle window, int key, int modifierKey)
+void X11WindowSystem::SendKeyWithModifier(WindowHandle window, int key, int modifierKey)
 {
-    TShiftState shift = 0;
+    ShiftState shift = 0;
     if (modifierKey == VK_SHIFT)
         shift = ssShift;
     else if (modifierKey == VK_CONTROL)

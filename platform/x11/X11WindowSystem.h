@@ -15,55 +15,55 @@
 
 namespace korvane::platform {
 
-class TX11WindowSystem : public TWindowSystem, public QAbstractNativeEventFilter {
+class X11WindowSystem : public WindowSystem, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     // nullptr when the application does not run on X11.
-    static TX11WindowSystem* Create();
-    ~TX11WindowSystem() override;
+    static X11WindowSystem* Create();
+    ~X11WindowSystem() override;
 
     bool IsAvailable() const override { return true; }
 
-    TWindowHandle GetProcessTopWindow(qint64 pid) override;
-    TWindowHandle FindProcessWindowByClass(qint64 pid, const QString& className) override;
-    TWindowHandle WaitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize) override;
-    bool IsWindow(TWindowHandle window) override;
-    bool IsViewable(TWindowHandle window) override;
-    QString WindowTitle(TWindowHandle window) override;
-    QRect WindowRect(TWindowHandle window) override;
-    QList<TWindowHandle> ChildWindows(TWindowHandle window) override;
-    TWindowHandle FindProcessPopup(qint64 pid) override;
-    QList<TWindowHandle> ProcessWindows(qint64 pid) override;
+    WindowHandle GetProcessTopWindow(qint64 pid) override;
+    WindowHandle FindProcessWindowByClass(qint64 pid, const QString& className) override;
+    WindowHandle WaitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize) override;
+    bool IsWindow(WindowHandle window) override;
+    bool IsViewable(WindowHandle window) override;
+    QString WindowTitle(WindowHandle window) override;
+    QRect WindowRect(WindowHandle window) override;
+    QList<WindowHandle> ChildWindows(WindowHandle window) override;
+    WindowHandle FindProcessPopup(qint64 pid) override;
+    QList<WindowHandle> ProcessWindows(qint64 pid) override;
     void WatchProcessWindows(qint64 pid, bool watch) override;
-    void PostButton(TWindowHandle window, int button, TShiftState shift, QPoint pos) override;
-    void Move(TWindowHandle window, QPoint pos) override;
+    void PostButton(WindowHandle window, int button, ShiftState shift, QPoint pos) override;
+    void Move(WindowHandle window, QPoint pos) override;
 
-    bool Adopt(TWindowHandle window, TWindowHandle parent, QPoint pos) override;
-    void Release(TWindowHandle window) override;
-    void MoveResize(TWindowHandle window, const QRect& rect) override;
-    void Raise(TWindowHandle window) override;
-    void PostClose(TWindowHandle window) override;
+    bool Adopt(WindowHandle window, WindowHandle parent, QPoint pos) override;
+    void Release(WindowHandle window) override;
+    void MoveResize(WindowHandle window, const QRect& rect) override;
+    void Raise(WindowHandle window) override;
+    void PostClose(WindowHandle window) override;
 
-    void SetInputFocus(TWindowHandle window) override;
-    TWindowHandle InputFocus() override;
-    bool HasInputFocus(TWindowHandle window) override;
-    void FocusOnClick(TWindowHandle area, TWindowHandle target) override;
-    void StopFocusOnClick(TWindowHandle area) override;
-    TWindowHandle ActiveWindow() override;
-    TWindowHandle ScreenRoot() override;
+    void SetInputFocus(WindowHandle window) override;
+    WindowHandle InputFocus() override;
+    bool HasInputFocus(WindowHandle window) override;
+    void FocusOnClick(WindowHandle area, WindowHandle target) override;
+    void StopFocusOnClick(WindowHandle area) override;
+    WindowHandle ActiveWindow() override;
+    WindowHandle ScreenRoot() override;
 
-    void PostKeyToWindow(TWindowHandle window, int key, TShiftState shift, bool extended) override;
-    void SendKeyWithModifier(TWindowHandle window, int key, int modifierKey) override;
-    void PostNativeKey(TWindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers) override;
-    bool SameClient(TWindowHandle a, TWindowHandle b) override;
+    void PostKeyToWindow(WindowHandle window, int key, ShiftState shift, bool extended) override;
+    void SendKeyWithModifier(WindowHandle window, int key, int modifierKey) override;
+    void PostNativeKey(WindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers) override;
+    bool SameClient(WindowHandle a, WindowHandle b) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     struct Private;
-    explicit TX11WindowSystem(std::unique_ptr<Private> d);
-    void Candidate(TWindowHandle window);
-    bool Take(TWindowHandle window, qint64 pid);
+    explicit X11WindowSystem(std::unique_ptr<Private> d);
+    void Candidate(WindowHandle window);
+    bool Take(WindowHandle window, qint64 pid);
     void WatchRoot();
 
     std::unique_ptr<Private> d;

@@ -5,7 +5,7 @@
 // usage: crash_worker write FILE FIRST-INDEX PASSPHRASE
 //        crash_worker encrypt FILE PASSPHRASE      (encrypts a plain file in place, then "ack 0")
 
-#include "store/untDB.h"
+#include "catalog/SessionStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-using namespace korvane::store;
+using namespace korvane::catalog;
 
 // The record of write number i: which table it goes to follows from i.
 QString recordText(long long i)
@@ -25,7 +25,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "encrypt") == 0) {
-        TDB db(QString::fromUtf8(argv[3]));
+        SessionStore db(QString::fromUtf8(argv[3]));
         db.SetDBFile(QString::fromLocal8Bit(argv[2]));
         db.InitDB();
         std::printf("ack 0\n");
@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
     }
     if (argc < 5 || std::strcmp(argv[1], "write") != 0)
         return 2;
-    TDB db(QString::fromUtf8(argv[4]));
+    SessionStore db(QString::fromUtf8(argv[4]));
     db.SetDBFile(QString::fromLocal8Bit(argv[2]));
     // The key of an existing file is derived before the test's clock starts, so
     // that the kill falls among the writes also on a slow machine. A missing

@@ -5,8 +5,8 @@
 // as done. KORVANE_CRASH_ITERATIONS sets the number of kills (tests/crash/
 // run-full.sh runs 1,000).
 
-#include "store/SqlCipher.h"
-#include "store/untDB.h"
+#include "catalog/SqlCipher.h"
+#include "catalog/SessionStore.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,7 +19,7 @@
 #include <csignal>
 #include <cstdio>
 
-using namespace korvane::store;
+using namespace korvane::catalog;
 
 namespace {
 
@@ -104,7 +104,7 @@ private Q_SLOTS:
             if (!QFile::exists(file))
                 continue; // killed before the file was made
             try {
-                TDB db(kCipher);
+                SessionStore db(kCipher);
                 db.SetDBFile(file);
                 db.InitDB(); // the real open: encryption and schema checks, hot journal rolled back
                 SqlConnection connection;

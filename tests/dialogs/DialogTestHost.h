@@ -4,9 +4,9 @@
 // settings in memory, and counters for what the dialogs ask of the window.
 // Every message box is answered with OK and remembered.
 
-#include "dialogs/TDialogHost.h"
-#include "dialogs/untMessageDlg.h"
-#include "store/untDB.h"
+#include "dialogs/DialogHost.h"
+#include "dialogs/MessageBoxes.h"
+#include "catalog/SessionStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +21,7 @@
 
 namespace korvane::test {
 
-class TDialogTestHost : public TDialogHost {
+class TDialogTestHost : public DialogHost {
 public:
     TDialogTestHost() : m_db(QStringLiteral("dialog tests"))
     {
@@ -29,14 +29,14 @@ public:
         m_window.show();
         m_db.SetDBFile(m_dir.filePath(QStringLiteral("sessions.dat")));
         m_db.InitDB();
-        SetMessageHandler([this](const TMessageRequest& request) {
+        SetMessageHandler([this](const MessageRequest& request) {
             messages << request;
             return QMessageBox::Ok;
         });
     }
     ~TDialogTestHost() override { SetMessageHandler({}); }
 
-    store::TDB& SessionDB() override { return m_db; }
+    catalog::SessionStore& SessionDB() override { return m_db; }
     QString DBFile() const override { return m_db.DBFile(); }
     void LoadSessionList() override { ++loadSessionListCalls; }
     void SelectTreeNode(const QString& key) override { selectedKeys << key; }
@@ -71,7 +71,7 @@ public:
     QStringList selectedKeys; // what the dialogs asked the tree to select
     int loadOptionsCalls = 0;
     QStringList errors;
-    QList<TMessageRequest> messages;
+    QList<MessageRequest> messages;
     QHash<QPair<QString, QString>, QString> config;
 
 private:
@@ -91,7 +91,7 @@ private:
     }
 
     QTemporaryDir m_dir;
-    store::TDB m_db;
+    catalog::SessionStore m_db;
     QWidget m_window;
 };
 

@@ -104,13 +104,13 @@ inline int loginShells(const QString& user)
 
 // Types text into a window key by key, as the typing input does (the
 // characters a shell command of the tests needs).
-inline void typeText(platform::TWindowHandle window, const QString& text)
+inline void typeText(platform::WindowHandle window, const QString& text)
 {
-    platform::TWindowSystem& ws = platform::TWindowSystem::Instance();
+    platform::WindowSystem& ws = platform::WindowSystem::Instance();
     for (const QChar c : text) {
         const char ch = c.toLatin1();
         int key = 0;
-        platform::TShiftState shift = 0;
+        platform::ShiftState shift = 0;
         if (ch >= 'a' && ch <= 'z')
             key = 'A' + (ch - 'a');
         else if (ch >= 'A' && ch <= 'Z')

@@ -6,8 +6,8 @@
 // holding the server's key. Needs root (a system user and sshd's privilege
 // separation); started and stopped by the test, ended by its PID.
 
-#include "store/untDB.h"
-#include "store/untItemClass.h"
+#include "catalog/SessionStore.h"
+#include "catalog/SessionRecord.h"
 #include "tests/e2e/E2eUtil.h"
 
 #include <QByteArray>
@@ -102,7 +102,7 @@ public:
     QString record(const QString& sid, const QString& name, const QString& keytype, const QString& secret,
                    int port = 0) const
     {
-        return store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+        return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                        {QStringLiteral("sid"), sid},
                                        {QStringLiteral("svnm"), name},
                                        {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
@@ -118,9 +118,9 @@ public:
     // (session key → record) and makes it the file Korvane opens at start.
     static void writeCatalogue(const QString& file, const QList<QPair<QString, QString>>& sessions)
     {
-        store::TDB db(QStringLiteral("zng-chq-387:cssis9596&%Qbyf!"));
+        catalog::SessionStore db(QStringLiteral("zng-chq-387:cssis9596&%Qbyf!"));
         db.SetDBFile(file);
-        db.AddGroup(QStringLiteral("lab"), store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+        db.AddGroup(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                                                    {QStringLiteral("cname"), QStringLiteral("Lab")},
                                                                    {QStringLiteral("expand"), QString()}}));
         for (const auto& [sid, record] : sessions)

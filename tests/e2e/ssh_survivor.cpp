@@ -4,8 +4,8 @@
 //
 // usage: ssh_survivor SESSION-NAME
 
-#include "shell/untPTMain.h"
-#include "ssh/untPuttyClient.h"
+#include "app/MainWindow.h"
+#include "ssh/SshSessionWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (argc < 2)
         return 2;
-    TfrmPTMain window(QStringLiteral("Default"));
+    MainWindow window(QStringLiteral("Default"));
     window.show();
     const auto found = window.SessionTree()->findItems(QString::fromLocal8Bit(argv[1]), Qt::MatchExactly | Qt::MatchRecursive);
     if (found.isEmpty())
@@ -32,7 +32,7 @@ int main(int argc, char* argv[])
     window.SessionTree()->setCurrentItem(found.constFirst());
     window.findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
     const QList<QMdiSubWindow*> children = window.ClientArea()->subWindowList();
-    auto* session = children.isEmpty() ? nullptr : qobject_cast<TfrmPuttyClient*>(children.constFirst());
+    auto* session = children.isEmpty() ? nullptr : qobject_cast<SshSessionWindow*>(children.constFirst());
     if (!session)
         return 4;
     // Let the window be adopted before dying.

@@ -13,9 +13,9 @@
 #include "SshFixture.h"
 
 #include "platform/WindowSystem.h"
-#include "shell/untPTMain.h"
-#include "shell/untTabStrip.h"
-#include "ssh/untPuttyClient.h"
+#include "app/MainWindow.h"
+#include "views/TabStrip.h"
+#include "ssh/SshSessionWindow.h"
 #include "tests/e2e/E2eUtil.h"
 
 #include <QAction>
@@ -37,7 +37,7 @@
 #include <memory>
 
 using namespace korvane;
-using platform::TWindowSystem;
+using platform::WindowSystem;
 
 namespace {
 
@@ -84,9 +84,9 @@ class TestKeyboardStress : public QObject {
 private:
     test::SshServer m_server{"korvane-focus"};
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TfrmPTMain> m_window;
-    TfrmPuttyClient* m_a = nullptr;
-    TfrmPuttyClient* m_b = nullptr;
+    std::unique_ptr<MainWindow> m_window;
+    SshSessionWindow* m_a = nullptr;
+    SshSessionWindow* m_b = nullptr;
     QLineEdit* m_line = nullptr;
 
     int shells() const { return test::loginShells(m_server.user()); }
@@ -105,7 +105,7 @@ private:
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    TfrmPuttyClient* openAndLogIn(const QString& name, int shellsBefore)
+    SshSessionWindow* openAndLogIn(const QString& name, int shellsBefore)
     {
         const auto found = m_window->SessionTree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         if (found.isEmpty())
@@ -113,7 +113,7 @@ private:
         m_window->SessionTree()->setCurrentItem(found.constFirst());
         m_window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
         const auto windows = m_window->ClientArea()->subWindowList(QMdiArea::CreationOrder);
-        auto* session = windows.isEmpty() ? nullptr : qobject_cast<TfrmPuttyClient*>(windows.constLast());
+        auto* session = windows.isEmpty() ? nullptr : qobject_cast<SshSessionWindow*>(windows.constLast());
         if (!session || !QTest::qWaitFor([&] { return shells() > shellsBefore && session->PuttyHandle(); }, 30000))
             return nullptr;
         return session;
@@ -121,23 +121,23 @@ private:
 
     QPoint centreOf(QWidget* widget, QRect rect) const { return widget->mapToGlobal(rect.center()); }
 
-    QPoint terminal(TfrmPuttyClient* session) const
+    QPoint terminal(SshSessionWindow* session) const
     {
         auto* area = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
         return centreOf(area, area->rect());
     }
 
-    QPoint tab(TfrmPuttyClient* session) const
+    QPoint tab(SshSessionWindow* session) const
     {
-        TTabStrip* strip = m_window->TabStrip();
+        TabStrip* strip = m_window->tabStrip();
         return centreOf(strip, strip->tabRect(strip->IndexOfForm(session)));
     }
 
-    QPoint listEntry(TfrmPuttyClient* session) const
+    QPoint listEntry(SshSessionWindow* session) const
     {
         auto* list = m_window->findChild<QTreeWidget*>(QStringLiteral("lvOpenList"));
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            if (list->topLevelItem(i)->text(0) == m_window->TabStrip()->tabText(m_window->TabStrip()->IndexOfForm(session)))
+            if (list->topLevelItem(i)->text(0) == m_window->tabStrip()->tabText(m_window->tabStrip()->IndexOfForm(session)))
                 return centreOf(list->viewport(), list->visualItemRect(list->topLevelItem(i)));
         }
         return {};
@@ -172,7 +172,7 @@ private:
                 sawBox = true;
                 open.start();
             }
-            TWindowSystem& ws = TWindowSystem::Instance();
+            WindowSystem& ws = WindowSystem::Instance();
             if (!boxHadKeyboard && ws.HasInputFocus(box->winId()) && open.elapsed() > 150) {
                 boxHadKeyboard = true;
                 xdotool({QStringLiteral("key"), QStringLiteral("Return")});
@@ -220,7 +220,7 @@ private Q_SLOTS:
         const QString skip = m_server.start();
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
-        QVERIFY2(TWindowSystem::Instance().IsAvailable(), "needs an X display");
+        QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display");
 
         m_dir = std::make_unique<QTemporaryDir>();
         const QString password = QStringLiteral("password");
@@ -228,7 +228,7 @@ private Q_SLOTS:
             m_dir->filePath(QStringLiteral("stress.dat")),
             {{QStringLiteral("a"), m_server.record(QStringLiteral("a"), QStringLiteral("alpha"), password, m_server.password())},
              {QStringLiteral("b"), m_server.record(QStringLiteral("b"), QStringLiteral("beta"), password, m_server.password())}});
-        m_window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
+        m_window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         m_window->setGeometry(40, 40, 1400, 860); // all of it on the 1600 x 1000 screen
         m_window->show();
         m_window->findChild<QAction*>(QStringLiteral("mm_OpenList"))->trigger();
@@ -249,7 +249,7 @@ private Q_SLOTS:
         // Each shell writes what it is typed into a file of its own.
         for (Place place : {Place::SessionA, Place::SessionB}) {
             QFile::remove(capture(place));
-            TfrmPuttyClient* session = place == Place::SessionA ? m_a : m_b;
+            SshSessionWindow* session = place == Place::SessionA ? m_a : m_b;
             const QString name = place == Place::SessionA ? QStringLiteral("focus-a") : QStringLiteral("focus-b");
             test::typeText(session->PuttyHandle(), QStringLiteral("exec cat >~/") + name + QStringLiteral("\r"));
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(capture(place)), 10000);

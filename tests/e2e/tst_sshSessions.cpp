@@ -4,14 +4,14 @@
 
 #include "SshFixture.h"
 
-#include "controls/LBButton.h"
+#include "widgets/ImageButton.h"
 #include "platform/WindowSystem.h"
-#include "shell/untPTMain.h"
-#include "shell/untTabStrip.h"
-#include "ssh/untLaunch.h"
-#include "ssh/untPuttyClient.h"
-#include "ssh/untSSHLaunch.h"
-#include "store/untItemClass.h"
+#include "app/MainWindow.h"
+#include "views/TabStrip.h"
+#include "sessions/ProgramLauncher.h"
+#include "ssh/SshSessionWindow.h"
+#include "ssh/SshLaunch.h"
+#include "catalog/SessionRecord.h"
 #include "tests/e2e/E2eUtil.h"
 
 #include <QAction>
@@ -31,7 +31,7 @@
 #include <signal.h>
 
 using namespace korvane;
-using platform::TWindowSystem;
+using platform::WindowSystem;
 
 namespace {
 
@@ -79,29 +79,29 @@ class TestSshSessions : public QObject {
 private:
     test::SshServer m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TfrmPTMain> m_window;
+    std::unique_ptr<MainWindow> m_window;
     QString m_skip;
 
-    TSessionItem* node(const QString& text)
+    SessionTreeItem* node(const QString& text)
     {
         const auto found = m_window->SessionTree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : static_cast<TSessionItem*>(found.constFirst());
+        return found.isEmpty() ? nullptr : static_cast<SessionTreeItem*>(found.constFirst());
     }
 
-    QList<TfrmPuttyClient*> sessions() const
+    QList<SshSessionWindow*> sessions() const
     {
-        QList<TfrmPuttyClient*> list;
+        QList<SshSessionWindow*> list;
         for (QMdiSubWindow* child : m_window->ClientArea()->subWindowList())
-            if (auto* putty = qobject_cast<TfrmPuttyClient*>(child))
+            if (auto* putty = qobject_cast<SshSessionWindow*>(child))
                 list << putty;
         return list;
     }
 
     // Opens a session of the tree by double click and waits until its shell is up.
-    TfrmPuttyClient* openAndLogIn(const QString& name, int shellsBefore)
+    SshSessionWindow* openAndLogIn(const QString& name, int shellsBefore)
     {
         QTreeWidget* tree = m_window->SessionTree();
-        TSessionItem* item = node(name);
+        SessionTreeItem* item = node(name);
         if (!item)
             return nullptr;
         const int before = static_cast<int>(sessions().size());
@@ -109,25 +109,25 @@ private:
         m_window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
         if (sessions().size() != before + 1)
             return nullptr;
-        TfrmPuttyClient* session = sessions().constLast();
+        SshSessionWindow* session = sessions().constLast();
         if (!QTest::qWaitFor([&] { return shells() > shellsBefore; }, 30000))
             return nullptr;
         return session;
     }
 
     // A window of PuTTY's on screen, its middle over the session window.
-    static bool overSession(TfrmPuttyClient* session, platform::TWindowHandle window)
+    static bool overSession(SshSessionWindow* session, platform::WindowHandle window)
     {
-        TWindowSystem& ws = TWindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::Instance();
         const QRect over(session->mapToGlobal(QPoint(0, 0)), session->size());
         return ws.IsViewable(window) && over.contains(ws.WindowRect(window).center());
     }
 
     // Waits for PuTTY's fatal error box, checks where it is and dismisses it.
-    bool dismissFatalError(TfrmPuttyClient* session)
+    bool dismissFatalError(SshSessionWindow* session)
     {
-        TWindowSystem& ws = TWindowSystem::Instance();
-        platform::TWindowHandle box = 0;
+        WindowSystem& ws = WindowSystem::Instance();
+        platform::WindowHandle box = 0;
         if (!QTest::qWaitFor([&] {
                 return (box = ws.FindProcessWindowByClass(session->PuttyPid(), QStringLiteral("PuTTY Fatal Error")));
             }, 15000))
@@ -148,7 +148,7 @@ private Q_SLOTS:
         m_skip = m_server.start();
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
-        QVERIFY2(TWindowSystem::Instance().IsAvailable(), "needs an X display");
+        QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display");
     }
 
     void init()
@@ -163,7 +163,7 @@ private Q_SLOTS:
                                                     QStringLiteral("password"), m_server.password())},
              {QStringLiteral("s2"), m_server.record(QStringLiteral("s2"), QStringLiteral("by-key"), QStringLiteral("ppk"),
                                                     QStringLiteral("id.ppk"))}});
-        m_window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
+        m_window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -179,10 +179,10 @@ private Q_SLOTS:
 
     void passwordSessionTypesAndExits()
     {
-        TfrmPuttyClient* session = openAndLogIn(QStringLiteral("by-password"), 0);
+        SshSessionWindow* session = openAndLogIn(QStringLiteral("by-password"), 0);
         QVERIFY2(session, qPrintable(m_server.log()));
         QCOMPARE(session->windowTitle(), QStringLiteral("Lab / by-password [1] / 127.0.0.1"));
-        QCOMPARE(m_window->TabStrip()->tabText(0), QStringLiteral("by-password [1]"));
+        QCOMPARE(m_window->tabStrip()->tabText(0), QStringLiteral("by-password [1]"));
         const qint64 pid = session->PuttyPid();
         QVERIFY(processAlive(pid));
 
@@ -191,7 +191,7 @@ private Q_SLOTS:
 
         // PuTTY's window lives inside ours and has the keyboard after a click into it.
         QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
-        TWindowSystem& ws = TWindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::Instance();
         QVERIFY(ws.ChildWindows(terminal->winId()).contains(session->PuttyHandle()));
         // PuTTY keeps to whole character cells: it fills the area up to less than one cell.
         auto fills = [&] {
@@ -228,7 +228,7 @@ private Q_SLOTS:
         typeText(session->PuttyHandle(), QStringLiteral("\r"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("pasted"))), 5000);
         session->btnPuttyConfigClick();
-        platform::TWindowHandle settings = 0;
+        platform::WindowHandle settings = 0;
         QTRY_VERIFY_WITH_TIMEOUT((settings = ws.FindProcessWindowByClass(session->PuttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
         QTRY_VERIFY(overSession(session, settings));
         ws.PostClose(settings);
@@ -240,10 +240,10 @@ private Q_SLOTS:
         QTRY_COMPARE(session->geometry(), QRect(QPoint(0, 0), m_window->ClientArea()->viewport()->size()));
 
         // The remote shell ends: the window, its entry and its tab go, and so does PuTTY.
-        QPointer<TfrmPuttyClient> watch = session;
+        QPointer<SshSessionWindow> watch = session;
         typeText(session->PuttyHandle(), QStringLiteral("exit\r"));
         QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 1000);
-        QCOMPARE(m_window->TabStrip()->count(), 0);
+        QCOMPARE(m_window->tabStrip()->count(), 0);
         QCOMPARE(m_window->OpenList()->topLevelItemCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 3000);
     }
@@ -253,12 +253,12 @@ private Q_SLOTS:
     void refusedConnectionKeepsTheWindow()
     {
         const int port = freePort();
-        TSessionItem item;
+        SessionTreeItem item;
         item.SetData(m_server.record(QStringLiteral("s9"), QStringLiteral("closed-port"), QStringLiteral("password"),
                             m_server.password(), port));
         m_window->OpenSSHSession(&item, QStringLiteral("Lab"));
         QCOMPARE(sessions().size(), 1);
-        TfrmPuttyClient* session = sessions().constFirst();
+        SshSessionWindow* session = sessions().constFirst();
         const qint64 pid = session->PuttyPid();
         QVERIFY(dismissFatalError(session));
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
@@ -266,8 +266,8 @@ private Q_SLOTS:
         QVERIFY2(session->Message().contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(session->Message()));
         QVERIFY2(session->Message().contains(QStringLiteral("refused")), qPrintable(session->Message()));
         QVERIFY(session->findChild<QWidget*>(QStringLiteral("btnReconnect"))->isVisible());
-        QVERIFY(!session->findChild<TLBButton*>(QStringLiteral("btnPuttyConfig"))->Enabled());
-        QCOMPARE(m_window->TabStrip()->count(), 1);
+        QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->Enabled());
+        QCOMPARE(m_window->tabStrip()->count(), 1);
     }
 
     // A server PuTTY does not know yet: its host key question is over the session.
@@ -280,14 +280,14 @@ private Q_SLOTS:
             QFile::remove(cache);
             QFile::rename(kept, cache);
         });
-        TSessionItem item;
+        SessionTreeItem item;
         item.SetData(m_server.record(QStringLiteral("s8"), QStringLiteral("unknown-key"), QStringLiteral("password"),
                                      m_server.password()));
         m_window->OpenSSHSession(&item, QStringLiteral("Lab"));
         QCOMPARE(sessions().size(), 1);
-        TfrmPuttyClient* session = sessions().constFirst();
-        TWindowSystem& ws = TWindowSystem::Instance();
-        platform::TWindowHandle question = 0;
+        SshSessionWindow* session = sessions().constFirst();
+        WindowSystem& ws = WindowSystem::Instance();
+        platform::WindowHandle question = 0;
         QTRY_VERIFY_WITH_TIMEOUT(
             (question = ws.FindProcessWindowByClass(session->PuttyPid(), QStringLiteral("PuTTY Security Alert"))), 15000);
         QTRY_VERIFY(overSession(session, question));
@@ -300,7 +300,7 @@ private Q_SLOTS:
     // in the same window, and a logout then closes it as usual.
     void droppedConnectionReconnects()
     {
-        TfrmPuttyClient* session = openAndLogIn(QStringLiteral("by-password"), 0);
+        SshSessionWindow* session = openAndLogIn(QStringLiteral("by-password"), 0);
         QVERIFY2(session, qPrintable(m_server.log()));
         const qint64 pid = session->PuttyPid();
         const QList<qint64> servers = sessionServers(m_server.user());
@@ -316,20 +316,20 @@ private Q_SLOTS:
         QTest::mouseClick(session->findChild<QWidget*>(QStringLiteral("btnReconnect")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shells(), 1, 30000);
         QCOMPARE(session->Message(), QString());
-        QVERIFY(session->findChild<TLBButton*>(QStringLiteral("btnPuttyConfig"))->Enabled());
+        QVERIFY(session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->Enabled());
         QVERIFY(session->PuttyPid() != pid);
         QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
-        QTRY_VERIFY(TWindowSystem::Instance().ChildWindows(terminal->winId()).contains(session->PuttyHandle()));
+        QTRY_VERIFY(WindowSystem::Instance().ChildWindows(terminal->winId()).contains(session->PuttyHandle()));
 
-        QPointer<TfrmPuttyClient> watch = session;
+        QPointer<SshSessionWindow> watch = session;
         typeText(session->PuttyHandle(), QStringLiteral("exit\r"));
         QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 10000); // a logout on a busy machine
-        QCOMPARE(m_window->TabStrip()->count(), 0);
+        QCOMPARE(m_window->tabStrip()->count(), 0);
     }
 
     void keySessionAndClosingEndsPutty()
     {
-        TfrmPuttyClient* session = openAndLogIn(QStringLiteral("by-key"), 0);
+        SshSessionWindow* session = openAndLogIn(QStringLiteral("by-key"), 0);
         QVERIFY2(session, qPrintable(m_server.log()));
         QFile::remove(marker(QStringLiteral("by-key")));
         typeText(session->PuttyHandle(), QStringLiteral("touch ~/by-key\r"));
@@ -339,17 +339,17 @@ private Q_SLOTS:
         const qint64 firstPid = session->PuttyPid();
         session->btnNewSessionClick();
         QTRY_COMPARE(sessions().size(), 2);
-        TfrmPuttyClient* second = sessions().constLast();
+        SshSessionWindow* second = sessions().constLast();
         QCOMPARE(second->windowTitle(), QStringLiteral("Lab / by-key [2] / 127.0.0.1"));
         QTRY_COMPARE_WITH_TIMEOUT(shells(), 2, 30000); // logins are slow on a busy machine
 
         // Closing the window while PuTTY runs ends PuTTY, and only that one.
-        QPointer<TfrmPuttyClient> watch = session;
+        QPointer<SshSessionWindow> watch = session;
         session->close();
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(firstPid), 3000);
         QTRY_VERIFY(watch.isNull()); // the window goes on the next event pass
         QVERIFY(processAlive(second->PuttyPid()));
-        QCOMPARE(m_window->TabStrip()->count(), 1);
+        QCOMPARE(m_window->tabStrip()->count(), 1);
     }
 
     void keyboardFollowsTheUser()
@@ -367,9 +367,9 @@ private Q_SLOTS:
         };
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        TfrmPuttyClient* first = openAndLogIn(QStringLiteral("by-password"), 0);
+        SshSessionWindow* first = openAndLogIn(QStringLiteral("by-password"), 0);
         QVERIFY2(first, qPrintable(m_server.log()));
-        TWindowSystem& ws = TWindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::Instance();
         auto* command = m_window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));
 
         // A click on one of Korvane's own controls keeps the keyboard there.
@@ -402,9 +402,9 @@ private Q_SLOTS:
         QTRY_COMPARE(command->text(), QStringLiteral("abc"));
 
         // Choosing a session by its tab gives that session the keyboard.
-        TfrmPuttyClient* second = openAndLogIn(QStringLiteral("by-key"), 1);
+        SshSessionWindow* second = openAndLogIn(QStringLiteral("by-key"), 1);
         QVERIFY(second);
-        TTabStrip* strip = m_window->TabStrip();
+        TabStrip* strip = m_window->tabStrip();
         const QPoint tab = strip->mapToGlobal(strip->tabRect(0).center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(tab.x()), QString::number(tab.y()), QStringLiteral("click"), QStringLiteral("1")}));
         QTRY_VERIFY(ws.HasInputFocus(first->PuttyHandle()));
@@ -415,7 +415,7 @@ private Q_SLOTS:
         auto* config = first->findChild<QWidget*>(QStringLiteral("btnPuttyConfig"));
         const QPoint button = config->mapToGlobal(config->rect().center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        platform::TWindowHandle settings = 0;
+        platform::WindowHandle settings = 0;
         QTRY_VERIFY_WITH_TIMEOUT((settings = ws.FindProcessWindowByClass(first->PuttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
         QTRY_VERIFY(overSession(first, settings));
         ws.PostClose(settings);
@@ -437,11 +437,11 @@ private Q_SLOTS:
         const QList<QByteArray> printed = survivor.readAllStandardOutput().trimmed().split(' ');
         QCOMPARE(printed.size(), 2);
         const qint64 pid = printed[0].toLongLong();
-        const platform::TWindowHandle window = printed[1].toULongLong();
+        const platform::WindowHandle window = printed[1].toULongLong();
         QVERIFY(pid > 0 && window);
 
         // PuTTY lives on, its window a top-level of the desktop again.
-        TWindowSystem& ws = TWindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::Instance();
         QTest::qWait(300);
         QVERIFY(processAlive(pid));
         QTRY_COMPARE(ws.GetProcessTopWindow(pid), window);
@@ -456,10 +456,10 @@ private Q_SLOTS:
     {
         // A program that never shows a window stands in for PuTTY.
         ssh::testing::SetPuttyProgram(QStringLiteral("/bin/sleep"));
-        TSessionItem* item = node(QStringLiteral("by-password"));
+        SessionTreeItem* item = node(QStringLiteral("by-password"));
         m_window->OpenSSHSession(item, QString());
         QCOMPARE(sessions().size(), 0);
-        QCOMPARE(m_window->TabStrip()->count(), 0);
+        QCOMPARE(m_window->tabStrip()->count(), 0);
         ssh::testing::SetPuttyProgram({});
         QCOMPARE(m_window->MakeSessionTitle(QStringLiteral("x")), QStringLiteral("x [1]")); // no number was used
     }

@@ -4,12 +4,12 @@
 // Korvane stays up, and the file's bytes stay as they were unless the file is
 // a plain SQLite file, which is encrypted in place as it should be.
 
-#include "dialogs/untMessageDlg.h"
-#include "shell/untFileDlg.h"
-#include "shell/untPTMain.h"
-#include "store/SqlCipher.h"
-#include "store/untDB.h"
-#include "store/untItemClass.h"
+#include "dialogs/MessageBoxes.h"
+#include "app/FileDialogs.h"
+#include "app/MainWindow.h"
+#include "catalog/SqlCipher.h"
+#include "catalog/SessionStore.h"
+#include "catalog/SessionRecord.h"
 
 #include <QAction>
 #include <QDir>
@@ -53,8 +53,8 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 void plainFile(const QString& path, const QStringList& statements)
 {
     QFile(path).open(QIODevice::WriteOnly | QIODevice::Append);
-    store::SqlConnection connection;
-    connection.open(path, store::SqlConnection::Mode::ReadWrite);
+    catalog::SqlConnection connection;
+    connection.open(path, catalog::SqlConnection::Mode::ReadWrite);
     for (const QString& sql : statements)
         connection.exec(sql);
 }
@@ -62,8 +62,8 @@ void plainFile(const QString& path, const QStringList& statements)
 void keyedFile(const QString& path, const QString& passphrase, const QStringList& statements)
 {
     QFile(path).open(QIODevice::WriteOnly | QIODevice::Append);
-    store::SqlConnection connection;
-    connection.open(path, store::SqlConnection::Mode::ReadWrite);
+    catalog::SqlConnection connection;
+    connection.open(path, catalog::SqlConnection::Mode::ReadWrite);
     connection.setKey(passphrase.toUtf8());
     for (const QString& sql : statements)
         connection.exec(sql);
@@ -71,13 +71,13 @@ void keyedFile(const QString& path, const QString& passphrase, const QStringList
 
 QStringList ourTables()
 {
-    return {QString::fromLatin1(store::kCreateCategorySql), QString::fromLatin1(store::kCreateSessionSql)};
+    return {QString::fromLatin1(catalog::kCreateCategorySql), QString::fromLatin1(catalog::kCreateSessionSql)};
 }
 
 // A catalogue with a folder and sessions, encrypted as Korvane writes it.
 void goodFile(const QString& path, int sessions = 40)
 {
-    store::TDB db(kCipher);
+    catalog::SessionStore db(kCipher);
     db.SetDBFile(path);
     db.AddGroup(QStringLiteral("f"), QStringLiteral("{\"cid\":\"f\",\"cname\":\"Folder\",\"expand\":\"\"}"));
     for (int i = 0; i < sessions; ++i)
@@ -139,7 +139,7 @@ const QMap<QString, Kind>& kinds()
         {"empty file", {[](const QString& p) { writeBytes(p, {}); }, "converts"}},
         {"plain without our tables", {[](const QString& p) { plainFile(p, {QStringLiteral("CREATE TABLE t(x)")}); }, "converts"}},
         {"plain with wrong columns", {[](const QString& p) { plainFile(p, {QStringLiteral("CREATE TABLE CATEGORY(a,b)"), QStringLiteral("CREATE TABLE SESSION(c,d)"), QStringLiteral("INSERT INTO CATEGORY VALUES (1,2)")}); }, "converts"}},
-        {"plain with a view for a table", {[](const QString& p) { plainFile(p, {QString::fromLatin1(store::kCreateCategorySql), QStringLiteral("CREATE VIEW SESSION AS SELECT 1 AS SID")}); }, "converts"}},
+        {"plain with a view for a table", {[](const QString& p) { plainFile(p, {QString::fromLatin1(catalog::kCreateCategorySql), QStringLiteral("CREATE VIEW SESSION AS SELECT 1 AS SID")}); }, "converts"}},
         {"plain in WAL mode", {[](const QString& p) { plainFile(p, QStringList{QStringLiteral("PRAGMA journal_mode=WAL")} + ourTables()); }, "converts"}},
         {"encrypted with wrong columns", {[](const QString& p) { keyedFile(p, kCipher, {QStringLiteral("CREATE TABLE CATEGORY(a,b)"), QStringLiteral("CREATE TABLE SESSION(SID,CID,NOTE)"), QStringLiteral("INSERT INTO CATEGORY VALUES (1,2)")}); }, "message"}},
         {"DATA no JSON", {[](const QString& p) { sessionWithData(p, "'not json at all'"); }, "opens"}},
@@ -176,7 +176,7 @@ private Q_SLOTS:
     {
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
         m_messages.clear();
-        SetMessageHandler([this](const TMessageRequest& request) {
+        SetMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
             return QMessageBox::Ok;
         });
@@ -214,16 +214,16 @@ private Q_SLOTS:
         if (atStartUp && !QFileInfo::exists(file))
             expected = QStringLiteral("nothing");
 
-        std::unique_ptr<TfrmPTMain> window;
+        std::unique_ptr<MainWindow> window;
         if (atStartUp) {
             QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                           QStringLiteral("/Quorlan/Korvane/Default.conf"),
                       QSettings::IniFormat)
                 .setValue(QStringLiteral("db"), file);
-            window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
+            window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         } else {
-            window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
-            SetFileDialogHandler([&](const TFileRequest&) { return file; });
+            window = std::make_unique<MainWindow>(QStringLiteral("Default"));
+            SetFileDialogHandler([&](const FileRequest&) { return file; });
             window->findChild<QAction*>(QStringLiteral("mm_OpenDB"))->trigger();
         }
         window->show();

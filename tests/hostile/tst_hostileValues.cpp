@@ -2,9 +2,9 @@
 // PuTTY and xfreerdp never gains an option and never points at another host;
 // a value that would have to become an option is refused instead.
 
-#include "rdp/untRDPArgs.h"
-#include "ssh/untPuttyArgs.h"
-#include "store/untItemClass.h"
+#include "rdp/RdpArguments.h"
+#include "ssh/PuttyArguments.h"
+#include "catalog/SessionRecord.h"
 
 #include <QTest>
 
@@ -39,7 +39,7 @@ const QStringList kFields = {QStringLiteral("svip"), QStringLiteral("svport"), Q
 
 QString record(const QString& field, const QString& value, const QString& keytype)
 {
-    QList<store::TJSONMember> members = {{QStringLiteral("svnm"), QStringLiteral("target")},
+    QList<catalog::JsonMember> members = {{QStringLiteral("svnm"), QStringLiteral("target")},
                                          {QStringLiteral("svip"), QStringLiteral("10.0.0.5")},
                                          {QStringLiteral("svport"), QStringLiteral("22")},
                                          {QStringLiteral("userid"), QStringLiteral("admin")},
@@ -49,7 +49,7 @@ QString record(const QString& field, const QString& value, const QString& keytyp
         if (member.first == field)
             member.second = value;
     }
-    return store::WriteJSONRecord(members);
+    return catalog::WriteJSONRecord(members);
 }
 
 } // namespace
@@ -82,7 +82,7 @@ private Q_SLOTS:
         const QString host = field == QLatin1String("svip") ? value : QStringLiteral("10.0.0.5");
 
         // PuTTY: options come in pairs (option, value) and the host is last, alone.
-        const ssh::TPuttyLaunch putty = ssh::MakePuttyArguments(text, QStringLiteral("/home/u/s.dat"));
+        const ssh::PuttyCommand putty = ssh::MakePuttyArguments(text, QStringLiteral("/home/u/s.dat"));
         if (putty.error.isEmpty()) {
             const QStringList& args = putty.arguments;
             QCOMPARE(args.first(), QStringLiteral("-ssh"));
@@ -99,7 +99,7 @@ private Q_SLOTS:
         }
 
         // xfreerdp: every argument is one of ours, and exactly one names the server.
-        const rdp::TRDPLaunch rdp = rdp::MakeRDPArguments(text, QSize(800, 600), 42, QString());
+        const rdp::RdpCommand rdp = rdp::MakeRDPArguments(text, QSize(800, 600), 42, QString());
         if (rdp.error.isEmpty()) {
             const QStringList prefixes = {QStringLiteral("/parent-window:"), QStringLiteral("/port:"),
                                           QStringLiteral("/from-stdin"),     QStringLiteral("+drives"),

@@ -5,11 +5,11 @@
 
 #include "../e2e/SshFixture.h"
 
-#include "controls/LBButton.h"
-#include "dialogs/untMessageDlg.h"
-#include "shell/untPTMain.h"
-#include "ssh/untPuttyClient.h"
-#include "store/untItemClass.h"
+#include "widgets/ImageButton.h"
+#include "dialogs/MessageBoxes.h"
+#include "app/MainWindow.h"
+#include "ssh/SshSessionWindow.h"
+#include "catalog/SessionRecord.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -93,11 +93,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("load.dat"));
         {
-            store::TDB db(kCipher);
+            catalog::SessionStore db(kCipher);
             db.SetDBFile(file);
             db.AddGroup(QStringLiteral("f"), QStringLiteral("{\"cid\":\"f\",\"cname\":\"Load\",\"expand\":\"\"}"));
             db.AddSession(QStringLiteral("f"), QStringLiteral("s"),
-                          store::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("target")},
+                          catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("target")},
                                                   {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
                                                   {QStringLiteral("svport"), QString::number(m_server.port())},
                                                   {QStringLiteral("userid"), m_server.user()},
@@ -110,7 +110,7 @@ private Q_SLOTS:
                   QSettings::IniFormat)
             .setValue(QStringLiteral("db"), file);
 
-        TfrmPTMain window(QStringLiteral("Default"));
+        MainWindow window(QStringLiteral("Default"));
         window.resize(1400, 900);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(!found.isEmpty());
         auto* all = window.findChild<QCheckBox*>(QStringLiteral("cbxAll"));
         auto* command = window.findChild<QLineEdit*>(QStringLiteral("edtCommand"));
-        auto* send = window.findChild<TLBButton*>(QStringLiteral("btnSend"));
+        auto* send = window.findChild<ImageButton*>(QStringLiteral("btnSend"));
         QVERIFY(all && command && send);
 
         int windowsBefore = 0; // after the first round: Korvane makes a few helper windows once
@@ -134,7 +134,7 @@ private Q_SLOTS:
             const QList<QMdiSubWindow*> children = window.ClientArea()->subWindowList();
             QCOMPARE(children.size(), kSessions);
             for (QMdiSubWindow* child : children)
-                everyPid << qobject_cast<TfrmPuttyClient*>(child)->PuttyPid();
+                everyPid << qobject_cast<SshSessionWindow*>(child)->PuttyPid();
             QTRY_COMPARE_WITH_TIMEOUT(shells(), kSessions, 60000);
 
             // One line to all of them.
@@ -152,7 +152,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(lines(), kSessions, 20000);
 
             // The question before closing running sessions is answered as a user would.
-            SetMessageHandler([](const TMessageRequest&) { return QMessageBox::Yes; });
+            SetMessageHandler([](const MessageRequest&) { return QMessageBox::Yes; });
             window.findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
             SetMessageHandler({});
             QCOMPARE(window.ClientArea()->subWindowList().size(), 0);

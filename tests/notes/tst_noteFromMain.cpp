@@ -1,10 +1,10 @@
 // Notes opened from the session tree of the real main window.
 
-#include "dialogs/untMessageDlg.h"
-#include "notes/untNote.h"
-#include "shell/untPTMain.h"
-#include "shell/untTabStrip.h"
-#include "store/untItemClass.h"
+#include "dialogs/MessageBoxes.h"
+#include "notes/NoteWindow.h"
+#include "app/MainWindow.h"
+#include "views/TabStrip.h"
+#include "catalog/SessionRecord.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -28,18 +28,18 @@ const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 
 QString sessionRecord(const QString& sid, const QString& name)
 {
-    return store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+    return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
                                    {QStringLiteral("sid"), sid},
                                    {QStringLiteral("svnm"), name},
                                    {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
                                    {QStringLiteral("stype"), QStringLiteral("ssh")}});
 }
 
-QList<TfrmNote*> noteWindows()
+QList<NoteWindow*> noteWindows()
 {
-    QList<TfrmNote*> notes;
+    QList<NoteWindow*> notes;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* note = qobject_cast<TfrmNote*>(w); note && note->isVisible())
+        if (auto* note = qobject_cast<NoteWindow*>(w); note && note->isVisible())
             notes << note;
     }
     return notes;
@@ -56,10 +56,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("catalogue.dat"));
         {
-            store::TDB db(kCipher);
+            catalog::SessionStore db(kCipher);
             db.SetDBFile(file);
             db.AddGroup(QStringLiteral("f-a"),
-                        store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+                        catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
                                                 {QStringLiteral("cname"), QStringLiteral("servers")},
                                                 {QStringLiteral("expand"), QString()}}));
             db.AddSession(QStringLiteral("f-a"), QStringLiteral("s1"),
@@ -71,12 +71,12 @@ private Q_SLOTS:
                   QSettings::IniFormat)
             .setValue(QStringLiteral("db"), file);
         QStringList messages;
-        SetMessageHandler([&](const TMessageRequest& request) {
+        SetMessageHandler([&](const MessageRequest& request) {
             messages << request.text;
             return QMessageBox::Ok;
         });
 
-        auto window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
+        auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTreeWidget* tree = window->SessionTree();
@@ -92,9 +92,9 @@ private Q_SLOTS:
         tree->setCurrentItem(tree->findItems(QStringLiteral("web1"), Qt::MatchExactly | Qt::MatchRecursive).value(0));
         note1->trigger();
         note1->trigger();
-        const QList<TfrmNote*> notes = noteWindows();
+        const QList<NoteWindow*> notes = noteWindows();
         QCOMPARE(notes.size(), 2); // every request opens a window of its own
-        QPointer<TfrmNote> note = notes[0];
+        QPointer<NoteWindow> note = notes[0];
         QVERIFY(QTest::qWaitForWindowExposed(note));
         QCOMPARE(note->windowTitle(), QStringLiteral("web1 / 127.0.0.1"));
         QCOMPARE(note->findChild<QTabBar*>(QStringLiteral("NoteTabs"))->tabText(0), QStringLiteral("점검"));
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("catalogue.dat"));
         {
-            store::TDB db(kCipher);
+            catalog::SessionStore db(kCipher);
             db.SetDBFile(file);
             db.AddSession(QStringLiteral("f-a"), QStringLiteral("s1"), sessionRecord(QStringLiteral("s1"), QStringLiteral("web1")));
             db.AddSession(QStringLiteral("f-a"), QStringLiteral("s2"), sessionRecord(QStringLiteral("s2"), QStringLiteral("db1")));
@@ -138,13 +138,13 @@ private Q_SLOTS:
             .setValue(QStringLiteral("db"), file);
         QStringList messages;
         QList<QMessageBox::StandardButton> noteAnswers;
-        SetMessageHandler([&](const TMessageRequest& request) {
+        SetMessageHandler([&](const MessageRequest& request) {
             messages << request.text;
             if (request.checked)
                 return QMessageBox::Yes; // "Close 1 open session?"
             return noteAnswers.isEmpty() ? QMessageBox::Cancel : noteAnswers.takeFirst();
         });
-        auto window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
+        auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
@@ -155,13 +155,13 @@ private Q_SLOTS:
         session->show();
         window->AddOpenItem(QStringLiteral("web1 [1]"), QStringLiteral("web1"), session);
         connect(session, &QObject::destroyed, window.get(), [&window, raw = session.data()] { window->RemoveOpenItem(raw); });
-        auto* sessionNote = new TfrmNote(*window, session);
+        auto* sessionNote = new NoteWindow(*window, session);
         QVERIFY(sessionNote->SetData(sessionRecord(QStringLiteral("s1"), QStringLiteral("web1"))));
-        sessionNote->ShowOwner(session, TFormDirection::fdRight);
+        sessionNote->ShowOwner(session, FormDirection::fdRight);
         sessionNote->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("session note"));
         const QString question = QStringLiteral("Save changes to the notes of web1?");
 
-        QTest::mouseClick(window->TabStrip()->tabButton(0, QTabBar::RightSide), Qt::LeftButton);
+        QTest::mouseClick(window->tabStrip()->tabButton(0, QTabBar::RightSide), Qt::LeftButton);
         QCOMPARE(messages, QStringList{question});
         QVERIFY(session);
         messages.clear();
@@ -170,9 +170,9 @@ private Q_SLOTS:
         QVERIFY(session);
 
         // The tree's notes window, without an owner, is asked about at exit.
-        auto* treeNote = new TfrmNote(*window, nullptr);
+        auto* treeNote = new NoteWindow(*window, nullptr);
         QVERIFY(treeNote->SetData(sessionRecord(QStringLiteral("s2"), QStringLiteral("db1"))));
-        treeNote->ShowOwner(window.get(), TFormDirection::fdCenter);
+        treeNote->ShowOwner(window.get(), FormDirection::fdCenter);
         treeNote->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("tree note"));
         messages.clear();
         noteAnswers = {QMessageBox::Discard, QMessageBox::Cancel};

@@ -13,13 +13,13 @@ class TestWindowSystem : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(TWindowSystem::Instance().IsAvailable(), "needs an X display"); }
+    void initTestCase() { QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display"); }
 
     void waitingLeavesOurOwnWindowsAlone()
     {
         // A window of ours made while a search for another program's window
         // runs (the event loop keeps running) must still get its events.
-        TWindowSystem& ws = TWindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::Instance();
         QProcess quiet;
         quiet.start(QStringLiteral("sleep"), {QStringLiteral("5")});
         QVERIFY(quiet.waitForStarted());
@@ -29,7 +29,7 @@ private Q_SLOTS:
             made->resize(300, 200);
             made->show();
         });
-        QCOMPARE(ws.WaitForProcessTopWindow(quiet.processId(), 600, QSize(100, 100)), TWindowHandle(0));
+        QCOMPARE(ws.WaitForProcessTopWindow(quiet.processId(), 600, QSize(100, 100)), WindowHandle(0));
         quiet.kill(); // the sleep we started
         quiet.waitForFinished();
         QVERIFY(made);
@@ -42,12 +42,12 @@ private Q_SLOTS:
 
     void nothingFoundForAProcessWithoutWindows()
     {
-        TWindowSystem& ws = TWindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::Instance();
         QProcess quiet;
         quiet.start(QStringLiteral("sleep"), {QStringLiteral("5")});
         QVERIFY(quiet.waitForStarted());
-        QCOMPARE(ws.GetProcessTopWindow(quiet.processId()), TWindowHandle(0));
-        QCOMPARE(ws.FindProcessWindowByClass(quiet.processId(), QStringLiteral("sleep")), TWindowHandle(0));
+        QCOMPARE(ws.GetProcessTopWindow(quiet.processId()), WindowHandle(0));
+        QCOMPARE(ws.FindProcessWindowByClass(quiet.processId(), QStringLiteral("sleep")), WindowHandle(0));
         quiet.kill();
         quiet.waitForFinished();
     }

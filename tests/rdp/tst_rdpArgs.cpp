@@ -1,8 +1,8 @@
 // What xfreerdp is given for a session record, and what Korvane reads from
 // xfreerdp's output.
 
-#include "rdp/untRDPArgs.h"
-#include "store/untItemClass.h"
+#include "rdp/RdpArguments.h"
+#include "catalog/SessionRecord.h"
 
 #include <QTest>
 
@@ -15,7 +15,7 @@ const QString kPrint =
 
 QString record(const QString& svip, const QString& svport, const QString& userid, const QString& password)
 {
-    return store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("c")},
+    return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("c")},
                                    {QStringLiteral("sid"), QStringLiteral("s")},
                                    {QStringLiteral("svnm"), QStringLiteral("dc01")},
                                    {QStringLiteral("svip"), svip},
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QFETCH(QString, fingerprint);
         QFETCH(QStringList, arguments);
 
-        const rdp::TRDPLaunch launch =
+        const rdp::RdpCommand launch =
             rdp::MakeRDPArguments(record(svip, svport, userid, password), QSize(1016, 690), 4242, fingerprint);
         QCOMPARE(launch.error, QString());
         QCOMPARE(launch.arguments, arguments);
@@ -162,7 +162,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, svip);
         QFETCH(QString, svport);
-        const rdp::TRDPLaunch launch = rdp::MakeRDPArguments(
+        const rdp::RdpCommand launch = rdp::MakeRDPArguments(
             record(svip, svport, QStringLiteral("admin"), QStringLiteral("Secret1")), QSize(800, 600), 4242, {});
         QVERIFY(!launch.error.isEmpty());
         QCOMPARE(launch.arguments, QStringList());
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, output);
         QFETCH(QString, fingerprint);
         QFETCH(bool, changed);
-        const rdp::TRDPCertificate certificate = rdp::ParseCertificate(output);
+        const rdp::RdpCertificate certificate = rdp::ParseCertificate(output);
         QCOMPARE(certificate.fingerprint, fingerprint);
         QCOMPARE(certificate.changed, changed);
         if (!fingerprint.isEmpty())

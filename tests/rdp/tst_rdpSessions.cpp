@@ -4,14 +4,14 @@
 
 #include "RdpFixture.h"
 
-#include "notes/untNote.h"
+#include "notes/NoteWindow.h"
 #include "platform/WindowSystem.h"
-#include "rdp/untRDPCertDlg.h"
-#include "rdp/untRDPClient.h"
-#include "shell/untPTMain.h"
-#include "shell/untTabStrip.h"
-#include "ssh/untLaunch.h"
-#include "store/untItemClass.h"
+#include "rdp/RdpCertificateDialog.h"
+#include "rdp/RdpSessionWindow.h"
+#include "app/MainWindow.h"
+#include "views/TabStrip.h"
+#include "sessions/ProgramLauncher.h"
+#include "catalog/SessionRecord.h"
 #include "tests/e2e/E2eUtil.h"
 
 #include <QAbstractButton>
@@ -30,7 +30,7 @@
 #include <signal.h>
 
 using namespace korvane;
-using platform::TWindowSystem;
+using platform::WindowSystem;
 
 namespace {
 
@@ -54,14 +54,14 @@ private:
     test::RdpServer m_server;
     test::SilentServer m_silent;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TfrmPTMain> m_window;
+    std::unique_ptr<MainWindow> m_window;
     QList<TStarted> m_started;
-    QList<rdp::TCertificateRequest> m_questions;
-    rdp::TCertificateAnswer m_answer = rdp::TCertificateAnswer::caAcceptOnce;
+    QList<rdp::CertificateRequest> m_questions;
+    rdp::CertificateAnswer m_answer = rdp::CertificateAnswer::caAcceptOnce;
 
     QString record(const QString& sid, const QString& name, int port, const QString& password)
     {
-        return store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+        return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                        {QStringLiteral("sid"), sid},
                                        {QStringLiteral("svnm"), name},
                                        {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
@@ -72,17 +72,17 @@ private:
                                        {QStringLiteral("stype"), QStringLiteral("rdp")}});
     }
 
-    QList<TfrmRDPClient*> sessions() const
+    QList<RdpSessionWindow*> sessions() const
     {
-        QList<TfrmRDPClient*> list;
+        QList<RdpSessionWindow*> list;
         for (QMdiSubWindow* child : m_window->ClientArea()->subWindowList())
-            if (auto* rdp = qobject_cast<TfrmRDPClient*>(child))
+            if (auto* rdp = qobject_cast<RdpSessionWindow*>(child))
                 list << rdp;
         return list;
     }
 
     // Opens a session of the tree as the user does, by "Open Session".
-    TfrmRDPClient* open(const QString& name)
+    RdpSessionWindow* open(const QString& name)
     {
         const auto found = m_window->SessionTree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         if (found.isEmpty())
@@ -93,9 +93,9 @@ private:
         return sessions().size() == before + 1 ? sessions().constLast() : nullptr;
     }
 
-    static QWidget* panel(TfrmRDPClient* session) { return session->findChild<QWidget*>(QStringLiteral("pnlRDPMain")); }
+    static QWidget* panel(RdpSessionWindow* session) { return session->findChild<QWidget*>(QStringLiteral("pnlRDPMain")); }
 
-    static void click(TfrmRDPClient* session, const char* button)
+    static void click(RdpSessionWindow* session, const char* button)
     {
         QWidget* widget = session->findChild<QWidget*>(QString::fromLatin1(button));
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(9, 9));
@@ -103,7 +103,7 @@ private:
 
     // Whether the panel shows the shared screen's colour over the part the
     // remote desktop covers (the server always sends its 1024 x 768 screen).
-    static bool showsRemoteScreen(TfrmRDPClient* session)
+    static bool showsRemoteScreen(RdpSessionWindow* session)
     {
         QWidget* area = panel(session);
         const QSize size = area->size().boundedTo(QSize(1024, 768));
@@ -147,13 +147,13 @@ private Q_SLOTS:
         const QString skip = m_server.start();
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
-        QVERIFY2(TWindowSystem::Instance().IsAvailable(), "needs an X display");
-        ssh::SetAttachedProgramStarter([this](const ssh::TProgramStart& start, QObject* parent, QString* error) {
+        QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display");
+        ssh::SetAttachedProgramStarter([this](const ssh::ProgramStart& start, QObject* parent, QString* error) {
             QProcess* process = ssh::StartRealAttachedProgram(start, parent, error);
             m_started << TStarted{start.arguments, start.standardInput, process ? process->processId() : 0};
             return process;
         });
-        rdp::SetCertificateHandler([this](const rdp::TCertificateRequest& request) {
+        rdp::SetCertificateHandler([this](const rdp::CertificateRequest& request) {
             m_questions << request;
             return m_answer;
         });
@@ -163,12 +163,12 @@ private Q_SLOTS:
     {
         m_started.clear();
         m_questions.clear();
-        m_answer = rdp::TCertificateAnswer::caAcceptOnce;
+        m_answer = rdp::CertificateAnswer::caAcceptOnce;
         m_dir = std::make_unique<QTemporaryDir>();
         const QString file = m_dir->filePath(QStringLiteral("e2e.dat"));
-        store::TDB db(kCipher);
+        catalog::SessionStore db(kCipher);
         db.SetDBFile(file);
-        db.AddGroup(QStringLiteral("lab"), store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+        db.AddGroup(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                                                    {QStringLiteral("cname"), QStringLiteral("Lab")},
                                                                    {QStringLiteral("expand"), QString()}}));
         const struct {
@@ -192,7 +192,7 @@ private Q_SLOTS:
         settings.clear();
         settings.setValue(QStringLiteral("db"), file);
         settings.sync();
-        m_window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
+        m_window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -202,7 +202,7 @@ private Q_SLOTS:
         m_window.reset();
         // Every xfreerdp went with its window.
         QTRY_VERIFY_WITH_TIMEOUT(allEnded(), 10000);
-        TfrmRDPClient::SetConnectTimeout(0);
+        RdpSessionWindow::SetConnectTimeout(0);
     }
 
     void cleanupTestCase()
@@ -214,10 +214,10 @@ private Q_SLOTS:
 
     void connectsInsideTheWindow()
     {
-        TfrmRDPClient* session = open(QStringLiteral("desk"));
+        RdpSessionWindow* session = open(QStringLiteral("desk"));
         QVERIFY(session);
         QCOMPARE(session->windowTitle(), QStringLiteral("Lab / desk [1] / 127.0.0.1"));
-        QCOMPARE(m_window->TabStrip()->tabText(0), QStringLiteral("desk [1]"));
+        QCOMPARE(m_window->tabStrip()->tabText(0), QStringLiteral("desk [1]"));
         QCOMPARE(m_window->OpenList()->topLevelItemCount(), 1);
         QTRY_VERIFY2_WITH_TIMEOUT(session->RemoteWindow() != 0, qPrintable(session->Message()), 15000);
 
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(argument(first, QStringLiteral("/parent-window:")), QString::number(area->winId()));
         QCOMPARE(argument(first, QStringLiteral("/size:")),
                  QStringLiteral("%1x%2").arg(area->width()).arg(area->height()));
-        TWindowSystem& ws = TWindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::Instance();
         QVERIFY(ws.ChildWindows(area->winId()).contains(session->RemoteWindow()));
         QTRY_VERIFY_WITH_TIMEOUT(showsRemoteScreen(session), 10000);
 
@@ -303,17 +303,17 @@ private Q_SLOTS:
 
         // The session's notes open beside the window.
         click(session, "btnNote");
-        QTRY_VERIFY(session->findChild<TfrmNote*>());
-        QCOMPARE(session->findChild<TfrmNote*>()->Data(), session->Data());
+        QTRY_VERIFY(session->findChild<NoteWindow*>());
+        QCOMPARE(session->findChild<NoteWindow*>()->Data(), session->Data());
 
         // Closing the tab ends xfreerdp and removes the list entry.
         const qint64 last = session->ProcessId();
-        QPointer<TfrmRDPClient> watch = session;
-        qobject_cast<QAbstractButton*>(m_window->TabStrip()->tabButton(0, QTabBar::RightSide))->click();
+        QPointer<RdpSessionWindow> watch = session;
+        qobject_cast<QAbstractButton*>(m_window->tabStrip()->tabButton(0, QTabBar::RightSide))->click();
         QTRY_VERIFY(watch.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(last), 5000);
         QCOMPARE(m_window->OpenList()->topLevelItemCount(), 0);
-        QTRY_COMPARE(m_window->TabStrip()->count(), 0);
+        QTRY_COMPARE(m_window->tabStrip()->count(), 0);
     }
 
     void failuresStayInTheWindow_data()
@@ -335,16 +335,16 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, message);
         QFETCH(int, timeout);
-        TfrmRDPClient::SetConnectTimeout(timeout);
+        RdpSessionWindow::SetConnectTimeout(timeout);
 
-        TfrmRDPClient* session = open(name);
+        RdpSessionWindow* session = open(name);
         QVERIFY(session);
         QTRY_VERIFY2_WITH_TIMEOUT(session->Message().contains(message), qPrintable(session->Message()), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(allEnded(), 5000);
-        QCOMPARE(session->RemoteWindow(), platform::TWindowHandle(0));
+        QCOMPARE(session->RemoteWindow(), platform::WindowHandle(0));
         QCOMPARE(sessions().size(), 1);
         QCOMPARE(m_window->OpenList()->topLevelItemCount(), 1);
-        QCOMPARE(m_window->TabStrip()->count(), 1);
+        QCOMPARE(m_window->tabStrip()->count(), 1);
 
         // Reconnect tries again with a new process, and fails the same way.
         const auto starts = m_started.size();
@@ -358,24 +358,24 @@ private Q_SLOTS:
 
     void certificateAnswers_data()
     {
-        QTest::addColumn<rdp::TCertificateAnswer>("answer");
-        QTest::newRow("cancel") << rdp::TCertificateAnswer::caCancel;
-        QTest::newRow("connect once") << rdp::TCertificateAnswer::caAcceptOnce;
-        QTest::newRow("always trust") << rdp::TCertificateAnswer::caAcceptAlways;
+        QTest::addColumn<rdp::CertificateAnswer>("answer");
+        QTest::newRow("cancel") << rdp::CertificateAnswer::caCancel;
+        QTest::newRow("connect once") << rdp::CertificateAnswer::caAcceptOnce;
+        QTest::newRow("always trust") << rdp::CertificateAnswer::caAcceptAlways;
     }
 
     void certificateAnswers()
     {
-        QFETCH(rdp::TCertificateAnswer, answer);
+        QFETCH(rdp::CertificateAnswer, answer);
         m_answer = answer;
-        TfrmRDPClient* session = open(QStringLiteral("desk"));
+        RdpSessionWindow* session = open(QStringLiteral("desk"));
         QVERIFY(session);
         QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 10000);
         const QString fingerprint = m_questions.constFirst().certificate.fingerprint;
         // Until the user accepts, xfreerdp is never told to take the certificate.
         QCOMPARE(argument(m_started.constFirst(), QStringLiteral("/cert:")), QString());
 
-        if (answer == rdp::TCertificateAnswer::caCancel) {
+        if (answer == rdp::CertificateAnswer::caCancel) {
             QTRY_VERIFY(session->Message().contains(QStringLiteral("certificate was rejected")));
             QTest::qWait(500);
             QCOMPARE(m_started.size(), 1); // no new connection
@@ -387,10 +387,10 @@ private Q_SLOTS:
                  QStringLiteral("fingerprint:sha256:") + fingerprint);
 
         // Another window of the same server: asked again unless the certificate was remembered.
-        TfrmRDPClient* second = open(QStringLiteral("desk"));
+        RdpSessionWindow* second = open(QStringLiteral("desk"));
         QVERIFY(second);
         QCOMPARE(second->windowTitle(), QStringLiteral("Lab / desk [2] / 127.0.0.1"));
-        if (answer == rdp::TCertificateAnswer::caAcceptAlways) {
+        if (answer == rdp::CertificateAnswer::caAcceptAlways) {
             QTRY_VERIFY2_WITH_TIMEOUT(second->RemoteWindow() != 0, qPrintable(second->Message()), 15000);
             QCOMPARE(m_questions.size(), 1);
             QCOMPARE(argument(m_started.constLast(), QStringLiteral("/cert:")),

@@ -6,12 +6,12 @@
 #include "../e2e/SshFixture.h"
 #include "../rdp/RdpFixture.h"
 
-#include "dialogs/untMessageDlg.h"
-#include "rdp/untRDPCertDlg.h"
-#include "rdp/untRDPClient.h"
-#include "shell/untPTMain.h"
-#include "ssh/untPuttyClient.h"
-#include "store/untItemClass.h"
+#include "dialogs/MessageBoxes.h"
+#include "rdp/RdpCertificateDialog.h"
+#include "rdp/RdpSessionWindow.h"
+#include "app/MainWindow.h"
+#include "ssh/SshSessionWindow.h"
+#include "catalog/SessionRecord.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -94,11 +94,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("secrets.dat"));
         {
-            store::TDB db(kCipher);
+            catalog::SessionStore db(kCipher);
             db.SetDBFile(file);
             db.AddGroup(QStringLiteral("f"), QStringLiteral("{\"cid\":\"f\",\"cname\":\"F\",\"expand\":\"\"}"));
             db.AddSession(QStringLiteral("f"), QStringLiteral("s"),
-                          store::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("ssh")},
+                          catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("ssh")},
                                                   {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
                                                   {QStringLiteral("svport"), QString::number(m_ssh.port())},
                                                   {QStringLiteral("userid"), m_ssh.user()},
@@ -106,7 +106,7 @@ private Q_SLOTS:
                                                   {QStringLiteral("stype"), QStringLiteral("ssh")},
                                                   {QStringLiteral("keytype"), QStringLiteral("password")}}));
             db.AddSession(QStringLiteral("f"), QStringLiteral("r"),
-                          store::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("rdp")},
+                          catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("rdp")},
                                                   {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
                                                   {QStringLiteral("svport"), QString::number(m_rdp.port())},
                                                   {QStringLiteral("userid"), m_rdp.user()},
@@ -119,12 +119,12 @@ private Q_SLOTS:
 
         g_messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collect);
-        rdp::SetCertificateHandler([](const rdp::TCertificateRequest&) { return rdp::TCertificateAnswer::caAcceptOnce; });
+        rdp::SetCertificateHandler([](const rdp::CertificateRequest&) { return rdp::CertificateAnswer::caAcceptOnce; });
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, &TestSecrets::scan);
         watch.start(10);
         {
-            TfrmPTMain window(QStringLiteral("Default"));
+            MainWindow window(QStringLiteral("Default"));
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             for (const char* name : {"ssh", "rdp"}) {
@@ -137,7 +137,7 @@ private Q_SLOTS:
             // Both log in (the RDP picture arrives; the SSH user's shell runs).
             QTest::qWait(4000);
             // The question before closing running sessions is answered as a user would.
-            SetMessageHandler([](const TMessageRequest&) { return QMessageBox::Yes; });
+            SetMessageHandler([](const MessageRequest&) { return QMessageBox::Yes; });
             window.close();
             SetMessageHandler({});
         }

@@ -1,5 +1,5 @@
-#include "ssh/untPuttyArgs.h"
-#include "store/untItemClass.h"
+#include "ssh/PuttyArguments.h"
+#include "catalog/SessionRecord.h"
 
 #include <QTest>
 
@@ -10,7 +10,7 @@ namespace {
 QString record(const QString& user, const QString& host, const QString& port, const QString& password,
                const QString& keytype)
 {
-    return store::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("web")},
+    return catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("web")},
                                    {QStringLiteral("svip"), host},
                                    {QStringLiteral("svport"), port},
                                    {QStringLiteral("userid"), user},
@@ -72,7 +72,7 @@ private Q_SLOTS:
         QFETCH(QString, keytype);
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, input);
-        const ssh::TPuttyLaunch launch =
+        const ssh::PuttyCommand launch =
             ssh::MakePuttyArguments(record(user, host, port, password, keytype), QStringLiteral("/home/u/s.dat"));
         QCOMPARE(launch.error, QString());
         QCOMPARE(launch.arguments, arguments);
@@ -93,7 +93,7 @@ private Q_SLOTS:
     void refusedHosts()
     {
         QFETCH(QString, host);
-        const ssh::TPuttyLaunch launch = ssh::MakePuttyArguments(record(QStringLiteral("u"), host, QStringLiteral("22"),
+        const ssh::PuttyCommand launch = ssh::MakePuttyArguments(record(QStringLiteral("u"), host, QStringLiteral("22"),
                                                                         QStringLiteral("p"), QString()),
                                                                  QStringLiteral("/x/s.dat"));
         QVERIFY(!launch.error.isEmpty());

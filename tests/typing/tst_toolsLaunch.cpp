@@ -2,11 +2,11 @@
 // starts with which arguments (observed through the launcher seam, nothing is
 // really started), and what the user is told when a program is missing.
 
-#include "dialogs/untMessageDlg.h"
-#include "shell/untPTMain.h"
-#include "shell/untSessionItem.h"
-#include "ssh/untLaunch.h"
-#include "store/untItemClass.h"
+#include "dialogs/MessageBoxes.h"
+#include "app/MainWindow.h"
+#include "views/SessionTreeItem.h"
+#include "sessions/ProgramLauncher.h"
+#include "catalog/SessionRecord.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -42,7 +42,7 @@ private:
     QTemporaryDir m_dir;
     QString m_dbFile;
     QString m_bin; // the only folder on the search path
-    std::unique_ptr<TfrmPTMain> m_window;
+    std::unique_ptr<MainWindow> m_window;
     QList<Started> m_started;
     QStringList m_messages;
     QMessageBox::StandardButton m_answer = QMessageBox::No;
@@ -59,7 +59,7 @@ private:
     static QString record(const QString& sid, const QString& host, const QString& port, const QString& user,
                           const QString& password, const QString& keytype)
     {
-        return store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+        return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                        {QStringLiteral("sid"), sid},
                                        {QStringLiteral("svnm"), sid},
                                        {QStringLiteral("svip"), host},
@@ -71,10 +71,10 @@ private:
                                        {QStringLiteral("keytype"), keytype}});
     }
 
-    TSessionItem* node(const QString& text)
+    SessionTreeItem* node(const QString& text)
     {
         const auto found = m_window->SessionTree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : static_cast<TSessionItem*>(found.constFirst());
+        return found.isEmpty() ? nullptr : static_cast<SessionTreeItem*>(found.constFirst());
     }
 
     void trigger(const char* action)
@@ -91,9 +91,9 @@ private Q_SLOTS:
         m_bin = m_dir.filePath(QStringLiteral("bin"));
         QDir().mkpath(m_bin);
         m_dbFile = m_dir.filePath(QStringLiteral("tools.dat"));
-        store::TDB db(kCipher);
+        catalog::SessionStore db(kCipher);
         db.SetDBFile(m_dbFile);
-        db.AddGroup(QStringLiteral("lab"), store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+        db.AddGroup(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                                                    {QStringLiteral("cname"), QStringLiteral("Lab")},
                                                                    {QStringLiteral("expand"), QStringLiteral("1")}}));
         const QString host = QStringLiteral("srv.invalid");
@@ -124,7 +124,7 @@ private Q_SLOTS:
                   QSettings::IniFormat)
             .setValue(QStringLiteral("db"), m_dbFile);
 
-        ssh::SetProgramStarter([this](const ssh::TProgramStart& start, qint64* pid, QString* error) {
+        ssh::SetProgramStarter([this](const ssh::ProgramStart& start, qint64* pid, QString* error) {
             m_started.append({start.program, start.arguments, start.workingDirectory});
             if (!QFileInfo(start.program).isExecutable()) {
                 *error = QStringLiteral("No such file or directory");
@@ -133,7 +133,7 @@ private Q_SLOTS:
             *pid = 4242;
             return true;
         });
-        SetMessageHandler([this](const TMessageRequest& request) {
+        SetMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
             return request.buttons.testFlag(m_answer) ? m_answer : QMessageBox::Ok;
         });
@@ -147,7 +147,7 @@ private Q_SLOTS:
         qputenv("PATH", m_bin.toLocal8Bit());
         m_started.clear();
         m_messages.clear();
-        m_window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
+        m_window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -198,10 +198,10 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         makeTool(QStringLiteral("filezilla"));
         makeTool(QStringLiteral("WinSCP"));
-        TSessionItem* item = node(session);
+        SessionTreeItem* item = node(session);
         QVERIFY(item);
         if (action == QLatin1String("window")) {
-            TSessionItem free;
+            SessionTreeItem free;
             free.SetData(item->Data());
             m_window->OpenFTPClient(&free);
         } else {

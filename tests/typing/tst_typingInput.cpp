@@ -4,11 +4,11 @@
 
 #include "SshFixture.h"
 
-#include "controls/LBButton.h"
+#include "widgets/ImageButton.h"
 #include "platform/WindowSystem.h"
-#include "shell/untPTMain.h"
-#include "ssh/untPuttyClient.h"
-#include "store/untItemClass.h"
+#include "app/MainWindow.h"
+#include "ssh/SshSessionWindow.h"
+#include "catalog/SessionRecord.h"
 #include "tests/e2e/E2eUtil.h"
 
 #include <QAction>
@@ -27,7 +27,7 @@
 #include <memory>
 
 using namespace korvane;
-using platform::TWindowSystem;
+using platform::WindowSystem;
 
 namespace {
 
@@ -43,10 +43,10 @@ class TestTypingInput : public QObject {
 private:
     test::SshServer m_server{"korvane-e2e7"};
     QTemporaryDir m_dir;
-    std::unique_ptr<TfrmPTMain> m_window;
+    std::unique_ptr<MainWindow> m_window;
 
     QLineEdit* command() const { return m_window->findChild<QLineEdit*>(QStringLiteral("edtCommand")); }
-    TLBButton* sendButton() const { return m_window->findChild<TLBButton*>(QStringLiteral("btnSend")); }
+    ImageButton* sendButton() const { return m_window->findChild<ImageButton*>(QStringLiteral("btnSend")); }
     QCheckBox* allBox() const { return m_window->findChild<QCheckBox*>(QStringLiteral("cbxAll")); }
     QCheckBox* realTime() const { return m_window->findChild<QCheckBox*>(QStringLiteral("cbRealMode")); }
     QLabel* targets() const { return m_window->findChild<QLabel*>(QStringLiteral("lblTypingTargets")); }
@@ -85,17 +85,17 @@ private:
 
     int shells() const { return test::loginShells(m_server.user()); }
 
-    QList<TfrmPuttyClient*> sessions() const
+    QList<SshSessionWindow*> sessions() const
     {
-        QList<TfrmPuttyClient*> list;
+        QList<SshSessionWindow*> list;
         for (QMdiSubWindow* child : m_window->ClientArea()->subWindowList(QMdiArea::CreationOrder))
-            if (auto* putty = qobject_cast<TfrmPuttyClient*>(child))
+            if (auto* putty = qobject_cast<SshSessionWindow*>(child))
                 list << putty;
         return list;
     }
 
     // Opens count more sessions; each shell knows its window's number as $w.
-    QList<TfrmPuttyClient*> openSessions(int count)
+    QList<SshSessionWindow*> openSessions(int count)
     {
         const int before = static_cast<int>(sessions().size());
         const int readyBefore = static_cast<int>(readyShells().size());
@@ -134,7 +134,7 @@ private Q_SLOTS:
         const QString skip = m_server.start();
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
-        QVERIFY2(TWindowSystem::Instance().IsAvailable(), "needs an X display");
+        QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display");
         // Every prompt notes its shell and whether readline brackets pastes.
         writeHomeFile(QStringLiteral(".bash_profile"), ". ~/.bashrc\n");
         writeHomeFile(QStringLiteral(".bashrc"),
@@ -142,13 +142,13 @@ private Q_SLOTS:
                       "> ~/.ready-$$ && mv -f ~/.ready-$$ ~/ready-$$'\n"); // never seen half written
 
         const QString file = m_dir.filePath(QStringLiteral("typing.dat"));
-        store::TDB db(kCipher);
+        catalog::SessionStore db(kCipher);
         db.SetDBFile(file);
-        db.AddGroup(QStringLiteral("lab"), store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+        db.AddGroup(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                                                    {QStringLiteral("cname"), QStringLiteral("Lab")},
                                                                    {QStringLiteral("expand"), QStringLiteral("1")}}));
         db.AddSession(QStringLiteral("lab"), QStringLiteral("s1"),
-                      store::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                      catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                               {QStringLiteral("sid"), QStringLiteral("s1")},
                                               {QStringLiteral("svnm"), QStringLiteral("lab-host")},
                                               {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
@@ -170,7 +170,7 @@ private Q_SLOTS:
                                   QStringLiteral("rt"), QStringLiteral("read"), QStringLiteral("tab*"), QStringLiteral(".inputrc")};
         for (const QFileInfo& file : QDir(m_server.home()).entryInfoList(ours, QDir::Files | QDir::Hidden))
             QFile::remove(file.filePath());
-        m_window = std::make_unique<TfrmPTMain>(QStringLiteral("Default"));
+        m_window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
@@ -204,12 +204,12 @@ private Q_SLOTS:
         QFETCH(bool, bracketed);
         writeHomeFile(QStringLiteral(".inputrc"), bracketed ? "set enable-bracketed-paste on\n"
                                                             : "set enable-bracketed-paste off\n");
-        const QList<TfrmPuttyClient*> windows = openSessions(count);
+        const QList<SshSessionWindow*> windows = openSessions(count);
         QCOMPARE(windows.size(), count);
         QCOMPARE(readyShells(), QStringList(count, bracketed ? QStringLiteral("on") : QStringLiteral("off")));
 
         QTest::mouseClick(allBox(), Qt::LeftButton);
-        for (TfrmPuttyClient* window : windows)
+        for (SshSessionWindow* window : windows)
             QVERIFY(window->SimulInput()->isChecked());
         QTRY_COMPARE(targets()->text(), QStringLiteral("%1 sessions").arg(count));
 
@@ -245,8 +245,8 @@ private Q_SLOTS:
 
     void selectedWindowsOnly()
     {
-        QList<QPointer<TfrmPuttyClient>> windows;
-        for (TfrmPuttyClient* window : openSessions(3))
+        QList<QPointer<SshSessionWindow>> windows;
+        for (SshSessionWindow* window : openSessions(3))
             windows << window;
         QCOMPARE(windows.size(), 3);
         QCOMPARE(targets()->text(), QStringLiteral("no session"));
@@ -292,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(openSessions(1).size(), 3);
         QVERIFY(!sessions().constLast()->SimulInput()->isChecked());
         QTest::mouseClick(allBox(), Qt::LeftButton);
-        for (TfrmPuttyClient* window : sessions())
+        for (SshSessionWindow* window : sessions())
             QVERIFY(!window->SimulInput()->isChecked());
         QTRY_COMPARE(targets()->text(), QStringLiteral("no session"));
     }
@@ -355,7 +355,7 @@ private Q_SLOTS:
 
     void tabInRealTime()
     {
-        const QList<TfrmPuttyClient*> windows = openSessions(1);
+        const QList<SshSessionWindow*> windows = openSessions(1);
         QCOMPARE(windows.size(), 1);
         typeText(windows[0]->PuttyHandle(), QStringLiteral("touch tabtarget-unique\r"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home(QStringLiteral("tabtarget-unique"))), 5000);

@@ -1,0 +1,28 @@
+#pragma once
+
+// File dialogs of the main window, with one seam through which tests choose
+// the file instead of a user.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace korvane {
+
+struct FileRequest {
+    bool save = false;      // a "save as" dialog (asks before overwriting)
+    QString title;
+    QString filter;         // Qt filter text, e.g. "*.dat (*.dat)"
+    QString proposedFile;   // path or name proposed to the user
+};
+
+// The chosen path, or the empty text when the user cancelled.
+QString RunFileDialog(QWidget* owner, const FileRequest& request);
+
+using FileHandler = std::function<QString(const FileRequest&)>;
+// Tests: every file dialog goes to the handler instead. Empty restores the real ones.
+void SetFileDialogHandler(FileHandler handler);
+
+} // namespace korvane

@@ -1,0 +1,1558 @@
+#include "app/MainWindow.h"
+
+#include "widgets/ImageButton.h"
+#include "dialogs/FolderDialog.h"
+#include "dialogs/MessageBoxes.h"
+#include "dialogs/SessionDialog.h"
+#include "dialogs/OptionsDialog.h"
+#include "notes/NoteWindow.h"
+#include "resources/AppIcon.h"
+#include "resources/ButtonPictures.h"
+#include "app/FileDialogs.h"
+#include "config/SshDefaults.h"
+#include "views/TabStrip.h"
+#include "platform/WindowSystem.h"
+#include "rdp/RdpLaunch.h"
+#include "sessions/KeyboardHandOff.h"
+#include "ssh/SshLaunch.h"
+#include "config/TextUtil.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QActionGroup>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSet>
+#include <QSplitter>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <fontconfig/fontconfig.h>
+
+#include <future>
+
+namespace korvane {
+
+namespace {
+
+constexpr int kDefaultPanelWidth = 150;
+constexpr int kMinPanelWidth = 31; // a left panel is never 30 pixels or narrower
+constexpr int kMaximisedNormalWidth = 1120;
+constexpr int kMaximisedNormalHeight = 700;
+const char* const kAboutText = "Korvane, beta 0.1\n(https://quorlan.example/korvane)";
+
+QColor rgb(int r, int g, int b)
+{
+    return QColor(r, g, b);
+}
+
+void setBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QWidget* makePanel(QWidget* parent, const char* name)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    return panel;
+}
+
+ImageButton* makeButton(QWidget* parent, const char* name, const QString& hint, const QString& picture)
+{
+    auto* button = new ImageButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->SetAutoSize(true);
+    button->SetPicture(ButtonPicture(picture));
+    const QPixmap disabled = ButtonPictureDisable(picture);
+    if (!disabled.isNull())
+        button->SetPictureDisable(disabled);
+    if (!hint.isEmpty())
+        button->setToolTip(hint);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTipDuration(10000);
+    return button;
+}
+
+// Rows of a fixed height, without the cost of a style sheet on a large tree.
+class RowHeightDelegate : public QStyledItemDelegate {
+public:
+    RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+    }
+
+private:
+    int m_height;
+};
+
+// Borders of check boxes, radio buttons and edit fields, and focus frames,
+// stand out against the dark panels (contrast above 3:1); Fusion draws them
+// from the window colour, nearly invisible there.
+const QColor kControlBorder(143, 153, 174);
+const QColor kFocusFrame(86, 156, 214);
+
+// Hints come up after 100 ms instead of the platform's usual delay; see above for the borders.
+class KorvaneStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        const bool enabled = option->state & State_Enabled;
+        const QColor border = enabled ? kControlBorder : option->palette.color(QPalette::Disabled, QPalette::Text);
+        switch (element) {
+        case PE_IndicatorCheckBox:
+        case PE_IndicatorRadioButton: {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            const QRectF box = QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5);
+            const bool on = option->state & State_On;
+            const QColor accent = enabled ? kFocusFrame : border;
+            painter->setPen(QPen((option->state & State_HasFocus) ? kFocusFrame : border, 1.5));
+            painter->setBrush(option->palette.color(QPalette::Base));
+            if (element == PE_IndicatorRadioButton) {
+                painter->drawEllipse(box);
+                if (on) {
+                    painter->setPen(Qt::NoPen);
+                    painter->setBrush(accent);
+                    painter->drawEllipse(box.adjusted(3, 3, -3, -3));
+                }
+            } else {
+                painter->drawRoundedRect(box, 2, 2);
+                const QColor mark = enabled ? option->palette.color(QPalette::Text) : border;
+                if (on) {
+                    painter->setPen(QPen(mark, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    painter->drawPolyline(QPolygonF({QPointF(box.left() + box.width() * 0.22, box.center().y()),
+                                                     QPointF(box.left() + box.width() * 0.42, box.bottom() - box.height() * 0.22),
+                                                     QPointF(box.right() - box.width() * 0.18, box.top() + box.height() * 0.25)}));
+                } else if (option->state & State_NoChange) {
+                    painter->setPen(QPen(mark, 2));
+                    painter->drawLine(QPointF(box.left() + 3, box.center().y()), QPointF(box.right() - 3, box.center().y()));
+                }
+            }
+            painter->restore();
+            return;
+        }
+        case PE_FrameLineEdit: {
+            painter->save();
+            const bool focus = enabled && (option->state & State_HasFocus);
+            painter->setPen(QPen(focus ? kFocusFrame : border, 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+            if (focus)
+                painter->drawRect(QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5));
+            painter->restore();
+            return;
+        }
+        case PE_Frame:
+            if (widget && (widget->inherits("QPlainTextEdit") || widget->inherits("QTextEdit"))) {
+                drawPrimitive(PE_FrameLineEdit, option, painter, widget);
+                return;
+            }
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        case PE_FrameFocusRect: {
+            painter->save();
+            painter->setPen(QPen(kFocusFrame, 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+            painter->restore();
+            return;
+        }
+        default:
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+        }
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 100;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QAction* makeAction(QObject* parent, const char* name, const QString& caption)
+{
+    auto* action = new QAction(caption, parent);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QString& configName, QWidget* parent)
+    : QMainWindow(parent), FConfig(configName),
+      // Read once: every session file of this run uses the same passphrase.
+      FSessionDB(std::make_unique<catalog::SessionStore>(FConfig.CipherSetting()))
+{
+    setObjectName(QStringLiteral("frmPTMain"));
+    PrefetchSessionKey(configName);
+    setWindowTitle(QStringLiteral("Korvane"));
+    // Every window of the program (dialogs, notes) shows it unless it has its own.
+    QApplication::setWindowIcon(KorvaneIcon());
+    setWindowIcon(KorvaneIcon());
+    setMinimumSize(640, 480);
+    resize(1242, 752);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(9);
+    setFont(font);
+
+    ApplyStyle();
+    CreateControls();
+    CreateMenus();
+    CreatePopupMenus();
+    CreateTypingInput();
+    CreateTools();
+    ApplyColors();
+    FCurrentItem = nullptr;
+
+    TimerPing = new QTimer(this);
+    TimerPing->setObjectName(QStringLiteral("TimerPing"));
+    TimerPing->setInterval(150);
+    connect(TimerPing, &QTimer::timeout, this, &MainWindow::TimerPingTimer);
+    CreatePingMonitor();
+
+    // An error while opening the last session file is reported; the window still opens.
+    RunCommand([this] {
+        FDBFile = GetConfig(QString(), QStringLiteral("db"));
+        if (!FDBFile.isEmpty() && QFileInfo::exists(FDBFile)) {
+            FSessionDB->SetDBFile(FDBFile);
+            setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(FDBFile).fileName()));
+            LoadSessionList();
+        }
+    });
+    UpdateEmptyTree();
+    RestorePlacement();
+    RestorePanelWidths();
+    LoadOptions();
+    if (GetConfig(QString(), QString::fromLatin1(kSessionsFillAreaKey)) == QLatin1String("1")) {
+        mm_FillArea->setChecked(true);
+        mm_FillAreaClick(true);
+    }
+    SetSSHClientDefaults(QDir::homePath());
+    while (TabManager->count() > 0)
+        TabManager->removeTab(0);
+    ArrangeTabStrip();
+}
+
+void MainWindow::PrefetchSessionKey(const QString& configName)
+{
+    const Config config(configName);
+    const QString lastFile = config.GetConfig(QString(), QStringLiteral("db"));
+    if (!lastFile.isEmpty())
+        catalog::PrefetchSessionList(lastFile, config.CipherSetting());
+}
+
+void MainWindow::PrepareStart(const QString& configName)
+{
+    // One helper thread, so that the main thread keeps a core of its own on a
+    // small machine. The font configuration and its caches come first (most of
+    // the first text layout; fontconfig may be initialised from any thread and
+    // Qt's own call then finds it done), then the key, which is needed later.
+    // Waited for at exit.
+    static std::future<void> helper = std::async(std::launch::async, [configName] {
+        FcInit();
+        PrefetchSessionKey(configName);
+    });
+}
+
+MainWindow::~MainWindow()
+{
+    Destroying();
+    // Child windows destroyed from here on find no list to leave.
+    FTearingDown = true;
+}
+
+void MainWindow::ApplyStyle()
+{
+    // A dark Fusion look stands in for the visual style; the colour table goes on top.
+    QApplication::setStyle(new KorvaneStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    QPalette dark;
+    dark.setColor(QPalette::Window, rgb(27, 34, 48));
+    dark.setColor(QPalette::WindowText, rgb(220, 230, 244));
+    dark.setColor(QPalette::Base, rgb(31, 36, 48));
+    dark.setColor(QPalette::AlternateBase, rgb(36, 42, 55));
+    dark.setColor(QPalette::Text, rgb(220, 230, 244));
+    dark.setColor(QPalette::Button, rgb(36, 42, 55));
+    dark.setColor(QPalette::ButtonText, rgb(220, 230, 244));
+    dark.setColor(QPalette::Highlight, rgb(47, 58, 79));
+    dark.setColor(QPalette::HighlightedText, rgb(255, 255, 255));
+    dark.setColor(QPalette::ToolTipBase, rgb(255, 255, 205));
+    dark.setColor(QPalette::ToolTipText, rgb(0, 0, 0));
+    dark.setColor(QPalette::PlaceholderText, rgb(143, 153, 174));
+    dark.setColor(QPalette::Disabled, QPalette::Text, rgb(110, 118, 135));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, rgb(110, 118, 135));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, rgb(110, 118, 135));
+    QApplication::setPalette(dark);
+    // Hints: yellow, shown for ten seconds.
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, rgb(255, 255, 205));
+    tips.setColor(QPalette::ToolTipText, rgb(0, 0, 0));
+    QToolTip::setPalette(tips);
+}
+
+void MainWindow::CreateControls()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    FSplitter = new QSplitter(Qt::Horizontal, central);
+    FSplitter->setObjectName(QStringLiteral("Splitters"));
+    FSplitter->setHandleWidth(4);
+    FSplitter->setChildrenCollapsible(false);
+    outer->addWidget(FSplitter, 1);
+
+    // Session list.
+    pnlDBMain = makePanel(FSplitter, "pnlDBMain");
+    pnlDBMain->setMinimumWidth(kMinPanelWidth);
+    auto* dbLayout = new QVBoxLayout(pnlDBMain);
+    dbLayout->setContentsMargins(0, 0, 0, 0);
+    dbLayout->setSpacing(0);
+    pnlDBMainTab = makePanel(pnlDBMain, "pnlDBMainTab");
+    pnlDBMainTab->setFixedHeight(29);
+    auto* dbTab = new QHBoxLayout(pnlDBMainTab);
+    dbTab->setContentsMargins(8, 0, 4, 0);
+    dbTab->setSpacing(2);
+    auto* lblSessionList = new QLabel(QStringLiteral("Session List"), pnlDBMainTab);
+    lblSessionList->setObjectName(QStringLiteral("lblSessionList"));
+    dbTab->addWidget(lblSessionList);
+    dbTab->addStretch(1);
+    // Always clickable: before a session file exists it says why it cannot add one.
+    btnGroupAdd = makeButton(pnlDBMainTab, "btnGroupAdd", QStringLiteral("Add Folder"), QStringLiteral("main/btnGroupAdd"));
+    btnNewSession =
+        makeButton(pnlDBMainTab, "btnNewSession", QStringLiteral("Add Session"), QStringLiteral("main/btnNewSession"));
+    btnNewSession->SetEnabled(false);
+    btnSessionClose = makeButton(pnlDBMainTab, "btnSessionClose", QString(), QStringLiteral("main/btnSessionClose"));
+    dbTab->addWidget(btnGroupAdd);
+    dbTab->addWidget(btnNewSession);
+    dbTab->addWidget(btnSessionClose);
+    dbLayout->addWidget(pnlDBMainTab);
+    auto* dbLine = makePanel(pnlDBMain, "pnlDBMainTabLine");
+    dbLine->setFixedHeight(1);
+    dbLayout->addWidget(dbLine);
+
+    lvList = new QTreeWidget(pnlDBMain);
+    lvList->setObjectName(QStringLiteral("lvList"));
+    lvList->setHeaderHidden(true);
+    lvList->setRootIsDecorated(false);
+    lvList->setIndentation(16);
+    lvList->setIconSize(QSize(18, 18));
+    lvList->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvList->setFrameShape(QFrame::NoFrame);
+    // Reachable with Tab too: the tree works from the keyboard.
+    lvList->setFocusPolicy(Qt::StrongFocus);
+    lvList->setUniformRowHeights(true);
+    lvList->setToolTipDuration(10000);
+    lvList->setExpandsOnDoubleClick(true);
+    lvList->setItemDelegate(new RowHeightDelegate(25, lvList));
+    lvList->setFont(font());
+    lvList->viewport()->installEventFilter(this);
+    lvList->installEventFilter(this);
+    dbLayout->addWidget(lvList, 1);
+    // "Add Session" follows the selection, whether the mouse or the keyboard moved it.
+    connect(lvList, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const SessionTreeItem* selected = SelectedItem();
+        btnNewSession->SetEnabled(selected && !selected->parent());
+    });
+    // Shown instead of the tree while it is empty.
+    pnlEmptyTree = makePanel(pnlDBMain, "pnlEmptyTree");
+    auto* emptyLayout = new QVBoxLayout(pnlEmptyTree);
+    emptyLayout->setContentsMargins(8, 12, 8, 8);
+    emptyLayout->setSpacing(6);
+    lblEmptyTree = new QLabel(pnlEmptyTree);
+    lblEmptyTree->setObjectName(QStringLiteral("lblEmptyTree"));
+    lblEmptyTree->setWordWrap(true);
+    emptyLayout->addWidget(lblEmptyTree);
+    auto makeEmptyButton = [this](const char* name, const QString& caption) {
+        auto* button = new QPushButton(caption, pnlEmptyTree);
+        button->setObjectName(QString::fromLatin1(name));
+        pnlEmptyTree->layout()->addWidget(button);
+        return button;
+    };
+    btnEmptyNewFile = makeEmptyButton("btnEmptyNewFile", QStringLiteral("New Session File…"));
+    btnEmptyOpenFile = makeEmptyButton("btnEmptyOpenFile", QStringLiteral("Open Session File…"));
+    btnEmptyAddFolder = makeEmptyButton("btnEmptyAddFolder", QStringLiteral("Add Folder…"));
+    emptyLayout->addStretch(1);
+    dbLayout->addWidget(pnlEmptyTree, 1);
+    connect(btnEmptyNewFile, &QPushButton::clicked, this, &MainWindow::ac_NewDBExecute);
+    connect(btnEmptyOpenFile, &QPushButton::clicked, this, &MainWindow::mm_OpenDBClick);
+    connect(btnEmptyAddFolder, &QPushButton::clicked, this, &MainWindow::btnGroupAddClick);
+    connect(lvList, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { lvListItemExpandedChanged(item, true); });
+    connect(lvList, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { lvListItemExpandedChanged(item, false); });
+
+    // Open sessions, hidden at start.
+    pnlOpenMain = makePanel(FSplitter, "pnlOpenMain");
+    pnlOpenMain->setMinimumWidth(kMinPanelWidth);
+    auto* openLayout = new QVBoxLayout(pnlOpenMain);
+    openLayout->setContentsMargins(0, 0, 0, 0);
+    openLayout->setSpacing(0);
+    pnlOpenMainTab = makePanel(pnlOpenMain, "pnlOpenMainTab");
+    pnlOpenMainTab->setFixedHeight(29);
+    auto* openTab = new QHBoxLayout(pnlOpenMainTab);
+    openTab->setContentsMargins(8, 0, 4, 0);
+    auto* lblOpenSessions = new QLabel(QStringLiteral("Open Sessions"), pnlOpenMainTab);
+    lblOpenSessions->setObjectName(QStringLiteral("lblOpenSessions"));
+    openTab->addWidget(lblOpenSessions);
+    openTab->addStretch(1);
+    btnOpenClose = makeButton(pnlOpenMainTab, "btnOpenClose", QString(), QStringLiteral("main/btnOpenClose"));
+    openTab->addWidget(btnOpenClose);
+    openLayout->addWidget(pnlOpenMainTab);
+    auto* openLine = makePanel(pnlOpenMain, "pnlOpenMainTabLine");
+    openLine->setFixedHeight(1);
+    openLayout->addWidget(openLine);
+    lvOpenList = new QTreeWidget(pnlOpenMain);
+    lvOpenList->setObjectName(QStringLiteral("lvOpenList"));
+    lvOpenList->setHeaderHidden(true);
+    lvOpenList->setRootIsDecorated(false);
+    lvOpenList->setFrameShape(QFrame::NoFrame);
+    lvOpenList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvOpenList->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvOpenList->setItemDelegate(new RowHeightDelegate(22, lvOpenList));
+    lvOpenList->viewport()->installEventFilter(this);
+    lvOpenList->setFont(font());
+    openLayout->addWidget(lvOpenList, 1);
+    pnlOpenMain->hide();
+
+    // Tab strip above the child windows.
+    auto* right = new QWidget(FSplitter);
+    right->setObjectName(QStringLiteral("pnlClient"));
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    pnlTabMain = makePanel(right, "pnlTabMain");
+    pnlTabMain->setFixedHeight(30);
+    auto* tabLayout = new QHBoxLayout(pnlTabMain);
+    tabLayout->setContentsMargins(0, 0, 0, 0);
+    TabManager = new TabStrip(pnlTabMain);
+    TabManager->setObjectName(QStringLiteral("TabManager"));
+    tabLayout->addWidget(TabManager);
+    FTabMenu = new QMenu(TabManager);
+    FTabMenu->setObjectName(QStringLiteral("TabMenu"));
+    connect(FTabMenu, &QMenu::triggered, this, &MainWindow::TabMenuItemClick);
+    connect(TabManager, &QTabBar::tabCloseRequested, this, &MainWindow::TabManagerButtonCloseTabClick);
+    connect(TabManager, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton)
+            TabManagerTabClicked(index);
+    });
+    connect(TabManager, &TabStrip::TabPopupMenu, this, &MainWindow::TabManagerTabPopupMenu);
+    AttachTabActivation(true);
+    rightLayout->addWidget(pnlTabMain);
+    FMdiArea = new QMdiArea(right);
+    FMdiArea->setObjectName(QStringLiteral("MDIClient"));
+    FMdiArea->setBackground(rgb(27, 34, 48));
+    FMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rightLayout->addWidget(FMdiArea, 1);
+    // A session the user maximised stays so while the tabs switch to others.
+    FMdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    FMdiArea->viewport()->installEventFilter(this);
+
+    FSplitter->setStretchFactor(0, 0);
+    FSplitter->setStretchFactor(1, 0);
+    FSplitter->setStretchFactor(2, 1);
+    FSplitter->handle(1)->setObjectName(QStringLiteral("SplitterDB"));
+    FSplitter->handle(2)->setObjectName(QStringLiteral("SplitterSession"));
+    connect(FSplitter, &QSplitter::splitterMoved, this, [this] { ArrangeTabStrip(); });
+    pnlDBMain->installEventFilter(this);
+    pnlOpenMain->installEventFilter(this);
+
+    // Typing input bar.
+    pnlBTMain = makePanel(central, "pnlBTMain");
+    pnlBTMain->setFixedHeight(31);
+    auto* bar = new QHBoxLayout(pnlBTMain);
+    bar->setContentsMargins(8, 0, 6, 0);
+    bar->setSpacing(6);
+    auto* lblTyping = new QLabel(QStringLiteral("Typing Input"), pnlBTMain);
+    lblTyping->setObjectName(QStringLiteral("lblTypingInput"));
+    cbRealMode = new QCheckBox(QStringLiteral("Real Time"), pnlBTMain);
+    cbRealMode->setObjectName(QStringLiteral("cbRealMode"));
+    cbRealMode->setFocusPolicy(Qt::ClickFocus);
+    cbxAll = new QCheckBox(QStringLiteral("Send All Open Sessions"), pnlBTMain);
+    cbxAll->setObjectName(QStringLiteral("cbxAll"));
+    cbxAll->setFocusPolicy(Qt::ClickFocus);
+    edtCommand = new QLineEdit(pnlBTMain);
+    edtCommand->setObjectName(QStringLiteral("edtCommand"));
+    btnSend = makeButton(pnlBTMain, "btnSend", QStringLiteral("Send"), QStringLiteral("main/btnSend"));
+    bar->addWidget(lblTyping);
+    bar->addWidget(cbRealMode);
+    bar->addWidget(cbxAll);
+    bar->addWidget(edtCommand, 1);
+    bar->addWidget(btnSend);
+    outer->addWidget(pnlBTMain);
+
+    setCentralWidget(central);
+
+    connect(btnGroupAdd, &ImageButton::OnClick, this, &MainWindow::btnGroupAddClick);
+    connect(btnSessionClose, &ImageButton::OnClick, this, &MainWindow::btnSessionCloseClick);
+    connect(btnOpenClose, &ImageButton::OnClick, this, &MainWindow::btnOpenCloseClick);
+    connect(btnNewSession, &ImageButton::OnClick, this, &MainWindow::btnNewSessionClick);
+}
+
+void MainWindow::CreateMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("mm_File"));
+    QAction* newDb = makeAction(this, "ac_NewDB", QStringLiteral("New Session File"));
+    newDb->setIconText(QStringLiteral("New DB"));
+    newDb->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(newDb, &QAction::triggered, this, &MainWindow::ac_NewDBExecute);
+    file->addAction(newDb);
+    QAction* openDb = makeAction(this, "mm_OpenDB", QStringLiteral("Open Session File"));
+    connect(openDb, &QAction::triggered, this, &MainWindow::mm_OpenDBClick);
+    file->addAction(openDb);
+    file->addSeparator();
+    QAction* fileCloseAll = makeAction(this, "mm_FileCloseAll", QStringLiteral("Close All"));
+    fileCloseAll->setVisible(false);
+    connect(fileCloseAll, &QAction::triggered, this, &MainWindow::mm_CloseAllClick);
+    file->addAction(fileCloseAll);
+    file->addSeparator()->setVisible(false);
+    QAction* exitAction = makeAction(this, "mm_Exit", QStringLiteral("Exit"));
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
+    file->addAction(exitAction);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    view->setObjectName(QStringLiteral("mm_View"));
+    auto addCommand = [this](QMenu* menu, const char* name, const QString& caption, void (MainWindow::*slot)()) {
+        QAction* action = makeAction(this, name, caption);
+        connect(action, &QAction::triggered, this, slot);
+        menu->addAction(action);
+        return action;
+    };
+    addCommand(view, "mm_ViewSessionTree", QStringLiteral("View Session List"), &MainWindow::mm_ViewSessionTreeClick);
+    addCommand(view, "mm_OpenList", QStringLiteral("View Open Sessions"), &MainWindow::mm_OpenListClick);
+    QMenu* clientSize = view->addMenu(QStringLiteral("Client Size"));
+    clientSize->setObjectName(QStringLiteral("mm_ClientSize"));
+    addCommand(clientSize, "N_400X300", QStringLiteral("400 x 300"), &MainWindow::N_400X300Click);
+    addCommand(clientSize, "N_600x400", QStringLiteral("600 x 400"), &MainWindow::N_600x400Click);
+    view->addSeparator();
+    mm_FillArea = makeAction(this, "mm_FillArea", QStringLiteral("Sessions Fill the Area"));
+    mm_FillArea->setCheckable(true);
+    connect(mm_FillArea, &QAction::triggered, this, &MainWindow::mm_FillAreaClick);
+    view->addAction(mm_FillArea);
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("mm_Tools"));
+    QAction* options = makeAction(this, "Options1", QStringLiteral("Options"));
+    connect(options, &QAction::triggered, this, &MainWindow::Options1Click);
+    tools->addAction(options);
+    tools->addSeparator();
+    tools->addAction(makeAction(this, "Putty1", QStringLiteral("PuTTY")));
+    tools->addAction(makeAction(this, "PuttyGenexe1", QStringLiteral("PuTTY Key Generator")));
+    tools->addAction(makeAction(this, "FileZilla1", QStringLiteral("FileZilla FTP Client")));
+    tools->addAction(makeAction(this, "WinSCPClient1", QStringLiteral("WinSCP Client")));
+    tools->addAction(makeAction(this, "RDPmstsc1", QStringLiteral("RDP(Remote Desktop)")));
+
+    QMenu* windows = menuBar()->addMenu(QStringLiteral("Windows"));
+    windows->setObjectName(QStringLiteral("mm_Windows"));
+    addCommand(windows, "mm_Cascade", QStringLiteral("Cascade"), &MainWindow::mm_CascadeClick);
+    addCommand(windows, "mm_Tile", QStringLiteral("Title"), &MainWindow::mm_TileClick)->setVisible(false);
+    addCommand(windows, "mm_TitleHorz", QStringLiteral("Title (Horizontal)"), &MainWindow::mm_TitleHorzClick);
+    addCommand(windows, "mm_TitleVert", QStringLiteral("Title (Vertical)"), &MainWindow::mm_TitleVertClick);
+    addCommand(windows, "mm_ArrangeIcons", QStringLiteral("Arrange Icons"), &MainWindow::mm_ArrangeIconsClick)
+        ->setVisible(false);
+    windows->addSeparator();
+    addCommand(windows, "mm_CloseAll", QStringLiteral("Close All"), &MainWindow::mm_CloseAllClick);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("mm_Help"));
+    QAction* about = makeAction(this, "About1", QStringLiteral("About"));
+    connect(about, &QAction::triggered, this, &MainWindow::About1Click);
+    help->addAction(about);
+}
+
+void MainWindow::CreatePopupMenus()
+{
+    popmGroup = new QMenu(this);
+    popmGroup->setObjectName(QStringLiteral("popmGroup"));
+    QAction* addSession = makeAction(popmGroup, "AddSession1", QStringLiteral("Add Session"));
+    connect(addSession, &QAction::triggered, this, &MainWindow::btnNewSessionClick);
+    QAction* groupModify = makeAction(popmGroup, "N_Group_Modify", QStringLiteral("Modify"));
+    connect(groupModify, &QAction::triggered, this, &MainWindow::N_Group_ModifyClick);
+    QAction* groupDelete = makeAction(popmGroup, "N_Group_Delete", QStringLiteral("Delete"));
+    connect(groupDelete, &QAction::triggered, this, &MainWindow::N_Group_DeleteClick);
+    QAction* openAll = makeAction(popmGroup, "OpenAllSessions1", QStringLiteral("Open All Sessions"));
+    connect(openAll, &QAction::triggered, this, &MainWindow::OpenAllSessions1Click);
+    popmGroup->addActions({addSession, groupModify, groupDelete});
+    popmGroup->addSeparator();
+    popmGroup->addAction(openAll);
+
+    popmList = new QMenu(this);
+    popmList->setObjectName(QStringLiteral("popmList"));
+    QAction* open = makeAction(popmList, "OpenSession1", QStringLiteral("Open Session"));
+    connect(open, &QAction::triggered, this, &MainWindow::OpenSession1Click);
+    QAction* modify = makeAction(popmList, "N_Session_Modify", QStringLiteral("Modify"));
+    connect(modify, &QAction::triggered, this, &MainWindow::N_Session_ModifyClick);
+    QAction* remove = makeAction(popmList, "N_Session_Delete", QStringLiteral("Delete"));
+    connect(remove, &QAction::triggered, this, &MainWindow::N_Session_DeleteClick);
+    popmList->addAction(open);
+    popmList->addSeparator();
+    popmList->addActions({modify, remove});
+    N4 = popmList->addSeparator();
+    N4->setObjectName(QStringLiteral("N4"));
+    const std::pair<const char*, const char*> sftp[] = {
+        {"ftp1", "SFTP - Auto"}, {"ftpFileZilla", "SFTP - FileZilla"}, {"ftpWinSCP", "SFTP - WinSCP"}};
+    for (const auto& [name, caption] : sftp) {
+        QAction* action = makeAction(popmList, name, QString::fromLatin1(caption));
+        const QString client = QString::fromLatin1(caption).mid(7);
+        connect(action, &QAction::triggered, this, [this, client] { ftp1Click(client); });
+        popmList->addAction(action);
+        FSftpActions.append(action);
+    }
+    popmList->addSeparator();
+    QAction* note = makeAction(popmList, "Note1", QStringLiteral("Note"));
+    connect(note, &QAction::triggered, this, &MainWindow::Note1Click);
+    popmList->addAction(note);
+    connect(popmList, &QMenu::aboutToShow, this, &MainWindow::popmListPopup);
+}
+
+void MainWindow::ApplyColors()
+{
+    setBackground(this, rgb(27, 34, 48));
+    for (int i = 1; i < FSplitter->count(); ++i)
+        setBackground(FSplitter->handle(i), rgb(63, 70, 89));
+    for (QWidget* panel : {pnlTabMain, pnlDBMainTab, pnlOpenMain, pnlOpenMainTab})
+        setBackground(panel, rgb(36, 42, 55));
+    for (QWidget* header : {pnlDBMainTab, pnlOpenMainTab}) {
+        QPalette palette = header->palette();
+        palette.setColor(QPalette::WindowText, rgb(143, 153, 174));
+        header->setPalette(palette);
+    }
+    for (const char* line : {"pnlDBMainTabLine", "pnlOpenMainTabLine"})
+        setBackground(findChild<QWidget*>(QString::fromLatin1(line)), rgb(63, 70, 89));
+    for (QTreeWidget* tree : {lvList, lvOpenList}) {
+        QPalette palette = tree->palette();
+        palette.setColor(QPalette::Base, rgb(31, 36, 48));
+        palette.setColor(QPalette::Window, rgb(31, 36, 48));
+        palette.setColor(QPalette::Text, rgb(220, 230, 244));
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Highlight, rgb(47, 58, 79));
+            palette.setColor(group, QPalette::HighlightedText, rgb(220, 230, 244));
+        }
+        tree->setPalette(palette);
+    }
+    setBackground(pnlBTMain, rgb(36, 42, 55));
+}
+
+void MainWindow::ArrangeTabStrip()
+{
+    // The tab strip heads the column right of the visible left panels, as wide
+    // as what they leave; the layout keeps it there and the child area below it.
+    pnlTabMain->parentWidget()->layout()->activate();
+}
+
+QString MainWindow::GetConfig(const QString& Section, const QString& Key) const
+{
+    return FConfig.GetConfig(Section, Key);
+}
+
+void MainWindow::PutConfig(const QString& Section, const QString& Key, const QString& Value)
+{
+    FConfig.PutConfig(Section, Key, Value);
+}
+
+void MainWindow::LoadOptions()
+{
+    const QString name = GetConfig(QString(), QStringLiteral("tree.font.name"));
+    bool ok = false;
+    int size = GetConfig(QString(), QStringLiteral("tree.font.size")).toInt(&ok);
+    if (!ok || size <= 0)
+        size = 9;
+    for (QTreeWidget* tree : {lvList, lvOpenList}) {
+        QFont font = tree->font();
+        if (!name.isEmpty())
+            font.setFamily(name);
+        font.setPointSize(size);
+        tree->setFont(font);
+    }
+}
+
+void MainWindow::ReportError(const QString& text)
+{
+    ShowCenteredMessage(this, QMessageBox::Critical, text);
+}
+
+void MainWindow::RunCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const catalog::DbError& e) {
+        ReportError(e.text());
+    } catch (const std::exception& e) {
+        ReportError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void MainWindow::RestorePlacement()
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    auto centreOnPrimary = [&] {
+        if (!primary)
+            return;
+        const QRect screen = primary->geometry();
+        move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    };
+
+    if (GetConfig(QString(), QStringLiteral("Window.Maxmized")) == QLatin1String("1")) {
+        // Restoring from maximised gives a sensible size in the middle of the work area.
+        QScreen* screen = this->screen() ? this->screen() : primary;
+        const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+        setGeometry((work.width() - kMaximisedNormalWidth) / 2, (work.height() - kMaximisedNormalHeight) / 2,
+                    kMaximisedNormalWidth, kMaximisedNormalHeight);
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    const QString position = GetConfig(QString(), QStringLiteral("Position"));
+    if (position.isEmpty()) {
+        centreOnPrimary();
+        return;
+    }
+    const TextRect rect = TextToRect(position);
+    if (QGuiApplication::screenAt(QPoint(rect.Left, rect.Top))) {
+        move(rect.Left, rect.Top);
+        resize(rect.Right, rect.Bottom); // the minimum size still applies
+    } else {
+        centreOnPrimary(); // the monitor it was on is gone
+    }
+}
+
+void MainWindow::SavePlacement()
+{
+    if (isMaximized()) {
+        PutConfig(QString(), QStringLiteral("Window.Maxmized"), QStringLiteral("1"));
+        return;
+    }
+    FConfig.PutConfig(QString(), {{QStringLiteral("Window.Maxmized"), QStringLiteral("0")},
+                                  {QStringLiteral("Position"), RectToText({x(), y(), width(), height()})}});
+}
+
+void MainWindow::RestorePanelWidths()
+{
+    auto widthSetting = [this](const QString& key, int current) {
+        bool ok = false;
+        const int value = GetConfig(QString(), key).toInt(&ok);
+        return ok ? qMax(value, kMinPanelWidth) : current;
+    };
+    const int db = widthSetting(QStringLiteral("pnlDBMain.Width"), kDefaultPanelWidth);
+    const int open = widthSetting(QStringLiteral("pnlOpenMain.Width"), kDefaultPanelWidth);
+    FSplitter->setSizes({db, open, qMax(width() - db - open, 100)});
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (FMdiArea && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        PlacementEvent(watched, event);
+    if (event->type() == QEvent::Resize && !FDestroyed) {
+        if (watched == pnlDBMain && pnlDBMain->isVisible())
+            PutConfig(QString(), QStringLiteral("pnlDBMain.Width"), QString::number(pnlDBMain->width()));
+        else if (watched == pnlOpenMain && pnlOpenMain->isVisible())
+            PutConfig(QString(), QStringLiteral("pnlOpenMain.Width"), QString::number(pnlOpenMain->width()));
+    } else if (lvList && watched == lvList->viewport() && event->type() == QEvent::MouseButtonPress) {
+        lvListMouseDown(static_cast<QMouseEvent*>(event));
+    } else if (lvOpenList && watched == lvOpenList->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        lvOpenListMouseUp(static_cast<QMouseEvent*>(event));
+    } else if (lvList && watched == lvList && event->type() == QEvent::KeyPress) {
+        if (lvListKeyDown(static_cast<QKeyEvent*>(event)))
+            return true;
+    } else if (lvList && watched == lvList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // The press before it has selected the node; a folder still toggles open.
+        lvListDblClick();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!FDestroyed && (!MayCloseSessions() || !NoteWindow::MayCloseNotesIn(this))) {
+        event->ignore();
+        return;
+    }
+    Destroying();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::Destroying()
+{
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    // Closing sessions must not activate tabs on the way out.
+    AttachTabActivation(false);
+    CloseAllSessions();
+    AttachTabActivation(false);
+    SavePlacement();
+    TimerPing->stop();
+    FSessionDB->Close();
+}
+
+// ---- session file commands ----
+
+void MainWindow::SetCurrentFile(const QString& file)
+{
+    setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(file).fileName()));
+    PutConfig(QString(), QStringLiteral("db"), file);
+}
+
+void MainWindow::ClearTree()
+{
+    FCurrentItem = nullptr;
+    lvList->clear();
+}
+
+void MainWindow::UpdateEmptyTree()
+{
+    const bool noFile = FSessionDB->DBFile().isEmpty();
+    const bool empty = noFile || lvList->topLevelItemCount() == 0;
+    lblEmptyTree->setText(noFile ? QStringLiteral("No session file is open yet. Create one to keep your servers in, "
+                                                  "or open one you already have.")
+                                 : QStringLiteral("This session file has no folders yet. Add a folder, then add "
+                                                  "sessions to it."));
+    btnEmptyNewFile->setVisible(noFile);
+    btnEmptyOpenFile->setVisible(noFile);
+    btnEmptyAddFolder->setVisible(!noFile);
+    pnlEmptyTree->setVisible(empty);
+    lvList->setVisible(!empty);
+}
+
+void MainWindow::ac_NewDBExecute()
+{
+    FileRequest request;
+    request.save = true;
+    request.title = QStringLiteral("Create New File...");
+    request.filter = QStringLiteral("*.dat (*.dat)");
+    const QString proposed =
+        QStringLiteral("kvn_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".dat");
+    request.proposedFile = FDBFile.isEmpty() ? proposed : QFileInfo(FDBFile).absolutePath() + QLatin1Char('/') + proposed;
+    const QString file = RunFileDialog(this, request);
+    if (file.isEmpty())
+        return;
+    RunCommand([&] {
+        // The dialog had the user confirm the overwrite; a file that cannot be
+        // deleted is opened with what it holds.
+        if (QFileInfo::exists(file))
+            QFile::remove(file);
+        // As for Open: a file that cannot be made leaves the current one in use.
+        FSessionDB->InitOtherDB(file);
+        FDBFile = file;
+        FSessionDB->SetDBFile(file);
+        SetCurrentFile(file);
+        ClearTree();
+        UpdateEmptyTree();
+    });
+}
+
+void MainWindow::mm_OpenDBClick()
+{
+    FileRequest request;
+    request.title = QStringLiteral("Open File...");
+    request.filter = QStringLiteral("*.dat (*.dat)");
+    request.proposedFile = FDBFile;
+    const QString file = RunFileDialog(this, request);
+    if (file.isEmpty())
+        return;
+    RunCommand([&] {
+        // Checked (and a plain file encrypted) on a database object of its own:
+        // a file that cannot be opened leaves the current one in use, saves included.
+        FSessionDB->InitOtherDB(file);
+        FDBFile = file;
+        FSessionDB->SetDBFile(file);
+        SetCurrentFile(file);
+        ClearTree();
+        LoadSessionList();
+    });
+}
+
+// ---- session tree ----
+
+void MainWindow::LoadSessionList()
+{
+    btnNewSession->SetEnabled(false);
+    QSet<QString> reachable;
+    for (int f = 0; f < lvList->topLevelItemCount(); ++f) {
+        QTreeWidgetItem* folder = lvList->topLevelItem(f);
+        for (int s = 0; s < folder->childCount(); ++s) {
+            auto* item = static_cast<SessionTreeItem*>(folder->child(s));
+            if (item->ImageIndex() == imgSSHAnswered || item->ImageIndex() == imgRDPAnswered)
+                reachable.insert(item->Key);
+        }
+    }
+
+    FTreeTag = 0;
+    lvList->setUpdatesEnabled(false);
+    ClearTree();
+    // Nodes are built outside the tree and handed over at once: a tree that
+    // is told about every single change is slow with thousands of sessions.
+    QList<QTreeWidgetItem*> roots;
+    QList<bool> expanded;
+    auto finish = [&] {
+        FSessionDB->Close();
+        lvList->addTopLevelItems(roots);
+        for (qsizetype i = 0; i < roots.size(); ++i)
+            roots.at(i)->setExpanded(expanded.at(i));
+        lvList->sortItems(0, Qt::AscendingOrder);
+        lvList->setUpdatesEnabled(true);
+        UpdateEmptyTree();
+        FTreeTag = 1;
+        FCurrentItem = nullptr;
+        TimerPing->stop();
+        TimerPing->start();
+    };
+    QHash<QString, SessionTreeItem*> folders; // the first folder of each key
+    auto addFolder = [&](const catalog::SessionRecord& record) {
+        auto* folder = new SessionTreeItem();
+        static_cast<catalog::SessionRecord&>(*folder) = record;
+        folder->SessionType = catalog::RecordKind::stGroup;
+        folder->setText(0, folder->GetString(QStringLiteral("cname")));
+        const bool open = GetConfig(folder->Key, QStringLiteral("expand")) != QLatin1String("0");
+        roots.append(folder);
+        expanded.append(open);
+        folder->SetImageIndex(open ? imgFolderOpen : imgFolderClosed);
+        if (!folders.contains(folder->Key))
+            folders.insert(folder->Key, folder);
+    };
+    auto addSession = [&](const QString& cid, const catalog::SessionRecord& record) {
+        SessionTreeItem* folder = folders.value(cid);
+        if (!folder)
+            return;
+        auto* item = new SessionTreeItem(folder);
+        static_cast<catalog::SessionRecord&>(*item) = record;
+        item->SessionType = catalog::RecordKind::stSession;
+        const QString name = item->GetString(QStringLiteral("svnm"));
+        item->setText(0, name);
+        const bool rdp = item->IsRDP();
+        if (reachable.contains(item->Key))
+            item->SetImageIndex(rdp ? imgRDPAnswered : imgSSHAnswered);
+        else
+            item->SetImageIndex(rdp ? imgRDP : imgSSH);
+    };
+    try {
+        // At start-up the rows were read ahead while the window was being built.
+        const std::optional<catalog::SessionList> ahead = FSessionDB->TakeReadAhead();
+        if (ahead) {
+            for (const catalog::SessionList::Row& row : ahead->folders)
+                addFolder(row.record);
+            for (const catalog::SessionList::Row& row : ahead->sessions)
+                addSession(row.cid, row.record);
+        } else {
+            ReadSessionTables(addFolder, addSession);
+        }
+    } catch (const catalog::DbError& e) {
+        finish();
+        ReportError(e.text());
+        return;
+    }
+    finish();
+}
+
+void MainWindow::ReadSessionTables(const std::function<void(const catalog::SessionRecord&)>& addFolder,
+                                   const std::function<void(const QString&, const catalog::SessionRecord&)>& addSession)
+{
+    FSessionDB->SelectCategory();
+    while (!FSessionDB->Eof()) {
+        // Read the row first: a row that cannot be read adds no half-made node.
+        catalog::SessionRecord record;
+        record.Key = FSessionDB->GetDBValue(QStringLiteral("CID"));
+        record.SetData(FSessionDB->GetDBValue(QStringLiteral("DATA")));
+        addFolder(record);
+        FSessionDB->Next();
+    }
+    FSessionDB->SelectSession();
+    while (!FSessionDB->Eof()) {
+        catalog::SessionRecord record;
+        const QString cid = FSessionDB->GetDBValue(QStringLiteral("CID"));
+        record.Key = FSessionDB->GetDBValue(QStringLiteral("SID"));
+        record.SetData(FSessionDB->GetDBValue(QStringLiteral("DATA")));
+        addSession(cid, record);
+        FSessionDB->Next();
+    }
+}
+
+SessionTreeItem* MainWindow::FindFolderNode(const QString& key) const
+{
+    for (int i = 0; i < lvList->topLevelItemCount(); ++i) {
+        auto* item = static_cast<SessionTreeItem*>(lvList->topLevelItem(i));
+        if (item->Key == key)
+            return item;
+    }
+    return nullptr;
+}
+
+SessionTreeItem* MainWindow::SelectedItem() const
+{
+    const QList<QTreeWidgetItem*> selected = lvList->selectedItems();
+    return selected.isEmpty() ? nullptr : static_cast<SessionTreeItem*>(selected.constFirst());
+}
+
+void MainWindow::lvListMouseDown(QMouseEvent* event)
+{
+    QTreeWidgetItem* hit = lvList->itemAt(event->position().toPoint());
+    lvList->setCurrentItem(hit);
+    if (!hit)
+        lvList->clearSelection();
+    auto* item = static_cast<SessionTreeItem*>(hit);
+    btnNewSession->SetEnabled(item && !item->parent());
+    if (item && event->button() == Qt::RightButton) {
+        const QRect rect = lvList->visualItemRect(item);
+        const QPoint where = lvList->viewport()->mapToGlobal(rect.bottomLeft());
+        // Shown after the press is handled, so the selection is in place.
+        QMenu* menu = item->parent() ? popmList : popmGroup;
+        QTimer::singleShot(0, menu, [menu, where] { menu->popup(where); });
+    }
+}
+
+void MainWindow::popmListPopup()
+{
+    SessionTreeItem* item = SelectedItem();
+    if (!item)
+        return;
+    const bool ssh = !item->IsRDP();
+    N4->setVisible(ssh);
+    for (QAction* action : std::as_const(FSftpActions))
+        action->setVisible(ssh);
+}
+
+void MainWindow::lvListItemExpandedChanged(QTreeWidgetItem* node, bool expanded)
+{
+    if (FTreeTag != 1 || node->parent())
+        return;
+    auto* item = static_cast<SessionTreeItem*>(node);
+    item->SetImageIndex(expanded ? imgFolderOpen : imgFolderClosed);
+    PutConfig(item->Key, QStringLiteral("expand"), expanded ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void MainWindow::OpenSSHSession(SessionTreeItem* SItem, const QString& ParentNM)
+{
+    if (FOpener)
+        FOpener->OpenSSHSession(SItem, ParentNM);
+    else
+        RunCommand([&] { ssh::OpenSSHSession(*this, SItem, ParentNM); });
+}
+
+void MainWindow::OpenRDPSession(SessionTreeItem* SItem, const QString& ParentNM)
+{
+    if (FOpener)
+        FOpener->OpenRDPSession(SItem, ParentNM);
+    else
+        RunCommand([&] { rdp::OpenRDPSession(*this, SItem, ParentNM); });
+}
+
+void MainWindow::lvListDblClick()
+{
+    OpenSession1Click();
+}
+
+bool MainWindow::lvListKeyDown(QKeyEvent* event)
+{
+    SessionTreeItem* item = SelectedItem();
+    if (!item || event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const bool session = item->parent() != nullptr;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (session)
+            OpenSession1Click();
+        else
+            item->setExpanded(!item->isExpanded());
+        return true;
+    case Qt::Key_Delete:
+        session ? N_Session_DeleteClick() : N_Group_DeleteClick();
+        return true;
+    case Qt::Key_F2:
+        session ? N_Session_ModifyClick() : N_Group_ModifyClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainWindow::SelectTreeNode(const QString& key)
+{
+    for (int f = 0; f < lvList->topLevelItemCount(); ++f) {
+        QTreeWidgetItem* folder = lvList->topLevelItem(f);
+        QTreeWidgetItem* found = static_cast<SessionTreeItem*>(folder)->Key == key ? folder : nullptr;
+        for (int s = 0; !found && s < folder->childCount(); ++s) {
+            if (static_cast<SessionTreeItem*>(folder->child(s))->Key == key)
+                found = folder->child(s);
+        }
+        if (!found)
+            continue;
+        if (found->parent())
+            found->parent()->setExpanded(true); // a new session shows in its folder
+        lvList->setCurrentItem(found);
+        lvList->scrollToItem(found);
+        return;
+    }
+}
+
+void MainWindow::OpenSession1Click()
+{
+    SessionTreeItem* item = SelectedItem();
+    if (!item || !item->parent())
+        return;
+    if (item->IsRDP())
+        OpenRDPSession(item, QString());
+    else
+        OpenSSHSession(item, QString());
+}
+
+void MainWindow::OpenAllSessions1Click()
+{
+    SessionTreeItem* folder = SelectedItem();
+    if (!folder || folder->parent())
+        return;
+    // Keys first: opening a session runs the event loop, which may rebuild the tree.
+    QStringList keys;
+    for (int i = 0; i < folder->childCount(); ++i)
+        keys << static_cast<SessionTreeItem*>(folder->child(i))->Key;
+    const QString folderKey = folder->Key;
+    for (const QString& key : std::as_const(keys)) {
+        SessionTreeItem* current = FindFolderNode(folderKey);
+        if (!current)
+            return;
+        for (int i = 0; i < current->childCount(); ++i) {
+            auto* child = static_cast<SessionTreeItem*>(current->child(i));
+            if (child->Key == key && !child->IsRDP()) {
+                OpenSSHSession(child, QString());
+                break;
+            }
+        }
+    }
+}
+
+void MainWindow::Note1Click()
+{
+    SessionTreeItem* item = SelectedItem();
+    if (!item || !item->parent())
+        return;
+    if (FOpener)
+        FOpener->OpenNote(item);
+    else
+        ShowNoteWindow(item);
+}
+
+void MainWindow::btnGroupAddClick()
+{
+    if (FSessionDB->DBFile().isEmpty()) {
+        ShowCenteredMessage(this, QMessageBox::Warning,
+                            QStringLiteral("Create a session save file first.\r\n(File -> New Session File)"));
+        return;
+    }
+    FGroupConfig = new FolderDialog(*this); // it closes one that is still open
+    FGroupConfig->show();
+}
+
+void MainWindow::btnNewSessionClick()
+{
+    SessionTreeItem* item = SelectedItem();
+    if (!item || item->parent()) {
+        btnNewSession->SetEnabled(false);
+        return;
+    }
+    FPuttyConfig = new SessionDialog(*this); // it closes one that is still open
+    FPuttyConfig->SetCID(item->Key);
+    FPuttyConfig->show();
+}
+
+void MainWindow::N_Group_ModifyClick()
+{
+    SessionTreeItem* item = SelectedItem();
+    if (!item)
+        return;
+    FGroupConfig = new FolderDialog(*this);
+    FGroupConfig->SetCData(item->Data());
+    FGroupConfig->show();
+}
+
+void MainWindow::N_Session_ModifyClick()
+{
+    SessionTreeItem* item = SelectedItem();
+    if (!item)
+        return;
+    FPuttyConfig = new SessionDialog(*this);
+    FPuttyConfig->SetSData(item->Data());
+    FPuttyConfig->show();
+}
+
+SessionTreeItem* MainWindow::ItemToDelete()
+{
+    SessionTreeItem* item = SelectedItem();
+    if (!item)
+        return nullptr;
+    if (ShowCenteredMessage(this, QMessageBox::Question, QStringLiteral("Do you want delete?"),
+                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return nullptr;
+    return item;
+}
+
+void MainWindow::N_Group_DeleteClick()
+{
+    SessionTreeItem* item = ItemToDelete();
+    if (!item)
+        return;
+    RunCommand([&] {
+        FSessionDB->DeleteGroup(item->Key);
+        if (FCurrentItem && (FCurrentItem == item || FCurrentItem->parent() == item))
+            FCurrentItem = nullptr;
+        delete item;
+        btnNewSession->SetEnabled(false);
+        UpdateEmptyTree();
+    });
+}
+
+void MainWindow::N_Session_DeleteClick()
+{
+    SessionTreeItem* item = ItemToDelete();
+    if (!item)
+        return;
+    RunCommand([&] {
+        FSessionDB->DeleteSession(item->Key);
+        if (FCurrentItem == item)
+            FCurrentItem = nullptr;
+        delete item;
+    });
+}
+
+void MainWindow::Options1Click()
+{
+    if (FOption) {
+        FOption->show();
+        FOption->raise();
+        FOption->activateWindow();
+        return;
+    }
+    FOption = new OptionsDialog(*this);
+    FOption->show();
+}
+
+void MainWindow::About1Click()
+{
+    ShowCenteredMessage(this, QMessageBox::Information, QString::fromUtf8(kAboutText));
+}
+
+// ---- open sessions, tabs and window management ----
+
+QString MainWindow::MakeSessionTitle(const QString& svnm)
+{
+    ++FTitleCounter;
+    return QStringLiteral("%1 [%2]").arg(svnm).arg(FTitleCounter);
+}
+
+void MainWindow::AddOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form)
+{
+    auto* entry = new OpenSessionItem(lvOpenList);
+    entry->setText(0, title);
+    entry->SVNM = svnm;
+    entry->Form = form;
+    // A new tab is active at once; it has no window yet, so activating it does nothing.
+    const int index = TabManager->addTab(title);
+    TabManager->setCurrentIndex(index);
+    TabManager->SetTabForm(index, form);
+    PlaceNewForm(form);
+}
+
+void MainWindow::RemoveOpenItem(QMdiSubWindow* Form)
+{
+    if (FTearingDown || !lvOpenList)
+        return;
+    for (int i = 0; i < lvOpenList->topLevelItemCount(); ++i) {
+        auto* entry = static_cast<OpenSessionItem*>(lvOpenList->topLevelItem(i));
+        if (entry->Form == Form) {
+            delete entry;
+            break;
+        }
+    }
+    const int index = TabManager->IndexOfForm(Form);
+    if (index >= 0)
+        TabManager->removeTab(index);
+}
+
+void MainWindow::ChangeActionSession(QMdiSubWindow* ClientForm)
+{
+    const int index = TabManager->IndexOfForm(ClientForm);
+    if (index >= 0)
+        TabManager->setCurrentIndex(index);
+}
+
+QList<QMdiSubWindow*> MainWindow::MDIChildren() const
+{
+    QList<QMdiSubWindow*> children = FMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    std::reverse(children.begin(), children.end());
+    return children;
+}
+
+void MainWindow::AttachTabActivation(bool attach)
+{
+    QObject::disconnect(FTabActivation);
+    if (attach)
+        FTabActivation = connect(TabManager, &QTabBar::currentChanged, this, &MainWindow::TabManagerActiveTabChanged);
+}
+
+void MainWindow::ShowForm(QMdiSubWindow* form)
+{
+    if (!form)
+        return;
+    FMdiArea->setActiveSubWindow(form);
+    form->raise();
+    form->setFocus();
+    if (FFillArea || IsFitted(form))
+        FitToFreeArea(form);
+    else
+        KeepInView(form);
+}
+
+void MainWindow::ActivateForm(QMdiSubWindow* form)
+{
+    if (!form)
+        return;
+    ShowForm(form);
+    // The user chose it: a hosted program in it gets the keyboard.
+    if (KeyboardHandOff* keyboard = KeyboardHandOff::of(form))
+        keyboard->chooseProgram();
+}
+
+void MainWindow::TabManagerActiveTabChanged(int index)
+{
+    // The current tab also follows the active window by itself: that alone
+    // moves no keyboard. A click on a tab is the user's choice (below).
+    if (index >= 0)
+        ShowForm(qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index)));
+}
+
+void MainWindow::TabManagerTabClicked(int index)
+{
+    if (index >= 0)
+        ActivateForm(qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index)));
+}
+
+void MainWindow::TabManagerButtonCloseTabClick(int index)
+{
+    // The window's destruction takes its entry and its tab, and only those.
+    auto* form = qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index));
+    if (form && !NoteWindow::MayCloseNotesIn(form))
+        return;
+    delete form;
+}
+
+void MainWindow::AddTabMenuItem(QMenu* menu, const QString& caption, int tag, int popupIndex)
+{
+    if (caption == QLatin1String("-")) {
+        menu->addSeparator();
+        return;
+    }
+    QAction* item = menu->addAction(caption);
+    item->setData(tag);
+    // Radio items up to the 85th tab; a longer menu is plain.
+    if (tag != -1 && tag < 95) {
+        item->setCheckable(true);
+        item->setActionGroup(menu->findChild<QActionGroup*>());
+        item->setChecked(tag >= 10 && tag - 10 == popupIndex);
+    }
+}
+
+void MainWindow::TabManagerTabPopupMenu(int index, const QPoint& globalPos)
+{
+    FTabMenu->clear();
+    delete FTabMenu->findChild<QActionGroup*>();
+    auto* group = new QActionGroup(FTabMenu);
+    group->setExclusive(true);
+    AddTabMenuItem(FTabMenu, QStringLiteral("Close All"), 0, index);
+    AddTabMenuItem(FTabMenu, QStringLiteral("-"), 0, index);
+    for (int i = 0; i < TabManager->count(); ++i)
+        AddTabMenuItem(FTabMenu, TabManager->tabText(i), i + 10, index);
+    FTabMenu->popup(globalPos);
+}
+
+void MainWindow::TabMenuItemClick(QAction* item)
+{
+    const int tag = item->data().toInt();
+    if (tag == 0)
+        mm_CloseAllClick();
+    else if (tag - 10 < TabManager->count()) {
+        TabManager->setCurrentIndex(tag - 10);
+        TabManagerTabClicked(tag - 10);
+    }
+    TabManager->update();
+}
+
+void MainWindow::lvOpenListMouseUp(QMouseEvent* event)
+{
+    QTreeWidgetItem* hit = lvOpenList->itemAt(event->position().toPoint());
+    lvOpenList->setCurrentItem(hit);
+    if (!hit) {
+        lvOpenList->clearSelection();
+        return;
+    }
+    ActivateForm(qobject_cast<QMdiSubWindow*>(static_cast<OpenSessionItem*>(hit)->Form.data()));
+}
+
+bool MainWindow::MayCloseSessions()
+{
+    const qsizetype count = MDIChildren().size();
+    if (count > 0 && GetConfig(QString(), QString::fromLatin1(kConfirmCloseSessionsKey)) != QLatin1String("0")) {
+        bool dontAsk = false;
+        const QString text = count == 1 ? QStringLiteral("Close 1 open session?")
+                                        : QStringLiteral("Close %1 open sessions?").arg(count);
+        if (ShowCenteredQuestion(this, text, QMessageBox::Yes | QMessageBox::No, QStringLiteral("Don't ask again"),
+                                 &dontAsk) != QMessageBox::Yes)
+            return false;
+        if (dontAsk)
+            PutConfig(QString(), QString::fromLatin1(kConfirmCloseSessionsKey), QStringLiteral("0"));
+    }
+    return true;
+}
+
+void MainWindow::mm_CloseAllClick()
+{
+    if (MayCloseSessions() && NoteWindow::MayCloseNotesIn(FMdiArea))
+        CloseAllSessions();
+}
+
+void MainWindow::CloseAllSessions()
+{
+    AttachTabActivation(false);
+    try {
+        const QList<QMdiSubWindow*> children = MDIChildren();
+        for (qsizetype i = children.size() - 1; i >= 0; --i)
+            delete children.at(i);
+    } catch (...) {
+        // Windows not closed yet stay open; the tabs must work again either way.
+    }
+    AttachTabActivation(true);
+}
+
+void MainWindow::TileChildren(Qt::Orientation orientation)
+{
+    // Horizontal: one above the other, each the full width; vertical: side by side.
+    const QList<QMdiSubWindow*> children = MDIChildren();
+    QList<QMdiSubWindow*> tiled;
+    for (QMdiSubWindow* child : children) {
+        if (!child->isMinimized() && child->isVisible())
+            tiled.append(child);
+    }
+    if (tiled.isEmpty())
+        return;
+    const QRect area = FMdiArea->viewport()->rect();
+    const int n = static_cast<int>(tiled.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* child = tiled.at(i);
+        if (child->isMaximized())
+            child->showNormal();
+        if (orientation == Qt::Horizontal) {
+            const int top = area.height() * i / n;
+            child->setGeometry(0, top, area.width(), area.height() * (i + 1) / n - top);
+        } else {
+            const int left = area.width() * i / n;
+            child->setGeometry(left, 0, area.width() * (i + 1) / n - left, area.height());
+        }
+    }
+}
+
+void MainWindow::mm_TileClick()
+{
+    TileChildren(FTileMode);
+}
+
+void MainWindow::mm_TitleHorzClick()
+{
+    FTileMode = Qt::Horizontal;
+    TileChildren(FTileMode);
+}
+
+void MainWindow::mm_TitleVertClick()
+{
+    FTileMode = Qt::Vertical;
+    TileChildren(FTileMode);
+}
+
+void MainWindow::mm_ArrangeIconsClick()
+{
+    // Minimised windows in a row along the bottom edge.
+    int left = 0;
+    const int bottom = FMdiArea->viewport()->height();
+    for (QMdiSubWindow* child : MDIChildren()) {
+        if (!child->isMinimized())
+            continue;
+        child->move(left, bottom - child->height());
+        left += child->width();
+    }
+}
+
+void MainWindow::SetChildrenSize(int width, int height)
+{
+    const QList<QMdiSubWindow*> children = MDIChildren();
+    for (qsizetype i = children.size() - 1; i >= 0; --i) {
+        QMdiSubWindow* child = children.at(i);
+        if (child->isMaximized() || child->isMinimized())
+            child->showNormal();
+        child->resize(width, height); // a child's size includes its frame
+    }
+}
+
+void MainWindow::N_400X300Click()
+{
+    SetChildrenSize(400, 300);
+}
+
+void MainWindow::N_600x400Click()
+{
+    SetChildrenSize(600, 400);
+}
+
+void MainWindow::btnSessionCloseClick()
+{
+    pnlDBMain->hide();
+    ArrangeTabStrip();
+}
+
+void MainWindow::mm_ViewSessionTreeClick()
+{
+    pnlDBMain->show();
+    ArrangeTabStrip();
+}
+
+void MainWindow::btnOpenCloseClick()
+{
+    pnlOpenMain->hide();
+    ArrangeTabStrip();
+}
+
+void MainWindow::mm_OpenListClick()
+{
+    // The splitter keeps the order: session list, open sessions, then the tabs.
+    pnlOpenMain->show();
+    ArrangeTabStrip();
+}
+
+} // namespace korvane

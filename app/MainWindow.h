@@ -1,0 +1,287 @@
+#pragma once
+
+// The main window: the session tree on the left, the open-sessions list beside
+// it, the tab strip above the child windows of the sessions and the typing
+// input bar at the bottom. It owns the application's one SessionDB, the
+// settings of the configuration chosen on the command line and the editing
+// dialogs (at most one of each kind).
+
+#include "sessions/SessionHost.h"
+#include "config/Config.h"
+#include "views/SessionTreeItem.h"
+#include "catalog/SessionStore.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabBar;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace korvane {
+
+class ImageButton;
+class TabStrip;
+class FolderDialog;
+class SessionDialog;
+class OptionsDialog;
+
+// Stands in for the opening of sessions, notes and SFTP clients (tests observe
+// what the tree asks for through it).
+class SessionOpener {
+public:
+    virtual ~SessionOpener() = default;
+    virtual void OpenSSHSession(SessionTreeItem* SItem, const QString& ParentNM) = 0;
+    virtual void OpenRDPSession(SessionTreeItem* SItem, const QString& ParentNM) = 0;
+    virtual void OpenNote(SessionTreeItem* SItem) = 0;
+    virtual void OpenFTPClient(SessionTreeItem* SItem, const QString& client) = 0;
+};
+
+class MainWindow : public QMainWindow, public SessionHost {
+    Q_OBJECT
+public:
+    explicit MainWindow(const QString& configName, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Starts deriving the key of the configuration's last session file on a
+    // thread of its own. Called before the application object exists, the
+    // derivation overlaps the whole start-up instead of delaying the tree.
+    static void PrefetchSessionKey(const QString& configName);
+    // What the first window waits for, started on threads of its own before the
+    // application object exists: the session file's key (above) and the font
+    // configuration the first line of text needs.
+    static void PrepareStart(const QString& configName);
+
+    // DialogHost
+    catalog::SessionStore& SessionDB() override { return *FSessionDB; }
+    QString DBFile() const override { return FDBFile; }
+    void LoadSessionList() override;
+    void SelectTreeNode(const QString& key) override;
+    QString GetConfig(const QString& Section, const QString& Key) const override;
+    void PutConfig(const QString& Section, const QString& Key, const QString& Value) override;
+    void LoadOptions() override;
+    void ReportError(const QString& text) override;
+    QWidget* HostWindow() override { return this; }
+
+    QString ConfigName() const { return FConfig.ConfigName(); }
+    const Config& config() const { return FConfig; }
+
+    // The root node of a folder key, or nullptr.
+    SessionTreeItem* FindFolderNode(const QString& key) const;
+    // The node the reachability monitor pings at the moment.
+    SessionTreeItem* CurrentItem() const { return FCurrentItem; }
+    void SetCurrentItem(SessionTreeItem* item) { FCurrentItem = item; }
+
+    void OpenSSHSession(SessionTreeItem* SItem, const QString& ParentNM) override;
+    void OpenRDPSession(SessionTreeItem* SItem, const QString& ParentNM);
+    void OpenFTPClient(SessionTreeItem* SItem) override;
+    void SetSessionOpener(SessionOpener* opener) { FOpener = opener; }
+
+    void ApplyColors();
+    void ArrangeTabStrip();
+
+    // Open session windows: each child window of the client area has exactly
+    // one entry in the open-sessions list and one tab, made together by
+    // AddOpenItem and removed together by RemoveOpenItem, which every child
+    // window calls while it is destroyed.
+    // "web01 [3]": the server name and a counter that only ever goes up.
+    QString MakeSessionTitle(const QString& svnm) override;
+    void AddOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form) override;
+    void RemoveOpenItem(QMdiSubWindow* Form) override;
+    // Makes the tab of a window the active tab.
+    void ChangeActionSession(QMdiSubWindow* ClientForm) override;
+    // The user chose a session window (its tab, its list entry): it comes
+    // forward and a hosted program in it gets the keyboard.
+    void ActivateForm(QMdiSubWindow* form);
+    // The child windows, the most recently active first.
+    QList<QMdiSubWindow*> MDIChildren() const;
+    TabStrip* tabStrip() const { return TabManager; }
+    QTreeWidget* OpenList() const { return lvOpenList; }
+
+    QTreeWidget* SessionTree() const { return lvList; }
+    QMdiArea* ClientArea() const override { return FMdiArea; }
+    void FitToFreeArea(QMdiSubWindow* form) override;
+    // View -> Sessions Fill the Area: every session window is fitted to the free area.
+    bool SessionsFillArea() const { return FFillArea; }
+    QTimer* PingTimer() const { return TimerPing; }
+    // 1 when the tree is built and expand/collapse are the user's; 0 during a rebuild.
+    int TreeTag() const { return FTreeTag; }
+
+    // Runs a command; any error it raises goes to the error report.
+    void RunCommand(const std::function<void()>& command);
+
+public Q_SLOTS:
+    void ac_NewDBExecute();
+    void mm_OpenDBClick();
+    void btnGroupAddClick();
+    void btnNewSessionClick();
+    void N_Group_ModifyClick();
+    void N_Group_DeleteClick();
+    void N_Session_ModifyClick();
+    void N_Session_DeleteClick();
+    void OpenSession1Click();
+    void OpenAllSessions1Click();
+    void Note1Click();
+    void Options1Click();
+    void About1Click();
+    void mm_CloseAllClick();
+    void mm_CascadeClick();
+    void mm_TileClick();
+    void mm_TitleHorzClick();
+    void mm_TitleVertClick();
+    void mm_ArrangeIconsClick();
+    void N_400X300Click();
+    void N_600x400Click();
+    void mm_FillAreaClick(bool checked);
+    void mm_ViewSessionTreeClick();
+    void mm_OpenListClick();
+    void btnSessionCloseClick();
+    void btnOpenCloseClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Reads both tables row by row, handing each record on as it is read.
+    void ReadSessionTables(const std::function<void(const catalog::SessionRecord&)>& addFolder,
+                           const std::function<void(const QString&, const catalog::SessionRecord&)>& addSession);
+    void CreateControls();
+    void CreateMenus();
+    void CreatePopupMenus();
+    void ApplyStyle();
+    void RestorePlacement();
+    void SavePlacement();
+    void RestorePanelWidths();
+    void SetCurrentFile(const QString& file);
+    void ClearTree();
+    // An empty tree says what to do next: make or open a session file, or add a folder.
+    void UpdateEmptyTree();
+    SessionTreeItem* SelectedItem() const;
+    // The selected node once the user has confirmed its deletion, else nullptr.
+    SessionTreeItem* ItemToDelete();
+    void lvListMouseDown(QMouseEvent* event);
+    void lvListDblClick();
+    // Enter opens, Delete deletes, F2 modifies the selected node; true when the key was one of them.
+    bool lvListKeyDown(QKeyEvent* event);
+    void lvListItemExpandedChanged(QTreeWidgetItem* item, bool expanded);
+    void popmListPopup();
+    void ftp1Click(const QString& client);
+    void Destroying();
+    // Asks once before open sessions are closed, unless the user said not to.
+    // False: keep them open. (Notes with unsaved changes ask on their own.)
+    bool MayCloseSessions();
+    // Ends every session window without asking.
+    void CloseAllSessions();
+
+    // Reachability monitor (MainWindowPing.cpp): made once at start-up; TimerPing
+    // ticks TimerPingTimer, and every rebuild of the tree restarts the timer.
+    void CreatePingMonitor();
+    void TimerPingTimer();
+    QObject* FPingMonitor = nullptr;
+
+    // Typing input bar (MainWindowTyping.cpp): wires the bar's controls; made
+    // once at start-up. FTypingInput may hold the bar's own state.
+    void CreateTypingInput();
+    QObject* FTypingInput = nullptr;
+
+    // Tools menu and SFTP clients (MainWindowTools.cpp): wires the Tools menu;
+    // made once at start-up.
+    void CreateTools();
+
+    // Notes window of a session record, centred over the main window (MainWindowNotes.cpp).
+    void ShowNoteWindow(SessionTreeItem* SItem);
+    void AttachTabActivation(bool attach);
+    void TabManagerActiveTabChanged(int index);
+    void TabManagerTabClicked(int index);
+    // Brings a session window forward without moving the keyboard.
+    void ShowForm(QMdiSubWindow* form);
+    void TabManagerButtonCloseTabClick(int index);
+    void TabManagerTabPopupMenu(int index, const QPoint& globalPos);
+    void TabMenuItemClick(QAction* item);
+    void AddTabMenuItem(QMenu* menu, const QString& caption, int tag, int popupIndex);
+    void lvOpenListMouseUp(QMouseEvent* event);
+    void TileChildren(Qt::Orientation orientation);
+    // Window placement (MainWindowPlacement.cpp): a new window opens inside the
+    // free area, below and right of the others; a window that is chosen or
+    // that the area no longer holds comes back into view.
+    void PlaceNewForm(QMdiSubWindow* form);
+    void KeepInView(QMdiSubWindow* form);
+    void FollowFreeArea();
+    bool IsFitted(QMdiSubWindow* form) const;
+    void SetFitted(QMdiSubWindow* form, bool fitted);
+    QRect FreeArea() const;
+    int CascadeStep() const;
+    // Follows the free area's size, and notes when the user moves or sizes a fitted window.
+    void PlacementEvent(QObject* watched, QEvent* event);
+    void SetChildrenSize(int width, int height);
+
+    Config FConfig;
+    QString FDBFile;
+    std::unique_ptr<catalog::SessionStore> FSessionDB;
+    SessionTreeItem* FCurrentItem = nullptr;
+    SessionOpener* FOpener = nullptr;
+    int FTreeTag = 0;
+    bool FDestroyed = false;
+    bool FTearingDown = false;  // the lists are going: child windows find nothing to remove
+    int FTitleCounter = 0;
+    Qt::Orientation FTileMode = Qt::Horizontal;
+    bool FFillArea = false;
+    // Geometry changes Korvane makes itself, told apart from the user's.
+    int FPlacing = 0;
+    QMetaObject::Connection FTabActivation;
+
+    QPointer<FolderDialog> FGroupConfig;
+    QPointer<SessionDialog> FPuttyConfig;
+    QPointer<OptionsDialog> FOption;
+
+    // Controls, named as the rest of the program knows them.
+    QWidget* pnlBTMain = nullptr;
+    QCheckBox* cbRealMode = nullptr;
+    QCheckBox* cbxAll = nullptr;
+    QLineEdit* edtCommand = nullptr;
+    ImageButton* btnSend = nullptr;
+    QSplitter* FSplitter = nullptr;
+    QWidget* pnlDBMain = nullptr;
+    QWidget* pnlDBMainTab = nullptr;
+    ImageButton* btnGroupAdd = nullptr;
+    ImageButton* btnNewSession = nullptr;
+    ImageButton* btnSessionClose = nullptr;
+    QTreeWidget* lvList = nullptr;
+    QWidget* pnlEmptyTree = nullptr;
+    QLabel* lblEmptyTree = nullptr;
+    QPushButton* btnEmptyNewFile = nullptr;
+    QPushButton* btnEmptyOpenFile = nullptr;
+    QPushButton* btnEmptyAddFolder = nullptr;
+    QWidget* pnlOpenMain = nullptr;
+    QWidget* pnlOpenMainTab = nullptr;
+    ImageButton* btnOpenClose = nullptr;
+    QTreeWidget* lvOpenList = nullptr;
+    QWidget* pnlTabMain = nullptr;
+    TabStrip* TabManager = nullptr;
+    QMenu* FTabMenu = nullptr;
+    QMdiArea* FMdiArea = nullptr;
+    QTimer* TimerPing = nullptr;
+
+    QMenu* popmGroup = nullptr;
+    QMenu* popmList = nullptr;
+    QAction* N4 = nullptr;
+    QAction* mm_FillArea = nullptr;
+    QList<QAction*> FSftpActions;
+};
+
+} // namespace korvane

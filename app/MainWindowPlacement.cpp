@@ -1,0 +1,208 @@
+// Where session windows go in the client area: new ones open inside the free
+// area, cascading below and right of the others; windows the user fitted (or
+// all of them, with View -> Sessions Fill the Area) follow the area's size;
+// a window the user chooses, or one the shrinking area would leave out of
+// sight, comes back into view.
+
+#include "config/Config.h"
+#include "app/MainWindow.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+
+namespace korvane {
+
+namespace {
+
+// Remembered on the window itself: the main window sees session windows only
+// as child windows.
+const char* const kFittedProperty = "korvaneFitted";
+
+// Cascading never shrinks windows below this share of the area, so that each
+// still shows a usable terminal.
+constexpr int kCascadeShareNumerator = 2;
+constexpr int kCascadeShareDenominator = 3;
+
+QSize LeastCascadeSize(QSize area)
+{
+    auto share = [](int length) {
+        return (length * kCascadeShareNumerator + kCascadeShareDenominator - 1) / kCascadeShareDenominator;
+    };
+    return {share(area.width()), share(area.height())};
+}
+
+// How many places a window of this size has on the cascade's diagonal
+// before the next step would reach past the area.
+int CascadeSlots(QSize area, QSize size, int step)
+{
+    return qMax(1, qMin((area.width() - size.width()) / step, (area.height() - size.height()) / step) + 1);
+}
+
+class PlacingGuard {
+public:
+    explicit PlacingGuard(int& depth) : m_depth(depth) { ++m_depth; }
+    ~PlacingGuard() { --m_depth; }
+    PlacingGuard(const PlacingGuard&) = delete;
+    PlacingGuard& operator=(const PlacingGuard&) = delete;
+
+private:
+    int& m_depth;
+};
+
+} // namespace
+
+QRect MainWindow::FreeArea() const
+{
+    return FMdiArea->viewport()->rect();
+}
+
+int MainWindow::CascadeStep() const
+{
+    // One title bar: each window's caption stays readable below the one before.
+    return qMax(20, FMdiArea->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4);
+}
+
+bool MainWindow::IsFitted(QMdiSubWindow* form) const
+{
+    return form && form->property(kFittedProperty).toBool();
+}
+
+void MainWindow::SetFitted(QMdiSubWindow* form, bool fitted)
+{
+    form->setProperty(kFittedProperty, fitted);
+}
+
+void MainWindow::FitToFreeArea(QMdiSubWindow* form)
+{
+    if (!form)
+        return;
+    PlacingGuard placing(FPlacing);
+    if (form->isMaximized() || form->isMinimized())
+        form->showNormal();
+    form->setGeometry(FreeArea());
+    SetFitted(form, true);
+}
+
+void MainWindow::KeepInView(QMdiSubWindow* form)
+{
+    if (!form || form->isMaximized() || form->isMinimized())
+        return;
+    const QRect area = FreeArea();
+    QRect rect = form->geometry();
+    rect.setSize(rect.size().boundedTo(area.size()).expandedTo(form->minimumSize()));
+    rect.moveLeft(qBound(area.left(), rect.left(), qMax(area.left(), area.right() - rect.width() + 1)));
+    rect.moveTop(qBound(area.top(), rect.top(), qMax(area.top(), area.bottom() - rect.height() + 1)));
+    if (rect != form->geometry()) {
+        PlacingGuard placing(FPlacing);
+        form->setGeometry(rect);
+    }
+}
+
+void MainWindow::PlaceNewForm(QMdiSubWindow* form)
+{
+    form->installEventFilter(this);
+    if (FFillArea || IsFitted(form)) {
+        FitToFreeArea(form);
+        return;
+    }
+    int others = 0;
+    for (QMdiSubWindow* child : FMdiArea->subWindowList()) {
+        if (child != form && child->isVisible() && !child->isMinimized())
+            ++others;
+    }
+    const QRect area = FreeArea();
+    const int step = CascadeStep();
+    // Smaller than it asks for where the area is small, so that it still
+    // cascades below the others, but never below the share cascading keeps.
+    const QSize asked = form->size().boundedTo(area.size());
+    const QSize roomy = area.size() - QSize(others * step, others * step);
+    const QSize size = asked.boundedTo(roomy).expandedTo(LeastCascadeSize(area.size()).boundedTo(asked))
+                           .expandedTo(form->minimumSize());
+    const int slot = others % CascadeSlots(area.size(), size, step);
+    PlacingGuard placing(FPlacing);
+    if (form->isMaximized())
+        form->showNormal();
+    form->setGeometry(QRect(area.topLeft() + QPoint(slot * step, slot * step), size));
+}
+
+void MainWindow::FollowFreeArea()
+{
+    for (QMdiSubWindow* child : FMdiArea->subWindowList()) {
+        if (child->isMaximized() || child->isMinimized())
+            continue;
+        if (FFillArea || IsFitted(child))
+            FitToFreeArea(child);
+        else
+            KeepInView(child);
+    }
+}
+
+void MainWindow::PlacementEvent(QObject* watched, QEvent* event)
+{
+    if (watched == FMdiArea->viewport()) {
+        if (event->type() == QEvent::Resize && !FDestroyed)
+            FollowFreeArea();
+        return;
+    }
+    auto* form = qobject_cast<QMdiSubWindow*>(watched);
+    if (!form || form->mdiArea() != FMdiArea)
+        return;
+    // The user moved or sized a fitted window: it floats from now on.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !FPlacing && IsFitted(form) &&
+        !form->isMaximized() && !form->isMinimized() && form->geometry() != FreeArea())
+        SetFitted(form, false);
+}
+
+void MainWindow::mm_FillAreaClick(bool checked)
+{
+    FFillArea = checked;
+    PutConfig(QString(), QString::fromLatin1(kSessionsFillAreaKey), checked ? QStringLiteral("1") : QStringLiteral("0"));
+    // Fitted windows never reach past the area: no scroll bars to flicker.
+    const Qt::ScrollBarPolicy policy = checked ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    FMdiArea->setHorizontalScrollBarPolicy(policy);
+    FMdiArea->setVerticalScrollBarPolicy(policy);
+    for (QMdiSubWindow* child : FMdiArea->subWindowList()) {
+        if (checked)
+            FitToFreeArea(child);
+        else
+            SetFitted(child, false);
+    }
+}
+
+void MainWindow::mm_CascadeClick()
+{
+    // The most recently active window ends on top; every window keeps at
+    // least two thirds of the area, and the cascade starts over at the top
+    // left when the next step would reach past the area.
+    QList<QMdiSubWindow*> children;
+    for (QMdiSubWindow* child : MDIChildren()) {
+        if (child->isVisible() && !child->isMinimized())
+            children.prepend(child);
+    }
+    if (children.isEmpty())
+        return;
+    QMdiSubWindow* active = FMdiArea->activeSubWindow();
+    const QRect area = FreeArea();
+    const int step = CascadeStep();
+    const int n = static_cast<int>(children.size());
+    const QSize size =
+        QSize(area.width() - (n - 1) * step, area.height() - (n - 1) * step).expandedTo(LeastCascadeSize(area.size()));
+    const int slots = CascadeSlots(area.size(), size, step);
+    PlacingGuard placing(FPlacing);
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* child = children.at(i);
+        if (child->isMaximized())
+            child->showNormal();
+        SetFitted(child, false);
+        const int slot = i % slots;
+        child->setGeometry(QRect(area.topLeft() + QPoint(slot * step, slot * step), size));
+        child->raise();
+    }
+    if (active)
+        FMdiArea->setActiveSubWindow(active);
+}
+
+} // namespace korvane

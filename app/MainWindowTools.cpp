@@ -1,0 +1,244 @@
+#include "app/MainWindowTools.h"
+
+#include "dialogs/MessageBoxes.h"
+#include "app/MainWindow.h"
+#include "sessions/ProgramLauncher.h"
+#include "catalog/SessionRecord.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace korvane {
+
+namespace {
+
+const QString kFileZilla = QStringLiteral("FileZilla");
+const QString kWinSCP = QStringLiteral("WinSCP");
+
+QString winScpPath()
+{
+    const QString beside = ssh::FindProgram(QStringLiteral("WinsCP"), QStringLiteral("WinSCP"));
+    return beside.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("winscp")) : beside;
+}
+
+QString terminalPath()
+{
+    for (const char* name : {"x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "mate-terminal",
+                             "lxterminal", "xterm"}) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
+}
+
+// The user name and password are percent-encoded: a ":", "@" or "/" in them
+// must never move the host the credentials go to.
+QString userInfo(const QString& user, const QString& password, bool withPassword)
+{
+    const QString encodedUser = QString::fromLatin1(QUrl::toPercentEncoding(user));
+    if (!withPassword || password.isEmpty())
+        return encodedUser.isEmpty() ? QString() : encodedUser + QLatin1Char('@');
+    return encodedUser + QLatin1Char(':') + QString::fromLatin1(QUrl::toPercentEncoding(password)) +
+           QLatin1Char('@');
+}
+
+// "host:port" for a URL, or the empty text (error set) when the record's values
+// would not stay the host and the port of the URL.
+QString hostPort(const QString& host, const QString& port, QString* error)
+{
+    if (host.isEmpty()) {
+        *error = QStringLiteral("The session has no server address.");
+        return {};
+    }
+    auto onlyOf = [](const QString& text, const auto& allowed) {
+        return std::all_of(text.cbegin(), text.cend(), allowed);
+    };
+    QString authority;
+    if (host.contains(QLatin1Char(':'))) {
+        // An IPv6 address goes in brackets.
+        const QString bare = host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')) ? host.mid(1, host.size() - 2) : host;
+        if (!onlyOf(bare, [](QChar c) { return c.isDigit() || QStringLiteral("abcdefABCDEF:.").contains(c); })) {
+            *error = QStringLiteral("The server address \"%1\" cannot be used in an SFTP address.").arg(host);
+            return {};
+        }
+        authority = QLatin1Char('[') + bare + QLatin1Char(']');
+    } else {
+        if (!onlyOf(host, [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('_'); })) {
+            *error = QStringLiteral("The server address \"%1\" cannot be used in an SFTP address.").arg(host);
+            return {};
+        }
+        authority = host;
+    }
+    if (port.isEmpty())
+        return authority;
+    bool ok = false;
+    const int number = port.toInt(&ok);
+    if (!ok || number < 1 || number > 65535 || !onlyOf(port, [](QChar c) { return c.isDigit(); })) {
+        *error = QStringLiteral("The port \"%1\" of the session is not a port number.").arg(port);
+        return {};
+    }
+    return authority + QLatin1Char(':') + port;
+}
+
+// Starts a tool; says so plainly when it is not there or does not start.
+void startTool(QWidget* owner, const QString& name, const QString& program, const QStringList& arguments,
+               const QString& howToGet, const QString& workingDirectory = QString())
+{
+    if (program.isEmpty()) {
+        ShowCenteredMessage(owner, QMessageBox::Warning, QStringLiteral("%1 was not found.\n%2").arg(name, howToGet));
+        return;
+    }
+    qint64 pid = 0;
+    QString error;
+    if (!ssh::StartProgram({program, arguments, {}, workingDirectory}, &pid, &error))
+        ShowCenteredMessage(owner, QMessageBox::Warning,
+                            QStringLiteral("Cannot start %1 (%2):\n%3").arg(name, program, error));
+}
+
+// A command-line tool: how to use it, and a terminal to use it in when there is one.
+void offerTerminal(QWidget* owner, const QString& text, const QString& folder)
+{
+    const QString terminal = terminalPath();
+    if (terminal.isEmpty()) {
+        ShowCenteredMessage(owner, QMessageBox::Information, text);
+        return;
+    }
+    if (ShowCenteredMessage(owner, QMessageBox::Question,
+                            text + QStringLiteral("\n\nOpen a terminal in %1?").arg(QDir::toNativeSeparators(folder)),
+                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        startTool(owner, QStringLiteral("the terminal"), terminal, {}, QString(), folder);
+}
+
+void startSftp(QWidget* owner, const QString& record, const QString& dbFile, const QString& client)
+{
+    const SftpStart start = MakeSftpStart(record, dbFile, client);
+    if (!start.error.isEmpty()) {
+        ShowCenteredMessage(owner, QMessageBox::Warning, start.error);
+        return;
+    }
+    startTool(owner, start.client, start.program, start.arguments,
+              start.client == kWinSCP
+                  ? QStringLiteral("Put it in the folder \"WinsCP\" beside Korvane, or on the search path.")
+                  : QStringLiteral("Install the package \"filezilla\"."));
+}
+
+} // namespace
+
+QString GetFileZillaPath()
+{
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("filezilla"));
+    if (!onPath.isEmpty())
+        return onPath;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/FileZilla/filezilla");
+}
+
+SftpStart MakeSftpStart(const QString& record, const QString& dbFile, const QString& client)
+{
+    auto value = [&](const char* name) { return catalog::GetJSONValue(record, QString::fromLatin1(name)); };
+    const QString userid = value("userid");
+    const QString password = value("password");
+    const bool keyFile = value("keytype") == QLatin1String("ppk");
+
+    SftpStart start;
+    const bool winScp = client == kWinSCP || (client != kFileZilla && keyFile);
+    start.client = winScp ? kWinSCP : kFileZilla;
+    start.program = winScp ? winScpPath() : GetFileZillaPath();
+    const QString server = hostPort(value("svip"), value("svport"), &start.error);
+    if (!start.error.isEmpty())
+        return start;
+    if (winScp && keyFile) {
+        start.arguments = {QStringLiteral("scp://") + userInfo(userid, QString(), false) + server,
+                           QStringLiteral("/privatekey=") + catalog::ResolveKeyFile(dbFile, password)};
+    } else {
+        // For a key session FileZilla gets the key file's name where the password goes.
+        start.arguments = {QStringLiteral("sftp://") + userInfo(userid, password, true) + server};
+    }
+    return start;
+}
+
+void MainWindow::CreateTools()
+{
+    auto wire = [this](const char* name, auto handler) {
+        if (QAction* action = findChild<QAction*>(QString::fromLatin1(name)))
+            connect(action, &QAction::triggered, this, handler);
+    };
+    wire("Putty1", [this] {
+        startTool(this, QStringLiteral("PuTTY"), ssh::FindProgram(QStringLiteral("putty"), QStringLiteral("putty")), {},
+                  QStringLiteral("Install the package \"putty\", or put it in the folder \"putty\" beside Korvane."));
+    });
+    wire("PuttyGenexe1", [this] {
+        const QString puttygen = ssh::FindProgram(QStringLiteral("putty"), QStringLiteral("puttygen"));
+        if (puttygen.isEmpty()) {
+            startTool(this, QStringLiteral("The PuTTY key generator (puttygen)"), QString(), {},
+                      QStringLiteral("Install the package \"putty-tools\", or put it in the folder \"putty\" beside Korvane."));
+            return;
+        }
+        // puttygen has no window on Linux: it is used in a terminal.
+        QString folder = FDBFile.isEmpty() ? QString() : catalog::KeyFolder(FDBFile);
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = FDBFile.isEmpty() ? QDir::homePath() : QFileInfo(FDBFile).absolutePath();
+        offerTerminal(this,
+                      QStringLiteral("The PuTTY key generator (%1) runs in a terminal on Linux, for example:\n\n"
+                                     "    puttygen -t ed25519 -o mykey.ppk\n\n"
+                                     "Key files named without a folder are looked for in the folder \"key\" beside the "
+                                     "session file.")
+                          .arg(QDir::toNativeSeparators(puttygen)),
+                      folder);
+    });
+    wire("FileZilla1", [this] {
+        startTool(this, kFileZilla, GetFileZillaPath(), {}, QString());
+    });
+    wire("WinSCPClient1", [this] {
+        startTool(this, kWinSCP, winScpPath(), {},
+                  QStringLiteral("Put it in the folder \"WinsCP\" beside Korvane, or on the search path."));
+    });
+    wire("RDPmstsc1", [this] {
+        const QString remmina = QStandardPaths::findExecutable(QStringLiteral("remmina"));
+        if (!remmina.isEmpty()) {
+            startTool(this, QStringLiteral("Remmina"), remmina, {}, QString());
+            return;
+        }
+        const QString freerdp = QStandardPaths::findExecutable(QStringLiteral("xfreerdp"));
+        if (freerdp.isEmpty()) {
+            startTool(this, QStringLiteral("A Remote Desktop client (remmina or xfreerdp)"), QString(), {},
+                      QStringLiteral("Install the package \"remmina\" or \"freerdp2-x11\"."));
+            return;
+        }
+        // xfreerdp shows a window only once it is connected to a server.
+        offerTerminal(this,
+                      QStringLiteral("The Remote Desktop client (%1) has no window of its own until it connects. "
+                                     "Open Remote Desktop sessions from the session list, or connect from a "
+                                     "terminal:\n\n    xfreerdp /v:server /u:user")
+                          .arg(QDir::toNativeSeparators(freerdp)),
+                      QDir::homePath());
+    });
+}
+
+void MainWindow::OpenFTPClient(SessionTreeItem* SItem)
+{
+    if (FOpener) {
+        FOpener->OpenFTPClient(SItem, QStringLiteral("Auto"));
+        return;
+    }
+    startSftp(this, SItem->Data(), FDBFile, QStringLiteral("Auto"));
+}
+
+void MainWindow::ftp1Click(const QString& client)
+{
+    SessionTreeItem* item = SelectedItem();
+    if (!item || !item->parent())
+        return;
+    if (FOpener)
+        FOpener->OpenFTPClient(item, client);
+    else
+        startSftp(this, item->Data(), FDBFile, client);
+}
+
+} // namespace korvane

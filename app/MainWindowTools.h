@@ -1,0 +1,27 @@
+#pragma once
+
+// Outside tools the main window starts: the Tools menu and the SFTP clients
+// of a session.
+
+#include <QString>
+#include <QStringList>
+
+namespace korvane {
+
+// The FileZilla program: the one on the search path, else "FileZilla/filezilla"
+// beside Korvane (returned whether it exists or not).
+QString GetFileZillaPath();
+
+// What an SFTP client gets for a session record.
+struct SftpStart {
+    QString client;     // "FileZilla" or "WinSCP", for messages
+    QString program;    // empty: not found
+    QStringList arguments;
+    QString error;      // not empty: the record cannot be passed safely
+};
+
+// client: "Auto", "FileZilla" or "WinSCP"; dbFile: the current session file
+// (key files named without a folder live in the key folder beside it).
+SftpStart MakeSftpStart(const QString& record, const QString& dbFile, const QString& client);
+
+} // namespace korvane

@@ -1,0 +1,68 @@
+#include "catalog/SchemaUtil.h"
+
+#include "catalog/SqlCipher.h"
+
+#include <QRegularExpression>
+
+namespace korvane::catalog {
+
+QString QuoteIdentifier(const QString& name)
+{
+    // Plain names stay as written, so the schema text reads as it always did.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (plain.match(name).hasMatch())
+        return name;
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool TableExists(SqlQuery& query, const QString& tableName)
+{
+    try {
+        query.setSql(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' and name = :NAME ORDER BY name"));
+        query.bind(QStringLiteral(":NAME"), tableName);
+        query.open();
+        const bool found = !query.eof();
+        query.close();
+        return found;
+    } catch (const DbError&) {
+        // A probe: failing to ask counts as "no such table".
+        query.close();
+        return false;
+    }
+}
+
+void GetFieldNames(SqlQuery& query, const QString& tableName, QStringList& fieldNames)
+{
+    fieldNames.clear();
+    try {
+        query.setSql(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(tableName).replace(QLatin1Char('"'), QLatin1String("\"\""))));
+        query.open();
+        const int nameColumn = query.fieldIndex(QStringLiteral("name"));
+        while (nameColumn >= 0 && !query.eof()) {
+            fieldNames.append(query.fieldText(nameColumn));
+            query.next();
+        }
+    } catch (const DbError&) {
+        // A probe: the list keeps what was read before the failure.
+    }
+    query.close();
+}
+
+void CreateIndex(SqlQuery& query, const QString& tableName, const QString& indexName, const QString& columns)
+{
+    QStringList quotedColumns;
+    for (const QString& column : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        quotedColumns.append(QuoteIdentifier(column.trimmed()));
+    try {
+        query.setSql(QStringLiteral("create Index %1 on %2 (%3)")
+                         .arg(QuoteIdentifier(indexName), QuoteIdentifier(tableName), quotedColumns.join(QLatin1Char(','))));
+        query.exec();
+    } catch (const DbError&) {
+        // An index is an optimisation; the file works without it.
+    }
+    query.close();
+}
+
+} // namespace korvane::catalog

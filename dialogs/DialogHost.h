@@ -1,0 +1,42 @@
+#pragma once
+
+// What the editing dialogs need from the main window. The main window
+// implements it; tests can give the dialogs a small host of their own.
+
+#include <QString>
+
+class QWidget;
+
+namespace korvane {
+
+namespace catalog {
+class SessionStore;
+}
+
+class DialogHost {
+public:
+    virtual ~DialogHost() = default;
+
+    // The application's one session database.
+    virtual catalog::SessionStore& SessionDB() = 0;
+    // Path of the current session file (the key folder lives beside it).
+    virtual QString DBFile() const = 0;
+    // Rebuilds the session tree from the session file.
+    virtual void LoadSessionList() = 0;
+    // Selects the node of a folder or session key in the tree (the one a
+    // dialog has just saved), so that the keyboard goes on from there.
+    virtual void SelectTreeNode(const QString& key) = 0;
+
+    virtual QString GetConfig(const QString& Section, const QString& Key) const = 0;
+    virtual void PutConfig(const QString& Section, const QString& Key, const QString& Value) = 0;
+    // Applies the tree font settings to both trees.
+    virtual void LoadOptions() = 0;
+
+    // The application's error report: shows an error's text to the user.
+    virtual void ReportError(const QString& text) = 0;
+
+    // The window that owns the dialogs.
+    virtual QWidget* HostWindow() = 0;
+};
+
+} // namespace korvane

@@ -1,0 +1,75 @@
+#include "dialogs/DialogParts.h"
+
+#include "widgets/ImageButton.h"
+#include "resources/ButtonPictures.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace korvane::dialogparts {
+
+QString TrimText(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QFont DialogFont(const QString& family, int pointSize)
+{
+    // Windows fonts such as Tahoma are rarely installed on Linux; asking for a
+    // missing family would leave the choice to fontconfig, which may pick a
+    // font without the glyphs the dialogs need.
+    QFont font = QFontDatabase::hasFamily(family) ? QFont(family) : QApplication::font();
+    font.setPointSize(pointSize);
+    return font;
+}
+
+QLabel* AttachEditLabel(QLineEdit* edit, const QString& text, int spacing)
+{
+    auto* label = new QLabel(text, edit->parentWidget());
+    label->setObjectName(edit->objectName() + QLatin1String("Label"));
+    label->setBuddy(edit);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const int width = label->sizeHint().width();
+    const QRect box = edit->geometry();
+    label->setGeometry(box.left() - spacing - width, box.top(), width, box.height());
+    return label;
+}
+
+QWidget* CreatePanel(QWidget* parent, const QString& objectName)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(objectName);
+    return panel;
+}
+
+QWidget* CreateImageButton(QWidget* parent, const QString& objectName, const QString& picture, const QString& hint)
+{
+    auto* button = new ImageButton(parent);
+    button->setObjectName(objectName);
+    button->setToolTip(hint);
+    button->SetCenter(true);
+    button->SetPicture(ButtonPicture(picture));
+    return button;
+}
+
+void OnImageButtonClick(QWidget* button, QObject* context, std::function<void()> slot)
+{
+    if (auto* image = qobject_cast<ImageButton*>(button))
+        QObject::connect(image, &ImageButton::OnClick, context, std::move(slot));
+}
+
+void OnImageButtonMouseDown(QWidget* button, QObject* context, std::function<void()> slot)
+{
+    if (auto* image = qobject_cast<ImageButton*>(button))
+        QObject::connect(image, &ImageButton::OnMouseDown, context, [slot = std::move(slot)] { slot(); });
+}
+
+} // namespace korvane::dialogparts

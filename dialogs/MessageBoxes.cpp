@@ -1,0 +1,77 @@
+#include "dialogs/MessageBoxes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+
+namespace korvane {
+
+namespace {
+
+MessageHandler& handler()
+{
+    static MessageHandler instance;
+    return instance;
+}
+
+QMessageBox::StandardButton show(const MessageRequest& request, QWidget* centreOn)
+{
+    if (handler())
+        return handler()(request);
+    QMessageBox box(request.icon, request.title, request.text, request.buttons, request.owner);
+    if (request.checked) {
+        box.setCheckBox(new QCheckBox(request.checkText, &box));
+        box.checkBox()->setChecked(*request.checked);
+    }
+    box.adjustSize();
+    if (centreOn) {
+        const QRect frame = centreOn->frameGeometry();
+        box.move(frame.center() - QPoint(box.width() / 2, box.height() / 2));
+    }
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    if (request.checked)
+        *request.checked = box.checkBox()->isChecked();
+    return answer;
+}
+
+MessageRequest makeRequest(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                            QMessageBox::StandardButtons buttons)
+{
+    MessageRequest request;
+    request.owner = owner;
+    request.icon = icon;
+    request.title = QStringLiteral("Korvane");
+    request.text = text;
+    request.buttons = buttons;
+    return request;
+}
+
+} // namespace
+
+QMessageBox::StandardButton ShowCenteredMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                                                QMessageBox::StandardButtons buttons)
+{
+    return show(makeRequest(owner, icon, text, buttons), owner ? owner->window() : nullptr);
+}
+
+QMessageBox::StandardButton ShowCenteredQuestion(QWidget* owner, const QString& text, QMessageBox::StandardButtons buttons,
+                                                 const QString& checkText, bool* checked)
+{
+    MessageRequest request = makeRequest(owner, QMessageBox::Question, text, buttons);
+    request.checkText = checkText;
+    request.checked = checked;
+    return show(request, owner ? owner->window() : nullptr);
+}
+
+QMessageBox::StandardButton MessageDlgOnActiveForm(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                                                   QMessageBox::StandardButtons buttons)
+{
+    QWidget* active = QApplication::activeWindow();
+    return show(makeRequest(owner, icon, text, buttons), active ? active : owner);
+}
+
+void SetMessageHandler(MessageHandler handler_)
+{
+    handler() = std::move(handler_);
+}
+
+} // namespace korvane

@@ -1,0 +1,42 @@
+#pragma once
+
+// Standard message boxes placed over a window, with one seam through which
+// tests answer them instead of a user.
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+namespace korvane {
+
+struct MessageRequest {
+    QWidget* owner = nullptr;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    // A check box under the text ("Don't ask again"): its caption, and where
+    // its state goes when the box closes. No check box when checked is null.
+    QString checkText;
+    bool* checked = nullptr;
+};
+
+// A modal message box centred on its owner; returns the button pressed.
+QMessageBox::StandardButton ShowCenteredMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// ShowCenteredMessage with a check box under the text; its state goes to *checked.
+QMessageBox::StandardButton ShowCenteredQuestion(QWidget* owner, const QString& text, QMessageBox::StandardButtons buttons,
+                                                 const QString& checkText, bool* checked);
+
+// The same, centred on the active window (the owner's when none is active).
+QMessageBox::StandardButton MessageDlgOnActiveForm(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                                                   QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// Tests: every message box goes to the handler instead of the screen, which
+// answers it. An empty handler restores the real boxes.
+using MessageHandler = std::function<QMessageBox::StandardButton(const MessageRequest&)>;
+void SetMessageHandler(MessageHandler handler);
+
+} // namespace korvane

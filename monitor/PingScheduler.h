@@ -1,0 +1,60 @@
+#pragma once
+
+// The reachability monitor's pacing: visits the session tree one node per tick
+// of the main window's TimerPing, sends one echo request per session node and
+// records the answer in the node's image index. It sees the tree only through
+// PingTree, so the rules run without widgets.
+
+#include "monitor/Pinger.h"
+
+#include <QObject>
+#include <QString>
+
+class QTimer;
+
+namespace korvane {
+
+// The session tree as the monitor sees it: every node in display order, depth
+// first (a folder, then its sessions), collapsed folders included.
+class PingTree {
+public:
+    virtual ~PingTree() = default;
+    virtual int NodeCount() const = 0;
+    virtual bool IsSession(int position) const = 0;
+    virtual QString Key(int position) const = 0;
+    // A member of the session record of the node, empty when missing.
+    virtual QString GetString(int position, const QString& name) const = 0;
+    virtual void SetImageIndex(int position, int index) = 0;
+    // The node visited last; -1 for none.
+    virtual void SetCurrentItem(int position) = 0;
+    // The position of the session node with the key, or -1. The hint is
+    // where it stood when its ping was sent.
+    virtual int FindSession(const QString& key, int hint) const;
+};
+
+// The image index of a session node: 3/4 for no answer, 5/6 for an answer.
+// Only "rdp" exactly, as the session dialog writes it, is Remote Desktop.
+int PingImageIndex(const QString& stype, bool answered);
+
+class PingScheduler : public QObject {
+    Q_OBJECT
+public:
+    // The timer is the main window's; a tree rebuild restarts it, which is
+    // all the monitor needs to know of rebuilds.
+    PingScheduler(PingTree& tree, Pinger& pinger, QTimer& timer, QObject* parent = nullptr);
+
+    void TimerPingTimer();
+    void PingFinished(const PingResult& result);
+
+    // The position of the node visited last; rebuilds do not reset it.
+    int Position() const { return m_position; }
+
+private:
+    PingTree& m_tree;
+    Pinger& m_pinger;
+    QTimer& m_timer;
+    int m_position = 0;
+    quint64 m_lastSerial = 0;
+};
+
+} // namespace korvane

@@ -1,0 +1,48 @@
+#pragma once
+
+// The note text of a session: the value of SESSION.NOTE, a JSON array with one
+// object {"name": ..., "text": ...} per note tab, in tab order. Widget-free so
+// the format can be tested and used without a display.
+//
+// The writer keeps the stored text pure ASCII: everything outside printable
+// ASCII is written as a \u escape with upper-case hex digits, and "/" as "\/",
+// the way every note ever stored was written. The reader takes any JSON array
+// and also plain text, which is how notes were kept before tabs existed.
+
+#include <QList>
+#include <QString>
+
+#include <stdexcept>
+
+namespace korvane::notes {
+
+struct NoteTab {
+    QString name;
+    QString text;
+
+    bool operator==(const NoteTab&) const = default;
+};
+
+// A stored note that cannot be turned into tabs. Its text is ready for the
+// user's error report.
+class NoteFormatError : public std::runtime_error {
+public:
+    explicit NoteFormatError(const QString& text);
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// The name of the one tab of an empty note, an empty array or a plain-text note.
+QString DefaultTabName();
+
+// Compact JSON array of the tabs, in order, each object with "name" then "text".
+QString WriteNoteText(const QList<NoteTab>& tabs);
+
+// The tabs of a stored note text; never empty. Throws NoteFormatError when an
+// element of the array is not an object, or its name or text is neither a
+// string nor a number.
+QList<NoteTab> ReadNoteText(const QString& data);
+
+} // namespace korvane::notes

@@ -1,0 +1,50 @@
+#pragma once
+
+// What Korvane passes to xfreerdp for a session record, and how it reads what
+// xfreerdp says back (a certificate it could not verify, why it ended). No
+// widgets: the rules are testable without a display.
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace korvane::rdp {
+
+constexpr int kDefaultRDPPort = 3389;
+
+struct RdpCommand {
+    QStringList arguments;
+    QByteArray standardInput; // the password line; empty: nothing is written
+    QString error;            // not empty: the record cannot be connected safely
+    QString host;             // the server as given to xfreerdp (brackets for IPv6)
+    int port = kDefaultRDPPort;
+};
+
+// record: the session record text; desktop: the size of the remote desktop;
+// parentWindow: the native window xfreerdp draws into; fingerprint: a server
+// certificate (SHA-256, "ab:cd:...") the user has accepted, or empty.
+RdpCommand MakeRDPArguments(const QString& record, QSize desktop, quint64 parentWindow, const QString& fingerprint);
+
+// The port of a record: its "svport" when that is a whole number, else 3389.
+// Numbers outside 1..65535 come back as they are; callers refuse them.
+int RDPPort(const QString& svport);
+
+// A server certificate that xfreerdp could not verify, as it printed it.
+struct RdpCertificate {
+    QString subject;
+    QString issuer;
+    QString fingerprint;  // SHA-256 as xfreerdp prints it: "ab:cd:..."
+    bool changed = false; // xfreerdp knew another certificate for this server
+};
+
+// The certificate xfreerdp printed before refusing it; empty fingerprint when
+// the output holds none.
+RdpCertificate ParseCertificate(const QByteArray& output);
+
+// Why a connection ended, as a short sentence for the user. exitCode is
+// xfreerdp's; connected: its window had appeared; loggingOn: it had got as far
+// as asking for the password, so the server answered and the logon failed.
+QString DescribeExit(int exitCode, bool connected, bool loggingOn);
+
+} // namespace korvane::rdp

@@ -1,0 +1,135 @@
+#include "sessions/ProgramLauncher.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace korvane::ssh {
+
+namespace {
+
+constexpr int kWindowSearchMs = 2500;
+
+ProgramStarter& starter()
+{
+    static ProgramStarter instance;
+    return instance;
+}
+
+AttachedProgramStarter& attachedStarter()
+{
+    static AttachedProgramStarter instance;
+    return instance;
+}
+
+} // namespace
+
+void SetProgramStarter(ProgramStarter s)
+{
+    starter() = std::move(s);
+}
+
+bool StartProgram(const ProgramStart& start, qint64* pid, QString* error)
+{
+    if (starter())
+        return starter()(start, pid, error);
+    return StartRealProgram(start, pid, error);
+}
+
+bool StartRealProgram(const ProgramStart& start, qint64* pid, QString* error)
+{
+    QProcess process;
+    process.setProgram(start.program);
+    process.setArguments(start.arguments);
+    process.setWorkingDirectory(start.workingDirectory.isEmpty() ? QFileInfo(start.program).absolutePath()
+                                                                 : start.workingDirectory);
+    int fds[2] = {-1, -1};
+    if (start.standardInput.isEmpty()) {
+        process.setStandardInputFile(QProcess::nullDevice());
+    } else {
+        // A pipe holds the input: it never touches the disk and is gone once read.
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        const ssize_t written = ::write(fds[1], start.standardInput.constData(), start.standardInput.size());
+        ::close(fds[1]);
+        if (written != start.standardInput.size()) {
+            ::close(fds[0]);
+            *error = QCoreApplication::translate("ssh", "cannot pass the input to the program");
+            return false;
+        }
+        process.setStandardInputFile(QStringLiteral("/proc/self/fd/%1").arg(fds[0]));
+    }
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    const bool started = process.startDetached(pid);
+    if (fds[0] >= 0)
+        ::close(fds[0]);
+    if (!started)
+        *error = process.errorString();
+    return started;
+}
+
+void SetAttachedProgramStarter(AttachedProgramStarter s)
+{
+    attachedStarter() = std::move(s);
+}
+
+QProcess* StartAttachedProgram(const ProgramStart& start, QObject* parent, QString* error)
+{
+    if (attachedStarter())
+        return attachedStarter()(start, parent, error);
+    return StartRealAttachedProgram(start, parent, error);
+}
+
+QProcess* StartRealAttachedProgram(const ProgramStart& start, QObject* parent, QString* error)
+{
+    auto* process = new QProcess(parent);
+    process->setProgram(start.program);
+    process->setArguments(start.arguments);
+    if (!start.workingDirectory.isEmpty())
+        process->setWorkingDirectory(start.workingDirectory);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    if (start.standardInput.isEmpty())
+        process->setStandardInputFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(5000)) {
+        *error = process->errorString();
+        delete process;
+        return nullptr;
+    }
+    if (!start.standardInput.isEmpty()) {
+        // Written from memory into the pipe; it never touches the disk.
+        process->write(start.standardInput);
+        process->closeWriteChannel();
+    }
+    return process;
+}
+
+bool LaunchProcess(const ProgramStart& start, QSize parkSize, QString* error, qint64* pid,
+                   platform::WindowHandle* window)
+{
+    *window = 0;
+    if (!StartProgram(start, pid, error))
+        return false;
+    *window = platform::WindowSystem::Instance().WaitForProcessTopWindow(*pid, kWindowSearchMs, parkSize);
+    return true;
+}
+
+QString FindProgram(const QString& folder, const QString& name)
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + folder + QLatin1Char('/') + name;
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QStandardPaths::findExecutable(name);
+}
+
+} // namespace korvane::ssh

@@ -1,0 +1,41 @@
+#pragma once
+
+// What the session windows (SSH, Remote Desktop) and the notes window need
+// from the main window. The main window implements it; the windows' libraries
+// depend on this interface only, never on the main window itself.
+
+#include "dialogs/DialogHost.h"
+
+#include <QString>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QWidget;
+
+namespace korvane {
+
+class SessionTreeItem;
+
+class SessionHost : public DialogHost {
+public:
+    // "web01 [3]": the server name and a counter that only ever goes up.
+    virtual QString MakeSessionTitle(const QString& svnm) = 0;
+    // Registers a child window: one entry in the open-sessions list and one tab.
+    virtual void AddOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form) = 0;
+    // Every child window calls this while it is destroyed.
+    virtual void RemoveOpenItem(QMdiSubWindow* Form) = 0;
+    // Makes the tab of a window the active tab.
+    virtual void ChangeActionSession(QMdiSubWindow* ClientForm) = 0;
+    // The area that holds the child windows.
+    virtual QMdiArea* ClientArea() const = 0;
+    // Lays a child window over the free area of the client area; it stays
+    // fitted when the area changes size, until it is moved or sized otherwise.
+    virtual void FitToFreeArea(QMdiSubWindow* form) = 0;
+
+    // Opening from a session window: another SSH session of the same record,
+    // the SFTP client of a record, the notes of a record.
+    virtual void OpenSSHSession(SessionTreeItem* SItem, const QString& ParentNM) = 0;
+    virtual void OpenFTPClient(SessionTreeItem* SItem) = 0;
+};
+
+} // namespace korvane

@@ -1,0 +1,46 @@
+#include "ssh/PuttyArguments.h"
+
+#include "catalog/SessionRecord.h"
+
+#include <QCoreApplication>
+
+namespace korvane::ssh {
+
+PuttyCommand MakePuttyArguments(const QString& record, const QString& dbFile)
+{
+    using catalog::GetJSONValue;
+    const QString userid = GetJSONValue(record, QStringLiteral("userid"));
+    const QString svip = GetJSONValue(record, QStringLiteral("svip"));
+    const QString svport = GetJSONValue(record, QStringLiteral("svport"));
+    const QString password = GetJSONValue(record, QStringLiteral("password"));
+    const bool keyFile = GetJSONValue(record, QStringLiteral("keytype")) == QLatin1String("ppk");
+
+    PuttyCommand launch;
+    // The host is the one argument PuTTY reads without an option before it; a
+    // value that PuTTY would take for an option is refused.
+    if (svip.isEmpty() || svip.startsWith(QLatin1Char('-')) || svip.contains(QLatin1Char(' ')) ||
+        svip.contains(QLatin1Char('\t'))) {
+        launch.error = QCoreApplication::translate("ssh", "\"%1\" is not a valid server address.").arg(svip);
+        return launch;
+    }
+
+    launch.arguments << QStringLiteral("-ssh");
+    // Each value follows its option as an argument of its own, so no value can
+    // become an option, whatever characters it holds.
+    if (!userid.isEmpty())
+        launch.arguments << QStringLiteral("-l") << userid;
+    if (!svport.isEmpty())
+        launch.arguments << QStringLiteral("-P") << svport;
+    if (keyFile) {
+        launch.arguments << QStringLiteral("-i") << catalog::ResolveKeyFile(dbFile, password);
+    } else if (!password.isEmpty()) {
+        // Read from a pipe: a password on the command line can be read by
+        // every user of the machine.
+        launch.arguments << QStringLiteral("-pwfile") << QStringLiteral("/dev/stdin");
+        launch.standardInput = password.toUtf8() + '\n';
+    }
+    launch.arguments << svip;
+    return launch;
+}
+
+} // namespace korvane::ssh

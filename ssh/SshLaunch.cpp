@@ -1,0 +1,84 @@
+#include "ssh/SshLaunch.h"
+
+#include "sessions/SessionHost.h"
+#include "views/SessionTreeItem.h"
+#include "sessions/ProgramLauncher.h"
+#include "ssh/PuttyArguments.h"
+#include "ssh/SshSessionWindow.h"
+
+#include <QCoreApplication>
+
+namespace korvane::ssh {
+
+namespace {
+QString& programOverride()
+{
+    static QString program;
+    return program;
+}
+} // namespace
+
+void testing::SetPuttyProgram(const QString& program)
+{
+    programOverride() = program;
+}
+
+QString PuttyProgram()
+{
+    if (!programOverride().isEmpty())
+        return programOverride();
+    return FindProgram(QStringLiteral("putty"), QStringLiteral("putty"));
+}
+
+bool StartPutty(SessionHost& host, const QString& record, QSize parkSize, qint64* pid,
+                platform::WindowHandle* window, QString* error)
+{
+    *window = 0;
+    const PuttyCommand launch = MakePuttyArguments(record, host.DBFile());
+    if (!launch.error.isEmpty()) {
+        *error = launch.error;
+        return false;
+    }
+    ProgramStart start;
+    start.program = PuttyProgram();
+    start.arguments = launch.arguments;
+    start.standardInput = launch.standardInput;
+    if (start.program.isEmpty()) {
+        *error = QCoreApplication::translate("ssh", "PuTTY is not installed: no program \"putty\" was found.");
+        return false;
+    }
+    QString reason;
+    if (!LaunchProcess(start, parkSize, &reason, pid, window)) {
+        *error = QCoreApplication::translate("ssh", "Cannot start \"%1\": %2").arg(start.program, reason);
+        return false;
+    }
+    return true;
+}
+
+SshSessionWindow* OpenSSHSession(SessionHost& host, SessionTreeItem* SItem, const QString& ParentNM)
+{
+    const QString record = SItem->Data();
+    QString error;
+    qint64 pid = 0;
+    platform::WindowHandle window = 0;
+    if (!StartPutty(host, record, SshSessionWindow::InitialTerminalSize(), &pid, &window, &error)) {
+        host.ReportError(error);
+        return nullptr;
+    }
+    if (!window)
+        return nullptr; // nothing to host: no child, no tab, no number used
+
+    const QString svnm = SItem->GetString(QStringLiteral("svnm"));
+    const QString title = host.MakeSessionTitle(svnm);
+    auto* child = new SshSessionWindow(host, window, pid);
+    QString folderName;
+    const QString caption = MakeSessionCaption(*SItem, ParentNM, title, &folderName);
+    if (!folderName.isEmpty())
+        child->SetParetNM(folderName);
+    child->setWindowTitle(caption);
+    child->SetData(record);
+    host.AddOpenItem(title, svnm, child);
+    return child;
+}
+
+} // namespace korvane::ssh

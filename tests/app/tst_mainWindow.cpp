@@ -1,0 +1,858 @@
+// The real main window under Xvfb: start-up, settings, session file commands,
+// the session tree and the dialogs it opens.
+
+#include "widgets/ImageButton.h"
+#include "dialogs/FolderDialog.h"
+#include "dialogs/MessageBoxes.h"
+#include "dialogs/SessionDialog.h"
+#include "app/FileDialogs.h"
+#include "app/MainWindow.h"
+#include "catalog/SessionRecord.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <QStyleOptionButton>
+
+#include <cmath>
+#include <memory>
+
+using namespace korvane;
+
+namespace {
+
+const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
+
+// Records what the tree asks to open, in order.
+class RecordingOpener : public SessionOpener {
+public:
+    QStringList opened;
+    void OpenSSHSession(SessionTreeItem* SItem, const QString&) override { opened << QStringLiteral("ssh:") + SItem->text(0); }
+    void OpenRDPSession(SessionTreeItem* SItem, const QString&) override { opened << QStringLiteral("rdp:") + SItem->text(0); }
+    void OpenNote(SessionTreeItem* SItem) override { opened << QStringLiteral("note:") + SItem->text(0); }
+    void OpenFTPClient(SessionTreeItem* SItem, const QString& client) override
+    {
+        opened << QStringLiteral("ftp-%1:%2").arg(client, SItem->text(0));
+    }
+};
+
+QString folderRecord(const QString& cid, const QString& name)
+{
+    return catalog::WriteJSONRecord({{QStringLiteral("cid"), cid}, {QStringLiteral("cname"), name}, {QStringLiteral("expand"), QString()}});
+}
+
+QString sessionRecord(const QString& cid, const QString& sid, const QString& name, const QString& type)
+{
+    return catalog::WriteJSONRecord({{QStringLiteral("cid"), cid},
+                                   {QStringLiteral("sid"), sid},
+                                   {QStringLiteral("svnm"), name},
+                                   // Never answers, and is never looked up: the icons stay as loaded.
+                                   {QStringLiteral("svip"), name + QStringLiteral(".invalid")},
+                                   {QStringLiteral("svport"), type == QLatin1String("rdp") ? QStringLiteral("3389") : QStringLiteral("22")},
+                                   {QStringLiteral("userid"), QStringLiteral("admin")},
+                                   {QStringLiteral("password"), QStringLiteral("secret")},
+                                   {QStringLiteral("script"), QString()},
+                                   {QStringLiteral("stype"), type},
+                                   {QStringLiteral("keytype"), QStringLiteral("password")}});
+}
+
+// WCAG contrast ratio of two colours (1 to 21).
+double contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QStringList treeText(QTreeWidget* tree)
+{
+    QStringList lines;
+    for (int f = 0; f < tree->topLevelItemCount(); ++f) {
+        QTreeWidgetItem* folder = tree->topLevelItem(f);
+        lines << folder->text(0);
+        for (int s = 0; s < folder->childCount(); ++s)
+            lines << QStringLiteral("  ") + folder->child(s)->text(0);
+    }
+    return lines;
+}
+
+SessionTreeItem* node(QTreeWidget* tree, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : static_cast<SessionTreeItem*>(found.constFirst());
+}
+
+void clickItem(QTreeWidget* tree, QTreeWidgetItem* item, Qt::MouseButton button = Qt::LeftButton)
+{
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), button, {}, tree->visualItemRect(item).center());
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_messages;
+    QMessageBox::StandardButton m_answer = QMessageBox::Yes;
+    QString m_chosenFile;
+    QList<FileRequest> m_fileRequests;
+
+    QString settingsPath(const QString& config = QStringLiteral("Default")) const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quorlan/Korvane/") +
+               config + QStringLiteral(".conf");
+    }
+    QString setting(const QString& key, const QString& config = QStringLiteral("Default")) const
+    {
+        return QSettings(settingsPath(config), QSettings::IniFormat).value(key).toString();
+    }
+    void putSetting(const QString& key, const QString& value)
+    {
+        QSettings(settingsPath(), QSettings::IniFormat).setValue(key, value);
+    }
+    std::unique_ptr<MainWindow> start(const QString& config = QStringLiteral("Default"))
+    {
+        auto window = std::make_unique<MainWindow>(config);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        return window;
+    }
+    // A session file with two folders and three sessions, made through the store.
+    QString prepareFile()
+    {
+        const QString file = m_dir->filePath(QStringLiteral("catalogue.dat"));
+        catalog::SessionStore db(kCipher);
+        db.SetDBFile(file);
+        db.AddGroup(QStringLiteral("f-b"), folderRecord(QStringLiteral("f-b"), QStringLiteral("b servers")));
+        db.AddGroup(QStringLiteral("f-a"), folderRecord(QStringLiteral("f-a"), QStringLiteral("a servers")));
+        db.AddSession(QStringLiteral("f-a"), QStringLiteral("s1"), sessionRecord(QStringLiteral("f-a"), QStringLiteral("s1"), QStringLiteral("web2"), QStringLiteral("ssh")));
+        db.AddSession(QStringLiteral("f-a"), QStringLiteral("s2"), sessionRecord(QStringLiteral("f-a"), QStringLiteral("s2"), QStringLiteral("dc"), QStringLiteral("rdp")));
+        db.AddSession(QStringLiteral("f-a"), QStringLiteral("s3"), sessionRecord(QStringLiteral("f-a"), QStringLiteral("s3"), QStringLiteral("web1"), QStringLiteral("ssh")));
+        db.AddSession(QStringLiteral("gone"), QStringLiteral("s4"), sessionRecord(QStringLiteral("gone"), QStringLiteral("s4"), QStringLiteral("orphan"), QStringLiteral("ssh")));
+        db.AddNote(QStringLiteral("s1"), QStringLiteral("[{\"name\":\"n\",\"text\":\"t\"}]"));
+        putSetting(QStringLiteral("db"), file);
+        return file;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
+        QDir(QDir::homePath() + QStringLiteral("/.putty")).removeRecursively();
+        m_messages.clear();
+        m_answer = QMessageBox::Yes;
+        m_fileRequests.clear();
+        m_chosenFile.clear();
+        SetMessageHandler([this](const MessageRequest& request) {
+            m_messages << request.text;
+            return request.buttons.testFlag(m_answer) ? m_answer : QMessageBox::Ok;
+        });
+        SetFileDialogHandler([this](const FileRequest& request) {
+            m_fileRequests << request;
+            return m_chosenFile;
+        });
+    }
+
+    void cleanup()
+    {
+        SetMessageHandler({});
+        SetFileDialogHandler({});
+    }
+
+    void firstRunWithoutSettings()
+    {
+        auto window = start();
+        QVERIFY(window);
+        QCOMPARE(window->ConfigName(), QStringLiteral("Default"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane"));
+        QVERIFY(!window->isMaximized());
+        QCOMPARE(window->size(), QSize(1242, 752));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QCOMPARE(window->pos(), QPoint((screen.width() - 1242) / 2, (screen.height() - 752) / 2));
+        QCOMPARE(window->findChild<QWidget*>(QStringLiteral("pnlDBMain"))->width(), 150);
+        QVERIFY(!window->findChild<QWidget*>(QStringLiteral("pnlOpenMain"))->isVisible());
+        QCOMPARE(window->SessionTree()->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(window->SessionTree()->font().pointSize(), 9);
+        QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
+        // "Add Folder" can be clicked, to say why it cannot add one yet.
+        auto* addFolder = window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"));
+        QVERIFY(addFolder->Enabled());
+        QCOMPARE(window->findChild<QTabBar*>(QStringLiteral("TabManager"))->count(), 0);
+
+        // PuTTY's defaults are reset at every start.
+        QFile defaults(QDir::homePath() + QStringLiteral("/.putty/sessions/Default%20Settings"));
+        QVERIFY(defaults.open(QIODevice::ReadOnly));
+        QCOMPARE(defaults.readAll(), QByteArray("WarnOnClose=0\nBeep=0\nFontQuality=3\n"));
+
+        // "Add Folder" without a session file only warns.
+        QTest::mouseClick(addFolder, Qt::LeftButton, {}, addFolder->rect().center());
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Create a session save file first.\r\n(File -> New Session File)")});
+        QVERIFY(!FolderDialog::Current());
+
+        window->close();
+        QCOMPARE(setting(QStringLiteral("Window.Maxmized")), QStringLiteral("0"));
+        QCOMPARE(setting(QStringLiteral("Position")),
+                 QStringLiteral("%1,%2,1242,752").arg((screen.width() - 1242) / 2).arg((screen.height() - 752) / 2));
+    }
+
+    // The empty tree says what to do next and offers it: a session file first,
+    // then a folder; once there is a folder the tree itself shows.
+    void emptyTreeLeadsTheWay()
+    {
+        auto window = start();
+        QVERIFY(window);
+        auto* empty = window->findChild<QWidget*>(QStringLiteral("pnlEmptyTree"));
+        auto* label = window->findChild<QLabel*>(QStringLiteral("lblEmptyTree"));
+        auto* newFile = window->findChild<QPushButton*>(QStringLiteral("btnEmptyNewFile"));
+        auto* openFile = window->findChild<QPushButton*>(QStringLiteral("btnEmptyOpenFile"));
+        auto* addFolder = window->findChild<QPushButton*>(QStringLiteral("btnEmptyAddFolder"));
+        QVERIFY(empty->isVisible());
+        QVERIFY(!window->SessionTree()->isVisible());
+        QVERIFY(label->text().startsWith(QStringLiteral("No session file is open")));
+        QCOMPARE(newFile->text(), QStringLiteral("New Session File…"));
+        QCOMPARE(openFile->text(), QStringLiteral("Open Session File…"));
+        QVERIFY(newFile->isVisible() && openFile->isVisible() && !addFolder->isVisible());
+
+        QTest::mouseClick(openFile, Qt::LeftButton); // cancelled
+        QCOMPARE(m_fileRequests.size(), 1);
+        QCOMPARE(m_fileRequests.last().title, QStringLiteral("Open File..."));
+        QVERIFY(empty->isVisible());
+
+        m_chosenFile = m_dir->filePath(QStringLiteral("first.dat"));
+        QTest::mouseClick(newFile, Qt::LeftButton);
+        QCOMPARE(m_fileRequests.last().title, QStringLiteral("Create New File..."));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [first.dat]"));
+        QVERIFY(empty->isVisible());
+        QVERIFY(label->text().startsWith(QStringLiteral("This session file has no folders")));
+        QVERIFY(!newFile->isVisible() && !openFile->isVisible() && addFolder->isVisible());
+
+        QTest::mouseClick(addFolder, Qt::LeftButton);
+        QDialog* folder = FolderDialog::Current();
+        QVERIFY(folder);
+        QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("Lab"));
+        QTest::keyClick(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), Qt::Key_Return);
+        QTRY_VERIFY(!FolderDialog::Current());
+        QVERIFY(!empty->isVisible());
+        QVERIFY(window->SessionTree()->isVisible());
+
+        // Deleting the last folder brings the hint back.
+        window->SessionTree()->setCurrentItem(node(window->SessionTree(), QStringLiteral("Lab")));
+        window->N_Group_DeleteClick();
+        QVERIFY(empty->isVisible());
+        QVERIFY(addFolder->isVisible());
+    }
+
+    // In the dark palette the outline of a check box, an edit field and its
+    // focus frame must be seen: enough of its pixels at 3:1 or more against the bar.
+    void controlsStandOutInTheDarkPalette_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("on"); // checked, or focused for the edit field
+        QTest::newRow("check box") << "cbRealMode" << false;
+        QTest::newRow("ticked check box") << "cbxAll" << true;
+        QTest::newRow("edit field") << "edtCommand" << false;
+        QTest::newRow("focused edit field") << "edtCommand" << true;
+    }
+    void controlsStandOutInTheDarkPalette()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, on);
+        auto window = start();
+        QVERIFY(window);
+        auto* bar = window->findChild<QWidget*>(QStringLiteral("pnlBTMain"));
+        auto* widget = bar->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QRect outline = QRect(widget->mapTo(bar, QPoint(0, 0)), widget->size());
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            box->setChecked(on);
+            QStyleOptionButton option;
+            option.initFrom(box);
+            outline = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).translated(outline.topLeft());
+        } else if (on) {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            widget->setFocus();
+            QTRY_VERIFY(widget->hasFocus());
+        }
+        const QImage image = bar->grab().toImage();
+        const QColor background = bar->palette().color(QPalette::Window);
+        // The ring of pixels along the outline, one pixel inwards included.
+        int seen = 0;
+        for (int y = outline.top(); y <= outline.bottom(); ++y) {
+            for (int x = outline.left(); x <= outline.right(); ++x) {
+                const bool ring = x - outline.left() < 2 || outline.right() - x < 2 || y - outline.top() < 2 ||
+                                  outline.bottom() - y < 2;
+                if (ring && contrast(image.pixelColor(x, y), background) >= 3.0)
+                    ++seen;
+            }
+        }
+        QVERIFY2(seen >= outline.width() + outline.height(),
+                 qPrintable(QStringLiteral("%1 of the outline's pixels stand out").arg(seen)));
+    }
+
+    void placementRestored_data()
+    {
+        QTest::addColumn<QString>("maximised");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QRect>("expected"); // null: centred at the default size
+
+        QTest::newRow("stored position") << "0" << "100,80,900,600" << QRect(100, 80, 900, 600);
+        QTest::newRow("off every monitor") << "0" << "-32000,-32000,800,600" << QRect();
+        QTest::newRow("two numbers only") << "0" << "100,100" << QRect(100, 100, 640, 480);
+        QTest::newRow("garbage") << "0" << "x,y" << QRect(0, 0, 640, 480);
+    }
+
+    void placementRestored()
+    {
+        QFETCH(QString, maximised);
+        QFETCH(QString, position);
+        QFETCH(QRect, expected);
+        putSetting(QStringLiteral("Window.Maxmized"), maximised);
+        putSetting(QStringLiteral("Position"), position);
+        auto window = start();
+        QVERIFY(window);
+        if (expected.isNull()) {
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            expected = QRect((screen.width() - 1242) / 2, (screen.height() - 752) / 2, 1242, 752);
+        }
+        QCOMPARE(QRect(window->pos(), window->size()), expected);
+    }
+
+    void maximisedRestore()
+    {
+        putSetting(QStringLiteral("Window.Maxmized"), QStringLiteral("1"));
+        putSetting(QStringLiteral("Position"), QStringLiteral("5,5,700,500"));
+        auto window = start();
+        QVERIFY(window);
+        QVERIFY(window->isMaximized());
+        const QRect work = window->screen()->availableGeometry();
+        QCOMPARE(window->normalGeometry().size(), QSize(1120, 700));
+        QCOMPARE(window->normalGeometry().topLeft(), QPoint((work.width() - 1120) / 2, (work.height() - 700) / 2));
+        window->close();
+        QCOMPARE(setting(QStringLiteral("Window.Maxmized")), QStringLiteral("1"));
+        QCOMPARE(setting(QStringLiteral("Position")), QStringLiteral("5,5,700,500")); // kept as it was
+    }
+
+    void configurationFromCommandLine()
+    {
+        auto window = start(ParseConfigName({QStringLiteral("korvane"), QStringLiteral("/service"), QStringLiteral("Lab")}));
+        QVERIFY(window);
+        QCOMPARE(window->ConfigName(), QStringLiteral("Lab"));
+        window->close();
+        QCOMPARE(setting(QStringLiteral("Window.Maxmized"), QStringLiteral("Lab")), QStringLiteral("0"));
+        QVERIFY(!QFile::exists(settingsPath()));
+    }
+
+    void panelWidthsAndFont()
+    {
+        putSetting(QStringLiteral("pnlDBMain.Width"), QStringLiteral("230"));
+        putSetting(QStringLiteral("tree.font.name"), QStringLiteral("DejaVu Sans"));
+        putSetting(QStringLiteral("tree.font.size"), QStringLiteral("big"));
+        auto window = start();
+        QVERIFY(window);
+        QTRY_COMPARE(window->findChild<QWidget*>(QStringLiteral("pnlDBMain"))->width(), 230);
+        for (const char* name : {"lvList", "lvOpenList"}) {
+            auto* tree = window->findChild<QTreeWidget*>(QString::fromLatin1(name));
+            QCOMPARE(tree->font().family(), QStringLiteral("DejaVu Sans"));
+            QCOMPARE(tree->font().pointSize(), 9); // not a number
+        }
+        putSetting(QStringLiteral("tree.font.size"), QStringLiteral("14"));
+        window->LoadOptions();
+        QCOMPARE(window->findChild<QTreeWidget*>(QStringLiteral("lvOpenList"))->font().pointSize(), 14);
+    }
+
+    void splitterKeepsPanelsWide()
+    {
+        auto window = start();
+        QVERIFY(window);
+        auto* panel = window->findChild<QWidget*>(QStringLiteral("pnlDBMain"));
+        auto* handle = window->findChild<QWidget*>(QStringLiteral("SplitterDB"));
+        QVERIFY(handle);
+        auto drag = [&](int dx) {
+            const QPoint from = handle->rect().center();
+            QTest::mousePress(handle, Qt::LeftButton, {}, from);
+            QTest::mouseMove(handle, from + QPoint(dx, 0));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(dx, 0));
+        };
+        drag(-200); // would leave nothing of the panel
+        QTRY_COMPARE(panel->width(), 31);
+        QCOMPARE(setting(QStringLiteral("pnlDBMain.Width")), QStringLiteral("31"));
+        drag(100);
+        QTRY_VERIFY(panel->width() > 31);
+        QCOMPARE(setting(QStringLiteral("pnlDBMain.Width")), QString::number(panel->width()));
+    }
+
+    void treeFromSessionFile()
+    {
+        prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
+        QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->Enabled());
+        // Sorted at both levels; the session of a missing folder is not shown.
+        QCOMPARE(treeText(window->SessionTree()),
+                 QStringList({QStringLiteral("a servers"), QStringLiteral("  dc"), QStringLiteral("  web1"),
+                              QStringLiteral("  web2"), QStringLiteral("b servers")}));
+        SessionTreeItem* dc = node(window->SessionTree(), QStringLiteral("dc"));
+        SessionTreeItem* web1 = node(window->SessionTree(), QStringLiteral("web1"));
+        QCOMPARE(dc->ImageIndex(), int(imgRDP));
+        QCOMPARE(web1->ImageIndex(), int(imgSSH));
+        QCOMPARE(web1->toolTip(0), QStringLiteral("web1 web1.invalid/22"));
+        QCOMPARE(node(window->SessionTree(), QStringLiteral("a servers"))->ImageIndex(), int(imgFolderOpen));
+        QCOMPARE(window->TreeTag(), 1);
+    }
+
+    void expansionIsRemembered()
+    {
+        prepareFile();
+        {
+            auto window = start();
+            QVERIFY(window);
+            SessionTreeItem* folder = node(window->SessionTree(), QStringLiteral("a servers"));
+            QVERIFY(folder->isExpanded());
+            folder->setExpanded(false);
+            QCOMPARE(folder->ImageIndex(), int(imgFolderClosed));
+            QCOMPARE(setting(QStringLiteral("f-a/expand")), QStringLiteral("0"));
+            // A rebuild expands and collapses by itself without touching the settings.
+            window->PutConfig(QStringLiteral("f-b"), QStringLiteral("expand"), QStringLiteral("1"));
+            window->LoadSessionList();
+            QCOMPARE(setting(QStringLiteral("f-a/expand")), QStringLiteral("0"));
+            QCOMPARE(setting(QStringLiteral("f-b/expand")), QStringLiteral("1"));
+        }
+        auto window = start();
+        QVERIFY(window);
+        SessionTreeItem* folder = node(window->SessionTree(), QStringLiteral("a servers"));
+        QVERIFY(!folder->isExpanded());
+        QCOMPARE(folder->ImageIndex(), int(imgFolderClosed));
+    }
+
+    void answeredIconsSurviveRebuild()
+    {
+        prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        node(window->SessionTree(), QStringLiteral("web1"))->SetImageIndex(imgSSHAnswered);
+        node(window->SessionTree(), QStringLiteral("dc"))->SetImageIndex(imgRDPAnswered);
+        // web1 becomes a Remote Desktop session while its host answered.
+        window->SessionDB().AddSession(QStringLiteral("f-a"), QStringLiteral("s3"),
+                                       sessionRecord(QStringLiteral("f-a"), QStringLiteral("s3"), QStringLiteral("web1"), QStringLiteral("rdp")));
+        window->LoadSessionList();
+        QCOMPARE(node(window->SessionTree(), QStringLiteral("web1"))->ImageIndex(), int(imgRDPAnswered));
+        QCOMPARE(node(window->SessionTree(), QStringLiteral("dc"))->ImageIndex(), int(imgRDPAnswered));
+        QCOMPARE(node(window->SessionTree(), QStringLiteral("web2"))->ImageIndex(), int(imgSSH));
+        QVERIFY(window->PingTimer()->isActive());
+        QCOMPARE(window->CurrentItem(), nullptr);
+    }
+
+    void clicksMenusAndOpening()
+    {
+        prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        RecordingOpener opener;
+        window->SetSessionOpener(&opener);
+        QTreeWidget* tree = window->SessionTree();
+        auto* addSession = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
+
+        clickItem(tree, node(tree, QStringLiteral("a servers")));
+        QVERIFY(addSession->Enabled());
+        clickItem(tree, node(tree, QStringLiteral("web1")));
+        QVERIFY(!addSession->Enabled());
+        clickItem(tree, node(tree, QStringLiteral("b servers")));
+        QVERIFY(addSession->Enabled());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(20, tree->viewport()->height() - 5));
+        QVERIFY(tree->selectedItems().isEmpty());
+        QVERIFY(!addSession->Enabled());
+
+        // Double clicks open by type; a folder opens nothing.
+        for (const char* name : {"dc", "web2", "b servers"}) {
+            const QPoint where = tree->visualItemRect(node(tree, QString::fromLatin1(name))).center();
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, where);
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, where);
+        }
+        QCOMPARE(opener.opened, QStringList({QStringLiteral("rdp:dc"), QStringLiteral("ssh:web2")}));
+
+        // Open All Sessions: the SSH sessions only, in name order.
+        opener.opened.clear();
+        tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
+        window->OpenAllSessions1Click();
+        QCOMPARE(opener.opened, QStringList({QStringLiteral("ssh:web1"), QStringLiteral("ssh:web2")}));
+
+        // The session menu hides the SFTP items for Remote Desktop sessions.
+        auto* popmList = window->findChild<QMenu*>(QStringLiteral("popmList"));
+        auto* sftp = popmList->findChild<QAction*>(QStringLiteral("ftp1"));
+        clickItem(tree, node(tree, QStringLiteral("dc")), Qt::RightButton);
+        QTRY_VERIFY(popmList->isVisible());
+        QVERIFY(!sftp->isVisible());
+        QVERIFY(!popmList->findChild<QAction*>(QStringLiteral("N4"))->isVisible());
+        popmList->close();
+        clickItem(tree, node(tree, QStringLiteral("web1")), Qt::RightButton);
+        QTRY_VERIFY(popmList->isVisible());
+        QVERIFY(sftp->isVisible());
+        popmList->close();
+        auto* popmGroup = window->findChild<QMenu*>(QStringLiteral("popmGroup"));
+        clickItem(tree, node(tree, QStringLiteral("b servers")), Qt::RightButton);
+        QTRY_VERIFY(popmGroup->isVisible());
+        QVERIFY(addSession->Enabled());
+        popmGroup->close();
+    }
+
+    // The tree from the keyboard: arrows select, Enter opens, Delete deletes
+    // after the question, F2 opens the node's dialog.
+    void treeFromTheKeyboard()
+    {
+        prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        RecordingOpener opener;
+        window->SetSessionOpener(&opener);
+        QTreeWidget* tree = window->SessionTree();
+        auto* addSession = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
+
+        tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
+        QVERIFY(addSession->Enabled());
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("dc"));
+        QVERIFY(!addSession->Enabled());
+        QTest::keyClick(tree, Qt::Key_Return);
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTest::keyClick(tree, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(opener.opened, QStringList({QStringLiteral("rdp:dc"), QStringLiteral("ssh:web1")}));
+
+        QTest::keyClick(tree, Qt::Key_F2);
+        QVERIFY(SessionDialog::Current());
+        QCOMPARE(SessionDialog::Current()->SID(), QStringLiteral("s3"));
+        SessionDialog::Current()->close();
+        QTRY_VERIFY(!SessionDialog::Current());
+
+        m_answer = QMessageBox::No;
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Do you want delete?")});
+        QVERIFY(node(tree, QStringLiteral("web1")));
+        m_answer = QMessageBox::Yes;
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QVERIFY(!node(tree, QStringLiteral("web1")));
+
+        tree->setCurrentItem(node(tree, QStringLiteral("b servers")));
+        QTest::keyClick(tree, Qt::Key_F2);
+        QVERIFY(FolderDialog::Current());
+        QCOMPARE(FolderDialog::Current()->CID(), QStringLiteral("f-b"));
+        FolderDialog::Current()->close();
+        QTRY_VERIFY(!FolderDialog::Current());
+        QCOMPARE(opener.opened.size(), 2); // nothing else was opened on the way
+    }
+
+    void deletions()
+    {
+        const QString file = prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        QTreeWidget* tree = window->SessionTree();
+
+        // "No" keeps everything.
+        m_answer = QMessageBox::No;
+        tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
+        window->N_Group_DeleteClick();
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Do you want delete?")});
+        QVERIFY(node(tree, QStringLiteral("a servers")));
+
+        m_answer = QMessageBox::Yes;
+        tree->setCurrentItem(node(tree, QStringLiteral("web2")));
+        window->N_Session_DeleteClick();
+        QVERIFY(!node(tree, QStringLiteral("web2")));
+        tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
+        window->N_Group_DeleteClick();
+        QCOMPARE(treeText(tree), QStringList{QStringLiteral("b servers")});
+
+        // In the file: the folder, its sessions and their notes are gone; the orphan stays.
+        catalog::SessionStore db(kCipher);
+        db.SetDBFile(file);
+        db.SelectSession();
+        QStringList left;
+        while (!db.Eof()) {
+            left << db.GetDBValue(QStringLiteral("SID"));
+            db.Next();
+        }
+        db.Close();
+        QCOMPARE(left, QStringList{QStringLiteral("s4")});
+        QCOMPARE(db.GetNote(QStringLiteral("s1")), QString());
+    }
+
+    void newAndOpenSessionFile()
+    {
+        auto window = start();
+        QVERIFY(window);
+
+        // Cancelling changes nothing.
+        window->ac_NewDBExecute();
+        QCOMPARE(m_fileRequests.size(), 1);
+        QCOMPARE(m_fileRequests.first().title, QStringLiteral("Create New File..."));
+        QVERIFY(m_fileRequests.first().save);
+        QVERIFY(m_fileRequests.first().proposedFile.endsWith(
+            QStringLiteral("kvn_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".dat")));
+        QCOMPARE(setting(QStringLiteral("db")), QString());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane"));
+
+        // Open: the file's folders show and it becomes the start-up file.
+        const QString existing = prepareFile();
+        putSetting(QStringLiteral("db"), QString());
+        m_chosenFile = existing;
+        window->mm_OpenDBClick();
+        QCOMPARE(m_fileRequests.last().title, QStringLiteral("Open File..."));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
+        QCOMPARE(setting(QStringLiteral("db")), existing);
+        QCOMPARE(window->SessionTree()->topLevelItemCount(), 2);
+        QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->Enabled());
+
+        // New over the current file: deleted and made again, empty.
+        window->ac_NewDBExecute();
+        QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
+        window->LoadSessionList();
+        QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
+        QCOMPARE(window->DBFile(), existing);
+
+        // A file encrypted with another key: reported, caption and setting stay.
+        const QString foreign = m_dir->filePath(QStringLiteral("foreign.dat"));
+        {
+            catalog::SessionStore other(QStringLiteral("another key"));
+            other.SetDBFile(foreign);
+            other.InitDB();
+        }
+        m_chosenFile = foreign;
+        m_messages.clear();
+        window->mm_OpenDBClick();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(foreign), qPrintable(m_messages.first()));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
+        QCOMPARE(setting(QStringLiteral("db")), existing);
+    }
+
+    // A file that cannot be opened leaves everything as it was: the file in
+    // use, its caption, its tree, the start-up file and saving into it.
+    void failedOpenKeepsTheCurrentFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("encrypted with another key") << "foreign";
+        QTest::newRow("text file") << "text";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void failedOpenKeepsTheCurrentFile()
+    {
+        QFETCH(QString, kind);
+        const QString current = prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        const QStringList treeBefore = treeText(window->SessionTree());
+
+        const QString bad = m_dir->filePath(QStringLiteral("bad.dat"));
+        if (kind == QLatin1String("foreign")) {
+            catalog::SessionStore other(QStringLiteral("another key"));
+            other.SetDBFile(bad);
+            other.InitDB();
+        } else if (kind == QLatin1String("text")) {
+            QFile text(bad);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("host list\nweb1 10.0.0.1\n");
+        } else {
+            QVERIFY(QDir().mkpath(bad));
+        }
+        m_chosenFile = bad;
+        window->findChild<QAction*>(QStringLiteral("mm_OpenDB"))->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(bad), qPrintable(m_messages.first()));
+
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
+        QCOMPARE(window->DBFile(), current);
+        QCOMPARE(window->SessionDB().DBFile(), current);
+        QCOMPARE(setting(QStringLiteral("db")), current);
+        QCOMPARE(treeText(window->SessionTree()), treeBefore);
+
+        // Saving still goes to the current file, without a word.
+        m_messages.clear();
+        window->btnGroupAddClick();
+        QDialog* folder = FolderDialog::Current();
+        QVERIFY(folder);
+        QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("c servers"));
+        QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTRY_VERIFY(!FolderDialog::Current());
+        QCOMPARE(m_messages, QStringList());
+        QVERIFY(node(window->SessionTree(), QStringLiteral("c servers")));
+        catalog::SessionStore db(kCipher);
+        db.SetDBFile(current);
+        db.SelectCategory();
+        int folders = 0;
+        while (!db.Eof()) {
+            ++folders;
+            db.Next();
+        }
+        db.Close();
+        QCOMPARE(folders, 3);
+    }
+
+    void catalogueBuiltThroughTheDialogs()
+    {
+        const QString file = m_dir->filePath(QStringLiteral("new.dat"));
+        {
+            auto window = start();
+            QVERIFY(window);
+            m_chosenFile = file;
+            window->findChild<QAction*>(QStringLiteral("ac_NewDB"))->trigger();
+            QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [new.dat]"));
+            auto* addFolder = window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"));
+            QVERIFY(addFolder->Enabled());
+
+            for (const QString& name : {QStringLiteral("운영 서버"), QStringLiteral("Lab")}) {
+                QTest::mouseClick(addFolder, Qt::LeftButton, {}, addFolder->rect().center());
+                QDialog* folder = FolderDialog::Current();
+                QVERIFY(folder);
+                // keyClicks types ASCII only; Korean arrives as an input method would put it.
+                folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName"))->insert(name);
+                QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+                QTRY_VERIFY(!FolderDialog::Current());
+                QCOMPARE(window->SessionTree()->currentItem()->text(0), name); // the new folder stays selected
+                QVERIFY(window->SessionTree()->currentItem()->isSelected());
+            }
+            QCOMPARE(treeText(window->SessionTree()), QStringList({QStringLiteral("Lab"), QStringLiteral("운영 서버")}));
+
+            auto addSession = [&](const QString& folderName, int type, const QString& name, const QString& ip) {
+                QTreeWidget* tree = window->SessionTree();
+                clickItem(tree, node(tree, folderName));
+                auto* button = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
+                QVERIFY(button->Enabled());
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+                QDialog* dialog = SessionDialog::Current();
+                QVERIFY(dialog);
+                auto* serverType = dialog->findChild<QComboBox*>(QStringLiteral("cbxServerType"));
+                for (int i = serverType->currentIndex(); i < type; ++i)
+                    QTest::keyClick(serverType, Qt::Key_Down); // as a user picks it
+                QCOMPARE(serverType->currentIndex(), type);
+                QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtServerName")), name);
+                QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtIP")), ip);
+                QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtUserId")), QStringLiteral("admin"));
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+                QTRY_VERIFY(!SessionDialog::Current());
+                QCOMPARE(tree->currentItem()->text(0), name); // the new session stays selected
+                QVERIFY(tree->currentItem()->isSelected());
+            };
+            addSession(QStringLiteral("Lab"), 0, QStringLiteral("web"), QStringLiteral("127.0.0.1"));
+            addSession(QStringLiteral("Lab"), 1, QStringLiteral("desk"), QStringLiteral("127.0.0.2"));
+            QCOMPARE(node(window->SessionTree(), QStringLiteral("desk"))->ImageIndex(), int(imgRDP));
+            QCOMPARE(node(window->SessionTree(), QStringLiteral("desk"))->GetString(QStringLiteral("svport")), QStringLiteral("3389"));
+
+            // Modify: a new name sorts the session to its new place.
+            window->SessionTree()->setCurrentItem(node(window->SessionTree(), QStringLiteral("web")));
+            window->N_Session_ModifyClick();
+            QDialog* dialog = SessionDialog::Current();
+            QVERIFY(dialog);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("edtServerName"));
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("alpha"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+            QTRY_VERIFY(!SessionDialog::Current());
+            QCOMPARE(window->SessionTree()->currentItem()->text(0), QStringLiteral("alpha"));
+            node(window->SessionTree(), QStringLiteral("운영 서버"))->setExpanded(false);
+            window->close();
+        }
+        // After a restart: the same file, tree and folder state.
+        auto window = start();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [new.dat]"));
+        QCOMPARE(treeText(window->SessionTree()),
+                 QStringList({QStringLiteral("Lab"), QStringLiteral("  alpha"), QStringLiteral("  desk"), QStringLiteral("운영 서버")}));
+        QVERIFY(!node(window->SessionTree(), QStringLiteral("운영 서버"))->isExpanded());
+        QCOMPARE(node(window->SessionTree(), QStringLiteral("alpha"))->ImageIndex(), int(imgSSH));
+    }
+
+    // Without Real Time the input line is a command line: Enter sends, Up and
+    // Down bring back the last lines sent; the placeholder says which mode it is in.
+    void typingLineEnterAndHistory()
+    {
+        auto window = start();
+        QVERIFY(window);
+        auto* line = window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));
+        auto* realTime = window->findChild<QCheckBox*>(QStringLiteral("cbRealMode"));
+        QVERIFY(line->placeholderText().contains(QStringLiteral("Enter")));
+        line->setFocus();
+
+        // With no session ticked the line still goes out: on the clipboard, the line cleared.
+        QTest::keyClicks(line, QStringLiteral("uname -a"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(line->text(), QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("uname -a"));
+        for (int i = 1; i <= 55; ++i) {
+            QTest::keyClicks(line, QStringLiteral("echo %1").arg(i));
+            QTest::keyClick(line, Qt::Key_Enter, Qt::KeypadModifier);
+        }
+        QTest::keyClicks(line, QStringLiteral("half"));
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QStringLiteral("echo 55"));
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QStringLiteral("echo 54"));
+        QTest::keyClick(line, Qt::Key_Down);
+        QTest::keyClick(line, Qt::Key_Down);
+        QCOMPARE(line->text(), QStringLiteral("half")); // what was being typed
+        QTest::keyClick(line, Qt::Key_Down);
+        QCOMPARE(line->text(), QStringLiteral("half"));
+        for (int i = 0; i < 60; ++i)
+            QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QStringLiteral("echo 6")); // fifty lines are kept
+        QTest::keyClick(line, Qt::Key_Return);
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QStringLiteral("echo 6")); // sent again: now the last
+
+        // Real Time: keys go to the sessions as typed; Enter is one of them, not Send.
+        line->clear();
+        QTest::mouseClick(realTime, Qt::LeftButton, {}, QPoint(6, realTime->height() / 2));
+        QVERIFY(realTime->isChecked());
+        QVERIFY(line->placeholderText().startsWith(QStringLiteral("Real Time")));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClicks(line, QStringLiteral("ls"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(line->text(), QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QTest::keyClick(line, Qt::Key_Up);
+        QCOMPARE(line->text(), QString());
+    }
+
+    void aboutBox()
+    {
+        auto window = start();
+        QVERIFY(window);
+        window->findChild<QAction*>(QStringLiteral("About1"))->trigger();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.first().startsWith(QStringLiteral("Korvane, beta 0.1\n(")));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainWindow.moc"

@@ -1,0 +1,533 @@
+#include "StoreFixture.h"
+
+#include "catalog/SessionStore.h"
+#include "catalog/SessionRecord.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace korvane;
+using namespace korvane::catalog;
+using namespace korvane::test;
+
+namespace {
+
+const QStringList kBothTables = {
+    QString::fromLatin1(kCreateCategorySql),
+    QString::fromLatin1(kCreateSessionSql),
+    QStringLiteral("create Index IX_CONFIG_CID on SESSION (CID)"),
+};
+
+unsigned modeOf(const QString& file)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(file).constData(), &st);
+    return st.st_mode & 07777u;
+}
+
+QStringList walk(SessionStore& db, const QStringList& fields)
+{
+    QStringList rows;
+    while (!db.Eof()) {
+        QStringList values;
+        for (const QString& field : fields)
+            values << db.GetDBValue(field);
+        rows << values.join(QLatin1Char('|'));
+        db.Next();
+    }
+    db.Close();
+    return rows;
+}
+
+QStringList categories(SessionStore& db)
+{
+    db.SelectCategory();
+    QStringList rows = walk(db, {QStringLiteral("CID"), QStringLiteral("DATA")});
+    rows.sort();
+    return rows;
+}
+
+QStringList sessions(SessionStore& db)
+{
+    db.SelectSession();
+    QStringList rows = walk(db, {QStringLiteral("SID"), QStringLiteral("CID"), QStringLiteral("DATA"),
+                                 QStringLiteral("NOTE")});
+    rows.sort();
+    return rows;
+}
+
+// Dates a file's last change ten seconds back.
+void setOld(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+class TestSessionStore : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        testing::SetEncryptStepHook({});
+    }
+
+    void cleanup()
+    {
+        // Files made read-only by a test must not stop the folder's removal.
+        for (const QString& name : folderEntries(m_dir.path())) {
+            QFile::setPermissions(path(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFileInfo(path(name)).isDir() ? QDir(path(name)).removeRecursively() : QFile::remove(path(name));
+        }
+    }
+
+    void cipherIsLinked()
+    {
+        QVERIFY2(!CipherVersion().isEmpty(), "SQLCipher must answer PRAGMA cipher_version");
+    }
+
+    void initCreatesEncryptedFileWithSchema()
+    {
+        const QString file = path(QStringLiteral("new.dat"));
+        SessionStore db(kCipher);
+        db.SetDBFile(file);
+        db.InitDB();
+        QVERIFY(!db.IsOpen());
+
+        QVERIFY(QFileInfo::exists(file));
+        QVERIFY(!isPlainSQLite(file));
+        QCOMPARE(modeOf(file), 0600u);
+        QVERIFY(!fileBytes(file).contains("CATEGORY")); // nothing readable without the key
+
+        const QStringList schema =
+            readRows(file, kCipher, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
+        QCOMPARE(schema,
+                 QStringList({QStringLiteral("table|CATEGORY|") + QString::fromLatin1(kCreateCategorySql).chopped(1),
+                              QStringLiteral("index|IX_CONFIG_CID|CREATE INDEX IX_CONFIG_CID on SESSION (CID)"), // SQLite rewrites the keywords
+                              QStringLiteral("table|SESSION|") + QString::fromLatin1(kCreateSessionSql).chopped(1),
+                              QStringLiteral("index|sqlite_autoindex_CATEGORY_1|"),
+                              QStringLiteral("index|sqlite_autoindex_SESSION_1|")}));
+
+        // A second InitDB finds everything in place and writes nothing.
+        const QByteArray before = fileBytes(file);
+        db.InitDB();
+        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(folderEntries(m_dir.path()), QStringList{QStringLiteral("new.dat")});
+    }
+
+    void plainFileIsEncryptedInPlace()
+    {
+        const QString file = path(QStringLiteral("plain.dat"));
+        makePlainFile(file, kBothTables + QStringList{
+            QStringLiteral("INSERT INTO CATEGORY VALUES ('c1', '{\"cid\":\"c1\",\"cname\":\"서버 모음\"}')"),
+            QStringLiteral("INSERT INTO SESSION VALUES ('s1', 'c1', '{\"svnm\":\"웹 서버\"}', NULL)"),
+            QStringLiteral("INSERT INTO SESSION VALUES ('s2', 'c1', '{\"svnm\":\"db\"}', '[{\"name\":\"메모\"}]')"),
+            QStringLiteral("PRAGMA user_version = 7"),
+        });
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QVERIFY(isPlainSQLite(file));
+
+        SessionStore db(kCipher);
+        db.SetDBFile(file);
+        db.InitDB();
+
+        QVERIFY(!isPlainSQLite(file));
+        QCOMPARE(folderEntries(m_dir.path()), QStringList{QStringLiteral("plain.dat")}); // no temporary left
+        QCOMPARE(modeOf(file), 0640u);
+        QCOMPARE(readRows(file, kCipher, QStringLiteral("PRAGMA user_version")), QStringList{QStringLiteral("7")});
+        QCOMPARE(categories(db), QStringList{QStringLiteral("c1|{\"cid\":\"c1\",\"cname\":\"서버 모음\"}")});
+        QCOMPARE(sessions(db), QStringList({QStringLiteral("s1|c1|{\"svnm\":\"웹 서버\"}|"),
+                                            QStringLiteral("s2|c1|{\"svnm\":\"db\"}|[{\"name\":\"메모\"}]")}));
+    }
+
+    void olderFileGetsNoteColumnButNoIndex()
+    {
+        const QString file = path(QStringLiteral("old.dat"));
+        makePlainFile(file, {QString::fromLatin1(kCreateCategorySql),
+                             QStringLiteral("CREATE TABLE SESSION(SID TEXT UNIQUE,CID TEXT,DATA TEXT, PRIMARY KEY(SID DESC))"),
+                             QStringLiteral("INSERT INTO SESSION VALUES ('s1', 'c1', '{}')")});
+        SessionStore db(kCipher);
+        db.SetDBFile(file);
+        db.InitDB();
+        const QStringList columns = readRows(file, kCipher, QStringLiteral("PRAGMA table_info(SESSION)"));
+        QCOMPARE(columns.size(), 4);
+        QVERIFY(columns.last().startsWith(QStringLiteral("3|NOTE|TEXT|")));
+        QVERIFY(readRows(file, kCipher, QStringLiteral("SELECT name FROM sqlite_master WHERE name='IX_CONFIG_CID'"))
+                    .isEmpty());
+        db.AddNote(QStringLiteral("s1"), QStringLiteral("n"));
+        QCOMPARE(db.GetNote(QStringLiteral("s1")), QStringLiteral("n"));
+    }
+
+    void writeOperations()
+    {
+        SessionStore db(kCipher);
+        db.SetDBFile(path(QStringLiteral("ops.dat")));
+        db.InitDB();
+
+        // Insert or update by key: one row, the second DATA.
+        db.AddGroup(QStringLiteral("c1"), QStringLiteral("first"));
+        db.AddGroup(QStringLiteral("c1"), QStringLiteral("second"));
+        db.AddGroup(QStringLiteral("c2"), QStringLiteral("other"));
+        QCOMPARE(categories(db), QStringList({QStringLiteral("c1|second"), QStringLiteral("c2|other")}));
+
+        // An existing session keeps its folder and its notes; only DATA changes.
+        db.AddSession(QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("a"));
+        db.AddNote(QStringLiteral("s1"), QStringLiteral("note"));
+        db.AddSession(QStringLiteral("c2"), QStringLiteral("s1"), QStringLiteral("b"));
+        db.AddSession(QStringLiteral("c2"), QStringLiteral("s2"), QStringLiteral("c"));
+        QCOMPARE(sessions(db), QStringList({QStringLiteral("s1|c1|b|note"), QStringLiteral("s2|c2|c|")}));
+
+        // Notes: no row, no insert, and the caller learns it; a NULL note and a missing row read as empty.
+        QVERIFY(!db.AddNote(QStringLiteral("nobody"), QStringLiteral("x")));
+        QCOMPARE(sessions(db).size(), 2);
+        // Storing the same text again still counts as stored.
+        QVERIFY(db.AddNote(QStringLiteral("s1"), QStringLiteral("note")));
+        QCOMPARE(db.GetNote(QStringLiteral("s2")), QString());
+        QCOMPARE(db.GetNote(QStringLiteral("nobody")), QString());
+        QCOMPARE(db.GetNote(QStringLiteral("s1")), QStringLiteral("note"));
+
+        // Deleting a folder takes its sessions, notes included, and nothing else.
+        db.AddSession(QStringLiteral("c1"), QStringLiteral("s3"), QStringLiteral("d"));
+        db.DeleteGroup(QStringLiteral("c1"));
+        QCOMPARE(categories(db), QStringList{QStringLiteral("c2|other")});
+        QCOMPARE(sessions(db), QStringList{QStringLiteral("s2|c2|c|")});
+
+        db.DeleteSession(QStringLiteral("s2"));
+        QVERIFY(sessions(db).isEmpty());
+        QVERIFY(!db.IsOpen());
+    }
+
+    void valuesAreBoundNotSpliced()
+    {
+        SessionStore db(kCipher);
+        db.SetDBFile(path(QStringLiteral("quotes.dat")));
+        const QString nasty = QStringLiteral("x'); DROP TABLE CATEGORY; --\"");
+        db.AddGroup(nasty, nasty);
+        db.AddSession(nasty, nasty, nasty);
+        db.AddNote(nasty, nasty);
+        QCOMPARE(categories(db), QStringList{nasty + QLatin1Char('|') + nasty});
+        QCOMPARE(db.GetNote(nasty), nasty);
+    }
+
+    void cursorWalk()
+    {
+        SessionStore db(kCipher);
+        db.SetDBFile(path(QStringLiteral("walk.dat")));
+        db.SelectCategory();
+        QVERIFY(db.Eof()); // empty table: no current row
+        QVERIFY(!db.Next());
+        db.Close();
+
+        db.AddGroup(QStringLiteral("c1"), QStringLiteral("one"));
+        db.AddGroup(QStringLiteral("c2"), QStringLiteral("two"));
+        db.AddSession(QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("x"));
+
+        db.SelectCategory();
+        QVERIFY(db.IsOpen());
+        QVERIFY(!db.Eof());
+        QVERIFY(db.Next());  // to the second row
+        QVERIFY(!db.Eof());
+        QVERIFY(db.Next());  // past the last row: still true
+        QVERIFY(db.Eof());
+        QVERIFY(!db.Next()); // at the end: false, no move
+        db.Close();
+        QVERIFY(!db.IsOpen());
+
+        db.SelectSession();
+        QCOMPARE(db.GetDBValue(QStringLiteral("sid")), QStringLiteral("s1")); // names ignore case
+        QCOMPARE(db.GetDBValue(QStringLiteral("NOTE")), QString());           // NULL
+        QVERIFY_THROWS_EXCEPTION(DbError, db.GetDBValue(QStringLiteral("NOPE")));
+        db.Close();
+    }
+
+    void deleteGroupIsAllOrNothing()
+    {
+        const QString file = path(QStringLiteral("tx.dat"));
+        SessionStore db(kCipher);
+        db.SetDBFile(file);
+        db.AddGroup(QStringLiteral("c1"), QStringLiteral("f"));
+        db.AddSession(QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("x"));
+        // The second statement fails: the folder must stay with its session.
+        execKeyed(file, kCipher,
+                  {QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON SESSION BEGIN SELECT RAISE(ABORT, 'kept'); END")});
+        try {
+            db.DeleteGroup(QStringLiteral("c1"));
+            QFAIL("DeleteGroup should have failed");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(file), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(QStringLiteral("kept")), qPrintable(e.text()));
+        }
+        QVERIFY(!db.IsOpen());
+        QCOMPARE(categories(db), QStringList{QStringLiteral("c1|f")});
+        QCOMPARE(sessions(db).size(), 1);
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message"); // empty: opens and reads as empty
+
+        QTest::newRow("folder") << "folder" << "it is a folder";
+        QTest::newRow("random bytes") << "random" << "another key";
+        QTest::newRow("short garbage") << "short" << "another key";
+        QTest::newRow("other key") << "otherkey" << "another key";
+        QTest::newRow("truncated encrypted") << "truncated-enc" << "another key";
+        QTest::newRow("truncated plain") << "truncated-plain" << "unchanged";
+        QTest::newRow("read-only plain") << "readonly-plain" << "read-only";
+        QTest::newRow("unreadable") << "unreadable" << "Cannot read";
+        QTest::newRow("plain without our tables") << "foreign-plain" << "";
+        QTest::newRow("empty file") << "empty" << "";
+        QTest::newRow("missing folder") << "missing-folder" << "Cannot create";
+    }
+
+    void badFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        if ((kind == QLatin1String("unreadable") || kind == QLatin1String("readonly-plain")) && ::geteuid() == 0)
+            QSKIP("root reads and writes every file");
+
+        QString file = path(QStringLiteral("bad.dat"));
+        if (kind == QLatin1String("folder")) {
+            QDir(m_dir.path()).mkdir(QStringLiteral("bad.dat"));
+        } else if (kind == QLatin1String("random") || kind == QLatin1String("short")) {
+            QByteArray bytes(kind == QLatin1String("short") ? 7 : 8192, Qt::Uninitialized);
+            for (char& b : bytes)
+                b = static_cast<char>(QRandomGenerator::global()->generate());
+            bytes[0] = 'Z'; // never a plain header by chance
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        } else if (kind == QLatin1String("otherkey") || kind == QLatin1String("truncated-enc")) {
+            SessionStore other(QStringLiteral("another passphrase"));
+            other.SetDBFile(file);
+            for (int i = 0; i < 50; ++i)
+                other.AddGroup(QString::number(i), QString(200, QLatin1Char('x')));
+            if (kind == QLatin1String("truncated-enc"))
+                QVERIFY(QFile::resize(file, 1500));
+        } else if (kind == QLatin1String("truncated-plain")) {
+            makePlainFile(file, kBothTables);
+            for (int i = 0; i < 50; ++i)
+                makePlainFile(file, {QStringLiteral("INSERT INTO CATEGORY VALUES ('%1', '%2')")
+                                         .arg(i)
+                                         .arg(QString(300, QLatin1Char('y')))});
+            QVERIFY(QFile::resize(file, 3000));
+        } else if (kind == QLatin1String("readonly-plain") || kind == QLatin1String("unreadable")) {
+            makePlainFile(file, kBothTables);
+            QFile::setPermissions(file, kind == QLatin1String("unreadable") ? QFile::WriteOwner : QFile::ReadOwner);
+        } else if (kind == QLatin1String("foreign-plain")) {
+            makePlainFile(file, {QStringLiteral("CREATE TABLE other(x)"), QStringLiteral("INSERT INTO other VALUES (1)")});
+        } else if (kind == QLatin1String("empty")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (kind == QLatin1String("missing-folder")) {
+            file = path(QStringLiteral("no/such/folder/bad.dat"));
+        }
+        const QByteArray before = fileBytes(file);
+        const QStringList entriesBefore = folderEntries(m_dir.path());
+
+        SessionStore db(kCipher);
+        db.SetDBFile(file);
+        if (message.isEmpty()) {
+            db.InitDB();
+            QVERIFY(!isPlainSQLite(file));
+            QVERIFY(categories(db).isEmpty());
+            QVERIFY(sessions(db).isEmpty());
+            return;
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) { // a failed open leaves nothing half-open behind
+            try {
+                db.SelectCategory();
+                QFAIL("opening should have failed");
+            } catch (const DbError& e) {
+                QVERIFY2(e.text().contains(file), qPrintable(e.text()));
+                QVERIFY2(e.text().contains(message), qPrintable(e.text()));
+            }
+            QVERIFY(!db.IsOpen());
+        }
+        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(folderEntries(m_dir.path()), entriesBefore);
+    }
+
+    void readOnlyEncryptedFileReadsButRefusesWrites()
+    {
+        const QString file = path(QStringLiteral("ro.dat"));
+        SessionStore db(kCipher);
+        db.SetDBFile(file);
+        db.AddGroup(QStringLiteral("c1"), QStringLiteral("f"));
+        QFile::setPermissions(file, QFile::ReadOwner);
+        if (::geteuid() == 0)
+            QSKIP("root writes read-only files");
+        const QByteArray before = fileBytes(file);
+        QCOMPARE(categories(db), QStringList{QStringLiteral("c1|f")});
+        QVERIFY_THROWS_EXCEPTION(DbError, db.AddGroup(QStringLiteral("c2"), QStringLiteral("g")));
+        QCOMPARE(fileBytes(file), before);
+    }
+
+    void interruptedEncryptionKeepsPlainFile_data()
+    {
+        QTest::addColumn<testing::EncryptStep>("step");
+        QTest::newRow("temporary created") << testing::EncryptStep::TempCreated;
+        QTest::newRow("exported") << testing::EncryptStep::Exported;
+        QTest::newRow("verified") << testing::EncryptStep::Verified;
+    }
+
+    void interruptedEncryptionKeepsPlainFile()
+    {
+        QFETCH(testing::EncryptStep, step);
+        const QString file = path(QStringLiteral("plain.dat"));
+        makePlainFile(file, kBothTables + QStringList{QStringLiteral("INSERT INTO CATEGORY VALUES ('c1', 'data')")});
+        const QByteArray before = fileBytes(file);
+
+        testing::SetEncryptStepHook([step](testing::EncryptStep reached) {
+            if (reached == step)
+                throw DbError(QStringLiteral("simulated failure"));
+        });
+        SessionStore db(kCipher);
+        db.SetDBFile(file);
+        try {
+            db.InitDB();
+            QFAIL("InitDB should have failed");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("unchanged")), qPrintable(e.text()));
+        }
+        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(folderEntries(m_dir.path()), QStringList{QStringLiteral("plain.dat")});
+
+        // Once the cause is gone the next open finishes the job.
+        testing::SetEncryptStepHook({});
+        QCOMPARE(categories(db), QStringList{QStringLiteral("c1|data")});
+        QVERIFY(!isPlainSQLite(file));
+    }
+
+    void oddRecordsReadSafely()
+    {
+        const QString file = path(QStringLiteral("odd.dat"));
+        SessionStore db(kCipher);
+        db.SetDBFile(file);
+        db.InitDB();
+        const QString big = WriteJSONRecord({{QStringLiteral("svnm"), QString(1024 * 1024, QLatin1Char('w'))}});
+        db.AddSession(QStringLiteral("c"), QStringLiteral("big"), big);
+        // Bytes that are no UTF-8, as another tool might have written them.
+        execKeyed(file, kCipher,
+                  {QStringLiteral("INSERT INTO SESSION(SID, CID, DATA) VALUES "
+                                  "('bad', 'c', CAST(X'7B2273766E6D223A2277FF227D' AS TEXT))"),
+                   QStringLiteral("INSERT INTO SESSION(SID, CID, DATA) VALUES ('blob', 'c', X'00FF00')")});
+
+        QHash<QString, QString> names;
+        db.SelectSession();
+        while (!db.Eof()) {
+            SessionRecord record;
+            record.SetData(db.GetDBValue(QStringLiteral("DATA")));
+            names.insert(db.GetDBValue(QStringLiteral("SID")), record.GetString(QStringLiteral("svnm")));
+            db.Next();
+        }
+        db.Close();
+        QCOMPARE(names.size(), 3);
+        QCOMPARE(names.value(QStringLiteral("big")).size(), 1024 * 1024);
+        QVERIFY(names.value(QStringLiteral("bad")).startsWith(QLatin1Char('w'))); // the stray byte is replaced
+        QCOMPARE(names.value(QStringLiteral("blob")), QString());
+    }
+
+    void fileReplacedBetweenOperations()
+    {
+        // Opening with a cached raw key must notice a new file (new salt).
+        const QString file = path(QStringLiteral("swap.dat"));
+        SessionStore db(kCipher);
+        db.SetDBFile(file);
+        db.AddGroup(QStringLiteral("c1"), QStringLiteral("old"));
+        QVERIFY(QFile::remove(file));
+        db.AddGroup(QStringLiteral("c2"), QStringLiteral("new"));
+        QCOMPARE(categories(db), QStringList{QStringLiteral("c2|new")});
+    }
+
+    void readAheadNeverServesStaleRows()
+    {
+        const QString file = path(QStringLiteral("ahead.dat"));
+        const QString korean = QStringLiteral("{\"svnm\":\"서버\",\"stype\":\"rdp\"}");
+        {
+            SessionStore db(kCipher);
+            db.SetDBFile(file);
+            db.AddGroup(QStringLiteral("c1"), QStringLiteral("{\"cname\":\"Lab\"}"));
+            db.AddSession(QStringLiteral("c1"), QStringLiteral("s1"), korean);
+            db.AddSession(QStringLiteral("gone"), QStringLiteral("s2"), QStringLiteral("no json"));
+        }
+        // A file written a moment ago is never read ahead: its next change could keep its time.
+        PrefetchSessionList(file, kCipher);
+        {
+            SessionStore fresh(kCipher);
+            fresh.SetDBFile(file);
+            QVERIFY(!fresh.TakeReadAhead());
+        }
+        setOld(file);
+        auto rows = [](const QList<SessionList::Row>& list) {
+            QStringList lines;
+            for (const SessionList::Row& row : list)
+                lines << row.cid + QLatin1Char('|') + row.record.Key + QLatin1Char('|') + row.record.Data() +
+                             QLatin1Char('|') + row.record.GetString(QStringLiteral("svnm"));
+            lines.sort();
+            return lines;
+        };
+
+        // Read ahead: the same rows as reading the tables, records parsed; taken once.
+        PrefetchSessionList(file, kCipher);
+        SessionStore db(kCipher);
+        db.SetDBFile(file);
+        std::optional<SessionList> ahead = db.TakeReadAhead();
+        QVERIFY(ahead);
+        QCOMPARE(rows(ahead->folders), QStringList{QStringLiteral("c1|c1|{\"cname\":\"Lab\"}|")});
+        QCOMPARE(rows(ahead->sessions), (QStringList{QStringLiteral("c1|s1|") + korean + QStringLiteral("|서버"),
+                                                     QStringLiteral("gone|s2|no json|")}));
+        QVERIFY(ahead->sessions.constFirst().record.IsRDP() || ahead->sessions.constLast().record.IsRDP());
+        QVERIFY(!db.TakeReadAhead());
+
+        // A write after the read: either the read saw it or nothing is served.
+        PrefetchSessionList(file, kCipher);
+        SessionStore writer(kCipher);
+        writer.SetDBFile(file);
+        writer.AddSession(QStringLiteral("c1"), QStringLiteral("s3"), QStringLiteral("{}"));
+        ahead = db.TakeReadAhead();
+        if (ahead)
+            QCOMPARE(ahead->sessions.size(), 3);
+        setOld(file);
+
+        // Another file than the one read ahead gets nothing.
+        PrefetchSessionList(file, kCipher);
+        SessionStore other(kCipher);
+        other.SetDBFile(path(QStringLiteral("other.dat")));
+        QVERIFY(!other.TakeReadAhead());
+        QVERIFY(db.TakeReadAhead());
+
+        // A plain file is never touched by the read ahead; the normal open converts it.
+        const QString plain = path(QStringLiteral("plain-ahead.dat"));
+        makePlainFile(plain, {QString::fromLatin1(kCreateCategorySql)});
+        setOld(plain);
+        const QByteArray before = fileBytes(plain);
+        PrefetchSessionList(plain, kCipher);
+        SessionStore plainDb(kCipher);
+        plainDb.SetDBFile(plain);
+        QTest::qWait(200);
+        QCOMPARE(fileBytes(plain), before);
+        QVERIFY(!plainDb.TakeReadAhead());
+        QVERIFY(fileBytes(plain) != before); // encrypted by the open's checks
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionStore)
+#include "tst_sessionStore.moc"

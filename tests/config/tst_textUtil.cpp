@@ -1,0 +1,84 @@
+#include "config/SshDefaults.h"
+#include "config/TextUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace korvane;
+
+class TestTextUtil : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void splitText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("one") << "a" << QStringList{"a"};
+        QTest::newRow("adjacent separators") << "a,,b" << QStringList{"a", "", "b"};
+        QTest::newRow("trailing separator") << "a,b," << QStringList{"a", "b"};
+        QTest::newRow("leading separator") << ",a" << QStringList{"", "a"};
+    }
+
+    void splitText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, pieces);
+        QCOMPARE(SplitText(text, QLatin1Char(',')), pieces);
+    }
+
+    void textToRect_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("rect");
+        QTest::newRow("four numbers") << "10,20,800,600" << QList<int>{10, 20, 800, 600};
+        QTest::newRow("off screen") << "-32000,-32000,800,600" << QList<int>{-32000, -32000, 800, 600};
+        QTest::newRow("two numbers") << "100,100" << QList<int>{100, 100, 0, 0};
+        QTest::newRow("words") << "a,5,big,7" << QList<int>{0, 5, 0, 7};
+        QTest::newRow("empty") << "" << QList<int>{0, 0, 0, 0};
+    }
+
+    void textToRect()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, rect);
+        const TextRect r = TextToRect(text);
+        QCOMPARE((QList<int>{r.Left, r.Top, r.Right, r.Bottom}), rect);
+        QCOMPARE(GetArrayItem({QStringLiteral("x")}, 1), QString());
+        QCOMPARE(GetArrayItem({QStringLiteral("x")}, -1), QString());
+    }
+
+    void rectRoundTrip()
+    {
+        QCOMPARE(RectToText({-5, 7, 1242, 752}), QStringLiteral("-5,7,1242,752"));
+        const TextRect r = TextToRect(RectToText({-5, 7, 1242, 752}));
+        QCOMPARE((QList<int>{r.Left, r.Top, r.Right, r.Bottom}), (QList<int>{-5, 7, 1242, 752}));
+    }
+
+    void sshClientDefaults()
+    {
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral(".putty/sessions/Default%20Settings"));
+
+        // Missing folder and file: both are made.
+        QVERIFY(SetSSHClientDefaults(home.path()));
+        QCOMPARE(QFile(file).exists(), true);
+
+        // Existing values are replaced, other lines kept in their order.
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("HostName=\nWarnOnClose=1\nTerminalType=xterm\nBeep=1\nFontQuality=0\nBeepInd=0\n");
+        }
+        QVERIFY(SetSSHClientDefaults(home.path()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("HostName=\nWarnOnClose=0\nTerminalType=xterm\nBeep=0\nFontQuality=3\nBeepInd=0\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextUtil)
+#include "tst_textUtil.moc"

@@ -1,0 +1,170 @@
+#include "DialogTestHost.h"
+
+#include "widgets/ImageButton.h"
+#include "dialogs/OptionsDialog.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+const QString kName = QStringLiteral("tree.font.name");
+const QString kSize = QStringLiteral("tree.font.size");
+
+// The face the sample starts in when no tree font is stored.
+QString designFace()
+{
+    return QFontDatabase::hasFamily(QStringLiteral("Tahoma")) ? QStringLiteral("Tahoma")
+                                                               : QApplication::font().family();
+}
+
+// Answers the next font dialog with `font`, or cancels it after picking it.
+void answerFontDialog(const QFont& font, bool confirm)
+{
+    QTimer::singleShot(0, [=] {
+        auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        chooser->setCurrentFont(font);
+        if (confirm)
+            static_cast<QDialog*>(chooser)->accept();
+        else
+            static_cast<QDialog*>(chooser)->reject();
+    });
+}
+
+} // namespace
+
+class TestOptionsDialog : public QObject {
+    Q_OBJECT
+
+private:
+    static OptionsDialog* open(DialogHost& host)
+    {
+        OptionsDialog* dialog = OptionsDialog::ShowOptions(host);
+        if (!QTest::qWaitForWindowExposed(dialog))
+            qWarning("options dialog not exposed");
+        return dialog;
+    }
+    static QLineEdit* sample(QWidget* dialog)
+    {
+        return dialog->findChild<QLineEdit*>(QStringLiteral("edtTreeFont"));
+    }
+    static void click(QWidget* dialog, const char* name)
+    {
+        QTest::mouseClick(dialog->findChild<QWidget*>(QLatin1String(name)), Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void storedFontIsShownAndSaved_data()
+    {
+        QTest::addColumn<QString>("storedName"); // "-": not stored
+        QTest::addColumn<QString>("storedSize");
+        QTest::addColumn<QString>("face"); // empty: the design face
+        QTest::addColumn<int>("size");
+
+        QTest::newRow("nothing stored") << "-" << "-" << "" << 9;
+        QTest::newRow("stored font") << "DejaVu Serif" << "12" << "DejaVu Serif" << 12;
+        QTest::newRow("size that is no number") << "DejaVu Serif" << "big" << "DejaVu Serif" << 9;
+        QTest::newRow("size of zero") << "DejaVu Serif" << "0" << "DejaVu Serif" << 9;
+        QTest::newRow("empty name keeps the design face") << "" << "14" << "" << 14;
+    }
+    void storedFontIsShownAndSaved()
+    {
+        QFETCH(QString, storedName);
+        QFETCH(QString, storedSize);
+        QFETCH(QString, face);
+        QFETCH(int, size);
+        if (face.isEmpty())
+            face = designFace();
+
+        TDialogTestHost host;
+        if (storedName != QLatin1String("-"))
+            host.PutConfig(QString(), kName, storedName);
+        if (storedSize != QLatin1String("-"))
+            host.PutConfig(QString(), kSize, storedSize);
+        QPointer<OptionsDialog> dialog = open(host);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Tool Options"));
+        QCOMPARE(dialog->parentWidget(), host.HostWindow());
+        QCOMPARE(sample(dialog)->text(), QStringLiteral("ABCDabcd가나다라1234#$#$"));
+        auto* fontButton = dialog->findChild<ImageButton*>(QStringLiteral("btnTreeFont"));
+        QVERIFY(fontButton);
+        QCOMPARE(fontButton->toolTip(), QStringLiteral("Select Font..."));
+        QVERIFY(!fontButton->Picture().isNull());
+        QCOMPARE(sample(dialog)->font().family(), face);
+        QCOMPARE(sample(dialog)->font().pointSize(), size);
+
+        click(dialog, "btnOk");
+        QCOMPARE(host.config.value({QString(), kName}), face);
+        QCOMPARE(host.config.value({QString(), kSize}), QString::number(size));
+        QCOMPARE(host.loadOptionsCalls, 1);
+        flushDeletes();
+        QVERIFY(dialog.isNull());
+        QVERIFY(!OptionsDialog::Current());
+    }
+
+    // Style and effects show in the sample but only face and size are stored.
+    void chosenFontSavesFaceAndSizeOnly()
+    {
+        TDialogTestHost host;
+        QPointer<OptionsDialog> dialog = open(host);
+        QFont chosen(QStringLiteral("DejaVu Serif"), 14);
+        chosen.setBold(true);
+        chosen.setUnderline(true);
+        answerFontDialog(chosen, true);
+        click(dialog, "btnTreeFont");
+        QCOMPARE(sample(dialog)->font().family(), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(sample(dialog)->font().pointSize(), 14);
+        QVERIFY(sample(dialog)->font().bold());
+
+        click(dialog, "btnOk");
+        QCOMPARE(host.config.size(), 2);
+        QCOMPARE(host.config.value({QString(), kName}), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(host.config.value({QString(), kSize}), QStringLiteral("14"));
+        QCOMPARE(host.loadOptionsCalls, 1);
+    }
+
+    void cancelWritesNothing()
+    {
+        TDialogTestHost host;
+        QPointer<OptionsDialog> dialog = open(host);
+        const QFont before = sample(dialog)->font();
+        answerFontDialog(QFont(QStringLiteral("DejaVu Serif"), 20), false);
+        click(dialog, "btnTreeFont");
+        QCOMPARE(sample(dialog)->font(), before);
+
+        answerFontDialog(QFont(QStringLiteral("DejaVu Serif"), 20), true);
+        click(dialog, "btnTreeFont");
+        click(dialog, "btnCancel");
+        flushDeletes();
+        QVERIFY(dialog.isNull());
+        QVERIFY(host.config.isEmpty());
+        QCOMPARE(host.loadOptionsCalls, 0);
+    }
+
+    void openingAgainRaisesTheOpenDialog()
+    {
+        TDialogTestHost host;
+        QPointer<OptionsDialog> first = open(host);
+        sample(first)->setText(QStringLiteral("typed"));
+        QPointer<OptionsDialog> second = open(host);
+        flushDeletes();
+        QCOMPARE(second.data(), first.data());
+        QCOMPARE(OptionsDialog::Current(), first.data());
+        QCOMPARE(sample(first)->text(), QStringLiteral("typed"));
+        QCOMPARE(host.HostWindow()->findChildren<OptionsDialog*>().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestOptionsDialog)
+#include "tst_optionsDialog.moc"

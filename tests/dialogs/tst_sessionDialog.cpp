@@ -1,0 +1,551 @@
+#include "DialogTestHost.h"
+
+#include "widgets/ImageButton.h"
+#include "dialogs/SessionDialog.h"
+#include "catalog/SessionRecord.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace korvane;
+using namespace korvane::test;
+
+namespace {
+
+const QString kFolder = QStringLiteral("5a0c8a52-4f0e-4d43-9d6e-0b1f2d3c4e5f");
+
+// A session record in the order the dialog writes it.
+QString sessionRecord(const QString& sid, const QStringList& values)
+{
+    static const QStringList names = {QStringLiteral("svnm"),   QStringLiteral("svip"),     QStringLiteral("svport"),
+                                      QStringLiteral("userid"), QStringLiteral("password"), QStringLiteral("script"),
+                                      QStringLiteral("stype"),  QStringLiteral("keytype")};
+    QList<catalog::JsonMember> members = {{QStringLiteral("cid"), kFolder}, {QStringLiteral("sid"), sid}};
+    for (int i = 0; i < values.size(); ++i)
+        members.append({names.at(i), values.at(i)});
+    return catalog::WriteJSONRecord(members);
+}
+
+// Answers the next key file chooser with `file`, or cancels it when `file` is empty.
+void answerKeyFileChooser(const QString& file, QString* title, QString* directory, QStringList* filters = nullptr)
+{
+    QTimer::singleShot(0, [=] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser)
+            return;
+        *title = chooser->windowTitle();
+        *directory = chooser->directory().absolutePath();
+        if (filters)
+            *filters = chooser->nameFilters();
+        if (file.isEmpty()) {
+            chooser->reject();
+            return;
+        }
+        chooser->selectFile(file);
+        static_cast<QDialog*>(chooser)->accept(); // QFileDialog hides accept()
+    });
+}
+
+} // namespace
+
+class TestSessionDialog : public QObject {
+    Q_OBJECT
+
+private:
+    SessionDialog* open(DialogHost& host, const QString& record = QString())
+    {
+        auto* dialog = new SessionDialog(host);
+        if (record.isEmpty())
+            dialog->SetCID(kFolder);
+        else
+            dialog->SetSData(record);
+        dialog->show();
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog))
+            qWarning("session dialog not active");
+        return dialog;
+    }
+    template <class T> static T* child(QWidget* dialog, const char* name)
+    {
+        T* widget = dialog->findChild<T*>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    static QLineEdit* edit(QWidget* dialog, const char* name) { return child<QLineEdit>(dialog, name); }
+    static void clickOk(QWidget* dialog) { QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton); }
+    static void pickServerType(QWidget* dialog, int index)
+    {
+        auto* box = child<QComboBox>(dialog, "cbxServerType");
+        box->setFocus();
+        QTest::keyClick(box, index > box->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(box->currentIndex(), index);
+    }
+    // The one session row's record text.
+    static QString savedRecord(TDialogTestHost& host)
+    {
+        const QStringList rows = host.sessions();
+        if (rows.size() != 1)
+            return QStringLiteral("%1 rows").arg(rows.size());
+        return rows.first().section(QLatin1Char('|'), 2);
+    }
+
+private Q_SLOTS:
+    void layout()
+    {
+        TDialogTestHost host;
+        QPointer<SessionDialog> dialog = open(host);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Session Information"));
+        QCOMPARE(dialog->parentWidget(), host.HostWindow());
+        auto* pages = child<QTabWidget>(dialog, "pgcMain");
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("tsLogin"));
+        QVERIFY(!pages->isTabVisible(1));
+        QVERIFY(!pages->isTabVisible(2));
+        QCOMPARE(child<QLabel>(dialog, "Label2")->text(), QStringLiteral("리눅스만 사용가능한 옵션입니다."));
+        QCOMPARE(child<QLabel>(dialog, "Label3")->text(), QStringLiteral("마지막 라인에 /bin/bash 를 넣으세요."));
+        auto* show = child<ImageButton>(dialog, "btnShowPassword");
+        auto* keyFile = child<ImageButton>(dialog, "btnPPK");
+        QCOMPARE(show->toolTip(), QStringLiteral("Show Password"));
+        QCOMPARE(keyFile->toolTip(), QStringLiteral("Putty Private Key File"));
+        QVERIFY(!show->Picture().isNull());
+        QVERIFY(!keyFile->Picture().isNull());
+        QCOMPARE(keyFile->geometry(), show->geometry());
+        QVERIFY(show->isVisible());
+        QVERIFY(!keyFile->isVisible());
+        QCOMPARE(edit(dialog, "edtServerName")->maxLength(), 255);
+
+        // Tab order of the login page.
+        QStringList order;
+        QWidget* widget = child<QComboBox>(dialog, "cbxServerType");
+        for (int i = 0; i < 7; ++i, widget = widget->nextInFocusChain()) {
+            while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(dialog))
+                widget = widget->nextInFocusChain();
+            order << widget->objectName();
+        }
+        QCOMPARE(order, (QStringList{"cbxServerType", "edtServerName", "edtIP", "edtPort", "edtUserId", "edtPassword",
+                                     "rbKeyPassword"}));
+    }
+
+    // Changing nothing but name and address gives the defaults of a new SSH session.
+    void newSessionDefaults()
+    {
+        TDialogTestHost host;
+        QPointer<SessionDialog> dialog = open(host);
+        QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral(" web 1 "));
+        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.1\t"));
+        clickOk(dialog);
+
+        const QString sid = dialog->SID();
+        QCOMPARE(sid.size(), 36);
+        QCOMPARE(sid, sid.toLower());
+        QCOMPARE(host.sessions().value(0).section(QLatin1Char('|'), 0, 1), sid + QLatin1Char('|') + kFolder);
+        QCOMPARE(savedRecord(host),
+                 sessionRecord(sid, {"web 1", "10.0.0.1", "22", "", "", "", "ssh", "password"}));
+        QCOMPARE(host.loadSessionListCalls, 1);
+        QCOMPARE(host.selectedKeys, QStringList{sid});
+        QVERIFY(host.messages.isEmpty());
+        flushDeletes();
+        QVERIFY(dialog.isNull());
+        QVERIFY(!SessionDialog::Current());
+    }
+
+    void typedValuesAreTrimmed()
+    {
+        TDialogTestHost host;
+        QPointer<SessionDialog> dialog = open(host);
+        commitText(edit(dialog, "edtServerName"), QStringLiteral("  운영 서버 "));
+        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral(" db.example "));
+        edit(dialog, "edtPort")->clear();
+        QTest::keyClicks(edit(dialog, "edtPort"), QStringLiteral("65a5b3x59")); // digits only, five at most
+        QTest::keyClicks(edit(dialog, "edtUserId"), QStringLiteral(" root "));
+        QTest::keyClicks(edit(dialog, "edtPassword"), QStringLiteral("  s3\"c/r\\et  "));
+        clickOk(dialog);
+
+        // Korean stays literal; quote, solidus and backslash are escaped.
+        QCOMPARE(savedRecord(host),
+                 sessionRecord(dialog->SID(),
+                               {"운영 서버", "db.example", "65535", "root", "s3\"c/r\\et", "", "ssh", "password"}));
+        QVERIFY(savedRecord(host).contains(QStringLiteral("\"svnm\":\"운영 서버\"")));
+        QVERIFY(savedRecord(host).contains(QStringLiteral("\"password\":\"s3\\\"c\\/r\\\\et\"")));
+    }
+
+    void requiredValues_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focused");
+
+        const QString nameMessage = QStringLiteral("Please input \"Server Name\"");
+        const QString addressMessage = QStringLiteral("Please input \"IP or Domain\"");
+        QTest::newRow("both missing: name first") << "" << "" << nameMessage << "edtServerName";
+        QTest::newRow("blank name") << "   " << "10.0.0.1" << nameMessage << "edtServerName";
+        QTest::newRow("missing address") << "web" << "" << addressMessage << "edtIP";
+        QTest::newRow("blank address") << "web" << "  " << addressMessage << "edtIP";
+    }
+    void requiredValues()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(QString, message);
+        QFETCH(QString, focused);
+
+        TDialogTestHost host;
+        QPointer<SessionDialog> dialog = open(host);
+        QTest::keyClicks(edit(dialog, "edtServerName"), name);
+        QTest::keyClicks(edit(dialog, "edtIP"), address);
+        edit(dialog, "edtUserId")->setFocus();
+        clickOk(dialog);
+
+        QCOMPARE(host.messages.size(), 1);
+        QCOMPARE(host.messages.first().text, message);
+        QCOMPARE(host.messages.first().icon, QMessageBox::Warning);
+        QCOMPARE(host.messages.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(dialog->focusWidget()->objectName(), focused);
+        flushDeletes();
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(dialog->SID().isEmpty());
+        QVERIFY(host.sessions().isEmpty());
+        QCOMPARE(host.loadSessionListCalls, 0);
+    }
+
+    // Enter in any box is OK: it saves when the values are complete, and
+    // otherwise says what is missing, as OK does.
+    void enterActsAsOk_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message"); // empty: saved
+        QTest::newRow("password") << "edtPassword" << int(Qt::Key_Return) << "web" << QString();
+        QTest::newRow("server name") << "edtServerName" << int(Qt::Key_Return) << "web" << QString();
+        QTest::newRow("address, keypad Enter") << "edtIP" << int(Qt::Key_Enter) << "web" << QString();
+        QTest::newRow("port") << "edtPort" << int(Qt::Key_Return) << "web" << QString();
+        QTest::newRow("user") << "edtUserId" << int(Qt::Key_Return) << "web" << QString();
+        QTest::newRow("name missing") << "edtUserId" << int(Qt::Key_Return) << ""
+                                      << QStringLiteral("Please input \"Server Name\"");
+    }
+    void enterActsAsOk()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, key);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        TDialogTestHost host;
+        QPointer<SessionDialog> dialog = open(host);
+        QTest::keyClicks(edit(dialog, "edtServerName"), name);
+        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.1"));
+        QTest::keyClicks(edit(dialog, "edtPassword"), QStringLiteral("pw"));
+        QLineEdit* target = edit(dialog, box.toLatin1().constData());
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key));
+
+        if (message.isEmpty()) {
+            QVERIFY(host.messages.isEmpty());
+            QCOMPARE(savedRecord(host), sessionRecord(dialog->SID(), {"web", "10.0.0.1", "22", "", "pw", "", "ssh",
+                                                                      "password"}));
+            flushDeletes();
+            QVERIFY(dialog.isNull());
+        } else {
+            QCOMPARE(host.messages.size(), 1);
+            QCOMPARE(host.messages.first().text, message);
+            QVERIFY(host.sessions().isEmpty());
+            flushDeletes();
+            QVERIFY(dialog && dialog->isVisible());
+        }
+    }
+
+    // Only real ports are saved; an empty port stands for the type's default.
+    void portRange_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("65536") << "65536" << false;
+        QTest::newRow("99999") << "99999" << false;
+        QTest::newRow("00000") << "00000" << false;
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("65535") << "65535" << true;
+        QTest::newRow("empty") << "" << true;
+    }
+    void portRange()
+    {
+        QFETCH(QString, port);
+        QFETCH(bool, saves);
+        TDialogTestHost host;
+        QPointer<SessionDialog> dialog = open(host);
+        QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral("web"));
+        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.1"));
+        edit(dialog, "edtPort")->clear();
+        QTest::keyClicks(edit(dialog, "edtPort"), port);
+        edit(dialog, "edtUserId")->setFocus();
+        clickOk(dialog);
+        if (saves) {
+            QVERIFY(host.messages.isEmpty());
+            QCOMPARE(savedRecord(host),
+                     sessionRecord(dialog->SID(), {"web", "10.0.0.1", port, "", "", "", "ssh", "password"}));
+        } else {
+            QCOMPARE(host.messages.size(), 1);
+            QCOMPARE(host.messages.first().text, QStringLiteral("\"Port\" must be a number from 1 to 65535"));
+            QCOMPARE(host.messages.first().icon, QMessageBox::Warning);
+            QCOMPARE(dialog->focusWidget()->objectName(), QStringLiteral("edtPort"));
+            QVERIFY(host.sessions().isEmpty());
+        }
+    }
+
+    void portArrows_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("arrow");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("up") << "22" << "UpDown1Up" << "23";
+        QTest::newRow("down") << "22" << "UpDown1Down" << "21";
+        QTest::newRow("up stops at 65535") << "65535" << "UpDown1Up" << "65535";
+        QTest::newRow("up on a port beyond range") << "99999" << "UpDown1Up" << "65535";
+        QTest::newRow("down stops at 1") << "1" << "UpDown1Down" << "1";
+        QTest::newRow("down on 0") << "0" << "UpDown1Down" << "1";
+        QTest::newRow("up on empty") << "" << "UpDown1Up" << "1";
+        QTest::newRow("down on empty") << "" << "UpDown1Down" << "1";
+        QTest::newRow("leading zeros") << "0080" << "UpDown1Up" << "81";
+    }
+    void portArrows()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, arrow);
+        QFETCH(QString, result);
+        TDialogTestHost host;
+        QPointer<SessionDialog> dialog = open(host);
+        edit(dialog, "edtPort")->clear();
+        QTest::keyClicks(edit(dialog, "edtPort"), port);
+        QCOMPARE(edit(dialog, "edtPort")->text(), port);
+        QTest::mouseClick(child<QToolButton>(dialog, arrow.toLatin1().constData()), Qt::LeftButton);
+        QCOMPARE(edit(dialog, "edtPort")->text(), result);
+    }
+
+    // A default port follows the server type, a chosen one stays;
+    // Remote Desktop allows password login only.
+    void serverTypeSetsPortAndMode()
+    {
+        TDialogTestHost host;
+        QPointer<SessionDialog> dialog = open(host);
+        auto* password = child<QRadioButton>(dialog, "rbKeyPassword");
+        auto* keyFile = child<QRadioButton>(dialog, "rbKeyPPK");
+        QTest::mouseClick(keyFile, Qt::LeftButton);
+        QVERIFY(keyFile->isChecked());
+        edit(dialog, "edtPort")->setText(QStringLiteral("2222"));
+
+        pickServerType(dialog, 1);
+        QCOMPARE(edit(dialog, "edtPort")->text(), QStringLiteral("2222"));
+        pickServerType(dialog, 0);
+        QCOMPARE(edit(dialog, "edtPort")->text(), QStringLiteral("2222"));
+        edit(dialog, "edtPort")->setText(QStringLiteral("22"));
+        pickServerType(dialog, 1);
+        QCOMPARE(edit(dialog, "edtPort")->text(), QStringLiteral("3389"));
+        QVERIFY(password->isChecked());
+        QVERIFY(!password->isEnabled());
+        QVERIFY(!keyFile->isEnabled());
+        QVERIFY(edit(dialog, "edtPassword")->isEnabled());
+        QVERIFY(child<QWidget>(dialog, "btnShowPassword")->isVisible());
+        QVERIFY(!child<QWidget>(dialog, "btnPPK")->isVisible());
+
+        edit(dialog, "edtPort")->clear();
+        pickServerType(dialog, 0);
+        QCOMPARE(edit(dialog, "edtPort")->text(), QStringLiteral("22"));
+        QVERIFY(password->isEnabled());
+        QVERIFY(keyFile->isEnabled());
+
+        pickServerType(dialog, 1);
+        QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral("desk"));
+        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.2"));
+        QTest::keyClicks(edit(dialog, "edtPassword"), QStringLiteral("pw"));
+        clickOk(dialog);
+        QCOMPARE(savedRecord(host),
+                 sessionRecord(dialog->SID(), {"desk", "10.0.0.2", "3389", "", "pw", "", "rdp", "password"}));
+    }
+
+    void passwordModes()
+    {
+        TDialogTestHost host;
+        QPointer<SessionDialog> dialog = open(host);
+        QLineEdit* password = edit(dialog, "edtPassword");
+        QWidget* show = child<QWidget>(dialog, "btnShowPassword");
+        QTest::keyClicks(password, QStringLiteral("secret"));
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(password->displayText(), QStringLiteral("******"));
+
+        // Show Password acts when the button goes down and toggles.
+        QTest::mousePress(show, Qt::LeftButton);
+        QCOMPARE(password->echoMode(), QLineEdit::Normal);
+        QTest::mouseRelease(show, Qt::LeftButton);
+        QCOMPARE(password->echoMode(), QLineEdit::Normal);
+        QTest::mouseClick(show, Qt::LeftButton);
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(show, Qt::LeftButton);
+        QCOMPARE(password->echoMode(), QLineEdit::Normal);
+
+        // Key mode: the box is the chooser's, unmasked, labelled for the key file, and starts empty.
+        auto* label = child<QLabel>(dialog, "edtPasswordLabel");
+        QCOMPARE(label->text(), QStringLiteral("Password"));
+        QTest::mouseClick(child<QRadioButton>(dialog, "rbKeyPPK"), Qt::LeftButton);
+        QVERIFY(password->text().isEmpty());
+        QVERIFY(!password->isEnabled());
+        QVERIFY(!show->isVisible());
+        QVERIFY(child<QWidget>(dialog, "btnPPK")->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("Key File"));
+        QCOMPARE(label->geometry().right() + 1 + 3, password->x()); // still right before the box
+        password->setText(QStringLiteral("id_lab.ppk")); // as the chooser fills it
+
+        // Back in Password mode the typed password is back, masked again; the key file waits.
+        QTest::mouseClick(child<QRadioButton>(dialog, "rbKeyPassword"), Qt::LeftButton);
+        QCOMPARE(password->text(), QStringLiteral("secret"));
+        QVERIFY(password->isEnabled());
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QVERIFY(show->isVisible());
+        QVERIFY(!child<QWidget>(dialog, "btnPPK")->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("Password"));
+        QTest::mouseClick(child<QRadioButton>(dialog, "rbKeyPPK"), Qt::LeftButton);
+        QCOMPARE(password->text(), QStringLiteral("id_lab.ppk"));
+
+        // Remote Desktop takes the password; saving keeps only the value of the mode shown.
+        pickServerType(dialog, 1);
+        QCOMPARE(password->text(), QStringLiteral("secret"));
+        QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral("desk"));
+        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.2"));
+        clickOk(dialog);
+        QCOMPARE(savedRecord(host),
+                 sessionRecord(dialog->SID(), {"desk", "10.0.0.2", "3389", "", "secret", "", "rdp", "password"}));
+    }
+
+    void keyFileChooser_data()
+    {
+        QTest::addColumn<QString>("folder"); // below the session file's folder
+        QTest::addColumn<bool>("bareName");
+        QTest::newRow("in the key folder") << "key" << true;
+        QTest::newRow("key folder spelt in another case") << "Key" << false;
+        QTest::newRow("below the key folder") << "key/old" << false;
+        QTest::newRow("beside the session file") << "" << false;
+    }
+    void keyFileChooser()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, bareName);
+        TDialogTestHost host;
+        const QDir base(host.folder());
+        QVERIFY(base.mkpath(QStringLiteral("key")));
+        QVERIFY(base.mkpath(folder.isEmpty() ? QStringLiteral(".") : folder));
+        const QString file = QDir::cleanPath(base.filePath(folder + QStringLiteral("/id_lab.ppk")));
+        QFile key(file);
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.close();
+
+        QPointer<SessionDialog> dialog = open(host);
+        QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral("web"));
+        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.1"));
+        QTest::mouseClick(child<QRadioButton>(dialog, "rbKeyPPK"), Qt::LeftButton);
+
+        // A cancelled choice changes nothing.
+        QString title;
+        QString directory;
+        QStringList filters;
+        answerKeyFileChooser(QString(), &title, &directory, &filters);
+        QTest::mouseClick(child<QWidget>(dialog, "btnPPK"), Qt::LeftButton);
+        QCOMPARE(title, QStringLiteral("Select Private Key File"));
+        // Keys of other formats can be chosen too: PuTTY says itself when it cannot read one.
+        QCOMPARE(filters, (QStringList{QStringLiteral("Putty Private Key Files (*.ppk)"), QStringLiteral("All Files (*)")}));
+        QCOMPARE(directory, base.filePath(QStringLiteral("key")));
+        QVERIFY(edit(dialog, "edtPassword")->text().isEmpty());
+
+        answerKeyFileChooser(file, &title, &directory);
+        QTest::mouseClick(child<QWidget>(dialog, "btnPPK"), Qt::LeftButton);
+        const QString stored = bareName ? QStringLiteral("id_lab.ppk") : file;
+        QCOMPARE(edit(dialog, "edtPassword")->text(), stored);
+        clickOk(dialog);
+        QCOMPARE(savedRecord(host),
+                 sessionRecord(dialog->SID(), {"web", "10.0.0.1", "22", "", stored, "", "ssh", "ppk"}));
+        QCOMPARE(catalog::ResolveKeyFile(host.DBFile(), stored), file);
+    }
+
+    // What the dialog shows for a stored record, and that saving it unchanged
+    // writes the same text back: nothing of a session is lost by opening it.
+    void modifyRoundTrip_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("keyMode");
+        QTest::addColumn<bool>("modeLocked");
+        QTest::addColumn<QString>("saved"); // empty: the same as the record
+
+        const QString sid = QStringLiteral("0d4c1a7e-9b3f-4e21-8a6d-7c5b4a3e2f10");
+        QTest::newRow("ssh with password and Korean name")
+            << sessionRecord(sid, {"운영 서버", "10.0.0.1", "2222", "root", "p\"w", "", "ssh", "password"}) << "2222"
+            << false << false << QString();
+        QTest::newRow("ssh with key file and a two-line script")
+            << sessionRecord(sid, {"web", "h.example", "22", "u", "id.ppk", "cd /tmp\r\n/bin/bash", "ssh", "ppk"})
+            << "22" << true << false << QString();
+        QTest::newRow("rdp keeps its own port")
+            << sessionRecord(sid, {"desk", "10.0.0.2", "3390", "admin", "pw", "", "rdp", "password"}) << "3390"
+            << false << true << QString();
+        QTest::newRow("missing key type opens in password mode")
+            << sessionRecord(sid, {"web", "h", "22", "u", "pw", "", "ssh"}) << "22" << false << false
+            << sessionRecord(sid, {"web", "h", "22", "u", "pw", "", "ssh", "password"});
+        QTest::newRow("unknown key type opens in password mode")
+            << sessionRecord(sid, {"web", "h", "22", "u", "pw", "", "ssh", "otp"}) << "22" << false << false
+            << sessionRecord(sid, {"web", "h", "22", "u", "pw", "", "ssh", "password"});
+        QTest::newRow("missing type and empty port")
+            << sessionRecord(sid, {"web", "h", "", "u", "pw", ""}) << "" << false << false
+            << sessionRecord(sid, {"web", "h", "", "u", "pw", "", "ssh", "password"});
+    }
+    void modifyRoundTrip()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, port);
+        QFETCH(bool, keyMode);
+        QFETCH(bool, modeLocked);
+        QFETCH(QString, saved);
+
+        TDialogTestHost host;
+        const QString sid = catalog::GetJSONValue(record, QStringLiteral("sid"));
+        host.SessionDB().AddSession(kFolder, sid, record);
+        QPointer<SessionDialog> dialog = open(host, record);
+        QCOMPARE(dialog->CID(), kFolder);
+        QCOMPARE(dialog->SID(), sid);
+        QCOMPARE(edit(dialog, "edtServerName")->text(), catalog::GetJSONValue(record, QStringLiteral("svnm")));
+        QCOMPARE(edit(dialog, "edtPort")->text(), port);
+        QCOMPARE(edit(dialog, "edtPassword")->text(), catalog::GetJSONValue(record, QStringLiteral("password")));
+        QCOMPARE(child<QRadioButton>(dialog, "rbKeyPPK")->isChecked(), keyMode);
+        QCOMPARE(edit(dialog, "edtPassword")->echoMode(), keyMode ? QLineEdit::Normal : QLineEdit::Password);
+        QCOMPARE(child<QRadioButton>(dialog, "rbKeyPassword")->isEnabled(), !modeLocked);
+
+        clickOk(dialog);
+        QCOMPARE(savedRecord(host), saved.isEmpty() ? record : saved);
+        QCOMPARE(host.sessions().value(0).section(QLatin1Char('|'), 0, 1), sid + QLatin1Char('|') + kFolder);
+    }
+
+    void secondDialogReplacesFirst()
+    {
+        TDialogTestHost host;
+        QPointer<SessionDialog> first = open(host);
+        QPointer<SessionDialog> second = open(host);
+        flushDeletes();
+        QVERIFY(first.isNull());
+        QCOMPARE(SessionDialog::Current(), second.data());
+        QTest::mouseClick(child<QPushButton>(second, "btnCancel"), Qt::LeftButton);
+        flushDeletes();
+        QVERIFY(second.isNull());
+        QVERIFY(host.sessions().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSessionDialog)
+#include "tst_sessionDialog.moc"

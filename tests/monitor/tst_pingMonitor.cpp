@@ -1,0 +1,103 @@
+// The reachability monitor in the real main window: sessions on loopback show
+// the answered pictures within a round, also inside a closed folder.
+
+#include "app/MainWindow.h"
+#include "catalog/SessionRecord.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace korvane;
+
+namespace {
+
+const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
+
+QString sessionRecord(const QString& sid, const QString& name, const QString& svip, const QString& type)
+{
+    return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+                                   {QStringLiteral("sid"), sid},
+                                   {QStringLiteral("svnm"), name},
+                                   {QStringLiteral("svip"), svip},
+                                   {QStringLiteral("svport"), QStringLiteral("22")},
+                                   {QStringLiteral("userid"), QStringLiteral("admin")},
+                                   {QStringLiteral("password"), QString()},
+                                   {QStringLiteral("script"), QString()},
+                                   {QStringLiteral("stype"), type},
+                                   {QStringLiteral("keytype"), QStringLiteral("password")}});
+}
+
+SessionTreeItem* node(QTreeWidget* tree, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : static_cast<SessionTreeItem*>(found.constFirst());
+}
+
+} // namespace
+
+class TestPingMonitor : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void loopbackSessionsShowAnswered()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("catalogue.dat"));
+        {
+            catalog::SessionStore db(kCipher);
+            db.SetDBFile(file);
+            db.AddGroup(QStringLiteral("f-a"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+                                                                      {QStringLiteral("cname"), QStringLiteral("servers")},
+                                                                      {QStringLiteral("expand"), QString()}}));
+            db.AddSession(QStringLiteral("f-a"), QStringLiteral("s1"),
+                          sessionRecord(QStringLiteral("s1"), QStringLiteral("web"), QStringLiteral("127.0.0.1"), QStringLiteral("ssh")));
+            db.AddSession(QStringLiteral("f-a"), QStringLiteral("s2"),
+                          sessionRecord(QStringLiteral("s2"), QStringLiteral("dc"), QStringLiteral("::1"), QStringLiteral("rdp")));
+            // Would read as an option of the ping program, which then exits 0.
+            db.AddSession(QStringLiteral("f-a"), QStringLiteral("s3"),
+                          sessionRecord(QStringLiteral("s3"), QStringLiteral("odd"), QStringLiteral("-V"), QStringLiteral("ssh")));
+        }
+        QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                               QStringLiteral("/Quorlan/Korvane/Default.conf"),
+                           QSettings::IniFormat);
+        settings.setValue(QStringLiteral("db"), file);
+        settings.setValue(QStringLiteral("f-a/expand"), QStringLiteral("0"));  // a closed folder
+        settings.sync();
+
+        MainWindow window(QStringLiteral("Default"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTreeWidget* tree = window.SessionTree();
+        SessionTreeItem* web = node(tree, QStringLiteral("web"));
+        SessionTreeItem* dc = node(tree, QStringLiteral("dc"));
+        SessionTreeItem* odd = node(tree, QStringLiteral("odd"));
+        QVERIFY(web && dc && odd);
+        QVERIFY(!web->parent()->isExpanded());
+
+        // One round: 4 nodes at 150 ms each plus three quick pings.
+        QTRY_COMPARE_WITH_TIMEOUT(dc->ImageIndex(), int(imgRDPAnswered), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(web->ImageIndex(), int(imgSSHAnswered), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.CurrentItem(), odd, 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentItem() != odd, 4000);
+        QCOMPARE(odd->ImageIndex(), int(imgSSH));
+
+        // The answer shows in the picture, not only in the index.
+        QVERIFY(web->icon(0).pixmap(18, 18).toImage() != TreeImage(imgSSH).pixmap(18, 18).toImage());
+
+        // A rebuild keeps the answers until the next ping.
+        window.LoadSessionList();
+        QCOMPARE(node(tree, QStringLiteral("web"))->ImageIndex(), int(imgSSHAnswered));
+        QCOMPARE(node(tree, QStringLiteral("dc"))->ImageIndex(), int(imgRDPAnswered));
+        QVERIFY(window.PingTimer()->isActive());
+    }
+};
+
+QTEST_MAIN(TestPingMonitor)
+#include "tst_pingMonitor.moc"

@@ -1,0 +1,134 @@
+#include "views/SessionTreeItem.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <array>
+
+namespace korvane {
+
+namespace {
+
+QPixmap drawFolder(bool open)
+{
+    QPixmap pixmap(18, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor back(214, 170, 76);
+    const QColor front(240, 200, 104);
+    p.setPen(Qt::NoPen);
+    p.setBrush(back);
+    QPainterPath tab;
+    tab.moveTo(1.5, 4);
+    tab.lineTo(6.5, 4);
+    tab.lineTo(8.5, 6);
+    tab.lineTo(16.5, 6);
+    tab.lineTo(16.5, 15);
+    tab.lineTo(1.5, 15);
+    tab.closeSubpath();
+    p.drawPath(tab);
+    p.setBrush(front);
+    if (open) {
+        QPainterPath lid;
+        lid.moveTo(3.5, 8);
+        lid.lineTo(17.5, 8);
+        lid.lineTo(15.5, 15);
+        lid.lineTo(1.5, 15);
+        lid.closeSubpath();
+        p.drawPath(lid);
+    } else {
+        p.drawRoundedRect(QRectF(1.5, 7.5, 15, 7.5), 1, 1);
+    }
+    return pixmap;
+}
+
+QPixmap drawTerminal()
+{
+    QPixmap pixmap(18, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(120, 200, 140), 1.2));
+    p.setBrush(QColor(20, 26, 36));
+    p.drawRoundedRect(QRectF(1.5, 2.5, 15, 13), 2, 2);
+    p.setPen(QPen(QColor(140, 230, 160), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(4.5, 6.5), QPointF(7.5, 9), QPointF(4.5, 11.5)}));
+    p.drawLine(QPointF(9, 12), QPointF(13, 12));
+    return pixmap;
+}
+
+QPixmap drawDesktop()
+{
+    QPixmap pixmap(18, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(110, 160, 230), 1.2));
+    p.setBrush(QColor(40, 80, 150));
+    p.drawRoundedRect(QRectF(1.5, 2.5, 15, 10), 1.5, 1.5);
+    p.setPen(QPen(QColor(150, 190, 240), 1.4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(9, 12.5), QPointF(9, 15));
+    p.drawLine(QPointF(5.5, 15.5), QPointF(12.5, 15.5));
+    return pixmap;
+}
+
+// A host that answered its last ping: the same picture with a small green mark
+// in the lower right corner, so the answer can be seen in the tree.
+QPixmap markAnswered(QPixmap pixmap)
+{
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 255), 1));
+    p.setBrush(QColor(46, 184, 72));
+    p.drawEllipse(QRectF(11.5, 11.5, 6, 6));
+    return pixmap;
+}
+
+} // namespace
+
+QIcon TreeImage(int index)
+{
+    static const std::array<QIcon, 8> images = [] {
+        std::array<QIcon, 8> list;
+        list[imgFolderClosed] = QIcon(drawFolder(false));
+        list[imgFolderOpen] = QIcon(drawFolder(true));
+        list[imgSSH] = QIcon(drawTerminal());
+        list[imgRDP] = QIcon(drawDesktop());
+        list[imgSSHAnswered] = QIcon(markAnswered(drawTerminal()));
+        list[imgRDPAnswered] = QIcon(markAnswered(drawDesktop()));
+        return list;
+    }();
+    return index >= 0 && index < static_cast<int>(images.size()) ? images[static_cast<size_t>(index)] : QIcon();
+}
+
+QString MakeSessionCaption(const SessionTreeItem& SItem, const QString& ParentNM, const QString& title,
+                           QString* folderName)
+{
+    QString caption;
+    folderName->clear();
+    if (const SessionTreeItem* folder = SItem.ParentItem()) {
+        *folderName = folder->text(0);
+        caption = *folderName + QStringLiteral(" / ");
+    }
+    if (caption.isEmpty() && !ParentNM.isEmpty())
+        caption = ParentNM + QStringLiteral(" / ");
+    return caption + title + QStringLiteral(" / ") + SItem.GetString(QStringLiteral("svip"));
+}
+
+QVariant SessionTreeItem::data(int column, int role) const
+{
+    if (role == Qt::ToolTipRole && column == 0 && SessionType == catalog::RecordKind::stSession && Json()) {
+        return GetString(QStringLiteral("svnm")) + QLatin1Char(' ') + GetString(QStringLiteral("svip")) +
+               QLatin1Char('/') + GetString(QStringLiteral("svport"));
+    }
+    return QTreeWidgetItem::data(column, role);
+}
+
+void SessionTreeItem::SetImageIndex(int index)
+{
+    FImageIndex = index;
+    setIcon(0, TreeImage(index));
+}
+
+} // namespace korvane

@@ -1,0 +1,69 @@
+#include "views/TabStrip.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+
+namespace korvane {
+
+TabStrip::TabStrip(QWidget* parent) : QTabBar(parent)
+{
+    setTabsClosable(true);
+    setUsesScrollButtons(true);
+    setElideMode(Qt::ElideRight);
+    setMovable(false);
+    setExpanding(false);
+    setDrawBase(false);
+}
+
+QWidget* TabStrip::TabForm(int index) const
+{
+    return static_cast<QWidget*>(tabData(index).value<QObject*>());
+}
+
+void TabStrip::SetTabForm(int index, QWidget* form)
+{
+    setTabData(index, QVariant::fromValue<QObject*>(form));
+}
+
+int TabStrip::IndexOfForm(const QWidget* form) const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (TabForm(i) == form)
+            return i;
+    }
+    return -1;
+}
+
+QSize TabStrip::tabSizeHint(int index) const
+{
+    QSize size = QTabBar::tabSizeHint(index);
+    size.setWidth(qBound(kMinTabWidth, size.width(), kMaxTabWidth));
+    return size;
+}
+
+QSize TabStrip::minimumTabSizeHint(int index) const
+{
+    QSize size = QTabBar::minimumTabSizeHint(index);
+    size.setWidth(qBound(kMinTabWidth, size.width(), kMaxTabWidth));
+    return size;
+}
+
+void TabStrip::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        const int index = tabAt(event->position().toPoint());
+        if (index >= 0)
+            setCurrentIndex(index);
+        event->accept();
+        return;
+    }
+    QTabBar::mousePressEvent(event);
+}
+
+void TabStrip::contextMenuEvent(QContextMenuEvent* event)
+{
+    Q_EMIT TabPopupMenu(tabAt(event->pos()), event->globalPos());
+    event->accept();
+}
+
+} // namespace korvane
