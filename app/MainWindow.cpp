@@ -211,7 +211,7 @@ QAction* makeAction(QObject* parent, const char* name, const QString& caption)
 MainWindow::MainWindow(const QString& configName, QWidget* parent)
     : QMainWindow(parent), FConfig(configName),
       // Read once: every session file of this run uses the same passphrase.
-      FSessionDB(std::make_unique<catalog::SessionStore>(FConfig.CipherSetting()))
+      m_catalog(std::make_unique<catalog::Catalog>(FConfig.CipherSetting()))
 {
     setObjectName(QStringLiteral("frmPTMain"));
     PrefetchSessionKey(configName);
@@ -240,15 +240,22 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     connect(TimerPing, &QTimer::timeout, this, &MainWindow::TimerPingTimer);
     CreatePingMonitor();
 
+    connect(m_catalog.get(), &catalog::Catalog::reset, this, &MainWindow::BuildTree);
+    connect(m_catalog.get(), &catalog::Catalog::folderAdded, this, &MainWindow::CatalogFolderSaved);
+    connect(m_catalog.get(), &catalog::Catalog::folderChanged, this, &MainWindow::CatalogFolderSaved);
+    connect(m_catalog.get(), &catalog::Catalog::folderRemoved, this, &MainWindow::CatalogFolderRemoved);
+    connect(m_catalog.get(), &catalog::Catalog::sessionAdded, this, &MainWindow::CatalogSessionSaved);
+    connect(m_catalog.get(), &catalog::Catalog::sessionChanged, this, &MainWindow::CatalogSessionSaved);
+    connect(m_catalog.get(), &catalog::Catalog::sessionRemoved, this, &MainWindow::CatalogSessionRemoved);
+
     // An error while opening the last session file is reported; the window still opens.
-    RunCommand([this] {
-        FDBFile = GetConfig(QString(), QStringLiteral("db"));
-        if (!FDBFile.isEmpty() && QFileInfo::exists(FDBFile)) {
-            FSessionDB->SetDBFile(FDBFile);
-            setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(FDBFile).fileName()));
-            LoadSessionList();
-        }
-    });
+    FDBFile = GetConfig(QString(), QStringLiteral("db"));
+    if (!FDBFile.isEmpty() && QFileInfo::exists(FDBFile)) {
+        setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(FDBFile).fileName()));
+        QString error;
+        if (!m_catalog->load(FDBFile, &error))
+            ReportError(error);
+    }
     UpdateEmptyTree();
     RestorePlacement();
     RestorePanelWidths();
@@ -813,7 +820,7 @@ void MainWindow::Destroying()
     AttachTabActivation(false);
     SavePlacement();
     TimerPing->stop();
-    FSessionDB->Close();
+    m_catalog->store().Close();
 }
 
 // ---- session file commands ----
@@ -832,7 +839,7 @@ void MainWindow::ClearTree()
 
 void MainWindow::UpdateEmptyTree()
 {
-    const bool noFile = FSessionDB->DBFile().isEmpty();
+    const bool noFile = !m_catalog->isOpen();
     const bool empty = noFile || lvList->topLevelItemCount() == 0;
     lblEmptyTree->setText(noFile ? QStringLiteral("No session file is open yet. Create one to keep your servers in, "
                                                   "or open one you already have.")
@@ -857,19 +864,14 @@ void MainWindow::ac_NewDBExecute()
     const QString file = RunFileDialog(this, request);
     if (file.isEmpty())
         return;
-    RunCommand([&] {
-        // The dialog had the user confirm the overwrite; a file that cannot be
-        // deleted is opened with what it holds.
-        if (QFileInfo::exists(file))
-            QFile::remove(file);
-        // As for Open: a file that cannot be made leaves the current one in use.
-        FSessionDB->InitOtherDB(file);
-        FDBFile = file;
-        FSessionDB->SetDBFile(file);
-        SetCurrentFile(file);
-        ClearTree();
-        UpdateEmptyTree();
-    });
+    // As for Open: a file that cannot be made leaves the current one in use.
+    QString error;
+    if (!m_catalog->create(file, &error)) {
+        ReportError(error);
+        return;
+    }
+    FDBFile = file;
+    SetCurrentFile(file);
 }
 
 void MainWindow::mm_OpenDBClick()
@@ -881,23 +883,37 @@ void MainWindow::mm_OpenDBClick()
     const QString file = RunFileDialog(this, request);
     if (file.isEmpty())
         return;
-    RunCommand([&] {
-        // Checked (and a plain file encrypted) on a database object of its own:
-        // a file that cannot be opened leaves the current one in use, saves included.
-        FSessionDB->InitOtherDB(file);
+    // A file that cannot be opened leaves the current one in use, saves included.
+    QString error;
+    const bool opened = m_catalog->open(file, &error);
+    if (m_catalog->fileName() == file) {
         FDBFile = file;
-        FSessionDB->SetDBFile(file);
         SetCurrentFile(file);
-        ClearTree();
-        LoadSessionList();
-    });
+    }
+    if (!opened)
+        ReportError(error);
 }
 
 // ---- session tree ----
 
+catalog::SessionStore& MainWindow::SessionDB()
+{
+    return m_catalog->store();
+}
+
 void MainWindow::LoadSessionList()
 {
+    if (!m_catalog->isOpen())
+        return;
+    QString error;
+    if (!m_catalog->load(m_catalog->fileName(), &error))
+        ReportError(error);
+}
+
+void MainWindow::BuildTree()
+{
     btnNewSession->SetEnabled(false);
+    // A host that answered keeps its mark while the tree is built again.
     QSet<QString> reachable;
     for (int f = 0; f < lvList->topLevelItemCount(); ++f) {
         QTreeWidgetItem* folder = lvList->topLevelItem(f);
@@ -915,86 +931,139 @@ void MainWindow::LoadSessionList()
     // is told about every single change is slow with thousands of sessions.
     QList<QTreeWidgetItem*> roots;
     QList<bool> expanded;
-    auto finish = [&] {
-        FSessionDB->Close();
-        lvList->addTopLevelItems(roots);
-        for (qsizetype i = 0; i < roots.size(); ++i)
-            roots.at(i)->setExpanded(expanded.at(i));
-        lvList->sortItems(0, Qt::AscendingOrder);
-        lvList->setUpdatesEnabled(true);
-        UpdateEmptyTree();
-        FTreeTag = 1;
-        FCurrentItem = nullptr;
-        TimerPing->stop();
-        TimerPing->start();
-    };
-    QHash<QString, SessionTreeItem*> folders; // the first folder of each key
-    auto addFolder = [&](const catalog::SessionRecord& record) {
-        auto* folder = new SessionTreeItem();
-        static_cast<catalog::SessionRecord&>(*folder) = record;
-        folder->SessionType = catalog::RecordKind::stGroup;
-        folder->setText(0, folder->GetString(QStringLiteral("cname")));
-        const bool open = GetConfig(folder->Key, QStringLiteral("expand")) != QLatin1String("0");
+    QSet<QString> seen;
+    for (const catalog::FolderRecord& record : m_catalog->folders()) {
+        const bool open = FolderOpen(record.key);
+        SessionTreeItem* folder = MakeFolderNode(record, open);
         roots.append(folder);
         expanded.append(open);
-        folder->SetImageIndex(open ? imgFolderOpen : imgFolderClosed);
-        if (!folders.contains(folder->Key))
-            folders.insert(folder->Key, folder);
-    };
-    auto addSession = [&](const QString& cid, const catalog::SessionRecord& record) {
-        SessionTreeItem* folder = folders.value(cid);
-        if (!folder)
-            return;
-        auto* item = new SessionTreeItem(folder);
-        static_cast<catalog::SessionRecord&>(*item) = record;
-        item->SessionType = catalog::RecordKind::stSession;
-        const QString name = item->GetString(QStringLiteral("svnm"));
-        item->setText(0, name);
-        const bool rdp = item->IsRDP();
-        if (reachable.contains(item->Key))
-            item->SetImageIndex(rdp ? imgRDPAnswered : imgSSHAnswered);
-        else
-            item->SetImageIndex(rdp ? imgRDP : imgSSH);
-    };
-    try {
-        // At start-up the rows were read ahead while the window was being built.
-        const std::optional<catalog::SessionList> ahead = FSessionDB->TakeReadAhead();
-        if (ahead) {
-            for (const catalog::SessionList::Row& row : ahead->folders)
-                addFolder(row.record);
-            for (const catalog::SessionList::Row& row : ahead->sessions)
-                addSession(row.cid, row.record);
-        } else {
-            ReadSessionTables(addFolder, addSession);
-        }
-    } catch (const catalog::DbError& e) {
-        finish();
-        ReportError(e.text());
-        return;
+        // The sessions of a key go into its first folder.
+        if (seen.contains(record.key))
+            continue;
+        seen.insert(record.key);
+        for (const catalog::SessionRecord* session : m_catalog->sessionsIn(record.key))
+            AddSessionNode(folder, *session, reachable.contains(session->key));
     }
-    finish();
+    lvList->addTopLevelItems(roots);
+    for (qsizetype i = 0; i < roots.size(); ++i)
+        roots.at(i)->setExpanded(expanded.at(i));
+    lvList->sortItems(0, Qt::AscendingOrder);
+    lvList->setUpdatesEnabled(true);
+    UpdateEmptyTree();
+    FTreeTag = 1;
+    FCurrentItem = nullptr;
+    TimerPing->stop();
+    TimerPing->start();
 }
 
-void MainWindow::ReadSessionTables(const std::function<void(const catalog::SessionRecord&)>& addFolder,
-                                   const std::function<void(const QString&, const catalog::SessionRecord&)>& addSession)
+bool MainWindow::FolderOpen(const QString& key) const
 {
-    FSessionDB->SelectCategory();
-    while (!FSessionDB->Eof()) {
-        // Read the row first: a row that cannot be read adds no half-made node.
-        catalog::SessionRecord record;
-        record.Key = FSessionDB->GetDBValue(QStringLiteral("CID"));
-        record.SetData(FSessionDB->GetDBValue(QStringLiteral("DATA")));
-        addFolder(record);
-        FSessionDB->Next();
+    return GetConfig(key, QString::fromLatin1(kFolderExpandKey)) != QLatin1String("0");
+}
+
+SessionTreeItem* MainWindow::MakeFolderNode(const catalog::FolderRecord& record, bool open)
+{
+    auto* folder = new SessionTreeItem();
+    folder->Key = record.key;
+    folder->SetFolder(true);
+    folder->setText(0, record.name);
+    folder->SetImageIndex(open ? imgFolderOpen : imgFolderClosed);
+    return folder;
+}
+
+SessionTreeItem* MainWindow::AddFolderNode(const catalog::FolderRecord& record)
+{
+    const bool open = FolderOpen(record.key);
+    SessionTreeItem* folder = MakeFolderNode(record, open);
+    lvList->addTopLevelItem(folder);
+    FTreeTag = 0; // no expansion is remembered for a node being made
+    folder->setExpanded(open);
+    FTreeTag = 1;
+    return folder;
+}
+
+SessionTreeItem* MainWindow::AddSessionNode(SessionTreeItem* folder, const catalog::SessionRecord& session, bool answered)
+{
+    auto* item = new SessionTreeItem(folder);
+    item->Key = session.key;
+    ShowSessionNode(item, session, answered);
+    return item;
+}
+
+void MainWindow::ShowSessionNode(SessionTreeItem* item, const catalog::SessionRecord& session, bool answered)
+{
+    item->Session = session;
+    item->setText(0, session.name);
+    const bool rdp = session.isRdp();
+    item->SetImageIndex(answered ? (rdp ? imgRDPAnswered : imgSSHAnswered) : (rdp ? imgRDP : imgSSH));
+}
+
+SessionTreeItem* MainWindow::FindSessionNode(const QString& key) const
+{
+    for (int f = 0; f < lvList->topLevelItemCount(); ++f) {
+        QTreeWidgetItem* folder = lvList->topLevelItem(f);
+        for (int s = 0; s < folder->childCount(); ++s) {
+            auto* item = static_cast<SessionTreeItem*>(folder->child(s));
+            if (item->Key == key)
+                return item;
+        }
     }
-    FSessionDB->SelectSession();
-    while (!FSessionDB->Eof()) {
-        catalog::SessionRecord record;
-        const QString cid = FSessionDB->GetDBValue(QStringLiteral("CID"));
-        record.Key = FSessionDB->GetDBValue(QStringLiteral("SID"));
-        record.SetData(FSessionDB->GetDBValue(QStringLiteral("DATA")));
-        addSession(cid, record);
-        FSessionDB->Next();
+    return nullptr;
+}
+
+void MainWindow::CatalogFolderSaved(const QString& key)
+{
+    const catalog::FolderRecord* record = m_catalog->folder(key);
+    if (!record)
+        return;
+    if (SessionTreeItem* folder = FindFolderNode(key))
+        folder->setText(0, record->name);
+    else
+        AddFolderNode(*record);
+    lvList->sortItems(0, Qt::AscendingOrder);
+    UpdateEmptyTree();
+}
+
+void MainWindow::CatalogFolderRemoved(const QString& key)
+{
+    // Every node of the key: a file may hold a folder key more than once.
+    for (int f = lvList->topLevelItemCount() - 1; f >= 0; --f) {
+        auto* folder = static_cast<SessionTreeItem*>(lvList->topLevelItem(f));
+        if (folder->Key != key)
+            continue;
+        if (FCurrentItem && (FCurrentItem == folder || FCurrentItem->parent() == folder))
+            FCurrentItem = nullptr;
+        delete folder;
+    }
+    btnNewSession->SetEnabled(false);
+    UpdateEmptyTree();
+}
+
+void MainWindow::CatalogSessionSaved(const QString& key)
+{
+    const catalog::SessionRecord* record = m_catalog->session(key);
+    if (!record)
+        return;
+    if (SessionTreeItem* item = FindSessionNode(key)) {
+        const int image = item->ImageIndex();
+        ShowSessionNode(item, *record, image == imgSSHAnswered || image == imgRDPAnswered);
+        if (QTreeWidgetItem* folder = item->parent())
+            folder->sortChildren(0, Qt::AscendingOrder);
+        return;
+    }
+    SessionTreeItem* folder = FindFolderNode(record->folderKey);
+    if (!folder)
+        return; // a session without a folder is not shown
+    AddSessionNode(folder, *record, false);
+    folder->sortChildren(0, Qt::AscendingOrder);
+}
+
+void MainWindow::CatalogSessionRemoved(const QString& key)
+{
+    if (SessionTreeItem* item = FindSessionNode(key)) {
+        if (FCurrentItem == item)
+            FCurrentItem = nullptr;
+        delete item;
     }
 }
 
@@ -1021,7 +1090,7 @@ void MainWindow::lvListMouseDown(QMouseEvent* event)
     if (!hit)
         lvList->clearSelection();
     auto* item = static_cast<SessionTreeItem*>(hit);
-    btnNewSession->SetEnabled(item && !item->parent());
+    btnNewSession->SetEnabled(item && item->IsFolder());
     if (item && event->button() == Qt::RightButton) {
         const QRect rect = lvList->visualItemRect(item);
         const QPoint where = lvList->viewport()->mapToGlobal(rect.bottomLeft());
@@ -1036,7 +1105,7 @@ void MainWindow::popmListPopup()
     SessionTreeItem* item = SelectedItem();
     if (!item)
         return;
-    const bool ssh = !item->IsRDP();
+    const bool ssh = !item->Session.isRdp();
     N4->setVisible(ssh);
     for (QAction* action : std::as_const(FSftpActions))
         action->setVisible(ssh);
@@ -1048,23 +1117,23 @@ void MainWindow::lvListItemExpandedChanged(QTreeWidgetItem* node, bool expanded)
         return;
     auto* item = static_cast<SessionTreeItem*>(node);
     item->SetImageIndex(expanded ? imgFolderOpen : imgFolderClosed);
-    PutConfig(item->Key, QStringLiteral("expand"), expanded ? QStringLiteral("1") : QStringLiteral("0"));
+    PutConfig(item->Key, QString::fromLatin1(kFolderExpandKey), expanded ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void MainWindow::OpenSSHSession(SessionTreeItem* SItem, const QString& ParentNM)
+void MainWindow::OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName)
 {
     if (FOpener)
-        FOpener->OpenSSHSession(SItem, ParentNM);
+        FOpener->OpenSSHSession(record, folderName);
     else
-        RunCommand([&] { ssh::OpenSSHSession(*this, SItem, ParentNM); });
+        RunCommand([&] { ssh::OpenSSHSession(*this, record, folderName); });
 }
 
-void MainWindow::OpenRDPSession(SessionTreeItem* SItem, const QString& ParentNM)
+void MainWindow::OpenRDPSession(const catalog::SessionRecord& record, const QString& folderName)
 {
     if (FOpener)
-        FOpener->OpenRDPSession(SItem, ParentNM);
+        FOpener->OpenRDPSession(record, folderName);
     else
-        RunCommand([&] { rdp::OpenRDPSession(*this, SItem, ParentNM); });
+        RunCommand([&] { rdp::OpenRDPSession(*this, record, folderName); });
 }
 
 void MainWindow::lvListDblClick()
@@ -1119,12 +1188,15 @@ void MainWindow::SelectTreeNode(const QString& key)
 void MainWindow::OpenSession1Click()
 {
     SessionTreeItem* item = SelectedItem();
-    if (!item || !item->parent())
+    if (!item || item->IsFolder())
         return;
-    if (item->IsRDP())
-        OpenRDPSession(item, QString());
+    // A copy: opening runs the event loop, which may change the tree.
+    const catalog::SessionRecord record = item->Session;
+    const QString folderName = item->parent() ? item->parent()->text(0) : QString();
+    if (record.isRdp())
+        OpenRDPSession(record, folderName);
     else
-        OpenSSHSession(item, QString());
+        OpenSSHSession(record, folderName);
 }
 
 void MainWindow::OpenAllSessions1Click()
@@ -1132,39 +1204,32 @@ void MainWindow::OpenAllSessions1Click()
     SessionTreeItem* folder = SelectedItem();
     if (!folder || folder->parent())
         return;
-    // Keys first: opening a session runs the event loop, which may rebuild the tree.
-    QStringList keys;
+    // Records first: opening a session runs the event loop, which may change the tree.
+    QList<catalog::SessionRecord> records;
     for (int i = 0; i < folder->childCount(); ++i)
-        keys << static_cast<SessionTreeItem*>(folder->child(i))->Key;
-    const QString folderKey = folder->Key;
-    for (const QString& key : std::as_const(keys)) {
-        SessionTreeItem* current = FindFolderNode(folderKey);
-        if (!current)
-            return;
-        for (int i = 0; i < current->childCount(); ++i) {
-            auto* child = static_cast<SessionTreeItem*>(current->child(i));
-            if (child->Key == key && !child->IsRDP()) {
-                OpenSSHSession(child, QString());
-                break;
-            }
-        }
+        records << static_cast<SessionTreeItem*>(folder->child(i))->Session;
+    const QString folderName = folder->text(0);
+    for (const catalog::SessionRecord& record : std::as_const(records)) {
+        // One deleted meanwhile is not opened.
+        if (!record.isRdp() && m_catalog->session(record.key))
+            OpenSSHSession(record, folderName);
     }
 }
 
 void MainWindow::Note1Click()
 {
     SessionTreeItem* item = SelectedItem();
-    if (!item || !item->parent())
+    if (!item || item->IsFolder())
         return;
     if (FOpener)
-        FOpener->OpenNote(item);
+        FOpener->OpenNote(item->Session);
     else
-        ShowNoteWindow(item);
+        ShowNoteWindow(item->Session);
 }
 
 void MainWindow::btnGroupAddClick()
 {
-    if (FSessionDB->DBFile().isEmpty()) {
+    if (!m_catalog->isOpen()) {
         ShowCenteredMessage(this, QMessageBox::Warning,
                             QStringLiteral("Create a session save file first.\r\n(File -> New Session File)"));
         return;
@@ -1176,7 +1241,7 @@ void MainWindow::btnGroupAddClick()
 void MainWindow::btnNewSessionClick()
 {
     SessionTreeItem* item = SelectedItem();
-    if (!item || item->parent()) {
+    if (!item || !item->IsFolder()) {
         btnNewSession->SetEnabled(false);
         return;
     }
@@ -1190,8 +1255,11 @@ void MainWindow::N_Group_ModifyClick()
     SessionTreeItem* item = SelectedItem();
     if (!item)
         return;
+    const catalog::FolderRecord* record = m_catalog->folder(item->Key);
+    if (!record)
+        return;
     FGroupConfig = new FolderDialog(*this);
-    FGroupConfig->SetCData(item->Data());
+    FGroupConfig->SetRecord(*record);
     FGroupConfig->show();
 }
 
@@ -1201,7 +1269,7 @@ void MainWindow::N_Session_ModifyClick()
     if (!item)
         return;
     FPuttyConfig = new SessionDialog(*this);
-    FPuttyConfig->SetSData(item->Data());
+    FPuttyConfig->SetRecord(item->Session);
     FPuttyConfig->show();
 }
 
@@ -1221,14 +1289,9 @@ void MainWindow::N_Group_DeleteClick()
     SessionTreeItem* item = ItemToDelete();
     if (!item)
         return;
-    RunCommand([&] {
-        FSessionDB->DeleteGroup(item->Key);
-        if (FCurrentItem && (FCurrentItem == item || FCurrentItem->parent() == item))
-            FCurrentItem = nullptr;
-        delete item;
-        btnNewSession->SetEnabled(false);
-        UpdateEmptyTree();
-    });
+    QString error;
+    if (!m_catalog->removeFolder(item->Key, &error))
+        ReportError(error);
 }
 
 void MainWindow::N_Session_DeleteClick()
@@ -1236,12 +1299,9 @@ void MainWindow::N_Session_DeleteClick()
     SessionTreeItem* item = ItemToDelete();
     if (!item)
         return;
-    RunCommand([&] {
-        FSessionDB->DeleteSession(item->Key);
-        if (FCurrentItem == item)
-            FCurrentItem = nullptr;
-        delete item;
-    });
+    QString error;
+    if (!m_catalog->removeSession(item->Key, &error))
+        ReportError(error);
 }
 
 void MainWindow::Options1Click()

@@ -9,6 +9,7 @@
 #include "sessions/SessionHost.h"
 #include "config/Config.h"
 #include "views/SessionTreeItem.h"
+#include "catalog/Catalog.h"
 #include "catalog/SessionStore.h"
 
 #include <QMainWindow>
@@ -45,10 +46,10 @@ class OptionsDialog;
 class SessionOpener {
 public:
     virtual ~SessionOpener() = default;
-    virtual void OpenSSHSession(SessionTreeItem* SItem, const QString& ParentNM) = 0;
-    virtual void OpenRDPSession(SessionTreeItem* SItem, const QString& ParentNM) = 0;
-    virtual void OpenNote(SessionTreeItem* SItem) = 0;
-    virtual void OpenFTPClient(SessionTreeItem* SItem, const QString& client) = 0;
+    virtual void OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
+    virtual void OpenRDPSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
+    virtual void OpenNote(const catalog::SessionRecord& record) = 0;
+    virtual void OpenFTPClient(const catalog::SessionRecord& record, const QString& client) = 0;
 };
 
 class MainWindow : public QMainWindow, public SessionHost {
@@ -67,9 +68,12 @@ public:
     static void PrepareStart(const QString& configName);
 
     // DialogHost
-    catalog::SessionStore& SessionDB() override { return *FSessionDB; }
+    catalog::Catalog& sessionCatalog() override { return *m_catalog; }
     QString DBFile() const override { return FDBFile; }
-    void LoadSessionList() override;
+    // The store of the open file, for tests that change the file behind the catalogue.
+    catalog::SessionStore& SessionDB();
+    // Reads the session file again and rebuilds the tree from it.
+    void LoadSessionList();
     void SelectTreeNode(const QString& key) override;
     QString GetConfig(const QString& Section, const QString& Key) const override;
     void PutConfig(const QString& Section, const QString& Key, const QString& Value) override;
@@ -86,9 +90,9 @@ public:
     SessionTreeItem* CurrentItem() const { return FCurrentItem; }
     void SetCurrentItem(SessionTreeItem* item) { FCurrentItem = item; }
 
-    void OpenSSHSession(SessionTreeItem* SItem, const QString& ParentNM) override;
-    void OpenRDPSession(SessionTreeItem* SItem, const QString& ParentNM);
-    void OpenFTPClient(SessionTreeItem* SItem) override;
+    void OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName) override;
+    void OpenRDPSession(const catalog::SessionRecord& record, const QString& folderName);
+    void OpenFTPClient(const catalog::SessionRecord& record) override;
     void SetSessionOpener(SessionOpener* opener) { FOpener = opener; }
 
     void ApplyColors();
@@ -157,9 +161,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Reads both tables row by row, handing each record on as it is read.
-    void ReadSessionTables(const std::function<void(const catalog::SessionRecord&)>& addFolder,
-                           const std::function<void(const QString&, const catalog::SessionRecord&)>& addSession);
+    // The tree follows the catalogue: all of it after a reset, else the one
+    // folder or session that changed.
+    void BuildTree();
+    // Whether the settings remember the folder open (the default).
+    bool FolderOpen(const QString& key) const;
+    static SessionTreeItem* MakeFolderNode(const catalog::FolderRecord& folder, bool open);
+    SessionTreeItem* AddFolderNode(const catalog::FolderRecord& folder);
+    SessionTreeItem* AddSessionNode(SessionTreeItem* folder, const catalog::SessionRecord& session, bool answered);
+    void ShowSessionNode(SessionTreeItem* item, const catalog::SessionRecord& session, bool answered);
+    SessionTreeItem* FindSessionNode(const QString& key) const;
+    void CatalogFolderSaved(const QString& key);
+    void CatalogFolderRemoved(const QString& key);
+    void CatalogSessionSaved(const QString& key);
+    void CatalogSessionRemoved(const QString& key);
     void CreateControls();
     void CreateMenus();
     void CreatePopupMenus();
@@ -204,7 +219,7 @@ private:
     void CreateTools();
 
     // Notes window of a session record, centred over the main window (MainWindowNotes.cpp).
-    void ShowNoteWindow(SessionTreeItem* SItem);
+    void ShowNoteWindow(const catalog::SessionRecord& record);
     void AttachTabActivation(bool attach);
     void TabManagerActiveTabChanged(int index);
     void TabManagerTabClicked(int index);
@@ -232,7 +247,7 @@ private:
 
     Config FConfig;
     QString FDBFile;
-    std::unique_ptr<catalog::SessionStore> FSessionDB;
+    std::unique_ptr<catalog::Catalog> m_catalog;
     SessionTreeItem* FCurrentItem = nullptr;
     SessionOpener* FOpener = nullptr;
     int FTreeTag = 0;

@@ -3,13 +3,11 @@
 
 namespace korvane {
 
-void MainWindow::ShowNoteWindow(SessionTreeItem* SItem)
+void MainWindow::ShowNoteWindow(const catalog::SessionRecord& record)
 {
-    if (!SItem)
-        return;
     // No owner: the window is kept by the main window and goes with it.
     auto* note = new NoteWindow(*this, nullptr);
-    if (note->SetData(SItem->Data()))
+    if (note->SetRecord(record))
         note->ShowOwner(this, FormDirection::fdCenter);
 }
 

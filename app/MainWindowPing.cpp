@@ -41,10 +41,15 @@ public:
         const SessionTreeItem* item = At(position);
         return item ? item->Key : QString();
     }
-    QString GetString(int position, const QString& name) const override
+    QString HostName(int position) const override
     {
         const SessionTreeItem* item = At(position);
-        return item ? item->GetString(name) : QString();
+        return item ? item->Session.address : QString();
+    }
+    bool IsRdp(int position) const override
+    {
+        const SessionTreeItem* item = At(position);
+        return item && item->Session.isRdp();
     }
     void SetImageIndex(int position, int index) override
     {

@@ -116,7 +116,7 @@ void offerTerminal(QWidget* owner, const QString& text, const QString& folder)
         startTool(owner, QStringLiteral("the terminal"), terminal, {}, QString(), folder);
 }
 
-void startSftp(QWidget* owner, const QString& record, const QString& dbFile, const QString& client)
+void startSftp(QWidget* owner, const catalog::SessionRecord& record, const QString& dbFile, const QString& client)
 {
     const SftpStart start = MakeSftpStart(record, dbFile, client);
     if (!start.error.isEmpty()) {
@@ -139,18 +139,17 @@ QString GetFileZillaPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/FileZilla/filezilla");
 }
 
-SftpStart MakeSftpStart(const QString& record, const QString& dbFile, const QString& client)
+SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& dbFile, const QString& client)
 {
-    auto value = [&](const char* name) { return catalog::GetJSONValue(record, QString::fromLatin1(name)); };
-    const QString userid = value("userid");
-    const QString password = value("password");
-    const bool keyFile = value("keytype") == QLatin1String("ppk");
+    const QString& userid = record.user;
+    const QString& password = record.secret;
+    const bool keyFile = record.usesKeyFile();
 
     SftpStart start;
     const bool winScp = client == kWinSCP || (client != kFileZilla && keyFile);
     start.client = winScp ? kWinSCP : kFileZilla;
     start.program = winScp ? winScpPath() : GetFileZillaPath();
-    const QString server = hostPort(value("svip"), value("svport"), &start.error);
+    const QString server = hostPort(record.address, record.port, &start.error);
     if (!start.error.isEmpty())
         return start;
     if (winScp && keyFile) {
@@ -221,13 +220,13 @@ void MainWindow::CreateTools()
     });
 }
 
-void MainWindow::OpenFTPClient(SessionTreeItem* SItem)
+void MainWindow::OpenFTPClient(const catalog::SessionRecord& record)
 {
     if (FOpener) {
-        FOpener->OpenFTPClient(SItem, QStringLiteral("Auto"));
+        FOpener->OpenFTPClient(record, QStringLiteral("Auto"));
         return;
     }
-    startSftp(this, SItem->Data(), FDBFile, QStringLiteral("Auto"));
+    startSftp(this, record, FDBFile, QStringLiteral("Auto"));
 }
 
 void MainWindow::ftp1Click(const QString& client)
@@ -236,9 +235,9 @@ void MainWindow::ftp1Click(const QString& client)
     if (!item || !item->parent())
         return;
     if (FOpener)
-        FOpener->OpenFTPClient(item, client);
+        FOpener->OpenFTPClient(item->Session, client);
     else
-        startSftp(this, item->Data(), FDBFile, client);
+        startSftp(this, item->Session, FDBFile, client);
 }
 
 } // namespace korvane

@@ -3,6 +3,8 @@
 // Outside tools the main window starts: the Tools menu and the SFTP clients
 // of a session.
 
+#include "catalog/SessionRecord.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,6 @@ struct SftpStart {
 
 // client: "Auto", "FileZilla" or "WinSCP"; dbFile: the current session file
 // (key files named without a folder live in the key folder beside it).
-SftpStart MakeSftpStart(const QString& record, const QString& dbFile, const QString& client);
+SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& dbFile, const QString& client);
 
 } // namespace korvane

@@ -74,8 +74,7 @@ int main(int argc, char* argv[])
     MainWindow window(QStringLiteral("Bench"));
     window.resize(1200, 800);
     window.show();
-    SessionTreeItem item;
-    item.SetData(catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("bench")},
+    const catalog::SessionRecord item = catalog::SessionRecord::fromJson(catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("bench")},
                                          {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
                                          {QStringLiteral("svport"), QString::number(port)},
                                          {QStringLiteral("userid"), QStringLiteral("nobody")},
@@ -104,7 +103,7 @@ int main(int argc, char* argv[])
     auto hosted = [&]() -> double {
         QElapsedTimer timer;
         timer.start();
-        SshSessionWindow* child = ssh::OpenSSHSession(window, &item, QString());
+        SshSessionWindow* child = ssh::OpenSSHSession(window, item, QString());
         if (!child)
             return -1;
         waitFor(5000, [&] { return ws.IsViewable(child->PuttyHandle()); });

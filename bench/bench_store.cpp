@@ -10,6 +10,7 @@
 // usage: bench_store [folder]   (default: a temporary folder)
 
 #include "catalog/SqlCipher.h"
+#include "catalog/FolderRecord.h"
 #include "catalog/SessionStore.h"
 #include "catalog/SessionRecord.h"
 
@@ -86,21 +87,20 @@ long long rawReadAll(const QString& file, const QByteArray& rawKey)
 long long tdbReadAll(SessionStore& db)
 {
     long long members = 0;
-    SessionRecord record;
     db.SelectCategory();
     while (!db.Eof()) {
-        record.Key = db.GetDBValue(QStringLiteral("CID"));
-        record.SetData(db.GetDBValue(QStringLiteral("DATA")));
-        members += record.GetString(QStringLiteral("cname")).size();
+        FolderRecord folder = FolderRecord::fromJson(db.GetDBValue(QStringLiteral("DATA")));
+        folder.key = db.GetDBValue(QStringLiteral("CID"));
+        members += folder.name.size();
         db.Next();
     }
     db.Close();
     db.SelectSession();
     while (!db.Eof()) {
-        record.Key = db.GetDBValue(QStringLiteral("SID"));
+        SessionRecord record = SessionRecord::fromJson(db.GetDBValue(QStringLiteral("DATA")));
+        record.key = db.GetDBValue(QStringLiteral("SID"));
         const QString cid = db.GetDBValue(QStringLiteral("CID"));
-        record.SetData(db.GetDBValue(QStringLiteral("DATA")));
-        members += record.GetString(QStringLiteral("svnm")).size() + cid.size();
+        members += record.name.size() + cid.size();
         db.Next();
     }
     db.Close();

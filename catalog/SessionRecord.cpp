@@ -1,147 +1,48 @@
 #include "catalog/SessionRecord.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonValue>
-#include <QUuid>
-
-#include <cmath>
-
 namespace korvane::catalog {
 
-namespace {
-
-std::optional<QJsonObject> parseObject(const QString& text)
+SessionRecord SessionRecord::fromJson(const QString& text)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    // Arrays and bare values are no records: they read as unreadable.
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
-void appendEscaped(QString& out, const QString& text)
-{
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\b': out += QLatin1String("\\b"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\f': out += QLatin1String("\\f"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'/': out += QLatin1String("\\/"); break;
-        case u'\\': out += QLatin1String("\\\\"); break;
-        default:
-            // Other control characters must be escaped, or the record would no
-            // longer be JSON and every value in it would read as empty.
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-}
-
-} // namespace
-
-QString CreateKey()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-}
-
-QString JSONValueText(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        // Whole numbers as integers ("22", not "22.0"); others in their shortest exact form.
-        // The range is checked first: converting a larger value to an integer is undefined.
-        if (qAbs(number) < 9007199254740992.0 && number == std::trunc(number))
-            return QString::number(static_cast<qint64>(number));
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        return {};
-    }
-}
-
-QString GetJSONValue(const QString& jsonText, const QString& pairName)
-{
-    const auto object = parseObject(jsonText);
+    SessionRecord record;
+    const std::optional<QJsonObject> object = ParseRecord(text);
     if (!object)
-        return {};
-    return JSONValueText(object->value(pairName));
+        return record;
+    const auto value = [&object](QLatin1StringView name) { return JSONValueText(object->value(name)); };
+    record.key = value(kKey);
+    record.folderKey = value(kFolderKey);
+    record.name = value(kName);
+    record.address = value(kAddress);
+    record.port = value(kPort);
+    record.user = value(kUser);
+    record.secret = value(kSecret);
+    record.script = value(kScript);
+    record.type = value(kType);
+    record.keyType = value(kKeyType);
+    record.extra = ExtraMembersOf(
+        *object, {kFolderKey, kKey, kName, kAddress, kPort, kUser, kSecret, kScript, kType, kKeyType});
+    return record;
 }
 
-QString WriteJSONRecord(const QList<JsonMember>& members)
+QString SessionRecord::toJson() const
 {
-    QString out;
-    out.reserve(64 * members.size());
-    out += QLatin1Char('{');
-    bool first = true;
-    for (const auto& [name, value] : members) {
-        if (!first)
-            out += QLatin1Char(',');
-        first = false;
-        out += QLatin1Char('"');
-        appendEscaped(out, name);
-        out += QLatin1String("\":\"");
-        appendEscaped(out, value);
-        out += QLatin1Char('"');
-    }
-    out += QLatin1Char('}');
-    return out;
+    QList<JsonMember> members = {
+        {kFolderKey, folderKey}, {kKey, key},   {kName, name},     {kAddress, address}, {kPort, port},
+        {kUser, user},           {kSecret, secret}, {kScript, script},
+    };
+    // A record without a type or key type keeps going without one.
+    if (!type.isEmpty())
+        members.append({kType, type});
+    if (!keyType.isEmpty())
+        members.append({kKeyType, keyType});
+    return WriteRecord(members, extra);
 }
 
-QString KeyFolder(const QString& dbFile)
+int SessionRecord::portOr(int defaultPort) const
 {
-    return QFileInfo(dbFile).absolutePath() + QLatin1String("/key/");
-}
-
-QString ResolveKeyFile(const QString& dbFile, const QString& value)
-{
-#ifdef Q_OS_WIN
-    const QChar separator = QLatin1Char('\\');
-    const qsizetype first = value.indexOf(separator);
-    if (first <= 0)
-        return QDir::toNativeSeparators(KeyFolder(dbFile)) + value;
-    return value;
-#else
-    // A bare file name lives in the key folder; a value with a folder in it is a path.
-    if (!value.contains(QLatin1Char('/')))
-        return KeyFolder(dbFile) + value;
-    return value;
-#endif
-}
-
-void SessionRecord::SetData(const QString& data)
-{
-    m_data = data;
-    m_json = parseObject(data);
-}
-
-QString SessionRecord::GetString(const QString& PairName) const
-{
-    if (!m_json)
-        return {};
-    return JSONValueText(m_json->value(PairName));
-}
-
-bool SessionRecord::IsRDP() const
-{
-    return GetString(QStringLiteral("stype")) == QLatin1String("rdp");
-}
-
-bool SessionRecord::UsesKeyFile() const
-{
-    return GetString(QStringLiteral("keytype")) == QLatin1String("ppk");
+    bool ok = false;
+    const int number = port.trimmed().toInt(&ok);
+    return ok && number > 0 && number <= 65535 ? number : defaultPort;
 }
 
 } // namespace korvane::catalog

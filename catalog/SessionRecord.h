@@ -1,69 +1,58 @@
 #pragma once
 
-// Folder and session records: the JSON object texts kept in CATEGORY.DATA and
-// SESSION.DATA, the keys that name folders and sessions, and the record part of
-// a session tree node. Nothing here needs widgets; the tree's item class adds
-// itself on top of SessionRecord.
+// One session of the catalogue: an SSH or Remote Desktop host with the user's
+// credentials, parsed once from its stored JSON text and written back with the
+// same writer. Members Korvane does not know are kept and written back after
+// its own, so a record written by a newer Korvane loses nothing here.
 
-#include <QJsonObject>
-#include <QList>
-#include <QPair>
+#include "catalog/RecordJson.h"
+
 #include <QString>
-
-#include <optional>
 
 namespace korvane::catalog {
 
-// A new folder or session key: a GUID in lower case without braces, 36 characters.
-QString CreateKey();
-
-// The value of a member of a record text; empty when the text is no JSON
-// object or the member is missing. Strings read unescaped, numbers as their
-// decimal text.
-QString GetJSONValue(const QString& jsonText, const QString& pairName);
-
-// The value text of a parsed member, by the same rule as GetJSONValue.
-QString JSONValueText(const QJsonValue& value);
-
-// One member of a record: name and string value, in the order they are written.
-using JsonMember = QPair<QString, QString>;
-
-// Writes a record: one JSON object of string members, compact, members in the
-// given order. Non-ASCII letters stay literal; "/" is written as "\/".
-QString WriteJSONRecord(const QList<JsonMember>& members);
-
-// Private key files named without a folder live in the folder "key" beside the session file.
-QString KeyFolder(const QString& dbFile);
-// Full path of the private key file a session's "password" member names (key type "ppk").
-QString ResolveKeyFile(const QString& dbFile, const QString& value);
-
-enum class RecordKind { stGroup, stSession };
-
-// The record part of a session tree node: its key, its record text and the
-// record parsed once when the text is assigned.
 class SessionRecord {
 public:
-    SessionRecord() = default;
-    virtual ~SessionRecord() = default;
+    // The stored member names.
+    static constexpr QLatin1StringView kFolderKey{"cid"};
+    static constexpr QLatin1StringView kKey{"sid"};
+    static constexpr QLatin1StringView kName{"svnm"};
+    static constexpr QLatin1StringView kAddress{"svip"};
+    static constexpr QLatin1StringView kPort{"svport"};
+    static constexpr QLatin1StringView kUser{"userid"};
+    static constexpr QLatin1StringView kSecret{"password"};
+    static constexpr QLatin1StringView kScript{"script"};
+    static constexpr QLatin1StringView kType{"stype"};
+    static constexpr QLatin1StringView kKeyType{"keytype"};
 
-    QString Key;
-    RecordKind SessionType = RecordKind::stSession;
+    // The values of kType and kKeyType.
+    static constexpr QLatin1StringView kTypeSsh{"ssh"};
+    static constexpr QLatin1StringView kTypeRdp{"rdp"};
+    static constexpr QLatin1StringView kKeyTypePassword{"password"};
+    static constexpr QLatin1StringView kKeyTypeKeyFile{"ppk"};
 
-    const QString& Data() const { return m_data; }
-    // Stores the text and parses it; an unreadable text leaves Json() empty.
-    void SetData(const QString& data);
-    const std::optional<QJsonObject>& Json() const { return m_json; }
+    // Reads a stored text. An unreadable text gives a record with every value
+    // empty (an SSH session with a password), as it always has.
+    static SessionRecord fromJson(const QString& text);
+    // The stored text: Korvane's members in their usual order, then the rest.
+    QString toJson() const;
 
-    // The member's value text; empty when there is no parsed record or no such member.
-    QString GetString(const QString& PairName) const;
+    QString key;       // the session's key (the row's SID)
+    QString folderKey; // the key of its folder
+    QString name;
+    QString address;
+    QString port;      // as typed; empty means the protocol's default
+    QString user;
+    QString secret;    // the password, or the private key file for a key-file login
+    QString script;    // lines separated by CR LF
+    QString type;      // kTypeSsh or kTypeRdp; anything else reads as SSH
+    QString keyType;   // kKeyTypePassword or kKeyTypeKeyFile; anything else reads as a password
+    ExtraMembers extra;
 
-    // How the record's values are read.
-    bool IsRDP() const;        // "stype" is "rdp"; anything else is SSH
-    bool UsesKeyFile() const;  // "keytype" is "ppk"; anything else is a password
-
-private:
-    QString m_data;
-    std::optional<QJsonObject> m_json;
+    bool isRdp() const { return type == kTypeRdp; }
+    bool usesKeyFile() const { return keyType == kKeyTypeKeyFile; }
+    // The port to connect to: the stored one, else the protocol's default.
+    int portOr(int defaultPort) const;
 };
 
 } // namespace korvane::catalog

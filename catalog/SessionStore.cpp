@@ -191,9 +191,18 @@ std::optional<ReadAhead> readSessionList(const QString& path, const QString& cip
             while (!query.eof()) {
                 SessionList::Row row;
                 row.cid = query.fieldByName(QStringLiteral("CID"));
-                row.record.Key = sessions ? query.fieldByName(QStringLiteral("SID")) : row.cid;
-                row.record.SessionType = sessions ? RecordKind::stSession : RecordKind::stGroup;
-                row.record.SetData(query.fieldByName(QStringLiteral("DATA")));
+                row.key = sessions ? query.fieldByName(QStringLiteral("SID")) : row.cid;
+                row.data = query.fieldByName(QStringLiteral("DATA"));
+                if (sessions) {
+                    SessionRecord record = SessionRecord::fromJson(row.data);
+                    record.key = row.key;
+                    record.folderKey = row.cid;
+                    result.list.sessionRecords.append(std::move(record));
+                } else {
+                    FolderRecord record = FolderRecord::fromJson(row.data);
+                    record.key = row.key;
+                    result.list.folderRecords.append(std::move(record));
+                }
                 rows.append(std::move(row));
                 query.next();
             }

@@ -12,6 +12,7 @@
 // Errors are raised as DbError with a text that names the file.
 
 #include "catalog/SqlCipher.h"
+#include "catalog/FolderRecord.h"
 #include "catalog/SessionRecord.h"
 
 #include <QString>
@@ -33,11 +34,15 @@ inline constexpr const char* kAddNoteColumnSql = "ALTER TABLE SESSION ADD NOTE T
 // The folder and session rows of a session file, each record already read.
 struct SessionList {
     struct Row {
-        QString cid;           // the folder's key; for a session, its folder
-        SessionRecord record; // Key: CID of a folder, SID of a session
+        QString cid;  // the folder's key; for a session, its folder
+        QString key;  // CID of a folder, SID of a session
+        QString data; // the stored record text
     };
     QList<Row> folders;
     QList<Row> sessions;
+    // The rows' records, parsed, in the same order; keys from the key columns.
+    QList<FolderRecord> folderRecords;
+    QList<SessionRecord> sessionRecords;
 };
 
 class SessionStore {

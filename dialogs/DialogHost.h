@@ -10,19 +10,17 @@ class QWidget;
 namespace korvane {
 
 namespace catalog {
-class SessionStore;
+class Catalog;
 }
 
 class DialogHost {
 public:
     virtual ~DialogHost() = default;
 
-    // The application's one session database.
-    virtual catalog::SessionStore& SessionDB() = 0;
+    // The application's one catalogue: the folders and sessions of the open file.
+    virtual catalog::Catalog& sessionCatalog() = 0;
     // Path of the current session file (the key folder lives beside it).
     virtual QString DBFile() const = 0;
-    // Rebuilds the session tree from the session file.
-    virtual void LoadSessionList() = 0;
     // Selects the node of a folder or session key in the tree (the one a
     // dialog has just saved), so that the keyboard goes on from there.
     virtual void SelectTreeNode(const QString& key) = 0;

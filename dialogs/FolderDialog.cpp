@@ -3,8 +3,7 @@
 #include "dialogs/DialogHost.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/MessageBoxes.h"
-#include "catalog/SessionStore.h"
-#include "catalog/SessionRecord.h"
+#include "catalog/Catalog.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -70,12 +69,12 @@ FolderDialog* FolderDialog::Current()
     return openDialog();
 }
 
-void FolderDialog::SetCData(const QString& value)
+void FolderDialog::SetRecord(const catalog::FolderRecord& record)
 {
-    FCData = value;
-    FCID = catalog::GetJSONValue(value, QStringLiteral("cid"));
-    edtGroupName->setText(catalog::GetJSONValue(value, QStringLiteral("cname")));
-    FExpand = catalog::GetJSONValue(value, QStringLiteral("expand"));
+    FRecord = record;
+    FCData = record.toJson();
+    FCID = record.key;
+    edtGroupName->setText(record.name);
 }
 
 bool FolderDialog::eventFilter(QObject* watched, QEvent* event)
@@ -101,21 +100,18 @@ void FolderDialog::btnOkClick()
     // Made once: a second OK after a failed save writes the same folder again.
     if (FCID.isEmpty())
         FCID = catalog::CreateKey();
-    FCData = catalog::WriteJSONRecord({
-        {QStringLiteral("cid"), FCID},
-        {QStringLiteral("cname"), TrimText(edtGroupName->text())},
-        {QStringLiteral("expand"), FExpand},
-    });
+    catalog::FolderRecord record = FRecord;
+    record.key = FCID;
+    record.name = TrimText(edtGroupName->text());
+    FCData = record.toJson();
     DialogHost& host = m_host;
-    try {
-        host.SessionDB().AddGroup(FCID, FCData);
-    } catch (const catalog::DbError& e) {
-        host.ReportError(e.text());
+    QString error;
+    if (!host.sessionCatalog().saveFolder(record, &error)) {
+        host.ReportError(error);
         return;
     }
     const QString saved = FCID;
     close();
-    host.LoadSessionList();
     host.SelectTreeNode(saved);
 }
 

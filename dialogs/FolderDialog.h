@@ -4,6 +4,8 @@
 // Modeless; it frees itself when closed. At most one is open at a time: a new
 // one closes the one before it, and Current() names the open one.
 
+#include "catalog/FolderRecord.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -27,9 +29,10 @@ public:
     // Key of the folder being edited; empty for a new folder until OK makes one.
     QString CID() const { return FCID; }
     void SetCID(const QString& value) { FCID = value; }
-    // The folder record; assigning it fills the dialog.
+    // The stored text of the record OK saved last (or the record set).
     QString CData() const { return FCData; }
-    void SetCData(const QString& value);
+    // The folder to change; it fills the dialog.
+    void SetRecord(const catalog::FolderRecord& record);
 
 private Q_SLOTS:
     void btnOkClick();
@@ -43,7 +46,7 @@ private:
     QString FCID;
     QString FCData;
     // Carried unchanged from the loaded record to the written one.
-    QString FExpand;
+    catalog::FolderRecord FRecord;
 
     QLineEdit* edtGroupName = nullptr;
     QPushButton* btnOk = nullptr;

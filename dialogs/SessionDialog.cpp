@@ -3,7 +3,7 @@
 #include "dialogs/DialogHost.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/MessageBoxes.h"
-#include "catalog/SessionStore.h"
+#include "catalog/Catalog.h"
 #include "catalog/SessionRecord.h"
 
 #include <QComboBox>
@@ -210,30 +210,28 @@ SessionDialog* SessionDialog::Current()
     return openDialog();
 }
 
-void SessionDialog::SetSData(const QString& value)
+void SessionDialog::SetRecord(const catalog::SessionRecord& record)
 {
-    const auto member = [&value](const char* name) { return catalog::GetJSONValue(value, QLatin1String(name)); };
-
-    FSData = value;
-    cbxServerType->setCurrentIndex(member("stype") == QLatin1String("rdp") ? kRDPIndex : kSSHIndex);
+    FRecord = record;
+    cbxServerType->setCurrentIndex(record.isRdp() ? kRDPIndex : kSSHIndex);
     cbxServerTypeChange();
-    FCID = member("cid");
-    FSID = member("sid");
-    edtServerName->setText(member("svnm"));
-    edtIP->setText(member("svip"));
-    edtPort->setText(member("svport"));
-    edtUserId->setText(member("userid"));
-    memoScript->setPlainText(member("script").replace(QLatin1String("\r\n"), QLatin1String("\n")));
-    const QString keyType = member("keytype");
-    if (keyType.isEmpty() || keyType == QLatin1String("password")) {
+    FCID = record.folderKey;
+    FSID = record.key;
+    edtServerName->setText(record.name);
+    edtIP->setText(record.address);
+    edtPort->setText(record.port);
+    edtUserId->setText(record.user);
+    memoScript->setPlainText(QString(record.script).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    const QString& keyType = record.keyType;
+    if (keyType.isEmpty() || keyType == catalog::SessionRecord::kKeyTypePassword) {
         rbKeyPassword->setChecked(true);
         rbKeyPasswordClick();
-    } else if (keyType == QLatin1String("ppk")) {
+    } else if (keyType == catalog::SessionRecord::kKeyTypeKeyFile) {
         rbKeyPPK->setChecked(true);
         rbKeyPPKClick();
     }
     // The record holds the value of its own mode only.
-    edtPassword->setText(member("password"));
+    edtPassword->setText(record.secret);
     FOtherCredential.clear();
 }
 
@@ -377,36 +375,29 @@ void SessionDialog::btnOkClick()
 
     QString script = memoScript->toPlainText();
     script.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    QList<catalog::JsonMember> record = {
-        {QStringLiteral("cid"), FCID},
-        {QStringLiteral("sid"), FSID},
-        {QStringLiteral("svnm"), TrimText(edtServerName->text())},
-        {QStringLiteral("svip"), TrimText(edtIP->text())},
-        {QStringLiteral("svport"), TrimText(edtPort->text())},
-        {QStringLiteral("userid"), TrimText(edtUserId->text())},
-        {QStringLiteral("password"), TrimText(edtPassword->text())},
-        {QStringLiteral("script"), TrimText(script)},
-    };
-    if (cbxServerType->currentIndex() == kSSHIndex)
-        record.append({QStringLiteral("stype"), QStringLiteral("ssh")});
-    else if (cbxServerType->currentIndex() == kRDPIndex)
-        record.append({QStringLiteral("stype"), QStringLiteral("rdp")});
-    if (rbKeyPassword->isChecked())
-        record.append({QStringLiteral("keytype"), QStringLiteral("password")});
-    else if (rbKeyPPK->isChecked())
-        record.append({QStringLiteral("keytype"), QStringLiteral("ppk")});
-    FSData = catalog::WriteJSONRecord(record);
+    catalog::SessionRecord record = FRecord; // what the dialog does not show stays
+    record.folderKey = FCID;
+    record.key = FSID;
+    record.name = TrimText(edtServerName->text());
+    record.address = TrimText(edtIP->text());
+    record.port = TrimText(edtPort->text());
+    record.user = TrimText(edtUserId->text());
+    record.secret = TrimText(edtPassword->text());
+    record.script = TrimText(script);
+    record.type = cbxServerType->currentIndex() == kRDPIndex ? catalog::SessionRecord::kTypeRdp
+                                                              : catalog::SessionRecord::kTypeSsh;
+    record.keyType = rbKeyPPK->isChecked() ? catalog::SessionRecord::kKeyTypeKeyFile
+                                           : catalog::SessionRecord::kKeyTypePassword;
 
+    FSData = record.toJson();
     DialogHost& host = m_host;
-    try {
-        host.SessionDB().AddSession(FCID, FSID, FSData);
-    } catch (const catalog::DbError& e) {
-        host.ReportError(e.text());
+    QString error;
+    if (!host.sessionCatalog().saveSession(record, &error)) {
+        host.ReportError(error);
         return;
     }
     const QString saved = FSID;
     close();
-    host.LoadSessionList();
     host.SelectTreeNode(saved);
 }
 

@@ -6,6 +6,8 @@
 // frees itself when closed. At most one is open at a time: a new one closes
 // the one before it, and Current() names the open one.
 
+#include "catalog/SessionRecord.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -39,9 +41,11 @@ public:
     // Key of the session; empty for a new session until OK makes one.
     QString SID() const { return FSID; }
     void SetSID(const QString& value) { FSID = value; }
-    // The session record; assigning it fills the dialog.
+    // The stored text of the record OK saved last.
     QString SData() const { return FSData; }
-    void SetSData(const QString& value);
+    // The session to change; it fills the dialog. OK keeps what the dialog
+    // does not show (members of newer versions) as it was.
+    void SetRecord(const catalog::SessionRecord& record);
 
 private Q_SLOTS:
     void cbxServerTypeChange();
@@ -70,6 +74,7 @@ private:
     QString FCID;
     QString FSID;
     QString FSData;
+    catalog::SessionRecord FRecord;
 
     QTabWidget* pgcMain = nullptr;
     QComboBox* cbxServerType = nullptr;

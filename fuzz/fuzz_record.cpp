@@ -12,10 +12,16 @@ using namespace korvane::catalog;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    SessionRecord record;
-    record.SetData(text);
     (void)GetJSONValue(text, QStringLiteral("svnm"));
-    if (!record.Json())
+    const std::optional<QJsonObject> object = ParseRecord(text);
+    // A session record read and written back reads as the same record.
+    const SessionRecord record = SessionRecord::fromJson(text);
+    const QString written = record.toJson();
+    const SessionRecord again = SessionRecord::fromJson(written);
+    if (!ParseRecord(written) || again.name != record.name || again.address != record.address ||
+        again.secret != record.secret || again.extra.size() != record.extra.size())
+        __builtin_trap();
+    if (!object)
         return 0;
     // Members are compared as sorted lists rather than looked up by name: Qt
     // 6.4 orders keys inconsistently when they mix surrogate pairs with
@@ -29,12 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::sort(members.begin(), members.end());
         return members;
     };
-    const QList<JsonMember> members = membersOf(*record.Json());
-    SessionRecord again;
-    again.SetData(WriteJSONRecord(members));
-    if (!again.Json())
+    const QList<JsonMember> members = membersOf(*object);
+    const std::optional<QJsonObject> reread = ParseRecord(WriteJSONRecord(members));
+    if (!reread)
         __builtin_trap(); // what we write must be readable
-    if (membersOf(*again.Json()) != members)
+    if (membersOf(*reread) != members)
         __builtin_trap();
     return 0;
 }

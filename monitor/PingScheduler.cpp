@@ -16,9 +16,8 @@ int PingTree::FindSession(const QString& key, int hint) const
     return -1;
 }
 
-int PingImageIndex(const QString& stype, bool answered)
+int PingImageIndex(bool rdp, bool answered)
 {
-    const bool rdp = stype == QLatin1String("rdp");
     if (answered)
         return rdp ? 6 : 5;
     return rdp ? 4 : 3;
@@ -48,7 +47,7 @@ void PingScheduler::TimerPingTimer()
     request.Serial = ++m_lastSerial;
     request.PingId = m_position;
     request.Key = m_tree.Key(m_position);
-    request.PingHostName = m_tree.GetString(m_position, QStringLiteral("svip"));
+    request.PingHostName = m_tree.HostName(m_position);
     // The timer stays off until this request's result is in.
     m_pinger.Ping(request);
 }
@@ -61,7 +60,7 @@ void PingScheduler::PingFinished(const PingResult& result)
         const int position = m_tree.FindSession(result.Key, result.PingId);
         if (position >= 0) {
             m_tree.SetImageIndex(position,
-                                 PingImageIndex(m_tree.GetString(position, QStringLiteral("stype")), result.ReplyTotal != 0));
+                                 PingImageIndex(m_tree.IsRdp(position), result.ReplyTotal != 0));
         }
     } catch (...) {
         // Swallowed on purpose, as every handler that touches the tree from a

@@ -22,8 +22,10 @@ public:
     virtual int NodeCount() const = 0;
     virtual bool IsSession(int position) const = 0;
     virtual QString Key(int position) const = 0;
-    // A member of the session record of the node, empty when missing.
-    virtual QString GetString(int position, const QString& name) const = 0;
+    // The address the node's session connects to.
+    virtual QString HostName(int position) const = 0;
+    // Whether the node's session is a Remote Desktop session.
+    virtual bool IsRdp(int position) const = 0;
     virtual void SetImageIndex(int position, int index) = 0;
     // The node visited last; -1 for none.
     virtual void SetCurrentItem(int position) = 0;
@@ -34,7 +36,7 @@ public:
 
 // The image index of a session node: 3/4 for no answer, 5/6 for an answer.
 // Only "rdp" exactly, as the session dialog writes it, is Remote Desktop.
-int PingImageIndex(const QString& stype, bool answered);
+int PingImageIndex(bool rdp, bool answered);
 
 class PingScheduler : public QObject {
     Q_OBJECT

@@ -5,7 +5,7 @@
 #include "dialogs/MessageBoxes.h"
 #include "notes/NoteCodec.h"
 #include "notes/NoteTabBar.h"
-#include "catalog/SessionStore.h"
+#include "catalog/Catalog.h"
 #include "catalog/SessionRecord.h"
 
 #include <QAction>
@@ -173,11 +173,10 @@ void NoteWindow::CreateControls()
     connect(btnCancel, &QPushButton::clicked, this, &NoteWindow::btnCancelClick);
 }
 
-bool NoteWindow::SetData(const QString& value)
+bool NoteWindow::SetRecord(const catalog::SessionRecord& record)
 {
-    FData = value;
-    const QString caption = catalog::GetJSONValue(value, QStringLiteral("svnm")) + QStringLiteral(" / ") +
-                            catalog::GetJSONValue(value, QStringLiteral("svip"));
+    FRecord = record;
+    const QString caption = record.name + QStringLiteral(" / ") + record.address;
     QString title = caption;
     // "[*]" in a title is Qt's modified marker; doubled it shows as typed.
     setWindowTitle(title.replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
@@ -185,14 +184,15 @@ bool NoteWindow::SetData(const QString& value)
     lblServerName->adjustSize();
 
     QString failure;
-    try {
-        LoadNoteData(m_host.SessionDB().GetNote(catalog::GetJSONValue(value, QStringLiteral("sid"))));
-        FSavedNote = BuildNoteData();
-        return true;
-    } catch (const catalog::DbError& e) {
-        failure = e.text();
-    } catch (const notes::NoteFormatError& e) {
-        failure = e.text();
+    QString stored;
+    if (m_host.sessionCatalog().note(record.key, &stored, &failure)) {
+        try {
+            LoadNoteData(stored);
+            FSavedNote = BuildNoteData();
+            return true;
+        } catch (const notes::NoteFormatError& e) {
+            failure = e.text();
+        }
     }
     FLoadFailed = true;
     m_host.ReportError(failure);
@@ -312,7 +312,7 @@ bool NoteWindow::MayClose()
     FAsking = true;
     const QMessageBox::StandardButton answer = MessageDlgOnActiveForm(
         this, QMessageBox::Question,
-        QStringLiteral("Save changes to the notes of %1?").arg(catalog::GetJSONValue(FData, QStringLiteral("svnm"))),
+        QStringLiteral("Save changes to the notes of %1?").arg(FRecord.name),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     FAsking = false;
     if (answer == QMessageBox::Save)
@@ -480,15 +480,12 @@ void NoteWindow::btnOkClick()
 bool NoteWindow::SaveNote(bool confirm)
 {
     const QString note = BuildNoteData();
-    const QString sid = catalog::GetJSONValue(FData, QStringLiteral("sid"));
-    bool stored = false;
-    try {
-        stored = m_host.SessionDB().AddNote(sid, note);
-    } catch (const catalog::DbError& e) {
-        m_host.ReportError(e.text());
-        return false;
-    }
-    if (!stored) {
+    QString error;
+    if (!m_host.sessionCatalog().saveNote(FRecord.key, note, &error)) {
+        if (!error.isEmpty()) {
+            m_host.ReportError(error);
+            return false;
+        }
         // The session was deleted (or its file replaced) while the window was open.
         MessageDlgOnActiveForm(this, QMessageBox::Warning,
                                QStringLiteral("세션이 더 이상 존재하지 않아 메모를 저장할 수 없습니다."));

@@ -11,13 +11,15 @@
 //
 // Opening one (the session tree, the SSH and Remote Desktop windows):
 //     auto* note = new NoteWindow(host, sessionWindow);   // or nullptr for no owner
-//     note->SetData(recordText);
+//     note->SetRecord(record);
 //     note->ShowOwner(sessionWindow, FormDirection::fdRight);
 // The window frees itself when closed. A window with an owner is destroyed
 // with it; one without is kept by the host's window, so that none outlives
 // the session database it writes to. When the stored note cannot be read,
-// SetData reports it through the host, and the window never shows and frees
+// SetRecord reports it through the host, and the window never shows and frees
 // itself.
+
+#include "catalog/SessionRecord.h"
 
 #include <QList>
 #include <QString>
@@ -57,11 +59,11 @@ public:
     NoteWindow(DialogHost& host, QWidget* owner);
     ~NoteWindow() override;
 
-    QString Data() const { return FData; }
+    const catalog::SessionRecord& Record() const { return FRecord; }
     // Shows the session's record (caption, server name) and loads its stored
     // note. False when the note could not be read: the error went to the
     // host's error report and the window frees itself without showing.
-    bool SetData(const QString& value);
+    bool SetRecord(const catalog::SessionRecord& record);
 
     // Places the window beside, or centred over, `AOwner` and shows it.
     void ShowOwner(QWidget* AOwner, FormDirection Direction);
@@ -105,7 +107,7 @@ private:
     bool SaveNote(bool confirm);
 
     DialogHost& m_host;
-    QString FData;
+    catalog::SessionRecord FRecord;
     std::vector<std::unique_ptr<NoteTabItem>> FTabItems;
     int FActiveTabIndex = -1;
     bool FInit = false;

@@ -39,13 +39,13 @@ int RDPPort(const QString& svport)
     return ok ? port : kDefaultRDPPort;
 }
 
-RdpCommand MakeRDPArguments(const QString& record, QSize desktop, quint64 parentWindow, const QString& fingerprint)
+RdpCommand MakeRDPArguments(const catalog::SessionRecord& record, QSize desktop, quint64 parentWindow, const QString& fingerprint)
 {
     RdpCommand launch;
-    const QString svip = catalog::GetJSONValue(record, QStringLiteral("svip"));
-    const QString userid = catalog::GetJSONValue(record, QStringLiteral("userid"));
-    const QString password = catalog::GetJSONValue(record, QStringLiteral("password"));
-    launch.port = RDPPort(catalog::GetJSONValue(record, QStringLiteral("svport")));
+    const QString& svip = record.address;
+    const QString& userid = record.user;
+    const QString& password = record.secret;
+    launch.port = RDPPort(record.port);
     launch.host = serverText(svip);
 
     if (svip.isEmpty()) {

@@ -4,6 +4,8 @@
 // xfreerdp says back (a certificate it could not verify, why it ended). No
 // widgets: the rules are testable without a display.
 
+#include "catalog/SessionRecord.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -21,10 +23,10 @@ struct RdpCommand {
     int port = kDefaultRDPPort;
 };
 
-// record: the session record text; desktop: the size of the remote desktop;
+// desktop: the size of the remote desktop;
 // parentWindow: the native window xfreerdp draws into; fingerprint: a server
 // certificate (SHA-256, "ab:cd:...") the user has accepted, or empty.
-RdpCommand MakeRDPArguments(const QString& record, QSize desktop, quint64 parentWindow, const QString& fingerprint);
+RdpCommand MakeRDPArguments(const catalog::SessionRecord& record, QSize desktop, quint64 parentWindow, const QString& fingerprint);
 
 // The port of a record: its "svport" when that is a whole number, else 3389.
 // Numbers outside 1..65535 come back as they are; callers refuse them.

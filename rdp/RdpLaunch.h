@@ -2,20 +2,21 @@
 
 // Opening a Remote Desktop session in a new child window of the main window.
 
+#include "catalog/SessionRecord.h"
+
 #include <QString>
 
 namespace korvane {
 
 class SessionHost;
-class SessionTreeItem;
 class RdpSessionWindow;
 
 namespace rdp {
 
-// Opens the session of SItem in a new window; ParentNM names a folder to show
-// in the caption when the item has no folder node. The window stays open also
-// when the connection fails: it shows why, and Reconnect tries again.
-RdpSessionWindow* OpenRDPSession(SessionHost& host, SessionTreeItem* SItem, const QString& ParentNM);
+// Opens the session in a new window; folderName (empty: none) is shown in the
+// caption. The window stays open also when the connection fails: it shows
+// why, and Reconnect tries again.
+RdpSessionWindow* OpenRDPSession(SessionHost& host, const catalog::SessionRecord& record, const QString& folderName);
 
 } // namespace rdp
 } // namespace korvane

@@ -171,11 +171,11 @@ void RdpSessionWindow::OpenSession()
     EndConnection();
     FOutput.clear();
 
-    const rdp::RdpCommand target = rdp::MakeRDPArguments(FData, {}, 0, {});
+    const rdp::RdpCommand target = rdp::MakeRDPArguments(FRecord, {}, 0, {});
     FServer = target.host + QLatin1Char(':') + QString::number(target.port);
     const QString fingerprint =
         FAcceptedFingerprint.isEmpty() ? FHost.GetConfig(kCertificateSection, CertificateKey()) : FAcceptedFingerprint;
-    const rdp::RdpCommand launch = rdp::MakeRDPArguments(FData, DesktopSize(), pnlRDPMain->winId(), fingerprint);
+    const rdp::RdpCommand launch = rdp::MakeRDPArguments(FRecord, DesktopSize(), pnlRDPMain->winId(), fingerprint);
     if (!launch.error.isEmpty()) {
         ShowMessage(launch.error);
         return;
@@ -362,7 +362,7 @@ void RdpSessionWindow::btnRDPResizeClick()
 void RdpSessionWindow::btnNoteClick()
 {
     auto* note = new NoteWindow(FHost, this);
-    if (note->SetData(FData))
+    if (note->SetRecord(FRecord))
         note->ShowOwner(this, FormDirection::fdRight);
 }
 

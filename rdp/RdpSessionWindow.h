@@ -6,6 +6,7 @@
 // fails or ends, the window stays open and says why in the panel. Closing the
 // window ends xfreerdp.
 
+#include "catalog/SessionRecord.h"
 #include "platform/WindowSystem.h"
 
 #include <QByteArray>
@@ -29,8 +30,8 @@ public:
 
     // The session record, copied when the window was opened: reconnecting
     // uses it, whatever was edited since.
-    QString Data() const { return FData; }
-    void SetData(const QString& data) { FData = data; }
+    const catalog::SessionRecord& Record() const { return FRecord; }
+    void SetRecord(const catalog::SessionRecord& record) { FRecord = record; }
     // The folder the session belongs to (the name is spelled so elsewhere too).
     QString ParetNM() const { return FParentNM; }
     void SetParetNM(const QString& name) { FParentNM = name; }
@@ -73,7 +74,7 @@ private:
     QString CertificateKey() const;
 
     SessionHost& FHost;
-    QString FData;
+    catalog::SessionRecord FRecord;
     QString FParentNM;
     // The connection: none until the first, replaced by every reconnection.
     QProcess* FProcess = nullptr;

@@ -4,6 +4,7 @@
 // from the main window. The main window implements it; the windows' libraries
 // depend on this interface only, never on the main window itself.
 
+#include "catalog/SessionRecord.h"
 #include "dialogs/DialogHost.h"
 
 #include <QString>
@@ -13,8 +14,6 @@ class QMdiSubWindow;
 class QWidget;
 
 namespace korvane {
-
-class SessionTreeItem;
 
 class SessionHost : public DialogHost {
 public:
@@ -34,8 +33,8 @@ public:
 
     // Opening from a session window: another SSH session of the same record,
     // the SFTP client of a record, the notes of a record.
-    virtual void OpenSSHSession(SessionTreeItem* SItem, const QString& ParentNM) = 0;
-    virtual void OpenFTPClient(SessionTreeItem* SItem) = 0;
+    virtual void OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
+    virtual void OpenFTPClient(const catalog::SessionRecord& record) = 0;
 };
 
 } // namespace korvane

@@ -6,14 +6,13 @@
 
 namespace korvane::ssh {
 
-PuttyCommand MakePuttyArguments(const QString& record, const QString& dbFile)
+PuttyCommand MakePuttyArguments(const catalog::SessionRecord& record, const QString& dbFile)
 {
-    using catalog::GetJSONValue;
-    const QString userid = GetJSONValue(record, QStringLiteral("userid"));
-    const QString svip = GetJSONValue(record, QStringLiteral("svip"));
-    const QString svport = GetJSONValue(record, QStringLiteral("svport"));
-    const QString password = GetJSONValue(record, QStringLiteral("password"));
-    const bool keyFile = GetJSONValue(record, QStringLiteral("keytype")) == QLatin1String("ppk");
+    const QString& userid = record.user;
+    const QString& svip = record.address;
+    const QString& svport = record.port;
+    const QString& password = record.secret;
+    const bool keyFile = record.usesKeyFile();
 
     PuttyCommand launch;
     // The host is the one argument PuTTY reads without an option before it; a

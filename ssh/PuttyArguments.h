@@ -4,6 +4,8 @@
 // one command string, never through a shell) and the text PuTTY reads from its
 // standard input (the password, which must not be visible in the process list).
 
+#include "catalog/SessionRecord.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +17,7 @@ struct PuttyCommand {
     QString error;             // not empty: the record cannot be opened safely
 };
 
-// record: the session record text; dbFile: the current session file (the key
-// folder lives beside it).
-PuttyCommand MakePuttyArguments(const QString& record, const QString& dbFile);
+// dbFile: the current session file (the key folder lives beside it).
+PuttyCommand MakePuttyArguments(const catalog::SessionRecord& record, const QString& dbFile);
 
 } // namespace korvane::ssh

@@ -1,7 +1,7 @@
 #include "ssh/SshLaunch.h"
 
+#include "sessions/SessionCaption.h"
 #include "sessions/SessionHost.h"
-#include "views/SessionTreeItem.h"
 #include "sessions/ProgramLauncher.h"
 #include "ssh/PuttyArguments.h"
 #include "ssh/SshSessionWindow.h"
@@ -30,7 +30,7 @@ QString PuttyProgram()
     return FindProgram(QStringLiteral("putty"), QStringLiteral("putty"));
 }
 
-bool StartPutty(SessionHost& host, const QString& record, QSize parkSize, qint64* pid,
+bool StartPutty(SessionHost& host, const catalog::SessionRecord& record, QSize parkSize, qint64* pid,
                 platform::WindowHandle* window, QString* error)
 {
     *window = 0;
@@ -55,9 +55,8 @@ bool StartPutty(SessionHost& host, const QString& record, QSize parkSize, qint64
     return true;
 }
 
-SshSessionWindow* OpenSSHSession(SessionHost& host, SessionTreeItem* SItem, const QString& ParentNM)
+SshSessionWindow* OpenSSHSession(SessionHost& host, const catalog::SessionRecord& record, const QString& folderName)
 {
-    const QString record = SItem->Data();
     QString error;
     qint64 pid = 0;
     platform::WindowHandle window = 0;
@@ -68,16 +67,13 @@ SshSessionWindow* OpenSSHSession(SessionHost& host, SessionTreeItem* SItem, cons
     if (!window)
         return nullptr; // nothing to host: no child, no tab, no number used
 
-    const QString svnm = SItem->GetString(QStringLiteral("svnm"));
-    const QString title = host.MakeSessionTitle(svnm);
+    const QString title = host.MakeSessionTitle(record.name);
     auto* child = new SshSessionWindow(host, window, pid);
-    QString folderName;
-    const QString caption = MakeSessionCaption(*SItem, ParentNM, title, &folderName);
     if (!folderName.isEmpty())
         child->SetParetNM(folderName);
-    child->setWindowTitle(caption);
-    child->SetData(record);
-    host.AddOpenItem(title, svnm, child);
+    child->setWindowTitle(MakeSessionCaption(record, folderName, title));
+    child->SetRecord(record);
+    host.AddOpenItem(title, record.name, child);
     return child;
 }
 

@@ -3,6 +3,7 @@
 // Opening an SSH session: PuTTY is started with the session's credentials and
 // its window is taken into a new child window of the main window.
 
+#include "catalog/SessionRecord.h"
 #include "platform/WindowSystem.h"
 
 #include <QSize>
@@ -11,14 +12,14 @@
 namespace korvane {
 
 class SessionHost;
-class SessionTreeItem;
 class SshSessionWindow;
 
 namespace ssh {
 
 // The new child window, or nullptr when PuTTY could not be started or showed
-// no window in time (the host's error report has said why).
-SshSessionWindow* OpenSSHSession(SessionHost& host, SessionTreeItem* SItem, const QString& ParentNM);
+// no window in time (the host's error report has said why). folderName is the
+// name of the session's folder (empty: none), shown in the caption.
+SshSessionWindow* OpenSSHSession(SessionHost& host, const catalog::SessionRecord& record, const QString& folderName);
 
 // The PuTTY program: "putty/putty" beside Korvane, else putty on the search path.
 QString PuttyProgram();
@@ -26,7 +27,7 @@ QString PuttyProgram();
 // Starts PuTTY for a session record and waits for its main window, parked at
 // parkSize. False, with error saying why, when it cannot be started; window
 // is 0 when PuTTY showed no window in time.
-bool StartPutty(SessionHost& host, const QString& record, QSize parkSize, qint64* pid,
+bool StartPutty(SessionHost& host, const catalog::SessionRecord& record, QSize parkSize, qint64* pid,
                 platform::WindowHandle* window, QString* error);
 
 namespace testing {

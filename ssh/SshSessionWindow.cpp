@@ -5,7 +5,6 @@
 #include "resources/AppIcon.h"
 #include "resources/ButtonPictures.h"
 #include "sessions/SessionHost.h"
-#include "views/SessionTreeItem.h"
 #include "sessions/KeyboardHandOff.h"
 #include "sessions/HostedWindow.h"
 #include "ssh/SshLaunch.h"
@@ -272,11 +271,8 @@ void SshSessionWindow::ShowMessage(const QString& text)
 
 QString SshSessionWindow::ServerName() const
 {
-    SessionTreeItem item;
-    item.SetData(FData);
-    const QString port = item.GetString(QStringLiteral("svport")).trimmed();
-    return item.GetString(QStringLiteral("svip")).trimmed() + QLatin1Char(':') +
-           (port.isEmpty() ? QStringLiteral("22") : port);
+    const QString port = FRecord.port.trimmed();
+    return FRecord.address.trimmed() + QLatin1Char(':') + (port.isEmpty() ? QStringLiteral("22") : port);
 }
 
 void SshSessionWindow::PuttyWindowShown(platform::WindowHandle window, qint64 pid)
@@ -337,11 +333,9 @@ void SshSessionWindow::ConnectionFailed()
             break;
         }
     });
-    SessionTreeItem item;
-    item.SetData(FData);
     bool ok = false;
     const int port = ServerName().section(QLatin1Char(':'), -1).toInt(&ok);
-    FProbe->connectToHost(item.GetString(QStringLiteral("svip")).trimmed(), static_cast<quint16>(ok ? port : 22));
+    FProbe->connectToHost(FRecord.address.trimmed(), static_cast<quint16>(ok ? port : 22));
     FProbeTimeout->start();
 }
 
@@ -380,7 +374,7 @@ void SshSessionWindow::btnReconnectClick()
     QString error;
     qint64 pid = 0;
     platform::WindowHandle window = 0;
-    if (!ssh::StartPutty(FHost, FData, pnlPuttyMain->size(), &pid, &window, &error)) {
+    if (!ssh::StartPutty(FHost, FRecord, pnlPuttyMain->size(), &pid, &window, &error)) {
         ShowMessage(error);
         return;
     }
@@ -491,23 +485,19 @@ void SshSessionWindow::btnPuttyConfigClick()
 
 void SshSessionWindow::btnNewSessionClick()
 {
-    SessionTreeItem item;
-    item.SetData(FData);
-    FHost.OpenSSHSession(&item, FParentNM);
+    FHost.OpenSSHSession(FRecord, FParentNM);
 }
 
 void SshSessionWindow::btn_FtpClick()
 {
-    SessionTreeItem item;
-    item.SetData(FData);
-    FHost.OpenFTPClient(&item);
+    FHost.OpenFTPClient(FRecord);
 }
 
 void SshSessionWindow::btnNoteClick()
 {
     // Owned by this window: the notes go when the session window goes.
     auto* note = new NoteWindow(FHost, this);
-    if (note->SetData(FData))
+    if (note->SetRecord(FRecord))
         note->ShowOwner(this, FormDirection::fdRight);
 }
 

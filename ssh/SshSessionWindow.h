@@ -7,6 +7,7 @@
 // (PuTTY showed its fatal error box), it stays and says why, with a button
 // that starts PuTTY again. Closing it asks PuTTY to close.
 
+#include "catalog/SessionRecord.h"
 #include "platform/WindowSystem.h"
 
 #include <QMdiSubWindow>
@@ -31,8 +32,8 @@ public:
 
     platform::WindowHandle PuttyHandle() const { return FPuttyHandle; }
     qint64 PuttyPid() const { return FPuttyPid; }
-    QString Data() const { return FData; }
-    void SetData(const QString& data) { FData = data; }
+    const catalog::SessionRecord& Record() const { return FRecord; }
+    void SetRecord(const catalog::SessionRecord& record) { FRecord = record; }
     // The folder the session belongs to (the name is spelled so elsewhere too).
     QString ParetNM() const { return FParentNM; }
     void SetParetNM(const QString& name) { FParentNM = name; }
@@ -96,7 +97,7 @@ private:
     QString FFailure;
     QTcpSocket* FProbe = nullptr;
     QTimer* FProbeTimeout = nullptr;
-    QString FData;
+    catalog::SessionRecord FRecord;
     QString FParentNM;
 
     QWidget* pnlMenu = nullptr;

@@ -77,7 +77,7 @@ int main(int argc, char* argv[])
     window.show();
 
     auto* dialog = new SessionDialog(window);
-    dialog->SetSData(editRecord);
+    dialog->SetRecord(catalog::SessionRecord::fromJson(editRecord));
 
     QTimer::singleShot(500, [&] {
         window.grab().save(out + QStringLiteral("/main-window.png"));

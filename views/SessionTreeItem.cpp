@@ -102,26 +102,11 @@ QIcon TreeImage(int index)
     return index >= 0 && index < static_cast<int>(images.size()) ? images[static_cast<size_t>(index)] : QIcon();
 }
 
-QString MakeSessionCaption(const SessionTreeItem& SItem, const QString& ParentNM, const QString& title,
-                           QString* folderName)
-{
-    QString caption;
-    folderName->clear();
-    if (const SessionTreeItem* folder = SItem.ParentItem()) {
-        *folderName = folder->text(0);
-        caption = *folderName + QStringLiteral(" / ");
-    }
-    if (caption.isEmpty() && !ParentNM.isEmpty())
-        caption = ParentNM + QStringLiteral(" / ");
-    return caption + title + QStringLiteral(" / ") + SItem.GetString(QStringLiteral("svip"));
-}
-
 QVariant SessionTreeItem::data(int column, int role) const
 {
-    if (role == Qt::ToolTipRole && column == 0 && SessionType == catalog::RecordKind::stSession && Json()) {
-        return GetString(QStringLiteral("svnm")) + QLatin1Char(' ') + GetString(QStringLiteral("svip")) +
-               QLatin1Char('/') + GetString(QStringLiteral("svport"));
-    }
+    if (role == Qt::ToolTipRole && column == 0 && !m_folder &&
+        !(Session.name.isEmpty() && Session.address.isEmpty() && Session.port.isEmpty()))
+        return Session.name + QLatin1Char(' ') + Session.address + QLatin1Char('/') + Session.port;
     return QTreeWidgetItem::data(column, role);
 }
 

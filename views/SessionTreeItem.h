@@ -1,8 +1,8 @@
 #pragma once
 
 // Node classes of the two trees of the main window: SessionTreeItem in the
-// session tree (a folder or a session with its record), OpenSessionItem in the
-// open-sessions list (a child window and its server name).
+// session tree (a folder, or a session with a copy of its catalogue record),
+// OpenSessionItem in the open-sessions list (a child window and its server name).
 
 #include "catalog/SessionRecord.h"
 
@@ -22,11 +22,18 @@ enum TreeIcon : int {
     imgFolderOpen = 7,
 };
 
-class SessionTreeItem : public QTreeWidgetItem, public catalog::SessionRecord {
+class SessionTreeItem : public QTreeWidgetItem {
 public:
     SessionTreeItem() = default;
     explicit SessionTreeItem(QTreeWidget* tree) : QTreeWidgetItem(tree) {}
     explicit SessionTreeItem(QTreeWidgetItem* parent) : QTreeWidgetItem(parent) {}
+
+    // The folder's or the session's key.
+    QString Key;
+    // A session's record (its strings shared with the catalogue's); empty for a folder.
+    catalog::SessionRecord Session;
+    bool IsFolder() const { return m_folder; }
+    void SetFolder(bool folder) { m_folder = folder; }
 
     int ImageIndex() const { return FImageIndex; }
     // Sets the index and shows its picture.
@@ -39,6 +46,7 @@ public:
 
 private:
     int FImageIndex = -1;
+    bool m_folder = false;
 };
 
 class OpenSessionItem : public QTreeWidgetItem {
@@ -48,12 +56,6 @@ public:
     QPointer<QWidget> Form;
     QString SVNM;
 };
-
-// The caption of a session window: "Web / web01 [3] / 10.0.0.5". The folder is
-// the item's folder node, else ParentNM when given; folderName receives the
-// folder node's text (empty without one).
-QString MakeSessionCaption(const SessionTreeItem& SItem, const QString& ParentNM, const QString& title,
-                           QString* folderName);
 
 // The picture of a session tree image index (18 x 18), drawn once.
 QIcon TreeImage(int index);

@@ -43,12 +43,12 @@ const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 class RecordingOpener : public SessionOpener {
 public:
     QStringList opened;
-    void OpenSSHSession(SessionTreeItem* SItem, const QString&) override { opened << QStringLiteral("ssh:") + SItem->text(0); }
-    void OpenRDPSession(SessionTreeItem* SItem, const QString&) override { opened << QStringLiteral("rdp:") + SItem->text(0); }
-    void OpenNote(SessionTreeItem* SItem) override { opened << QStringLiteral("note:") + SItem->text(0); }
-    void OpenFTPClient(SessionTreeItem* SItem, const QString& client) override
+    void OpenSSHSession(const catalog::SessionRecord& record, const QString&) override { opened << QStringLiteral("ssh:") + record.name; }
+    void OpenRDPSession(const catalog::SessionRecord& record, const QString&) override { opened << QStringLiteral("rdp:") + record.name; }
+    void OpenNote(const catalog::SessionRecord& record) override { opened << QStringLiteral("note:") + record.name; }
+    void OpenFTPClient(const catalog::SessionRecord& record, const QString& client) override
     {
-        opened << QStringLiteral("ftp-%1:%2").arg(client, SItem->text(0));
+        opened << QStringLiteral("ftp-%1:%2").arg(client, record.name);
     }
 };
 
@@ -767,7 +767,7 @@ private Q_SLOTS:
             addSession(QStringLiteral("Lab"), 0, QStringLiteral("web"), QStringLiteral("127.0.0.1"));
             addSession(QStringLiteral("Lab"), 1, QStringLiteral("desk"), QStringLiteral("127.0.0.2"));
             QCOMPARE(node(window->SessionTree(), QStringLiteral("desk"))->ImageIndex(), int(imgRDP));
-            QCOMPARE(node(window->SessionTree(), QStringLiteral("desk"))->GetString(QStringLiteral("svport")), QStringLiteral("3389"));
+            QCOMPARE(node(window->SessionTree(), QStringLiteral("desk"))->Session.port, QStringLiteral("3389"));
 
             // Modify: a new name sorts the session to its new place.
             window->SessionTree()->setCurrentItem(node(window->SessionTree(), QStringLiteral("web")));

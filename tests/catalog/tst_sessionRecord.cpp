@@ -1,9 +1,31 @@
+#include "catalog/FolderRecord.h"
 #include "catalog/SessionRecord.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTest>
 
 using namespace korvane::catalog;
+
+namespace {
+// The value a record read for a stored member name.
+QString field(const SessionRecord& record, const QString& member)
+{
+    const QHash<QString, QString> fields = {
+        {SessionRecord::kFolderKey, record.folderKey}, {SessionRecord::kKey, record.key},
+        {SessionRecord::kName, record.name},           {SessionRecord::kAddress, record.address},
+        {SessionRecord::kPort, record.port},           {SessionRecord::kUser, record.user},
+        {SessionRecord::kSecret, record.secret},       {SessionRecord::kScript, record.script},
+        {SessionRecord::kType, record.type},           {SessionRecord::kKeyType, record.keyType},
+    };
+    if (fields.contains(member))
+        return fields.value(member);
+    for (const auto& [name, value] : record.extra)
+        if (name == member)
+            return JSONValueText(value);
+    return {};
+}
+} // namespace
 
 class TestSessionRecord : public QObject {
     Q_OBJECT
@@ -78,38 +100,76 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QCOMPARE(GetJSONValue(text, member), value);
 
-        SessionRecord record;
-        record.SetData(text);
-        QCOMPARE(record.Data(), text);
-        QCOMPARE(record.GetString(member), value);
+        QCOMPARE(field(SessionRecord::fromJson(text), member), value);
     }
 
     void unreadableRecordReadsAsEmptySsh()
     {
-        SessionRecord record;
-        record.SetData(QStringLiteral("{\"svnm\":\"a\",\"stype\":\"rdp\",\"keytype\":\"ppk\"}"));
-        QVERIFY(record.Json().has_value());
-        QVERIFY(record.IsRDP());
-        QVERIFY(record.UsesKeyFile());
+        SessionRecord record = SessionRecord::fromJson(QStringLiteral("{\"svnm\":\"a\",\"stype\":\"rdp\",\"keytype\":\"ppk\"}"));
+        QCOMPARE(record.name, QStringLiteral("a"));
+        QVERIFY(record.isRdp());
+        QVERIFY(record.usesKeyFile());
 
-        // Assigning new text replaces the parsed record.
-        record.SetData(QStringLiteral("\xff garbage"));
-        QVERIFY(!record.Json().has_value());
-        QCOMPARE(record.GetString(QStringLiteral("svnm")), QString());
-        QVERIFY(!record.IsRDP());
-        QVERIFY(!record.UsesKeyFile());
+        record = SessionRecord::fromJson(QStringLiteral("\xff garbage"));
+        QCOMPARE(record.name, QString());
+        QVERIFY(!record.isRdp());
+        QVERIFY(!record.usesKeyFile());
 
-        record.SetData(QStringLiteral("{\"svnm\":\"a\",\"stype\":\"SSH2\"}"));
-        QVERIFY(!record.IsRDP()); // anything but "rdp" is SSH
+        record = SessionRecord::fromJson(QStringLiteral("{\"svnm\":\"a\",\"stype\":\"SSH2\"}"));
+        QVERIFY(!record.isRdp()); // anything but "rdp" is SSH
     }
 
     void largeRecord()
     {
         const QString big(1024 * 1024, QLatin1Char('s'));
         const QString record = WriteJSONRecord({{QStringLiteral("script"), big}});
-        SessionRecord item;
-        item.SetData(record);
-        QCOMPARE(item.GetString(QStringLiteral("script")), big);
+        QCOMPARE(SessionRecord::fromJson(record).script, big);
+    }
+
+    // A record goes back to the file as the session dialog has always written
+    // it, and what Korvane does not know (a newer version's members, of any
+    // JSON type) goes back with it, unchanged, after Korvane's own, by name.
+    void recordsWriteBackWhatTheyRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        const QString full = QStringLiteral(
+            "{\"cid\":\"c\",\"sid\":\"s\",\"svnm\":\"웹 \\/ 1\",\"svip\":\"10.0.0.5\",\"svport\":\"22\","
+            "\"userid\":\"u\",\"password\":\"p\\\"w\",\"script\":\"a\\r\\nb\",\"stype\":\"ssh\",\"keytype\":\"password\"}");
+        QTest::newRow("the dialog's own record") << full << full;
+        QTest::newRow("members of a newer version")
+            << QStringLiteral("{\"cid\":\"c\",\"sid\":\"s\",\"jump\":\"bastion\",\"svnm\":\"n\",\"tags\":[\"a\",1],"
+                              "\"opts\":{\"x\":true},\"weight\":2.5,\"on\":false,\"none\":null,\"stype\":\"rdp\"}")
+            << QStringLiteral("{\"cid\":\"c\",\"sid\":\"s\",\"svnm\":\"n\",\"svip\":\"\",\"svport\":\"\",\"userid\":\"\","
+                              "\"password\":\"\",\"script\":\"\",\"stype\":\"rdp\",\"jump\":\"bastion\",\"none\":null,\"on\":false,"
+                              "\"opts\":{\"x\":true},\"tags\":[\"a\",1],\"weight\":2.5}");
+        QTest::newRow("a number where text is usual")
+            << QStringLiteral("{\"svport\":2222}")
+            << QStringLiteral("{\"cid\":\"\",\"sid\":\"\",\"svnm\":\"\",\"svip\":\"\",\"svport\":\"2222\",\"userid\":\"\","
+                              "\"password\":\"\",\"script\":\"\"}");
+    }
+
+    void recordsWriteBackWhatTheyRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        const SessionRecord record = SessionRecord::fromJson(text);
+        QCOMPARE(record.toJson(), written);
+        // Written back, it reads as the same record, extras included.
+        const SessionRecord again = SessionRecord::fromJson(record.toJson());
+        QCOMPARE(again.toJson(), written);
+        QCOMPARE(again.extra.size(), record.extra.size());
+    }
+
+    void folderRecordsWriteBackWhatTheyRead()
+    {
+        const QString text = QStringLiteral("{\"cid\":\"f\",\"cname\":\"서버 \\/ Web\",\"expand\":\"1\",\"parent\":\"g\"}");
+        const FolderRecord folder = FolderRecord::fromJson(text);
+        QCOMPARE(folder.key, QStringLiteral("f"));
+        QCOMPARE(folder.name, QStringLiteral("서버 / Web"));
+        QCOMPARE(folder.toJson(), text);
+        QCOMPARE(FolderRecord::fromJson(QStringLiteral("[1]")).toJson(),
+                 QStringLiteral("{\"cid\":\"\",\"cname\":\"\",\"expand\":\"\"}"));
     }
 
     void keyFile_data()

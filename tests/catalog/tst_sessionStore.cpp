@@ -433,9 +433,8 @@ private Q_SLOTS:
         QHash<QString, QString> names;
         db.SelectSession();
         while (!db.Eof()) {
-            SessionRecord record;
-            record.SetData(db.GetDBValue(QStringLiteral("DATA")));
-            names.insert(db.GetDBValue(QStringLiteral("SID")), record.GetString(QStringLiteral("svnm")));
+            const SessionRecord record = SessionRecord::fromJson(db.GetDBValue(QStringLiteral("DATA")));
+            names.insert(db.GetDBValue(QStringLiteral("SID")), record.name);
             db.Next();
         }
         db.Close();
@@ -476,11 +475,14 @@ private Q_SLOTS:
             QVERIFY(!fresh.TakeReadAhead());
         }
         setOld(file);
-        auto rows = [](const QList<SessionList::Row>& list) {
+        // Each row with the name its parsed record read: cid|key|text|name.
+        auto rows = [](const QList<SessionList::Row>& list, const auto& records) {
             QStringList lines;
-            for (const SessionList::Row& row : list)
-                lines << row.cid + QLatin1Char('|') + row.record.Key + QLatin1Char('|') + row.record.Data() +
-                             QLatin1Char('|') + row.record.GetString(QStringLiteral("svnm"));
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                const SessionList::Row& row = list.at(i);
+                lines << row.cid + QLatin1Char('|') + row.key + QLatin1Char('|') + row.data + QLatin1Char('|') +
+                             records.at(i).name;
+            }
             lines.sort();
             return lines;
         };
@@ -491,10 +493,10 @@ private Q_SLOTS:
         db.SetDBFile(file);
         std::optional<SessionList> ahead = db.TakeReadAhead();
         QVERIFY(ahead);
-        QCOMPARE(rows(ahead->folders), QStringList{QStringLiteral("c1|c1|{\"cname\":\"Lab\"}|")});
-        QCOMPARE(rows(ahead->sessions), (QStringList{QStringLiteral("c1|s1|") + korean + QStringLiteral("|서버"),
+        QCOMPARE(rows(ahead->folders, ahead->folderRecords), QStringList{QStringLiteral("c1|c1|{\"cname\":\"Lab\"}|Lab")});
+        QCOMPARE(rows(ahead->sessions, ahead->sessionRecords), (QStringList{QStringLiteral("c1|s1|") + korean + QStringLiteral("|서버"),
                                                      QStringLiteral("gone|s2|no json|")}));
-        QVERIFY(ahead->sessions.constFirst().record.IsRDP() || ahead->sessions.constLast().record.IsRDP());
+        QVERIFY(ahead->sessionRecords.constFirst().isRdp() || ahead->sessionRecords.constLast().isRdp());
         QVERIFY(!db.TakeReadAhead());
 
         // A write after the read: either the read saw it or nothing is served.

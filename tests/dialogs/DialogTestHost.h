@@ -6,6 +6,7 @@
 
 #include "dialogs/DialogHost.h"
 #include "dialogs/MessageBoxes.h"
+#include "catalog/Catalog.h"
 #include "catalog/SessionStore.h"
 
 #include <QCoreApplication>
@@ -23,12 +24,15 @@ namespace korvane::test {
 
 class TDialogTestHost : public DialogHost {
 public:
-    TDialogTestHost() : m_db(QStringLiteral("dialog tests"))
+    TDialogTestHost() : m_catalog(QStringLiteral("dialog tests")), m_db(m_catalog.store())
     {
         m_window.resize(800, 600);
         m_window.show();
-        m_db.SetDBFile(m_dir.filePath(QStringLiteral("sessions.dat")));
-        m_db.InitDB();
+        m_catalog.open(m_dir.filePath(QStringLiteral("sessions.dat")), nullptr);
+        // What the main window learns of a save: one change of the catalogue.
+        for (auto signal : {&catalog::Catalog::folderAdded, &catalog::Catalog::folderChanged,
+                            &catalog::Catalog::sessionAdded, &catalog::Catalog::sessionChanged})
+            QObject::connect(&m_catalog, signal, [this] { ++loadSessionListCalls; });
         SetMessageHandler([this](const MessageRequest& request) {
             messages << request;
             return QMessageBox::Ok;
@@ -36,9 +40,11 @@ public:
     }
     ~TDialogTestHost() override { SetMessageHandler({}); }
 
-    catalog::SessionStore& SessionDB() override { return m_db; }
+    catalog::Catalog& sessionCatalog() override { return m_catalog; }
+    catalog::SessionStore& SessionDB() { return m_db; }
     QString DBFile() const override { return m_db.DBFile(); }
-    void LoadSessionList() override { ++loadSessionListCalls; }
+    // The catalogue reads the file again (after a test wrote to it directly).
+    void reload() { m_catalog.load(m_db.DBFile(), nullptr); }
     void SelectTreeNode(const QString& key) override { selectedKeys << key; }
     QString GetConfig(const QString& Section, const QString& Key) const override
     {
@@ -67,7 +73,7 @@ public:
         return walk({QStringLiteral("SID"), QStringLiteral("CID"), QStringLiteral("DATA")});
     }
 
-    int loadSessionListCalls = 0;
+    int loadSessionListCalls = 0; // changes of the catalogue the tree was told of
     QStringList selectedKeys; // what the dialogs asked the tree to select
     int loadOptionsCalls = 0;
     QStringList errors;
@@ -91,7 +97,8 @@ private:
     }
 
     QTemporaryDir m_dir;
-    catalog::SessionStore m_db;
+    catalog::Catalog m_catalog;
+    catalog::SessionStore& m_db;
     QWidget m_window;
 };
 

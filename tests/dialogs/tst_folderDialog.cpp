@@ -128,9 +128,10 @@ private Q_SLOTS:
         const QString sid = catalog::CreateKey();
         host.SessionDB().AddGroup(cid, folderRecord(cid, QStringLiteral("Old"), QStringLiteral("1")));
         host.SessionDB().AddSession(cid, sid, QStringLiteral("{\"svnm\":\"web\"}"));
+        host.reload();
 
         QPointer<FolderDialog> dialog = open(host);
-        dialog->SetCData(folderRecord(cid, QStringLiteral("Old"), QStringLiteral("1")));
+        dialog->SetRecord(*host.sessionCatalog().folder(cid));
         QCOMPARE(nameBox(dialog)->text(), QStringLiteral("Old"));
         nameBox(dialog)->selectAll();
         QTest::keyClicks(nameBox(dialog), QStringLiteral("New "));

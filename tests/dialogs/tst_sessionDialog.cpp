@@ -69,7 +69,7 @@ private:
         if (record.isEmpty())
             dialog->SetCID(kFolder);
         else
-            dialog->SetSData(record);
+            dialog->SetRecord(catalog::SessionRecord::fromJson(record));
         dialog->show();
         dialog->activateWindow();
         if (!QTest::qWaitForWindowActive(dialog))
@@ -517,6 +517,7 @@ private Q_SLOTS:
         TDialogTestHost host;
         const QString sid = catalog::GetJSONValue(record, QStringLiteral("sid"));
         host.SessionDB().AddSession(kFolder, sid, record);
+        host.reload();
         QPointer<SessionDialog> dialog = open(host, record);
         QCOMPARE(dialog->CID(), kFolder);
         QCOMPARE(dialog->SID(), sid);

@@ -253,10 +253,8 @@ private Q_SLOTS:
     void refusedConnectionKeepsTheWindow()
     {
         const int port = freePort();
-        SessionTreeItem item;
-        item.SetData(m_server.record(QStringLiteral("s9"), QStringLiteral("closed-port"), QStringLiteral("password"),
-                            m_server.password(), port));
-        m_window->OpenSSHSession(&item, QStringLiteral("Lab"));
+        m_window->OpenSSHSession(catalog::SessionRecord::fromJson(m_server.record(QStringLiteral("s9"), QStringLiteral("closed-port"), QStringLiteral("password"),
+                            m_server.password(), port)), QStringLiteral("Lab"));
         QCOMPARE(sessions().size(), 1);
         SshSessionWindow* session = sessions().constFirst();
         const qint64 pid = session->PuttyPid();
@@ -280,10 +278,8 @@ private Q_SLOTS:
             QFile::remove(cache);
             QFile::rename(kept, cache);
         });
-        SessionTreeItem item;
-        item.SetData(m_server.record(QStringLiteral("s8"), QStringLiteral("unknown-key"), QStringLiteral("password"),
-                                     m_server.password()));
-        m_window->OpenSSHSession(&item, QStringLiteral("Lab"));
+        m_window->OpenSSHSession(catalog::SessionRecord::fromJson(m_server.record(QStringLiteral("s8"), QStringLiteral("unknown-key"), QStringLiteral("password"),
+                                     m_server.password())), QStringLiteral("Lab"));
         QCOMPARE(sessions().size(), 1);
         SshSessionWindow* session = sessions().constFirst();
         WindowSystem& ws = WindowSystem::Instance();
@@ -457,7 +453,7 @@ private Q_SLOTS:
         // A program that never shows a window stands in for PuTTY.
         ssh::testing::SetPuttyProgram(QStringLiteral("/bin/sleep"));
         SessionTreeItem* item = node(QStringLiteral("by-password"));
-        m_window->OpenSSHSession(item, QString());
+        m_window->OpenSSHSession(item->Session, QString());
         QCOMPARE(sessions().size(), 0);
         QCOMPARE(m_window->tabStrip()->count(), 0);
         ssh::testing::SetPuttyProgram({});

@@ -78,7 +78,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, value);
         QFETCH(QString, keytype);
-        const QString text = record(field, value, keytype);
+        const catalog::SessionRecord text = catalog::SessionRecord::fromJson(record(field, value, keytype));
         const QString host = field == QLatin1String("svip") ? value : QStringLiteral("10.0.0.5");
 
         // PuTTY: options come in pairs (option, value) and the host is last, alone.

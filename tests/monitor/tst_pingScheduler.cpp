@@ -30,15 +30,8 @@ public:
     int NodeCount() const override { return int(nodes.size()); }
     bool IsSession(int position) const override { return !nodes.at(size_t(position)).key.isEmpty(); }
     QString Key(int position) const override { return nodes.at(size_t(position)).key; }
-    QString GetString(int position, const QString& name) const override
-    {
-        const Node& node = nodes.at(size_t(position));
-        if (name == QLatin1String("svip"))
-            return node.svip;
-        if (name == QLatin1String("stype"))
-            return node.stype;
-        return {};
-    }
+    QString HostName(int position) const override { return nodes.at(size_t(position)).svip; }
+    bool IsRdp(int position) const override { return nodes.at(size_t(position)).stype == QLatin1String("rdp"); }
     void SetImageIndex(int position, int index) override
     {
         if (failOnImage)

@@ -156,7 +156,7 @@ private Q_SLOTS:
         window->AddOpenItem(QStringLiteral("web1 [1]"), QStringLiteral("web1"), session);
         connect(session, &QObject::destroyed, window.get(), [&window, raw = session.data()] { window->RemoveOpenItem(raw); });
         auto* sessionNote = new NoteWindow(*window, session);
-        QVERIFY(sessionNote->SetData(sessionRecord(QStringLiteral("s1"), QStringLiteral("web1"))));
+        QVERIFY(sessionNote->SetRecord(catalog::SessionRecord::fromJson(sessionRecord(QStringLiteral("s1"), QStringLiteral("web1")))));
         sessionNote->ShowOwner(session, FormDirection::fdRight);
         sessionNote->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("session note"));
         const QString question = QStringLiteral("Save changes to the notes of web1?");
@@ -171,7 +171,7 @@ private Q_SLOTS:
 
         // The tree's notes window, without an owner, is asked about at exit.
         auto* treeNote = new NoteWindow(*window, nullptr);
-        QVERIFY(treeNote->SetData(sessionRecord(QStringLiteral("s2"), QStringLiteral("db1"))));
+        QVERIFY(treeNote->SetRecord(catalog::SessionRecord::fromJson(sessionRecord(QStringLiteral("s2"), QStringLiteral("db1")))));
         treeNote->ShowOwner(window.get(), FormDirection::fdCenter);
         treeNote->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("tree note"));
         messages.clear();

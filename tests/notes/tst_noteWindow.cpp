@@ -78,7 +78,7 @@ private:
         if (!storedNote.isNull())
             db().AddNote(QStringLiteral("s1"), storedNote);
         auto* note = new NoteWindow(*m_host, owner);
-        if (!note->SetData(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5"))))
+        if (!note->SetRecord(catalog::SessionRecord::fromJson(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")))))
             return nullptr;
         note->ShowOwner(m_host->HostWindow(), FormDirection::fdCenter);
         if (!QTest::qWaitForWindowExposed(note))
@@ -395,7 +395,7 @@ private Q_SLOTS:
         db().AddNote(QStringLiteral("s2"),
                      QStringLiteral("[{\"name\":\"one\",\"text\":\"1\"},{\"name\":\"a&b\",\"text\":\"2\"}]"));
         auto* note = new NoteWindow(*m_host, nullptr);
-        QVERIFY(note->SetData(record(QStringLiteral("s2"), QStringLiteral("R&D"), QStringLiteral("10.0.0.9"))));
+        QVERIFY(note->SetRecord(catalog::SessionRecord::fromJson(record(QStringLiteral("s2"), QStringLiteral("R&D"), QStringLiteral("10.0.0.9")))));
         note->ShowOwner(nullptr, FormDirection::fdCenter);
         QVERIFY(QTest::qWaitForWindowActive(note));
         const Controls c = controls(note);
@@ -436,7 +436,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         db().AddNote(QStringLiteral("s1"), stored);
         QPointer<NoteWindow> note = new NoteWindow(*m_host, nullptr);
-        QVERIFY(!note->SetData(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5"))));
+        QVERIFY(!note->SetRecord(catalog::SessionRecord::fromJson(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")))));
         note->ShowOwner(m_host->HostWindow(), FormDirection::fdCenter);
         QCOMPARE(m_host->errors.size(), 1);
         QVERIFY(m_host->errors[0].contains(QStringLiteral("cannot be read")));
@@ -507,7 +507,7 @@ private Q_SLOTS:
             QSKIP("a window manager frames or moves the windows: the positions are checked without one");
 
         auto* note = new NoteWindow(*m_host, &ownerWindow);
-        QVERIFY(note->SetData(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5"))));
+        QVERIFY(note->SetRecord(catalog::SessionRecord::fromJson(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")))));
         note->ShowOwner(&ownerWindow, static_cast<FormDirection>(direction));
         QVERIFY(QTest::qWaitForWindowExposed(note));
         QCOMPARE(note->size(), QSize(470, 318));
@@ -535,7 +535,7 @@ private Q_SLOTS:
 
         // The owner may be the session window or anything inside it.
         auto* note = new NoteWindow(*m_host, session->widget());
-        QVERIFY(note->SetData(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5"))));
+        QVERIFY(note->SetRecord(catalog::SessionRecord::fromJson(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")))));
         note->ShowOwner(session->widget(), FormDirection::fdRight);
         QVERIFY(QTest::qWaitForWindowExposed(note));
         const QPoint sessionTopLeft = area->viewport()->mapToGlobal(QPoint(10, 20));

@@ -13,9 +13,9 @@ namespace {
 const QString kPrint =
     QStringLiteral("78:d9:7c:e7:85:ae:ce:24:26:60:ff:c8:9e:ec:2f:89:27:68:0f:1a:45:89:b9:b3:a4:47:72:6c:b3:42:dd:a6");
 
-QString record(const QString& svip, const QString& svport, const QString& userid, const QString& password)
+catalog::SessionRecord record(const QString& svip, const QString& svport, const QString& userid, const QString& password)
 {
-    return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("c")},
+    return catalog::SessionRecord::fromJson(catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("c")},
                                    {QStringLiteral("sid"), QStringLiteral("s")},
                                    {QStringLiteral("svnm"), QStringLiteral("dc01")},
                                    {QStringLiteral("svip"), svip},
@@ -23,7 +23,7 @@ QString record(const QString& svip, const QString& svport, const QString& userid
                                    {QStringLiteral("userid"), userid},
                                    {QStringLiteral("password"), password},
                                    {QStringLiteral("script"), QString()},
-                                   {QStringLiteral("stype"), QStringLiteral("rdp")}});
+                                   {QStringLiteral("stype"), QStringLiteral("rdp")}}));
 }
 
 // The arguments of a record whose values leave every default alone.

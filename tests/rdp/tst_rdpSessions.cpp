@@ -304,7 +304,7 @@ private Q_SLOTS:
         // The session's notes open beside the window.
         click(session, "btnNote");
         QTRY_VERIFY(session->findChild<NoteWindow*>());
-        QCOMPARE(session->findChild<NoteWindow*>()->Data(), session->Data());
+        QCOMPARE(session->findChild<NoteWindow*>()->Record().toJson(), session->Record().toJson());
 
         // Closing the tab ends xfreerdp and removes the list entry.
         const qint64 last = session->ProcessId();

@@ -7,15 +7,15 @@ using namespace korvane;
 
 namespace {
 
-QString record(const QString& user, const QString& host, const QString& port, const QString& password,
-               const QString& keytype)
+catalog::SessionRecord record(const QString& user, const QString& host, const QString& port, const QString& password,
+                             const QString& keytype)
 {
-    return catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("web")},
+    return catalog::SessionRecord::fromJson(catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("web")},
                                    {QStringLiteral("svip"), host},
                                    {QStringLiteral("svport"), port},
                                    {QStringLiteral("userid"), user},
                                    {QStringLiteral("password"), password},
-                                   {QStringLiteral("keytype"), keytype}});
+                                   {QStringLiteral("keytype"), keytype}}));
 }
 
 } // namespace

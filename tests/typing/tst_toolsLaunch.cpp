@@ -201,9 +201,8 @@ private Q_SLOTS:
         SessionTreeItem* item = node(session);
         QVERIFY(item);
         if (action == QLatin1String("window")) {
-            SessionTreeItem free;
-            free.SetData(item->Data());
-            m_window->OpenFTPClient(&free);
+            const catalog::SessionRecord record = item->Session; // as a session window holds it
+            m_window->OpenFTPClient(record);
         } else {
             m_window->SessionTree()->setCurrentItem(item);
             trigger(action.toLatin1().constData());

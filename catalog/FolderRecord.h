@@ -1,0 +1,28 @@
+#pragma once
+
+// One folder of the catalogue, parsed once from its stored JSON text and
+// written back with the same writer; members Korvane does not know are kept.
+
+#include "catalog/RecordJson.h"
+
+#include <QString>
+
+namespace korvane::catalog {
+
+class FolderRecord {
+public:
+    // The stored member names.
+    static constexpr QLatin1StringView kKey{"cid"};
+    static constexpr QLatin1StringView kName{"cname"};
+    static constexpr QLatin1StringView kExpand{"expand"};
+
+    static FolderRecord fromJson(const QString& text);
+    QString toJson() const;
+
+    QString key;    // the folder's key (the row's CID)
+    QString name;
+    QString expand; // kept as stored; the tree remembers expansion in the settings
+    ExtraMembers extra;
+};
+
+} // namespace korvane::catalog
