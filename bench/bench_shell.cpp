@@ -121,6 +121,15 @@ ChildResult runChildProcess(const QString& config, int sessions, int settleMs)
     return result;
 }
 
+// Every run, in the order taken, to judge how steady the medians are.
+void printRuns(const std::vector<double>& runs)
+{
+    std::printf("  runs:");
+    for (double run : runs)
+        std::printf(" %.1f", run);
+    std::printf("\n");
+}
+
 void printRatio(const char* what, double value, const char* unit, double floor, double goal)
 {
     const double ratio = value / floor;
@@ -214,8 +223,11 @@ int main(int argc, char* argv[])
     const double startFloor = median(kinds[0].runs);
     std::printf("start-up, spawn to the first paint of the main window (medians of %d alternating rounds)\n", rounds);
     std::printf("floor, an empty QMainWindow of 1242x752: %.1f ms\n", startFloor);
+    printRuns(kinds[0].runs);
     printRatio("start-up with 1,000 sessions", median(kinds[1].runs), "ms", startFloor, 1.5);
+    printRuns(kinds[1].runs);
     printRatio("start-up with 10,000 sessions", median(kinds[2].runs), "ms", startFloor, 2.0);
+    printRuns(kinds[2].runs);
     std::fflush(stdout);
 
     // 2. Peak memory, once the window has painted and had a second to settle.
@@ -227,7 +239,9 @@ int main(int argc, char* argv[])
     const double memoryFloor = median(emptyPeaks);
     std::printf("peak memory (VmHWM) one second after the first paint (medians of 3)\n");
     std::printf("floor, an empty QMainWindow of 1242x752: %.1f MB\n", memoryFloor);
+    printRuns(emptyPeaks);
     printRatio("peak memory with 10,000 sessions", median(korvanePeaks), "MB", memoryFloor, 1.6);
+    printRuns(korvanePeaks);
     std::fflush(stdout);
 
     // 3. Building the tree of 10,000 sessions.
@@ -286,10 +300,14 @@ int main(int argc, char* argv[])
     std::printf("the tree of 10,000 sessions in 100 folders (medians of %d)\n", rounds);
     std::printf("floor, the raw walk (the store opens the file, reads every row, parses each record once): %.1f ms\n",
                 walkFloor);
+    printRuns(walks);
     printRatio("File > Open until the tree holds every session", median(opened), "ms", walkFloor, 1.5);
+    printRuns(opened);
     printRatio("File > Open until the tree has painted them", median(openedPainted), "ms", walkFloor, 1.5);
+    printRuns(openedPainted);
     printRatio("a new main window with the file until its tree holds every session", median(built), "ms", walkFloor,
                1.5);
+    printRuns(built);
     SetFileDialogHandler({});
     window.close();
     return 0;
