@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -71,23 +72,41 @@ public:
         int depth = 0;
         QString what;
     };
+    struct Total {
+        int count = 0;
+        qint64 totalNs = 0;
+        qint64 longestNs = 0;
+    };
     bool tracing = false;
     std::deque<Delivery> recent;
+    QHash<QString, Total> totals; // by receiver and event type, depth 0 only
 
     bool notify(QObject* receiver, QEvent* event) override
     {
         if (!tracing)
             return QApplication::notify(receiver, event);
-        const int type = event->type();
+        // Taken before the delivery, which may delete the receiver.
+        const Receiver who{receiver->metaObject()->className(), receiver->objectName(),
+                           receiver->parent() ? receiver->parent()->metaObject()->className() : nullptr,
+                           receiver->parent() ? receiver->parent()->objectName() : QString(), event->type()};
         const qint64 start = monotonicNs();
         ++m_depth;
         const bool result = QApplication::notify(receiver, event);
         --m_depth;
         const qint64 end = monotonicNs();
-        if (end - start >= 2000000) {
-            recent.push_back({start, end, m_depth, describe(receiver, type)});
-            while (recent.size() > 400)
-                recent.pop_front();
+        if (end - start >= 2000000 || m_depth == 0) {
+            const QString what = describe(who);
+            if (end - start >= 2000000) {
+                recent.push_back({start, end, m_depth, what});
+                while (recent.size() > 400)
+                    recent.pop_front();
+            }
+            if (m_depth == 0) {
+                Total& total = totals[what];
+                ++total.count;
+                total.totalNs += end - start;
+                total.longestNs = std::max(total.longestNs, end - start);
+            }
         }
         return result;
     }
@@ -103,18 +122,40 @@ public:
         }
     }
 
-private:
-    static QString describe(QObject* receiver, int type)
+    // The receivers that took the thread longest in all, with their longest delivery.
+    void printTotals(int count) const
     {
-        QString text = QString::fromLatin1(receiver->metaObject()->className());
-        if (!receiver->objectName().isEmpty())
-            text += QStringLiteral(" \"%1\"").arg(receiver->objectName());
-        if (QObject* parent = receiver->parent()) {
-            text += QStringLiteral(" in %1").arg(QString::fromLatin1(parent->metaObject()->className()));
-            if (!parent->objectName().isEmpty())
-                text += QStringLiteral(" \"%1\"").arg(parent->objectName());
+        QList<QPair<qint64, QString>> order;
+        for (auto it = totals.cbegin(); it != totals.cend(); ++it)
+            order.append({it->totalNs, it.key()});
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [totalNs, what] : order.mid(0, count)) {
+            const Total& total = totals.value(what);
+            std::printf("    %6.1f ms in %4d deliveries, longest %5.1f ms: %s\n", totalNs / 1e6, total.count,
+                        total.longestNs / 1e6, qPrintable(what));
         }
-        return text + QStringLiteral(", event %1").arg(type);
+    }
+
+private:
+    struct Receiver {
+        const char* className;
+        QString name;
+        const char* parentClassName;
+        QString parentName;
+        int eventType;
+    };
+
+    static QString describe(const Receiver& who)
+    {
+        QString text = QString::fromLatin1(who.className);
+        if (!who.name.isEmpty())
+            text += QStringLiteral(" \"%1\"").arg(who.name);
+        if (who.parentClassName) {
+            text += QStringLiteral(" in %1").arg(QString::fromLatin1(who.parentClassName));
+            if (!who.parentName.isEmpty())
+                text += QStringLiteral(" \"%1\"").arg(who.parentName);
+        }
+        return text + QStringLiteral(", event %1").arg(who.eventType);
     }
 
     int m_depth = 0;
@@ -234,9 +275,30 @@ int main(int argc, char** argv)
             }
         });
 
+        // With --trace: one round trip to the X server (the attributes of the
+        // root window, as IsWindow asks for any window) every 5 ms, timed.
+        std::vector<double> roundTrips;
+        QTimer roundTripProbe;
+        roundTripProbe.setInterval(5);
+        QObject::connect(&roundTripProbe, &QTimer::timeout, [&] {
+            const qint64 start = monotonicNs();
+            platform::WindowSystem& ws = platform::WindowSystem::Instance();
+            ws.IsWindow(ws.ScreenRoot());
+            roundTrips.push_back((monotonicNs() - start) / 1e6);
+        });
+        if (trace) {
+            roundTripProbe.start();
+            waitFor(200, [] { return false; });
+            std::sort(roundTrips.begin(), roundTrips.end());
+            std::printf("  X round trip before the click: median %.2f ms, longest %.2f ms (%d)\n",
+                        median(roundTrips), roundTrips.back(), static_cast<int>(roundTrips.size()));
+            roundTrips.clear();
+        }
+
         command->setText(QStringLiteral("echo $$ >> ~/bench-ran"));
         app.tracing = trace;
         app.recent.clear();
+        app.totals.clear();
         const qint64 clickNs = monotonicNs();
         meter.start();
         lastTick = monotonicNs();
@@ -244,6 +306,7 @@ int main(int argc, char** argv)
         const bool all = waitFor(5000, [&] { return countLines(ran) >= sessions; });
         const double allRanMs = (monotonicNs() - clickNs) / 1e6;
         meter.stop();
+        roundTripProbe.stop();
         app.tracing = false;
         measuring = false;
         machineMeter.join();
@@ -267,6 +330,14 @@ int main(int argc, char** argv)
                 std::printf("    stall of %.1f ms, %.1f ms after the click:\n", (to - from) / 1e6, (from - clickNs) / 1e6);
                 app.printOverlapping(from, to);
             }
+            if (!roundTrips.empty()) {
+                std::sort(roundTrips.begin(), roundTrips.end());
+                std::printf("  X round trip from the click until every session had run the line: median %.2f ms, "
+                            "longest %.2f ms (%d)\n",
+                            median(roundTrips), roundTrips.back(), static_cast<int>(roundTrips.size()));
+            }
+            std::printf("    where the thread went from the click until every session had run the line:\n");
+            app.printTotals(12);
         }
         std::fflush(stdout);
     }
