@@ -259,8 +259,6 @@ int main(int argc, char* argv[])
 
     std::vector<double> walks, opened, openedPainted, built;
     for (int i = 0; i < rounds; ++i) {
-        walks.push_back(rawWalkMs(big));
-
         // File > Open, from a smaller file to the large one.
         openFile(window, small);
         auto* tree = sessionTreeView<QAbstractItemView>(&window);
@@ -269,6 +267,10 @@ int main(int argc, char* argv[])
             return 1;
         }
         waitFor(50, [] { return false; });
+        // The floor, taken just before the timed open, with the same window
+        // around it (taken right after a window of 10,000 sessions has gone, it
+        // paid for that window's clean-up).
+        walks.push_back(rawWalkMs(big));
         PaintClock clock;
         tree->viewport()->installEventFilter(&clock);
         const qint64 startNs = monotonicNs();
