@@ -1,16 +1,25 @@
 #pragma once
 
 // Shared by the benchmarks: session files with realistic records, written in
-// one transaction; waiting with the event loop running; medians.
+// one transaction; waiting with the event loop running; medians; the session
+// tree seen through Qt's model interfaces only; the peak memory of a process.
+//
+// Korvane pings every host of its tree, so the files name loopback addresses only.
 
 #include "catalog/SqlCipher.h"
 #include "catalog/SessionStore.h"
 #include "catalog/SessionRecord.h"
 
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QStringList>
 #include <QTimer>
+
+#include <time.h>
 
 #include <algorithm>
 #include <functional>
@@ -27,7 +36,7 @@ inline QString sessionRecord(int i, const QString& cid)
     return WriteJSONRecord({{QStringLiteral("cid"), cid},
                             {QStringLiteral("sid"), CreateKey()},
                             {QStringLiteral("svnm"), QStringLiteral("web-%1 웹 서버").arg(i)},
-                            {QStringLiteral("svip"), QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg(i / 256 % 256).arg(i % 256)},
+                            {QStringLiteral("svip"), QStringLiteral("127.%1.%2.%3").arg((i + 1) / 65536).arg((i + 1) / 256 % 256).arg((i + 1) % 256)},
                             {QStringLiteral("svport"), QStringLiteral("22")},
                             {QStringLiteral("userid"), QStringLiteral("admin")},
                             {QStringLiteral("password"), QStringLiteral("p@ss/word\\%1").arg(i)},
@@ -93,6 +102,88 @@ inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+inline double elapsedMs(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// CLOCK_MONOTONIC in nanoseconds: the same clock in every process of the
+// machine, so a child can say when something happened in the parent's terms.
+inline qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The peak resident set of this process (VmHWM), in kB; 0 when unknown.
+inline qint64 peakMemoryKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// Notes when a widget has finished painting, by sending the paint on itself
+// (through the other filters: a view paints from its viewport's filter).
+// Installed on a view's viewport it says when the view has shown a change.
+class PaintClock : public QObject {
+public:
+    int paints = 0;
+    qint64 lastPaintEndNs = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || m_inside)
+            return QObject::eventFilter(watched, event);
+        m_inside = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_inside = false;
+        lastPaintEndNs = monotonicNs();
+        ++paints;
+        return true;
+    }
+
+private:
+    bool m_inside = false;
+};
+
+// The session tree of a main window, found through Qt's view interface only,
+// so that the benchmarks do not care which view or model shows the catalogue.
+// View is QAbstractItemView (a template keeps this header free of widgets).
+template <typename View>
+View* sessionTreeView(QObject* window)
+{
+    for (const char* name : {"tvSessionList", "lvList"}) {
+        if (auto* view = window->findChild<View*>(QString::fromLatin1(name)))
+            return view;
+    }
+    return nullptr;
+}
+
+// Sessions in the tree: the rows under the top-level (folder) rows.
+inline int sessionCount(const QAbstractItemModel& model)
+{
+    int sessions = 0;
+    for (int f = 0; f < model.rowCount(); ++f)
+        sessions += model.rowCount(model.index(f, 0));
+    return sessions;
+}
+
+// The row showing the text exactly, under parent only (not recursive: a
+// recursive search of 10,000 rows would cost more than what is measured).
+inline QModelIndex findRow(const QAbstractItemModel& model, const QString& text, const QModelIndex& parent = {})
+{
+    if (model.rowCount(parent) == 0)
+        return {};
+    return model.match(model.index(0, 0, parent), Qt::DisplayRole, text, 1, Qt::MatchExactly).value(0);
 }
 
 } // namespace korvane::bench

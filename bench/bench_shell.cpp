@@ -1,28 +1,39 @@
-// Main window benchmark (needs a display; scripts run it under its own Xvfb):
+// Main window benchmark (needs a display; run it under its own Xvfb):
 //
-//  1. Start-up: a process that shows Korvane's main window with the tree filled
-//     from a 1,000-session file, against a process of the same program that
-//     shows an empty QMainWindow of the same size (the floor). Goal: at most
-//     1.5x the floor.
-//  2. LoadSessionList of a 10,000-session file. Goal: at most 100 ms.
+//  1. Start-up, from the spawn of a process to the first paint of its main
+//     window: Korvane with a 1,000-session file (goal: at most 1.5x the floor)
+//     and with a 10,000-session file (goal: at most 2x), against the same
+//     program showing an empty QMainWindow of the same size (the floor). The
+//     three kinds take turns, round after round; medians.
+//  2. Peak memory (VmHWM) of a process showing the main window with 10,000
+//     sessions, against the empty QMainWindow. Goal: at most 1.6x.
+//  3. Building the tree of 10,000 sessions: File > Open of the file in a
+//     running main window, and a new main window made with the file as its
+//     last file, until the tree shows every session; against the raw walk of
+//     the rows (the store opens the file, its query reads every row, each
+//     record is parsed once). Goal: at most 1.5x.
 //
-// usage: bench_shell            (the parent: prepares files, runs the children)
-//        bench_shell child empty|korvane
-//        bench_shell prepare FILE (a file and settings for profiling one start)
+// The tree is looked at through QAbstractItemView / QAbstractItemModel only.
+//
+// usage: bench_shell                (the parent: prepares files, runs the children)
+//        bench_shell child CONFIG SESSIONS SETTLE_MS   (CONFIG "-": the empty QMainWindow)
+//        bench_shell prepare FILE [SESSIONS]  (a file and the settings of the
+//                                  configuration "Bench" naming it, for profiling one start)
 
 #include "BenchUtil.h"
 
+#include "app/FileDialogs.h"
 #include "app/MainWindow.h"
+#include "config/Config.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QProcess>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,78 +45,147 @@ using namespace korvane::bench;
 
 namespace {
 
-// Quits the application once the window has painted itself for the first time.
-class QuitOnFirstPaint : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return QObject::eventFilter(watched, event);
-    }
-};
+const QString kEmpty = QStringLiteral("-");
 
-int runChild(int argc, char* argv[], const QString& kind)
+// A child process: shows the window, says when it had painted for the first
+// time ("painted NS", CLOCK_MONOTONIC) and, settleMs later, its peak memory
+// ("peak KB"). Korvane's tree must show the expected number of sessions.
+int runChild(int argc, char* argv[])
 {
-    if (kind == QLatin1String("korvane"))
-        MainWindow::PrepareStart(QStringLiteral("Bench")); // as the program's main() does
+    const QString config = QString::fromLocal8Bit(argv[2]);
+    const int expected = QString::fromLatin1(argv[3]).toInt();
+    const int settleMs = QString::fromLatin1(argv[4]).toInt();
+    const bool korvane = config != kEmpty;
+    if (korvane)
+        MainWindow::PrepareStart(config); // as the program's main() does
     QApplication app(argc, argv);
-    QuitOnFirstPaint quitter;
     std::unique_ptr<QMainWindow> window;
-    if (kind == QLatin1String("korvane"))
-        window = std::make_unique<MainWindow>(QStringLiteral("Bench"));
+    if (korvane)
+        window = std::make_unique<MainWindow>(config);
     else {
         // As large as Korvane's first window: the X server's share of showing
         // a window grows with its area.
         window = std::make_unique<QMainWindow>();
         window->resize(1242, 752);
     }
-    window->installEventFilter(&quitter);
+    PaintClock clock;
+    window->installEventFilter(&clock);
     window->show();
-    QApplication::exec();
-    if (kind == QLatin1String("korvane")) {
-        auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("lvList"));
-        int sessions = 0;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            sessions += tree->topLevelItem(i)->childCount();
-        if (sessions != 1000) {
-            std::fprintf(stderr, "the tree shows %d sessions, not 1000\n", sessions);
+    if (!waitFor(30000, [&] { return clock.paints > 0; })) {
+        std::fprintf(stderr, "the window never painted\n");
+        return 1;
+    }
+    std::printf("painted %lld\n", static_cast<long long>(clock.lastPaintEndNs));
+    std::fflush(stdout);
+    if (korvane) {
+        auto* tree = sessionTreeView<QAbstractItemView>(window.get());
+        const int sessions = tree && tree->model() ? sessionCount(*tree->model()) : -1;
+        if (sessions != expected) {
+            std::fprintf(stderr, "the tree shows %d sessions, not %d\n", sessions, expected);
             return 1;
         }
     }
+    if (settleMs > 0)
+        waitFor(settleMs, [] { return false; });
+    std::printf("peak %lld\n", static_cast<long long>(peakMemoryKb()));
+    std::fflush(stdout);
     return 0;
 }
 
-double timeChild(const QString& kind)
+struct ChildResult {
+    double paintMs = 0; // spawn to the first paint
+    double peakMb = 0;
+};
+
+ChildResult runChildProcess(const QString& config, int sessions, int settleMs)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qint64 spawnNs = monotonicNs();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("child"), config, QString::number(sessions), QString::number(settleMs)});
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "child %s failed\n", qPrintable(config));
+        std::exit(1);
+    }
+    ChildResult result;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() != 2)
+            continue;
+        if (words[0] == "painted")
+            result.paintMs = static_cast<double>(words[1].toLongLong() - spawnNs) / 1e6;
+        else if (words[0] == "peak")
+            result.peakMb = static_cast<double>(words[1].toLongLong()) / 1024.0;
+    }
+    return result;
+}
+
+// Every run, in the order taken, to judge how steady the medians are.
+void printRuns(const std::vector<double>& runs)
+{
+    std::printf("  runs:");
+    for (double run : runs)
+        std::printf(" %.1f", run);
+    std::printf("\n");
+}
+
+void printRatio(const char* what, double value, const char* unit, double floor, double goal)
+{
+    const double ratio = value / floor;
+    std::printf("%s: %.1f %s (%.2fx the floor; goal <= %.1fx)%s\n", what, value, unit, ratio, goal,
+                ratio <= goal ? "" : "  OVER GOAL");
+}
+
+// The raw walk: what any view of the file has to do at least.
+double rawWalkMs(const QString& file)
 {
     QElapsedTimer timer;
     timer.start();
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("child"), kind});
-    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
-        std::fprintf(stderr, "child %s failed\n", qPrintable(kind));
+    catalog::SessionStore store(kCipher);
+    store.SetDBFile(file);
+    QList<catalog::SessionRecord> records;
+    store.SelectCategory();
+    while (!store.Eof()) {
+        catalog::SessionRecord record;
+        record.Key = store.GetDBValue(QStringLiteral("CID"));
+        record.SetData(store.GetDBValue(QStringLiteral("DATA")));
+        records.append(record);
+        store.Next();
+    }
+    store.SelectSession();
+    QStringList cids;
+    while (!store.Eof()) {
+        catalog::SessionRecord record;
+        cids.append(store.GetDBValue(QStringLiteral("CID")));
+        record.Key = store.GetDBValue(QStringLiteral("SID"));
+        record.SetData(store.GetDBValue(QStringLiteral("DATA")));
+        records.append(record);
+        store.Next();
+    }
+    store.Close();
+    const double ms = elapsedMs(timer);
+    if (records.size() != 10100) {
+        std::fprintf(stderr, "the raw walk read %lld rows\n", static_cast<long long>(records.size()));
         std::exit(1);
     }
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return ms;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc >= 3 && qstrcmp(argv[1], "child") == 0)
-        return runChild(argc, argv, QString::fromLatin1(argv[2]));
+    if (argc >= 5 && qstrcmp(argv[1], "child") == 0)
+        return runChild(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], "prepare") == 0) {
-        // For profiling one start by hand: a 1,000-session file and the settings
-        // naming it, under XDG_CONFIG_HOME.
+        // For profiling one start by hand: a session file and the settings naming
+        // it, under XDG_CONFIG_HOME.
         QCoreApplication app(argc, argv);
         const QString file = QString::fromLocal8Bit(argv[2]);
-        fillFile(file, 20, 1000);
-        QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                      QStringLiteral("/Quorlan/Korvane/Bench.conf"),
-                  QSettings::IniFormat)
-            .setValue(QStringLiteral("db"), file);
+        const int sessions = argc >= 4 ? QString::fromLatin1(argv[3]).toInt() : 1000;
+        fillFile(file, std::max(1, sessions / 100), sessions);
+        Config(QStringLiteral("Bench")).PutConfig(QString(), QStringLiteral("db"), file);
         return 0;
     }
 
@@ -115,56 +195,122 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
     qputenv("HOME", QFile::encodeName(temp.path()));
 
-    // 1. Start-up.
     const QString small = temp.filePath(QStringLiteral("bench-1000.dat"));
-    fillFile(small, 20, 1000);
-    const QString settingsFile = temp.filePath(QStringLiteral("config/Quorlan/Korvane/Bench.conf"));
-    QSettings(settingsFile, QSettings::IniFormat).setValue(QStringLiteral("db"), small);
-
-    timeChild(QStringLiteral("empty")); // warm the file cache for both
-    timeChild(QStringLiteral("korvane"));
-    std::vector<double> floorRuns, korvaneRuns;
-    for (int i = 0; i < 7; ++i) {
-        floorRuns.push_back(timeChild(QStringLiteral("empty")));
-        korvaneRuns.push_back(timeChild(QStringLiteral("korvane")));
-    }
-    const double floor = median(floorRuns);
-    const double korvane = median(korvaneRuns);
-    std::printf("start-up to the main window shown (median of 7 processes)\n");
-    std::printf("  floor    empty QMainWindow                    %8.1f ms\n", floor);
-    std::printf("  Korvane  main window, tree of 1,000 sessions  %8.1f ms\n", korvane);
-    std::printf("  ratio    %.2fx the floor (goal <= 1.50x)  %s\n", korvane / floor,
-                korvane / floor <= 1.5 ? "ok" : "OVER GOAL");
-
-    // 2. LoadSessionList of 10,000 sessions.
     const QString big = temp.filePath(QStringLiteral("bench-10000.dat"));
+    fillFile(small, 20, 1000);
     fillFile(big, 100, 10000);
-    QSettings(settingsFile, QSettings::IniFormat).setValue(QStringLiteral("db"), big);
-    MainWindow window(QStringLiteral("Bench"));
+    const QString config1k = QStringLiteral("Bench1000");
+    const QString config10k = QStringLiteral("Bench10000");
+    Config(config1k).PutConfig(QString(), QStringLiteral("db"), small);
+    Config(config10k).PutConfig(QString(), QStringLiteral("db"), big);
+
+    // 1. Start-up, the three kinds taking turns.
+    struct Kind {
+        QString config;
+        int sessions;
+        std::vector<double> runs;
+    };
+    std::vector<Kind> kinds = {{kEmpty, 0, {}}, {config1k, 1000, {}}, {config10k, 10000, {}}};
+    for (Kind& kind : kinds)
+        runChildProcess(kind.config, kind.sessions, 0); // warms the file cache
+    const int rounds = 7;
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            Kind& kind = kinds[(k + static_cast<size_t>(round)) % kinds.size()];
+            kind.runs.push_back(runChildProcess(kind.config, kind.sessions, 0).paintMs);
+        }
+    }
+    const double startFloor = median(kinds[0].runs);
+    std::printf("start-up, spawn to the first paint of the main window (medians of %d alternating rounds)\n", rounds);
+    std::printf("floor, an empty QMainWindow of 1242x752: %.1f ms\n", startFloor);
+    printRuns(kinds[0].runs);
+    printRatio("start-up with 1,000 sessions", median(kinds[1].runs), "ms", startFloor, 1.5);
+    printRuns(kinds[1].runs);
+    printRatio("start-up with 10,000 sessions", median(kinds[2].runs), "ms", startFloor, 2.0);
+    printRuns(kinds[2].runs);
+    std::fflush(stdout);
+
+    // 2. Peak memory, once the window has painted and had a second to settle.
+    std::vector<double> emptyPeaks, korvanePeaks;
+    for (int i = 0; i < 3; ++i) {
+        emptyPeaks.push_back(runChildProcess(kEmpty, 0, 1000).peakMb);
+        korvanePeaks.push_back(runChildProcess(config10k, 10000, 1000).peakMb);
+    }
+    const double memoryFloor = median(emptyPeaks);
+    std::printf("peak memory (VmHWM) one second after the first paint (medians of 3)\n");
+    std::printf("floor, an empty QMainWindow of 1242x752: %.1f MB\n", memoryFloor);
+    printRuns(emptyPeaks);
+    printRatio("peak memory with 10,000 sessions", median(korvanePeaks), "MB", memoryFloor, 1.6);
+    printRuns(korvanePeaks);
+    std::fflush(stdout);
+
+    // 3. Building the tree of 10,000 sessions.
+    QString chosenFile;
+    SetFileDialogHandler([&](const FileRequest&) { return chosenFile; });
+    auto openFile = [&](MainWindow& window, const QString& file) {
+        chosenFile = file;
+        window.findChild<QAction*>(QStringLiteral("mm_OpenDB"))->trigger();
+    };
+    MainWindow window(QStringLiteral("BenchOpen")); // no last file
     window.show();
-    std::vector<double> loads;
-    for (int i = 0; i < 7; ++i) {
+    waitFor(2000, [&] { return window.isVisible(); });
+    rawWalkMs(big); // the key is derived once per file, by the walk and the window alike
+    openFile(window, big);
+
+    std::vector<double> walks, opened, openedPainted, built;
+    for (int i = 0; i < rounds; ++i) {
+        // File > Open, from a smaller file to the large one.
+        openFile(window, small);
+        auto* tree = sessionTreeView<QAbstractItemView>(&window);
+        if (!tree || !waitFor(5000, [&] { return sessionCount(*tree->model()) == 1000; })) {
+            std::fprintf(stderr, "File > Open did not show the 1,000 sessions\n");
+            return 1;
+        }
+        waitFor(50, [] { return false; });
+        // The floor, taken just before the timed open, with the same window
+        // around it (taken right after a window of 10,000 sessions has gone, it
+        // paid for that window's clean-up).
+        walks.push_back(rawWalkMs(big));
+        PaintClock clock;
+        tree->viewport()->installEventFilter(&clock);
+        const qint64 startNs = monotonicNs();
+        openFile(window, big);
+        if (!waitFor(5000, [&] { return sessionCount(*tree->model()) == 10000; })) {
+            std::fprintf(stderr, "File > Open did not show the 10,000 sessions\n");
+            return 1;
+        }
+        const qint64 populatedNs = monotonicNs();
+        const int paintsBefore = clock.paints;
+        waitFor(2000, [&] { return clock.paints > paintsBefore; });
+        opened.push_back(static_cast<double>(populatedNs - startNs) / 1e6);
+        openedPainted.push_back(static_cast<double>(clock.lastPaintEndNs - startNs) / 1e6);
+        tree->viewport()->removeEventFilter(&clock);
+
+        // A new main window with the file as its last file.
         QElapsedTimer timer;
         timer.start();
-        window.LoadSessionList();
-        loads.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        auto fresh = std::make_unique<MainWindow>(config10k);
+        auto* freshTree = sessionTreeView<QAbstractItemView>(fresh.get());
+        if (!freshTree || !waitFor(5000, [&] { return sessionCount(*freshTree->model()) == 10000; })) {
+            std::fprintf(stderr, "a new main window did not show the 10,000 sessions\n");
+            return 1;
+        }
+        built.push_back(elapsedMs(timer));
+        fresh.reset();
     }
-    std::vector<double> reads;
-    for (int i = 0; i < 7; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        window.SessionDB().SelectSession();
-        while (!window.SessionDB().Eof())
-            window.SessionDB().Next();
-        window.SessionDB().Close();
-        reads.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    const double load = median(loads);
-    std::printf("LoadSessionList of 10,000 sessions / 100 folders (median of 7)\n");
-    std::printf("  floor    walking the SESSION rows through SessionStore %8.1f ms\n", median(reads));
-    std::printf("  Korvane  LoadSessionList                      %8.1f ms  (goal <= 100 ms)  %s\n", load,
-                load <= 100.0 ? "ok" : "OVER GOAL");
-    std::printf("  ratio    %.2fx the floor\n", load / median(reads));
+    const double walkFloor = median(walks);
+    std::printf("the tree of 10,000 sessions in 100 folders (medians of %d)\n", rounds);
+    std::printf("floor, the raw walk (the store opens the file, reads every row, parses each record once): %.1f ms\n",
+                walkFloor);
+    printRuns(walks);
+    printRatio("File > Open until the tree holds every session", median(opened), "ms", walkFloor, 1.5);
+    printRuns(opened);
+    printRatio("File > Open until the tree has painted them", median(openedPainted), "ms", walkFloor, 1.5);
+    printRuns(openedPainted);
+    printRatio("a new main window with the file until its tree holds every session", median(built), "ms", walkFloor,
+               1.5);
+    printRuns(built);
+    SetFileDialogHandler({});
     window.close();
     return 0;
 }
