@@ -57,9 +57,7 @@ QString folderKey(const QString& file, const QString& name)
     store.SelectCategory();
     QString key;
     while (!store.Eof()) {
-        catalog::SessionRecord record;
-        record.SetData(store.GetDBValue(QStringLiteral("DATA")));
-        if (record.GetString(QStringLiteral("cname")) == name)
+        if (catalog::FolderRecord::fromJson(store.GetDBValue(QStringLiteral("DATA"))).name == name)
             key = store.GetDBValue(QStringLiteral("CID"));
         store.Next();
     }

@@ -24,6 +24,7 @@
 
 #include "app/FileDialogs.h"
 #include "app/MainWindow.h"
+#include "catalog/FolderRecord.h"
 #include "config/Config.h"
 
 #include <QAbstractItemView>
@@ -144,29 +145,28 @@ double rawWalkMs(const QString& file)
     timer.start();
     catalog::SessionStore store(kCipher);
     store.SetDBFile(file);
+    QList<catalog::FolderRecord> folders;
     QList<catalog::SessionRecord> records;
     store.SelectCategory();
     while (!store.Eof()) {
-        catalog::SessionRecord record;
-        record.Key = store.GetDBValue(QStringLiteral("CID"));
-        record.SetData(store.GetDBValue(QStringLiteral("DATA")));
-        records.append(record);
+        catalog::FolderRecord folder = catalog::FolderRecord::fromJson(store.GetDBValue(QStringLiteral("DATA")));
+        folder.key = store.GetDBValue(QStringLiteral("CID"));
+        folders.append(folder);
         store.Next();
     }
     store.SelectSession();
     QStringList cids;
     while (!store.Eof()) {
-        catalog::SessionRecord record;
+        catalog::SessionRecord record = catalog::SessionRecord::fromJson(store.GetDBValue(QStringLiteral("DATA")));
         cids.append(store.GetDBValue(QStringLiteral("CID")));
-        record.Key = store.GetDBValue(QStringLiteral("SID"));
-        record.SetData(store.GetDBValue(QStringLiteral("DATA")));
+        record.key = store.GetDBValue(QStringLiteral("SID"));
         records.append(record);
         store.Next();
     }
     store.Close();
     const double ms = elapsedMs(timer);
-    if (records.size() != 10100) {
-        std::fprintf(stderr, "the raw walk read %lld rows\n", static_cast<long long>(records.size()));
+    if (folders.size() + records.size() != 10100) {
+        std::fprintf(stderr, "the raw walk read %lld rows\n", static_cast<long long>(folders.size() + records.size()));
         std::exit(1);
     }
     return ms;
