@@ -262,7 +262,7 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     LoadOptions();
     if (GetConfig(QString(), QString::fromLatin1(kSessionsFillAreaKey)) == QLatin1String("1")) {
         mm_FillArea->setChecked(true);
-        mm_FillAreaClick(true);
+        setSessionsFillArea(true);
     }
     SetSSHClientDefaults(QDir::homePath());
     while (TabManager->count() > 0)
@@ -413,9 +413,9 @@ void MainWindow::CreateControls()
     btnEmptyAddFolder = makeEmptyButton("btnEmptyAddFolder", QStringLiteral("Add Folder…"));
     emptyLayout->addStretch(1);
     dbLayout->addWidget(pnlEmptyTree, 1);
-    connect(btnEmptyNewFile, &QPushButton::clicked, this, &MainWindow::ac_NewDBExecute);
-    connect(btnEmptyOpenFile, &QPushButton::clicked, this, &MainWindow::mm_OpenDBClick);
-    connect(btnEmptyAddFolder, &QPushButton::clicked, this, &MainWindow::btnGroupAddClick);
+    connect(btnEmptyNewFile, &QPushButton::clicked, this, &MainWindow::newSessionFile);
+    connect(btnEmptyOpenFile, &QPushButton::clicked, this, &MainWindow::openSessionFile);
+    connect(btnEmptyAddFolder, &QPushButton::clicked, this, &MainWindow::addFolder);
     connect(lvList, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { lvListItemExpandedChanged(item, true); });
     connect(lvList, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { lvListItemExpandedChanged(item, false); });
 
@@ -467,8 +467,8 @@ void MainWindow::CreateControls()
     tabLayout->addWidget(TabManager);
     FTabMenu = new QMenu(TabManager);
     FTabMenu->setObjectName(QStringLiteral("TabMenu"));
-    connect(FTabMenu, &QMenu::triggered, this, &MainWindow::TabMenuItemClick);
-    connect(TabManager, &QTabBar::tabCloseRequested, this, &MainWindow::TabManagerButtonCloseTabClick);
+    connect(FTabMenu, &QMenu::triggered, this, &MainWindow::tabMenuItemChosen);
+    connect(TabManager, &QTabBar::tabCloseRequested, this, &MainWindow::closeTab);
     connect(TabManager, &QTabBar::tabBarClicked, this, [this](int index) {
         if (QGuiApplication::mouseButtons() & Qt::LeftButton)
             TabManagerTabClicked(index);
@@ -521,10 +521,10 @@ void MainWindow::CreateControls()
 
     setCentralWidget(central);
 
-    connect(btnGroupAdd, &ImageButton::OnClick, this, &MainWindow::btnGroupAddClick);
-    connect(btnSessionClose, &ImageButton::OnClick, this, &MainWindow::btnSessionCloseClick);
-    connect(btnOpenClose, &ImageButton::OnClick, this, &MainWindow::btnOpenCloseClick);
-    connect(btnNewSession, &ImageButton::OnClick, this, &MainWindow::btnNewSessionClick);
+    connect(btnGroupAdd, &ImageButton::OnClick, this, &MainWindow::addFolder);
+    connect(btnSessionClose, &ImageButton::OnClick, this, &MainWindow::hideSessionTree);
+    connect(btnOpenClose, &ImageButton::OnClick, this, &MainWindow::hideOpenSessionList);
+    connect(btnNewSession, &ImageButton::OnClick, this, &MainWindow::addSessionToSelectedFolder);
 }
 
 void MainWindow::CreateMenus()
@@ -534,15 +534,15 @@ void MainWindow::CreateMenus()
     QAction* newDb = makeAction(this, "ac_NewDB", QStringLiteral("New Session File"));
     newDb->setIconText(QStringLiteral("New DB"));
     newDb->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    connect(newDb, &QAction::triggered, this, &MainWindow::ac_NewDBExecute);
+    connect(newDb, &QAction::triggered, this, &MainWindow::newSessionFile);
     file->addAction(newDb);
     QAction* openDb = makeAction(this, "mm_OpenDB", QStringLiteral("Open Session File"));
-    connect(openDb, &QAction::triggered, this, &MainWindow::mm_OpenDBClick);
+    connect(openDb, &QAction::triggered, this, &MainWindow::openSessionFile);
     file->addAction(openDb);
     file->addSeparator();
     QAction* fileCloseAll = makeAction(this, "mm_FileCloseAll", QStringLiteral("Close All"));
     fileCloseAll->setVisible(false);
-    connect(fileCloseAll, &QAction::triggered, this, &MainWindow::mm_CloseAllClick);
+    connect(fileCloseAll, &QAction::triggered, this, &MainWindow::askAndCloseAllSessions);
     file->addAction(fileCloseAll);
     file->addSeparator()->setVisible(false);
     QAction* exitAction = makeAction(this, "mm_Exit", QStringLiteral("Exit"));
@@ -557,22 +557,22 @@ void MainWindow::CreateMenus()
         menu->addAction(action);
         return action;
     };
-    addCommand(view, "mm_ViewSessionTree", QStringLiteral("View Session List"), &MainWindow::mm_ViewSessionTreeClick);
-    addCommand(view, "mm_OpenList", QStringLiteral("View Open Sessions"), &MainWindow::mm_OpenListClick);
+    addCommand(view, "mm_ViewSessionTree", QStringLiteral("View Session List"), &MainWindow::toggleSessionTree);
+    addCommand(view, "mm_OpenList", QStringLiteral("View Open Sessions"), &MainWindow::toggleOpenSessionList);
     QMenu* clientSize = view->addMenu(QStringLiteral("Client Size"));
     clientSize->setObjectName(QStringLiteral("mm_ClientSize"));
-    addCommand(clientSize, "N_400X300", QStringLiteral("400 x 300"), &MainWindow::N_400X300Click);
-    addCommand(clientSize, "N_600x400", QStringLiteral("600 x 400"), &MainWindow::N_600x400Click);
+    addCommand(clientSize, "N_400X300", QStringLiteral("400 x 300"), &MainWindow::resizeSessionsTo400x300);
+    addCommand(clientSize, "N_600x400", QStringLiteral("600 x 400"), &MainWindow::resizeSessionsTo600x400);
     view->addSeparator();
     mm_FillArea = makeAction(this, "mm_FillArea", QStringLiteral("Sessions Fill the Area"));
     mm_FillArea->setCheckable(true);
-    connect(mm_FillArea, &QAction::triggered, this, &MainWindow::mm_FillAreaClick);
+    connect(mm_FillArea, &QAction::triggered, this, &MainWindow::setSessionsFillArea);
     view->addAction(mm_FillArea);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
     tools->setObjectName(QStringLiteral("mm_Tools"));
     QAction* options = makeAction(this, "Options1", QStringLiteral("Options"));
-    connect(options, &QAction::triggered, this, &MainWindow::Options1Click);
+    connect(options, &QAction::triggered, this, &MainWindow::showOptions);
     tools->addAction(options);
     tools->addSeparator();
     tools->addAction(makeAction(this, "Putty1", QStringLiteral("PuTTY")));
@@ -583,19 +583,19 @@ void MainWindow::CreateMenus()
 
     QMenu* windows = menuBar()->addMenu(QStringLiteral("Windows"));
     windows->setObjectName(QStringLiteral("mm_Windows"));
-    addCommand(windows, "mm_Cascade", QStringLiteral("Cascade"), &MainWindow::mm_CascadeClick);
-    addCommand(windows, "mm_Tile", QStringLiteral("Title"), &MainWindow::mm_TileClick)->setVisible(false);
-    addCommand(windows, "mm_TitleHorz", QStringLiteral("Title (Horizontal)"), &MainWindow::mm_TitleHorzClick);
-    addCommand(windows, "mm_TitleVert", QStringLiteral("Title (Vertical)"), &MainWindow::mm_TitleVertClick);
-    addCommand(windows, "mm_ArrangeIcons", QStringLiteral("Arrange Icons"), &MainWindow::mm_ArrangeIconsClick)
+    addCommand(windows, "mm_Cascade", QStringLiteral("Cascade"), &MainWindow::cascadeSessions);
+    addCommand(windows, "mm_Tile", QStringLiteral("Title"), &MainWindow::tileSessions)->setVisible(false);
+    addCommand(windows, "mm_TitleHorz", QStringLiteral("Tile Horizontally"), &MainWindow::tileSessionsHorizontally);
+    addCommand(windows, "mm_TitleVert", QStringLiteral("Tile Vertically"), &MainWindow::tileSessionsVertically);
+    addCommand(windows, "mm_ArrangeIcons", QStringLiteral("Arrange Icons"), &MainWindow::arrangeIcons)
         ->setVisible(false);
     windows->addSeparator();
-    addCommand(windows, "mm_CloseAll", QStringLiteral("Close All"), &MainWindow::mm_CloseAllClick);
+    addCommand(windows, "mm_CloseAll", QStringLiteral("Close All"), &MainWindow::askAndCloseAllSessions);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mm_Help"));
     QAction* about = makeAction(this, "About1", QStringLiteral("About"));
-    connect(about, &QAction::triggered, this, &MainWindow::About1Click);
+    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
     help->addAction(about);
 }
 
@@ -604,13 +604,13 @@ void MainWindow::CreatePopupMenus()
     popmGroup = new QMenu(this);
     popmGroup->setObjectName(QStringLiteral("popmGroup"));
     QAction* addSession = makeAction(popmGroup, "AddSession1", QStringLiteral("Add Session"));
-    connect(addSession, &QAction::triggered, this, &MainWindow::btnNewSessionClick);
+    connect(addSession, &QAction::triggered, this, &MainWindow::addSessionToSelectedFolder);
     QAction* groupModify = makeAction(popmGroup, "N_Group_Modify", QStringLiteral("Modify"));
-    connect(groupModify, &QAction::triggered, this, &MainWindow::N_Group_ModifyClick);
+    connect(groupModify, &QAction::triggered, this, &MainWindow::modifySelectedFolder);
     QAction* groupDelete = makeAction(popmGroup, "N_Group_Delete", QStringLiteral("Delete"));
-    connect(groupDelete, &QAction::triggered, this, &MainWindow::N_Group_DeleteClick);
+    connect(groupDelete, &QAction::triggered, this, &MainWindow::deleteSelectedFolder);
     QAction* openAll = makeAction(popmGroup, "OpenAllSessions1", QStringLiteral("Open All Sessions"));
-    connect(openAll, &QAction::triggered, this, &MainWindow::OpenAllSessions1Click);
+    connect(openAll, &QAction::triggered, this, &MainWindow::openAllSessionsOfFolder);
     popmGroup->addActions({addSession, groupModify, groupDelete});
     popmGroup->addSeparator();
     popmGroup->addAction(openAll);
@@ -618,11 +618,11 @@ void MainWindow::CreatePopupMenus()
     popmList = new QMenu(this);
     popmList->setObjectName(QStringLiteral("popmList"));
     QAction* open = makeAction(popmList, "OpenSession1", QStringLiteral("Open Session"));
-    connect(open, &QAction::triggered, this, &MainWindow::OpenSession1Click);
+    connect(open, &QAction::triggered, this, &MainWindow::openSelectedSession);
     QAction* modify = makeAction(popmList, "N_Session_Modify", QStringLiteral("Modify"));
-    connect(modify, &QAction::triggered, this, &MainWindow::N_Session_ModifyClick);
+    connect(modify, &QAction::triggered, this, &MainWindow::modifySelectedSession);
     QAction* remove = makeAction(popmList, "N_Session_Delete", QStringLiteral("Delete"));
-    connect(remove, &QAction::triggered, this, &MainWindow::N_Session_DeleteClick);
+    connect(remove, &QAction::triggered, this, &MainWindow::deleteSelectedSession);
     popmList->addAction(open);
     popmList->addSeparator();
     popmList->addActions({modify, remove});
@@ -633,13 +633,13 @@ void MainWindow::CreatePopupMenus()
     for (const auto& [name, caption] : sftp) {
         QAction* action = makeAction(popmList, name, QString::fromLatin1(caption));
         const QString client = QString::fromLatin1(caption).mid(7);
-        connect(action, &QAction::triggered, this, [this, client] { ftp1Click(client); });
+        connect(action, &QAction::triggered, this, [this, client] { openSftpClient(client); });
         popmList->addAction(action);
         FSftpActions.append(action);
     }
     popmList->addSeparator();
     QAction* note = makeAction(popmList, "Note1", QStringLiteral("Note"));
-    connect(note, &QAction::triggered, this, &MainWindow::Note1Click);
+    connect(note, &QAction::triggered, this, &MainWindow::openSelectedNotes);
     popmList->addAction(note);
     connect(popmList, &QMenu::aboutToShow, this, &MainWindow::popmListPopup);
 }
@@ -794,7 +794,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
     } else if (lvList && watched == lvList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The press before it has selected the node; a folder still toggles open.
-        lvListDblClick();
+        sessionTreeDoubleClicked();
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -852,7 +852,7 @@ void MainWindow::UpdateEmptyTree()
     lvList->setVisible(!empty);
 }
 
-void MainWindow::ac_NewDBExecute()
+void MainWindow::newSessionFile()
 {
     FileRequest request;
     request.save = true;
@@ -874,7 +874,7 @@ void MainWindow::ac_NewDBExecute()
     SetCurrentFile(file);
 }
 
-void MainWindow::mm_OpenDBClick()
+void MainWindow::openSessionFile()
 {
     FileRequest request;
     request.title = QStringLiteral("Open File...");
@@ -1136,9 +1136,9 @@ void MainWindow::OpenRDPSession(const catalog::SessionRecord& record, const QStr
         RunCommand([&] { rdp::OpenRDPSession(*this, record, folderName); });
 }
 
-void MainWindow::lvListDblClick()
+void MainWindow::sessionTreeDoubleClicked()
 {
-    OpenSession1Click();
+    openSelectedSession();
 }
 
 bool MainWindow::lvListKeyDown(QKeyEvent* event)
@@ -1151,15 +1151,15 @@ bool MainWindow::lvListKeyDown(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (session)
-            OpenSession1Click();
+            openSelectedSession();
         else
             item->setExpanded(!item->isExpanded());
         return true;
     case Qt::Key_Delete:
-        session ? N_Session_DeleteClick() : N_Group_DeleteClick();
+        session ? deleteSelectedSession() : deleteSelectedFolder();
         return true;
     case Qt::Key_F2:
-        session ? N_Session_ModifyClick() : N_Group_ModifyClick();
+        session ? modifySelectedSession() : modifySelectedFolder();
         return true;
     default:
         return false;
@@ -1185,7 +1185,7 @@ void MainWindow::SelectTreeNode(const QString& key)
     }
 }
 
-void MainWindow::OpenSession1Click()
+void MainWindow::openSelectedSession()
 {
     SessionTreeItem* item = SelectedItem();
     if (!item || item->IsFolder())
@@ -1199,7 +1199,7 @@ void MainWindow::OpenSession1Click()
         OpenSSHSession(record, folderName);
 }
 
-void MainWindow::OpenAllSessions1Click()
+void MainWindow::openAllSessionsOfFolder()
 {
     SessionTreeItem* folder = SelectedItem();
     if (!folder || folder->parent())
@@ -1216,7 +1216,7 @@ void MainWindow::OpenAllSessions1Click()
     }
 }
 
-void MainWindow::Note1Click()
+void MainWindow::openSelectedNotes()
 {
     SessionTreeItem* item = SelectedItem();
     if (!item || item->IsFolder())
@@ -1227,7 +1227,7 @@ void MainWindow::Note1Click()
         ShowNoteWindow(item->Session);
 }
 
-void MainWindow::btnGroupAddClick()
+void MainWindow::addFolder()
 {
     if (!m_catalog->isOpen()) {
         ShowCenteredMessage(this, QMessageBox::Warning,
@@ -1238,7 +1238,7 @@ void MainWindow::btnGroupAddClick()
     FGroupConfig->show();
 }
 
-void MainWindow::btnNewSessionClick()
+void MainWindow::addSessionToSelectedFolder()
 {
     SessionTreeItem* item = SelectedItem();
     if (!item || !item->IsFolder()) {
@@ -1250,7 +1250,7 @@ void MainWindow::btnNewSessionClick()
     FPuttyConfig->show();
 }
 
-void MainWindow::N_Group_ModifyClick()
+void MainWindow::modifySelectedFolder()
 {
     SessionTreeItem* item = SelectedItem();
     if (!item)
@@ -1263,7 +1263,7 @@ void MainWindow::N_Group_ModifyClick()
     FGroupConfig->show();
 }
 
-void MainWindow::N_Session_ModifyClick()
+void MainWindow::modifySelectedSession()
 {
     SessionTreeItem* item = SelectedItem();
     if (!item)
@@ -1284,7 +1284,7 @@ SessionTreeItem* MainWindow::ItemToDelete()
     return item;
 }
 
-void MainWindow::N_Group_DeleteClick()
+void MainWindow::deleteSelectedFolder()
 {
     SessionTreeItem* item = ItemToDelete();
     if (!item)
@@ -1294,7 +1294,7 @@ void MainWindow::N_Group_DeleteClick()
         ReportError(error);
 }
 
-void MainWindow::N_Session_DeleteClick()
+void MainWindow::deleteSelectedSession()
 {
     SessionTreeItem* item = ItemToDelete();
     if (!item)
@@ -1304,7 +1304,7 @@ void MainWindow::N_Session_DeleteClick()
         ReportError(error);
 }
 
-void MainWindow::Options1Click()
+void MainWindow::showOptions()
 {
     if (FOption) {
         FOption->show();
@@ -1316,7 +1316,7 @@ void MainWindow::Options1Click()
     FOption->show();
 }
 
-void MainWindow::About1Click()
+void MainWindow::showAbout()
 {
     ShowCenteredMessage(this, QMessageBox::Information, QString::fromUtf8(kAboutText));
 }
@@ -1416,7 +1416,7 @@ void MainWindow::TabManagerTabClicked(int index)
         ActivateForm(qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index)));
 }
 
-void MainWindow::TabManagerButtonCloseTabClick(int index)
+void MainWindow::closeTab(int index)
 {
     // The window's destruction takes its entry and its tab, and only those.
     auto* form = qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index));
@@ -1454,11 +1454,11 @@ void MainWindow::TabManagerTabPopupMenu(int index, const QPoint& globalPos)
     FTabMenu->popup(globalPos);
 }
 
-void MainWindow::TabMenuItemClick(QAction* item)
+void MainWindow::tabMenuItemChosen(QAction* item)
 {
     const int tag = item->data().toInt();
     if (tag == 0)
-        mm_CloseAllClick();
+        askAndCloseAllSessions();
     else if (tag - 10 < TabManager->count()) {
         TabManager->setCurrentIndex(tag - 10);
         TabManagerTabClicked(tag - 10);
@@ -1493,7 +1493,7 @@ bool MainWindow::MayCloseSessions()
     return true;
 }
 
-void MainWindow::mm_CloseAllClick()
+void MainWindow::askAndCloseAllSessions()
 {
     if (MayCloseSessions() && NoteWindow::MayCloseNotesIn(FMdiArea))
         CloseAllSessions();
@@ -1539,24 +1539,24 @@ void MainWindow::TileChildren(Qt::Orientation orientation)
     }
 }
 
-void MainWindow::mm_TileClick()
+void MainWindow::tileSessions()
 {
     TileChildren(FTileMode);
 }
 
-void MainWindow::mm_TitleHorzClick()
+void MainWindow::tileSessionsHorizontally()
 {
     FTileMode = Qt::Horizontal;
     TileChildren(FTileMode);
 }
 
-void MainWindow::mm_TitleVertClick()
+void MainWindow::tileSessionsVertically()
 {
     FTileMode = Qt::Vertical;
     TileChildren(FTileMode);
 }
 
-void MainWindow::mm_ArrangeIconsClick()
+void MainWindow::arrangeIcons()
 {
     // Minimised windows in a row along the bottom edge.
     int left = 0;
@@ -1580,35 +1580,35 @@ void MainWindow::SetChildrenSize(int width, int height)
     }
 }
 
-void MainWindow::N_400X300Click()
+void MainWindow::resizeSessionsTo400x300()
 {
     SetChildrenSize(400, 300);
 }
 
-void MainWindow::N_600x400Click()
+void MainWindow::resizeSessionsTo600x400()
 {
     SetChildrenSize(600, 400);
 }
 
-void MainWindow::btnSessionCloseClick()
+void MainWindow::hideSessionTree()
 {
     pnlDBMain->hide();
     ArrangeTabStrip();
 }
 
-void MainWindow::mm_ViewSessionTreeClick()
+void MainWindow::toggleSessionTree()
 {
     pnlDBMain->show();
     ArrangeTabStrip();
 }
 
-void MainWindow::btnOpenCloseClick()
+void MainWindow::hideOpenSessionList()
 {
     pnlOpenMain->hide();
     ArrangeTabStrip();
 }
 
-void MainWindow::mm_OpenListClick()
+void MainWindow::toggleOpenSessionList()
 {
     // The splitter keeps the order: session list, open sessions, then the tabs.
     pnlOpenMain->show();

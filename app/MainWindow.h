@@ -129,32 +129,32 @@ public:
     void RunCommand(const std::function<void()>& command);
 
 public Q_SLOTS:
-    void ac_NewDBExecute();
-    void mm_OpenDBClick();
-    void btnGroupAddClick();
-    void btnNewSessionClick();
-    void N_Group_ModifyClick();
-    void N_Group_DeleteClick();
-    void N_Session_ModifyClick();
-    void N_Session_DeleteClick();
-    void OpenSession1Click();
-    void OpenAllSessions1Click();
-    void Note1Click();
-    void Options1Click();
-    void About1Click();
-    void mm_CloseAllClick();
-    void mm_CascadeClick();
-    void mm_TileClick();
-    void mm_TitleHorzClick();
-    void mm_TitleVertClick();
-    void mm_ArrangeIconsClick();
-    void N_400X300Click();
-    void N_600x400Click();
-    void mm_FillAreaClick(bool checked);
-    void mm_ViewSessionTreeClick();
-    void mm_OpenListClick();
-    void btnSessionCloseClick();
-    void btnOpenCloseClick();
+    void newSessionFile();
+    void openSessionFile();
+    void addFolder();
+    void addSessionToSelectedFolder();
+    void modifySelectedFolder();
+    void deleteSelectedFolder();
+    void modifySelectedSession();
+    void deleteSelectedSession();
+    void openSelectedSession();
+    void openAllSessionsOfFolder();
+    void openSelectedNotes();
+    void showOptions();
+    void showAbout();
+    void askAndCloseAllSessions();
+    void cascadeSessions();
+    void tileSessions();
+    void tileSessionsHorizontally();
+    void tileSessionsVertically();
+    void arrangeIcons();
+    void resizeSessionsTo400x300();
+    void resizeSessionsTo600x400();
+    void setSessionsFillArea(bool checked);
+    void toggleSessionTree();
+    void toggleOpenSessionList();
+    void hideSessionTree();
+    void hideOpenSessionList();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -190,12 +190,12 @@ private:
     // The selected node once the user has confirmed its deletion, else nullptr.
     SessionTreeItem* ItemToDelete();
     void lvListMouseDown(QMouseEvent* event);
-    void lvListDblClick();
+    void sessionTreeDoubleClicked();
     // Enter opens, Delete deletes, F2 modifies the selected node; true when the key was one of them.
     bool lvListKeyDown(QKeyEvent* event);
     void lvListItemExpandedChanged(QTreeWidgetItem* item, bool expanded);
     void popmListPopup();
-    void ftp1Click(const QString& client);
+    void openSftpClient(const QString& client);
     void Destroying();
     // Asks once before open sessions are closed, unless the user said not to.
     // False: keep them open. (Notes with unsaved changes ask on their own.)
@@ -225,9 +225,9 @@ private:
     void TabManagerTabClicked(int index);
     // Brings a session window forward without moving the keyboard.
     void ShowForm(QMdiSubWindow* form);
-    void TabManagerButtonCloseTabClick(int index);
+    void closeTab(int index);
     void TabManagerTabPopupMenu(int index, const QPoint& globalPos);
-    void TabMenuItemClick(QAction* item);
+    void tabMenuItemChosen(QAction* item);
     void AddTabMenuItem(QMenu* menu, const QString& caption, int tag, int popupIndex);
     void lvOpenListMouseUp(QMouseEvent* event);
     void TileChildren(Qt::Orientation orientation);

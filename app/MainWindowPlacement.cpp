@@ -156,7 +156,7 @@ void MainWindow::PlacementEvent(QObject* watched, QEvent* event)
         SetFitted(form, false);
 }
 
-void MainWindow::mm_FillAreaClick(bool checked)
+void MainWindow::setSessionsFillArea(bool checked)
 {
     FFillArea = checked;
     PutConfig(QString(), QString::fromLatin1(kSessionsFillAreaKey), checked ? QStringLiteral("1") : QStringLiteral("0"));
@@ -172,7 +172,7 @@ void MainWindow::mm_FillAreaClick(bool checked)
     }
 }
 
-void MainWindow::mm_CascadeClick()
+void MainWindow::cascadeSessions()
 {
     // The most recently active window ends on top; every window keeps at
     // least two thirds of the area, and the cascade starts over at the top

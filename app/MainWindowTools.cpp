@@ -229,7 +229,7 @@ void MainWindow::OpenFTPClient(const catalog::SessionRecord& record)
     startSftp(this, record, FDBFile, QStringLiteral("Auto"));
 }
 
-void MainWindow::ftp1Click(const QString& client)
+void MainWindow::openSftpClient(const QString& client)
 {
     SessionTreeItem* item = SelectedItem();
     if (!item || !item->parent())

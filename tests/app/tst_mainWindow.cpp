@@ -262,7 +262,7 @@ private Q_SLOTS:
 
         // Deleting the last folder brings the hint back.
         window->SessionTree()->setCurrentItem(node(window->SessionTree(), QStringLiteral("Lab")));
-        window->N_Group_DeleteClick();
+        window->deleteSelectedFolder();
         QVERIFY(empty->isVisible());
         QVERIFY(addFolder->isVisible());
     }
@@ -500,7 +500,7 @@ private Q_SLOTS:
         // Open All Sessions: the SSH sessions only, in name order.
         opener.opened.clear();
         tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
-        window->OpenAllSessions1Click();
+        window->openAllSessionsOfFolder();
         QCOMPARE(opener.opened, QStringList({QStringLiteral("ssh:web1"), QStringLiteral("ssh:web2")}));
 
         // The session menu hides the SFTP items for Remote Desktop sessions.
@@ -581,16 +581,16 @@ private Q_SLOTS:
         // "No" keeps everything.
         m_answer = QMessageBox::No;
         tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
-        window->N_Group_DeleteClick();
+        window->deleteSelectedFolder();
         QCOMPARE(m_messages, QStringList{QStringLiteral("Do you want delete?")});
         QVERIFY(node(tree, QStringLiteral("a servers")));
 
         m_answer = QMessageBox::Yes;
         tree->setCurrentItem(node(tree, QStringLiteral("web2")));
-        window->N_Session_DeleteClick();
+        window->deleteSelectedSession();
         QVERIFY(!node(tree, QStringLiteral("web2")));
         tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
-        window->N_Group_DeleteClick();
+        window->deleteSelectedFolder();
         QCOMPARE(treeText(tree), QStringList{QStringLiteral("b servers")});
 
         // In the file: the folder, its sessions and their notes are gone; the orphan stays.
@@ -613,7 +613,7 @@ private Q_SLOTS:
         QVERIFY(window);
 
         // Cancelling changes nothing.
-        window->ac_NewDBExecute();
+        window->newSessionFile();
         QCOMPARE(m_fileRequests.size(), 1);
         QCOMPARE(m_fileRequests.first().title, QStringLiteral("Create New File..."));
         QVERIFY(m_fileRequests.first().save);
@@ -626,7 +626,7 @@ private Q_SLOTS:
         const QString existing = prepareFile();
         putSetting(QStringLiteral("db"), QString());
         m_chosenFile = existing;
-        window->mm_OpenDBClick();
+        window->openSessionFile();
         QCOMPARE(m_fileRequests.last().title, QStringLiteral("Open File..."));
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
         QCOMPARE(setting(QStringLiteral("db")), existing);
@@ -634,7 +634,7 @@ private Q_SLOTS:
         QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->Enabled());
 
         // New over the current file: deleted and made again, empty.
-        window->ac_NewDBExecute();
+        window->newSessionFile();
         QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
         window->LoadSessionList();
         QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
@@ -649,7 +649,7 @@ private Q_SLOTS:
         }
         m_chosenFile = foreign;
         m_messages.clear();
-        window->mm_OpenDBClick();
+        window->openSessionFile();
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.first().contains(foreign), qPrintable(m_messages.first()));
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
@@ -699,7 +699,7 @@ private Q_SLOTS:
 
         // Saving still goes to the current file, without a word.
         m_messages.clear();
-        window->btnGroupAddClick();
+        window->addFolder();
         QDialog* folder = FolderDialog::Current();
         QVERIFY(folder);
         QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("c servers"));
@@ -771,7 +771,7 @@ private Q_SLOTS:
 
             // Modify: a new name sorts the session to its new place.
             window->SessionTree()->setCurrentItem(node(window->SessionTree(), QStringLiteral("web")));
-            window->N_Session_ModifyClick();
+            window->modifySelectedSession();
             QDialog* dialog = SessionDialog::Current();
             QVERIFY(dialog);
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("edtServerName"));

@@ -463,8 +463,8 @@ private Q_SLOTS:
         QTRY_COMPARE(left(), sessions->width() + 4 + openPanel->width() + 4);
         QVERIFY(openPanel->mapTo(client, QPoint(0, 0)).x() > sessions->mapTo(client, QPoint(0, 0)).x());
 
-        m_window->btnSessionCloseClick();
-        m_window->btnOpenCloseClick();
+        m_window->hideSessionTree();
+        m_window->hideOpenSessionList();
         QTRY_COMPARE(left(), 0);
         QCOMPARE(strip->width(), client->width());
 
