@@ -8,18 +8,11 @@ namespace korvane::rdp {
 
 RdpSessionWindow* OpenRDPSession(SessionHost& host, SessionTreeItem* SItem, const QString& ParentNM)
 {
-    const QString svnm = SItem->GetString(QStringLiteral("svnm"));
     // The number is taken first: it is used up even when the opening fails later.
-    const QString title = host.MakeSessionTitle(svnm);
+    const QString title = host.MakeSessionTitle(SItem->GetString(QStringLiteral("svnm")));
     auto* child = new RdpSessionWindow(host);
-    QString folderName;
-    const QString caption = MakeSessionCaption(*SItem, ParentNM, title, &folderName);
-    if (!folderName.isEmpty())
-        child->SetParetNM(folderName);
-    child->setWindowTitle(caption);
-    child->SetData(SItem->Data());
-    host.AddOpenItem(title, svnm, child);
-    child->OpenSession();
+    child->registerSession(*SItem, ParentNM, title, SItem->Data());
+    child->openSession();
     return child;
 }
 

@@ -61,23 +61,16 @@ SshSessionWindow* OpenSSHSession(SessionHost& host, SessionTreeItem* SItem, cons
     QString error;
     qint64 pid = 0;
     platform::WindowHandle window = 0;
-    if (!StartPutty(host, record, SshSessionWindow::InitialTerminalSize(), &pid, &window, &error)) {
+    if (!StartPutty(host, record, SshSessionWindow::initialTerminalSize(), &pid, &window, &error)) {
         host.ReportError(error);
         return nullptr;
     }
     if (!window)
         return nullptr; // nothing to host: no child, no tab, no number used
 
-    const QString svnm = SItem->GetString(QStringLiteral("svnm"));
-    const QString title = host.MakeSessionTitle(svnm);
+    const QString title = host.MakeSessionTitle(SItem->GetString(QStringLiteral("svnm")));
     auto* child = new SshSessionWindow(host, window, pid);
-    QString folderName;
-    const QString caption = MakeSessionCaption(*SItem, ParentNM, title, &folderName);
-    if (!folderName.isEmpty())
-        child->SetParetNM(folderName);
-    child->setWindowTitle(caption);
-    child->SetData(record);
-    host.AddOpenItem(title, svnm, child);
+    child->registerSession(*SItem, ParentNM, title, record);
     return child;
 }
 
