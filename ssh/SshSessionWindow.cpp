@@ -375,14 +375,14 @@ void SshSessionWindow::chooseMenuItem(int moves)
     WindowSystem& ws = WindowSystem::Instance();
     const QList<platform::WindowHandle> children = ws.ChildWindows(m_puttyWindow);
     const platform::WindowHandle area = children.isEmpty() ? m_puttyWindow : children.constLast();
-    ws.PostButton(area, 3, platform::ssCtrl, QPoint(10, 10));
+    ws.PostButton(area, Qt::RightButton, Qt::ControlModifier, QPoint(10, 10));
     platform::WindowHandle popup = 0;
     if (!waitFor(3000, [&] { return (popup = ws.FindProcessPopup(m_puttyPid)) != 0; }))
         return;
-    const int key = moves > 0 ? platform::VK_DOWN : platform::VK_UP;
+    const Qt::Key key = moves > 0 ? Qt::Key_Down : Qt::Key_Up;
     for (int i = 0; i < qAbs(moves); ++i)
-        ws.PostKeyToWindow(popup, key, 0, false);
-    ws.PostKeyToWindow(popup, platform::VK_RETURN, 0, false);
+        ws.PostKeyToWindow(popup, key, Qt::NoModifier);
+    ws.PostKeyToWindow(popup, Qt::Key_Return, Qt::NoModifier);
 }
 
 void SshSessionWindow::copyToClipboard()
