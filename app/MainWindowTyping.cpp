@@ -19,7 +19,6 @@
 
 namespace korvane {
 
-using platform::ShiftState;
 using platform::WindowHandle;
 using platform::WindowSystem;
 
@@ -40,8 +39,8 @@ const char* const kRealTimeMark = "QCheckBox { background-color: #f0a020; color:
 const char* const kRealTimeLabel = "QLabel { background-color: #f0a020; color: black; padding: 0 4px; }";
 
 struct KeyStroke {
-    int key = 0;
-    ShiftState shift = 0;
+    Qt::Key key = Qt::Key(0);
+    Qt::KeyboardModifiers modifiers;
 };
 
 // A printable character as the key that types it on a US keyboard, for key
@@ -50,77 +49,71 @@ KeyStroke strokeForChar(QChar c)
 {
     const char ch = c.toLatin1();
     if (ch >= 'a' && ch <= 'z')
-        return {'A' + (ch - 'a'), 0};
+        return {Qt::Key(Qt::Key_A + (ch - 'a')), Qt::NoModifier};
     if (ch >= 'A' && ch <= 'Z')
-        return {ch, platform::ssShift};
+        return {Qt::Key(Qt::Key_A + (ch - 'A')), Qt::ShiftModifier};
     if (ch >= '0' && ch <= '9')
-        return {ch, 0};
+        return {Qt::Key(Qt::Key_0 + (ch - '0')), Qt::NoModifier};
     static const struct {
         char plain, shifted;
-        int key;
-    } symbols[] = {{' ', ' ', platform::VK_SPACE}, {';', ':', 0xBA}, {'=', '+', 0xBB}, {',', '<', 0xBC},
-                   {'-', '_', 0xBD},               {'.', '>', 0xBE}, {'/', '?', 0xBF}, {'`', '~', 0xC0},
-                   {'[', '{', 0xDB},               {'\\', '|', 0xDC}, {']', '}', 0xDD}, {'\'', '"', 0xDE}};
+        Qt::Key key;
+    } symbols[] = {{' ', ' ', Qt::Key_Space},        {';', ':', Qt::Key_Semicolon},   {'=', '+', Qt::Key_Equal},
+                   {',', '<', Qt::Key_Comma},        {'-', '_', Qt::Key_Minus},       {'.', '>', Qt::Key_Period},
+                   {'/', '?', Qt::Key_Slash},        {'`', '~', Qt::Key_QuoteLeft},   {'[', '{', Qt::Key_BracketLeft},
+                   {'\\', '|', Qt::Key_Backslash}, {']', '}', Qt::Key_BracketRight}, {'\'', '"', Qt::Key_Apostrophe}};
     for (const auto& symbol : symbols) {
         if (ch == symbol.plain)
-            return {symbol.key, 0};
+            return {symbol.key, Qt::NoModifier};
         if (ch == symbol.shifted && ch != ' ')
-            return {symbol.key, platform::ssShift};
+            return {symbol.key, Qt::ShiftModifier};
     }
     static const char shiftedDigits[] = ")!@#$%^&*(";
     for (int digit = 0; digit < 10; ++digit) {
         if (ch == shiftedDigits[digit])
-            return {'0' + digit, platform::ssShift};
+            return {Qt::Key(Qt::Key_0 + digit), Qt::ShiftModifier};
     }
     return {};
 }
 
-int virtualKeyFor(int qtKey)
+// The keys the typing input passes on as they are; 0 for the rest.
+Qt::Key typedKeyFor(int qtKey)
 {
-    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
-        return 'A' + (qtKey - Qt::Key_A);
-    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
-        return '0' + (qtKey - Qt::Key_0);
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
-        return 0x70 + (qtKey - Qt::Key_F1);
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) ||
+        (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12))
+        return Qt::Key(qtKey);
     switch (qtKey) {
-    case Qt::Key_Backspace: return platform::VK_BACK;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return platform::VK_TAB;
+    case Qt::Key_Backtab: return Qt::Key_Tab;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return platform::VK_RETURN;
-    case Qt::Key_Escape: return platform::VK_ESCAPE;
-    case Qt::Key_Space: return platform::VK_SPACE;
-    case Qt::Key_PageUp: return platform::VK_PRIOR;
-    case Qt::Key_PageDown: return platform::VK_NEXT;
-    case Qt::Key_End: return platform::VK_END;
-    case Qt::Key_Home: return platform::VK_HOME;
-    case Qt::Key_Left: return platform::VK_LEFT;
-    case Qt::Key_Up: return platform::VK_UP;
-    case Qt::Key_Right: return platform::VK_RIGHT;
-    case Qt::Key_Down: return platform::VK_DOWN;
-    case Qt::Key_Insert: return platform::VK_INSERT;
-    case Qt::Key_Delete: return platform::VK_DELETE;
-    default: return 0;
+    case Qt::Key_Enter: return Qt::Key_Return;
+    case Qt::Key_Backspace:
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Insert:
+    case Qt::Key_Delete: return Qt::Key(qtKey);
+    default: return Qt::Key(0);
     }
 }
 
 KeyStroke strokeFor(const QKeyEvent* event)
 {
-    ShiftState modifiers = 0;
-    if (event->modifiers() & Qt::ShiftModifier)
-        modifiers |= platform::ssShift;
-    if (event->modifiers() & Qt::ControlModifier)
-        modifiers |= platform::ssCtrl;
-    if (event->modifiers() & Qt::AltModifier)
-        modifiers |= platform::ssAlt;
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const QString text = event->text();
-    if (text.size() == 1 && text.at(0).isPrint() && !(modifiers & (platform::ssCtrl | platform::ssAlt))) {
+    if (text.size() == 1 && text.at(0).isPrint() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
         const KeyStroke stroke = strokeForChar(text.at(0));
         if (stroke.key)
             return stroke;
     }
-    return {virtualKeyFor(event->key()), modifiers};
+    return {typedKeyFor(event->key()), modifiers};
 }
 
 bool isModifierKey(int qtKey)
@@ -220,7 +213,7 @@ public:
                     if (scanCode)
                         ws.PostNativeKey(form->PuttyHandle(), scanCode, nativeModifiers);
                     else if (stroke.key)
-                        ws.PostKeyToWindow(form->PuttyHandle(), stroke.key, stroke.shift, false);
+                        ws.PostKeyToWindow(form->PuttyHandle(), stroke.key, stroke.modifiers);
                 }
                 return true;
             });
@@ -247,7 +240,7 @@ public:
                 if (scanCode)
                     ws.PostNativeKey(form->PuttyHandle(), scanCode, 0);
                 else
-                    ws.PostKeyToWindow(form->PuttyHandle(), platform::VK_TAB, 0, false);
+                    ws.PostKeyToWindow(form->PuttyHandle(), Qt::Key_Tab, Qt::NoModifier);
             }
             return true;
         });
@@ -372,7 +365,7 @@ private:
             if (!form || !ws.IsWindow(form->PuttyHandle()))
                 continue; // closed meanwhile
             m_pending.append({form, form->PuttyHandle(), false});
-            ws.SendKeyWithModifier(form->PuttyHandle(), platform::VK_INSERT, platform::VK_SHIFT);
+            ws.SendKeyWithModifier(form->PuttyHandle(), Qt::Key_Insert, Qt::ShiftModifier);
             ++sent;
         }
         if (!m_toPaste.isEmpty()) {
@@ -424,7 +417,7 @@ private:
         WindowSystem& ws = WindowSystem::Instance();
         for (const TTarget& target : targets) {
             if (target.form && ws.IsWindow(target.handle))
-                ws.SendKeyWithModifier(target.handle, platform::VK_RETURN, 0);
+                ws.SendKeyWithModifier(target.handle, Qt::Key_Return, Qt::NoModifier);
         }
         m_busy = false;
         RunQueue();

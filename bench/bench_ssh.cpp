@@ -108,7 +108,7 @@ int main(int argc, char* argv[])
             return -1;
         waitFor(5000, [&] { return ws.IsViewable(child->PuttyHandle()); });
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        const qint64 pid = child->PuttyPid();
+        const qint64 pid = child->puttyPid();
         delete child;
         ::kill(static_cast<pid_t>(pid), SIGTERM);
         return ms;

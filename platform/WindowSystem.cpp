@@ -24,7 +24,7 @@ public:
     WindowHandle FindProcessPopup(qint64) override { return 0; }
     QList<WindowHandle> ProcessWindows(qint64) override { return {}; }
     void WatchProcessWindows(qint64, bool) override {}
-    void PostButton(WindowHandle, int, ShiftState, QPoint) override {}
+    void PostButton(WindowHandle, Qt::MouseButton, Qt::KeyboardModifiers, QPoint) override {}
     void Move(WindowHandle, QPoint) override {}
     bool Adopt(WindowHandle, WindowHandle, QPoint) override { return false; }
     void Release(WindowHandle) override {}
@@ -38,8 +38,8 @@ public:
     void StopFocusOnClick(WindowHandle) override {}
     WindowHandle ActiveWindow() override { return 0; }
     WindowHandle ScreenRoot() override { return 0; }
-    void PostKeyToWindow(WindowHandle, int, ShiftState, bool) override {}
-    void SendKeyWithModifier(WindowHandle, int, int) override {}
+    void PostKeyToWindow(WindowHandle, Qt::Key, Qt::KeyboardModifiers) override {}
+    void SendKeyWithModifier(WindowHandle, Qt::Key, Qt::KeyboardModifiers) override {}
     void PostNativeKey(WindowHandle, quint32, quint32) override {}
     bool SameClient(WindowHandle a, WindowHandle b) override { return a && a == b; }
 };

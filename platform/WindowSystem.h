@@ -3,9 +3,13 @@
 // The window system as Korvane needs it to host other programs' windows:
 // finding the windows of a process, taking one into a window of ours, sizing,
 // focusing and closing it, and typing into it. One backend per window system
-// (X11 here); callers see only this interface.
+// (X11 here); callers see only this interface, which speaks Qt's types (keys,
+// modifiers, mouse buttons, rectangles): each backend maps them to its own.
+// Queries about a window that has gone answer "nothing" (0, empty, false);
+// requests for one do nothing. Nothing here throws.
 
 #include <QObject>
+#include <Qt>
 #include <QRect>
 #include <QString>
 
@@ -15,39 +19,6 @@ namespace korvane::platform {
 
 // A native window handle (an X11 window id, or a Windows HWND).
 using WindowHandle = quint64;
-
-// Modifier and mouse-button flags of a key, as the typing input passes them.
-enum ShiftFlag : int {
-    ssShift = 0x01,
-    ssAlt = 0x02,
-    ssCtrl = 0x04,
-    ssLeft = 0x08,
-    ssRight = 0x10,
-    ssMiddle = 0x20,
-};
-using ShiftState = int;
-
-// Windows virtual-key codes the rest of the program speaks.
-enum VirtualKey : int {
-    VK_BACK = 8,
-    VK_TAB = 9,
-    VK_RETURN = 13,
-    VK_SHIFT = 16,
-    VK_CONTROL = 17,
-    VK_MENU = 18,
-    VK_ESCAPE = 27,
-    VK_SPACE = 32,
-    VK_PRIOR = 33,
-    VK_NEXT = 34,
-    VK_END = 35,
-    VK_HOME = 36,
-    VK_LEFT = 37,
-    VK_UP = 38,
-    VK_RIGHT = 39,
-    VK_DOWN = 40,
-    VK_INSERT = 45,
-    VK_DELETE = 46,
-};
 
 class WindowSystem : public QObject {
     Q_OBJECT
@@ -122,12 +93,18 @@ public:
 
     // ---- keys ----
 
-    // A key-down/key-up pair of a virtual key with the modifiers of shift.
-    virtual void PostKeyToWindow(WindowHandle window, int key, ShiftState shift, bool extended) = 0;
-    // A key-down (and its key-up) of key while modifierKey (a virtual key, 0 = none) is held.
-    virtual void SendKeyWithModifier(WindowHandle window, int key, int modifierKey) = 0;
-    // A press and release of a mouse button (1 left, 2 middle, 3 right) at pos.
-    virtual void PostButton(WindowHandle window, int button, ShiftState shift, QPoint pos) = 0;
+    // Keys are the keys of a US keyboard: Qt::Key_A with Qt::ShiftModifier
+    // types "A", Qt::Key_Semicolon with it ":". Qt::KeypadModifier picks the
+    // numeric keypad's key. A key the backend has no key for is not sent.
+
+    // A press and release of key with modifiers held, then the event loop runs
+    // once so that the target's answer (a paste request, say) is served.
+    virtual void PostKeyToWindow(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers) = 0;
+    // A press and release of key with modifiers held; nothing else runs meanwhile.
+    virtual void SendKeyWithModifier(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers) = 0;
+    // A press and release of a mouse button at pos (in the window) with modifiers held.
+    virtual void PostButton(WindowHandle window, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                            QPoint pos) = 0;
     // A key exactly as the window system reported it to us (native scan code
     // and modifiers), pressed and released.
     virtual void PostNativeKey(WindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers) = 0;

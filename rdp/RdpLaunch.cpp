@@ -11,12 +11,8 @@ RdpSessionWindow* OpenRDPSession(SessionHost& host, const catalog::SessionRecord
     // The number is taken first: it is used up even when the opening fails later.
     const QString title = host.MakeSessionTitle(record.name);
     auto* child = new RdpSessionWindow(host);
-    if (!folderName.isEmpty())
-        child->SetParetNM(folderName);
-    child->setWindowTitle(MakeSessionCaption(record, folderName, title));
-    child->SetRecord(record);
-    host.AddOpenItem(title, record.name, child);
-    child->OpenSession();
+    child->registerSession(record, folderName, title);
+    child->openSession();
     return child;
 }
 

@@ -1,18 +1,13 @@
 #include "rdp/RdpSessionWindow.h"
 
-#include "widgets/ImageButton.h"
-#include "notes/NoteWindow.h"
 #include "rdp/RdpArguments.h"
 #include "rdp/RdpCertificateDialog.h"
-#include "resources/AppIcon.h"
-#include "resources/ButtonPictures.h"
-#include "sessions/SessionHost.h"
 #include "sessions/KeyboardHandOff.h"
-#include "sessions/HostedWindow.h"
 #include "sessions/ProgramLauncher.h"
+#include "sessions/SessionHost.h"
+#include "widgets/ImageButton.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
@@ -26,25 +21,12 @@ using platform::WindowSystem;
 
 namespace {
 
-constexpr int kMenuHeight = 26;
-constexpr int kActiveLineHeight = 3;
 // xfreerdp waits for ever on a server that takes the connection and never answers.
 int gConnectTimeoutMs = 15000;
 // Keeps the end of xfreerdp's output: enough for the last error and a certificate.
 constexpr qsizetype kOutputKept = 64 * 1024;
 // Where accepted server certificates are remembered, one value per server.
 const QString kCertificateSection = QStringLiteral("RDPCertificates");
-
-ImageButton* makeButton(QWidget* parent, const char* name, const QString& hint, int left)
-{
-    auto* button = new ImageButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->SetPicture(ButtonPicture(QStringLiteral("rdp/") + QString::fromLatin1(name)));
-    button->setGeometry(left, 3, 18, 18);
-    button->setToolTip(hint);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 QString xfreerdpProgram()
 {
@@ -53,131 +35,101 @@ QString xfreerdpProgram()
 
 } // namespace
 
-void RdpSessionWindow::SetConnectTimeout(int ms)
+void RdpSessionWindow::setConnectTimeout(int ms)
 {
     gConnectTimeoutMs = ms > 0 ? ms : 15000;
 }
 
-RdpSessionWindow::RdpSessionWindow(SessionHost& host) : FHost(host)
+RdpSessionWindow::RdpSessionWindow(SessionHost& host)
+    : HostedSessionWindow(host, QStringLiteral("frmRDPClient"), QStringLiteral("RDP Client"), QStringLiteral("rdp"))
 {
-    setObjectName(QStringLiteral("frmRDPClient"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("RDP Client"));
-    setWindowIcon(KorvaneIcon());
+    // The buttons keep their places on the bar.
+    const auto addButton = [this](const char* name, const QString& hint, int left, void (RdpSessionWindow::*slot)()) {
+        ImageButton* button = makeMenuButton(name, hint);
+        button->setGeometry(left, 3, 18, 18);
+        connect(button, &ImageButton::OnClick, this, slot);
+    };
+    addButton("btnReconnect", QStringLiteral("Reconnect"), 5, &RdpSessionWindow::reconnect);
+    addButton("btnRDPResize", QStringLiteral("Reconnect & Fit Screen"), 31, &RdpSessionWindow::reconnectFitted);
+    addButton("btnNote", QStringLiteral("Note"), 57, &RdpSessionWindow::openNotes);
 
-    auto* body = new QWidget(this);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    pnlMenu = new QWidget(body);
-    pnlMenu->setObjectName(QStringLiteral("pnlMenu"));
-    pnlMenu->setFixedHeight(kMenuHeight);
-    connect(makeButton(pnlMenu, "btnReconnect", QStringLiteral("Reconnect"), 5), &ImageButton::OnClick, this,
-            &RdpSessionWindow::btnReconnectClick);
-    connect(makeButton(pnlMenu, "btnRDPResize", QStringLiteral("Reconnect & Fit Screen"), 31), &ImageButton::OnClick,
-            this, &RdpSessionWindow::btnRDPResizeClick);
-    connect(makeButton(pnlMenu, "btnNote", QStringLiteral("Note"), 57), &ImageButton::OnClick, this,
-            &RdpSessionWindow::btnNoteClick);
-    layout->addWidget(pnlMenu);
-
-    pnlActiveLine = new QWidget(body);
-    pnlActiveLine->setObjectName(QStringLiteral("pnlActiveLine"));
-    pnlActiveLine->setFixedHeight(kActiveLineHeight);
-    SetBackground(pnlActiveLine, palette().color(QPalette::Window));
-    layout->addWidget(pnlActiveLine);
-
-    pnlRDPMain = new QWidget(body);
-    pnlRDPMain->setObjectName(QStringLiteral("pnlRDPMain"));
+    m_desktopArea = new QWidget(widget());
+    m_desktopArea->setObjectName(QStringLiteral("pnlRDPMain"));
     // xfreerdp's window becomes a child of this one: it needs a window of its own.
-    pnlRDPMain->setAttribute(Qt::WA_NativeWindow);
-    SetBackground(pnlRDPMain, QColor(0x2b, 0x2b, 0x2b));
-    auto* panelLayout = new QVBoxLayout(pnlRDPMain);
-    lblMessage = new QLabel(pnlRDPMain);
-    lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    lblMessage->setAlignment(Qt::AlignCenter);
-    lblMessage->setWordWrap(true);
-    QPalette text = lblMessage->palette();
-    text.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
-    lblMessage->setPalette(text);
-    panelLayout->addWidget(lblMessage);
-    layout->addWidget(pnlRDPMain, 1);
-    setWidget(body);
+    m_desktopArea->setAttribute(Qt::WA_NativeWindow);
+    setBackground(m_desktopArea, messageBackground());
+    auto* panelLayout = new QVBoxLayout(m_desktopArea);
+    m_message = makeMessageLabel(m_desktopArea);
+    panelLayout->addWidget(m_message);
+    bodyLayout()->addWidget(m_desktopArea, 1);
+    // The remote desktop keeps its size whatever the window does.
+    setCaptionDoubleClickMaximizes(true);
 
-    TimerCheckActive = new QTimer(this);
-    TimerCheckActive->setInterval(250);
-    connect(TimerCheckActive, &QTimer::timeout, this, &RdpSessionWindow::TimerCheckActiveTimer);
-
-    FHost.ClientArea()->addSubWindow(this);
+    addToArea();
     show();
     resize(400, 300);
-    TimerCheckActive->start();
+    startActiveWatch();
     // At once over the free area, so that the first connection asks for a
     // desktop as large as the panel can show.
-    FitToClientArea();
+    fitToClientArea();
 
     // A click into the remote desktop, or choosing the window, gives it the keyboard.
-    FKeyboard = new KeyboardHandOff(this, FHost.ClientArea(), pnlRDPMain, [this] { return FRemoteWindow; });
+    setUpKeyboard(m_desktopArea, [this] { return m_remoteWindow; });
 }
 
 RdpSessionWindow::~RdpSessionWindow()
 {
     try {
-        EndConnection();
+        endConnection();
     } catch (...) {
         // Nothing to report while the window goes.
     }
-    try {
-        FHost.RemoveOpenItem(this);
-    } catch (...) {
-        // The lists may be going away with the main window.
-    }
 }
 
-qint64 RdpSessionWindow::ProcessId() const
+qint64 RdpSessionWindow::processId() const
 {
-    return FProcess ? FProcess->processId() : 0;
+    return m_process ? m_process->processId() : 0;
 }
 
-QString RdpSessionWindow::Message() const
+QString RdpSessionWindow::message() const
 {
-    return lblMessage->isVisible() ? lblMessage->text() : QString();
+    return m_message->isVisible() ? m_message->text() : QString();
 }
 
-QSize RdpSessionWindow::DesktopSize()
+QSize RdpSessionWindow::desktopSize()
 {
     // The layouts may not have caught up with the last resize yet.
     if (layout())
         layout()->activate();
     if (widget() && widget()->layout())
         widget()->layout()->activate();
-    return pnlRDPMain->size() * pnlRDPMain->devicePixelRatio();
+    return m_desktopArea->size() * m_desktopArea->devicePixelRatio();
 }
 
-QString RdpSessionWindow::CertificateKey() const
+QString RdpSessionWindow::certificateKey() const
 {
     // One settings value per server; a "/" would open a group of its own.
-    return QString(FServer).replace(QLatin1Char('/'), QLatin1Char('_')).toLower();
+    return QString(m_server).replace(QLatin1Char('/'), QLatin1Char('_')).toLower();
 }
 
-void RdpSessionWindow::ShowMessage(const QString& text)
+void RdpSessionWindow::showMessage(const QString& text)
 {
-    lblMessage->setText(text);
-    lblMessage->setVisible(!text.isEmpty());
+    m_message->setText(text);
+    m_message->setVisible(!text.isEmpty());
 }
 
-void RdpSessionWindow::OpenSession()
+void RdpSessionWindow::openSession()
 {
-    EndConnection();
-    FOutput.clear();
+    endConnection();
+    m_output.clear();
 
-    const rdp::RdpCommand target = rdp::MakeRDPArguments(FRecord, {}, 0, {});
-    FServer = target.host + QLatin1Char(':') + QString::number(target.port);
+    const rdp::RdpCommand target = rdp::MakeRDPArguments(record(), {}, 0, {});
+    m_server = target.host + QLatin1Char(':') + QString::number(target.port);
     const QString fingerprint =
-        FAcceptedFingerprint.isEmpty() ? FHost.GetConfig(kCertificateSection, CertificateKey()) : FAcceptedFingerprint;
-    const rdp::RdpCommand launch = rdp::MakeRDPArguments(FRecord, DesktopSize(), pnlRDPMain->winId(), fingerprint);
+        m_acceptedFingerprint.isEmpty() ? host().GetConfig(kCertificateSection, certificateKey()) : m_acceptedFingerprint;
+    const rdp::RdpCommand launch = rdp::MakeRDPArguments(record(), desktopSize(), m_desktopArea->winId(), fingerprint);
     if (!launch.error.isEmpty()) {
-        ShowMessage(launch.error);
+        showMessage(launch.error);
         return;
     }
     ssh::ProgramStart start;
@@ -185,127 +137,127 @@ void RdpSessionWindow::OpenSession()
     start.arguments = launch.arguments;
     start.standardInput = launch.standardInput;
     if (start.program.isEmpty()) {
-        ShowMessage(tr("FreeRDP is not installed: no program \"xfreerdp\" was found."));
+        showMessage(tr("FreeRDP is not installed: no program \"xfreerdp\" was found."));
         return;
     }
     QString error;
-    FProcess = ssh::StartAttachedProgram(start, this, &error);
-    if (!FProcess) {
-        ShowMessage(tr("Cannot start \"%1\": %2").arg(start.program, error));
+    m_process = ssh::StartAttachedProgram(start, this, &error);
+    if (!m_process) {
+        showMessage(tr("Cannot start \"%1\": %2").arg(start.program, error));
         return;
     }
-    FStarted.start();
-    connect(FProcess, &QProcess::readyRead, this, &RdpSessionWindow::ReadOutput);
-    connect(FProcess, &QProcess::finished, this, &RdpSessionWindow::ProcessFinished);
-    ShowMessage(tr("Connecting to %1 ...").arg(FServer));
+    m_started.start();
+    connect(m_process, &QProcess::readyRead, this, &RdpSessionWindow::readOutput);
+    connect(m_process, &QProcess::finished, this, &RdpSessionWindow::processFinished);
+    showMessage(tr("Connecting to %1 ...").arg(m_server));
 }
 
-void RdpSessionWindow::ReadOutput()
+void RdpSessionWindow::readOutput()
 {
-    if (!FProcess)
+    if (!m_process)
         return;
-    FOutput += FProcess->readAll();
-    if (FOutput.size() > kOutputKept)
-        FOutput.remove(0, FOutput.size() - kOutputKept);
+    m_output += m_process->readAll();
+    if (m_output.size() > kOutputKept)
+        m_output.remove(0, m_output.size() - kOutputKept);
 }
 
-void RdpSessionWindow::ProcessFinished(int exitCode, QProcess::ExitStatus status)
+void RdpSessionWindow::processFinished(int exitCode, QProcess::ExitStatus status)
 {
     auto* process = qobject_cast<QProcess*>(sender());
-    if (!process || process != FProcess)
+    if (!process || process != m_process)
         return;
-    ReadOutput();
-    const bool connected = FRemoteWindow != 0;
-    WindowSystem::Instance().StopFocusOnClick(pnlRDPMain->winId());
-    FRemoteWindow = 0;
-    FProcess = nullptr;
+    readOutput();
+    const bool connected = m_remoteWindow != 0;
+    WindowSystem::Instance().StopFocusOnClick(m_desktopArea->winId());
+    m_remoteWindow = 0;
+    m_process = nullptr;
     process->deleteLater();
 
     if (status != QProcess::NormalExit) {
-        ShowMessage(tr("FreeRDP has stopped unexpectedly."));
+        showMessage(tr("FreeRDP has stopped unexpectedly."));
         return;
     }
     // A certificate it cannot verify makes xfreerdp refuse the connection; the
     // user decides, and an accepted certificate is named in a new connection.
-    if (exitCode == 143 && !connected && !rdp::ParseCertificate(FOutput).fingerprint.isEmpty()) {
-        ShowMessage(tr("The server's certificate cannot be verified."));
-        QTimer::singleShot(0, this, &RdpSessionWindow::AskAboutCertificate);
+    if (exitCode == 143 && !connected && !rdp::ParseCertificate(m_output).fingerprint.isEmpty()) {
+        showMessage(tr("The server's certificate cannot be verified."));
+        QTimer::singleShot(0, this, &RdpSessionWindow::askAboutCertificate);
         return;
     }
     // With the password on its input, xfreerdp asks for it only once the
     // server has answered: a failure after that is the logon's.
-    const bool loggingOn = FOutput.contains("Password:");
-    ShowMessage(rdp::DescribeExit(exitCode, connected, loggingOn));
+    const bool loggingOn = m_output.contains("Password:");
+    showMessage(rdp::DescribeExit(exitCode, connected, loggingOn));
 }
 
-void RdpSessionWindow::AskAboutCertificate()
+void RdpSessionWindow::askAboutCertificate()
 {
-    if (FProcess)
+    if (m_process)
         return; // a new connection was started meanwhile
-    const rdp::RdpCertificate certificate = rdp::ParseCertificate(FOutput);
+    const rdp::RdpCertificate certificate = rdp::ParseCertificate(m_output);
     rdp::CertificateRequest request;
     request.owner = this;
-    request.server = FServer;
+    request.server = m_server;
     request.certificate = certificate;
     // A certificate accepted before that is not this one: the server's identity has changed.
     const QString accepted =
-        FAcceptedFingerprint.isEmpty() ? FHost.GetConfig(kCertificateSection, CertificateKey()) : FAcceptedFingerprint;
+        m_acceptedFingerprint.isEmpty() ? host().GetConfig(kCertificateSection, certificateKey()) : m_acceptedFingerprint;
     if (!accepted.isEmpty() && accepted != certificate.fingerprint)
         request.rememberedFingerprint = accepted;
 
     QPointer<RdpSessionWindow> self(this);
     const rdp::CertificateAnswer answer = rdp::AskCertificate(request);
-    if (!self || FProcess)
+    if (!self || m_process)
         return; // closed or reconnected while the question was open
     switch (answer) {
     case rdp::CertificateAnswer::caCancel:
-        ShowMessage(rdp::DescribeExit(143, false, false));
+        showMessage(rdp::DescribeExit(143, false, false));
         return;
     case rdp::CertificateAnswer::caAcceptAlways:
-        FHost.PutConfig(kCertificateSection, CertificateKey(), certificate.fingerprint);
+        host().PutConfig(kCertificateSection, certificateKey(), certificate.fingerprint);
         [[fallthrough]];
     case rdp::CertificateAnswer::caAcceptOnce:
-        FAcceptedFingerprint = certificate.fingerprint;
-        OpenSession();
+        m_acceptedFingerprint = certificate.fingerprint;
+        openSession();
         return;
     }
 }
 
-void RdpSessionWindow::EndConnection()
+void RdpSessionWindow::endConnection()
 {
-    if (!FProcess)
+    if (!m_process)
         return;
-    QProcess* process = FProcess;
-    FProcess = nullptr;
+    QProcess* process = m_process;
+    m_process = nullptr;
     disconnect(process, nullptr, this, nullptr);
     WindowSystem& ws = WindowSystem::Instance();
-    ws.StopFocusOnClick(pnlRDPMain->winId());
+    ws.StopFocusOnClick(m_desktopArea->winId());
     // The process outlives this window by the moment it takes to end.
     process->setParent(nullptr);
     connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    if (FRemoteWindow && ws.IsWindow(FRemoteWindow)) {
+    if (m_remoteWindow && ws.IsWindow(m_remoteWindow)) {
         // xfreerdp ends when its window is closed, not when our panel goes.
         // Its window goes back to the desktop first, unseen, so that it is
         // not destroyed under xfreerdp's hands with ours.
-        ws.PostClose(FRemoteWindow);
-        ws.Release(FRemoteWindow);
+        ws.PostClose(m_remoteWindow);
+        ws.Release(m_remoteWindow);
     } else {
         // Still connecting: there is no window to close yet.
         process->terminate();
     }
     QTimer::singleShot(5000, process, [process] { process->kill(); });
-    FRemoteWindow = 0;
+    m_remoteWindow = 0;
 }
 
-void RdpSessionWindow::FindRemoteWindow()
+void RdpSessionWindow::findRemoteWindow()
 {
-    if (!FProcess || FRemoteWindow)
+    if (!m_process || m_remoteWindow)
         return;
     WindowSystem& ws = WindowSystem::Instance();
     // xfreerdp makes its window inside our panel once the session is connected.
     // The panel's own widgets (the message, the buttons) may have windows of
     // their own there too: only another program's window is the remote desktop.
-    const platform::WindowHandle panel = pnlRDPMain->winId();
+    const platform::WindowHandle panel = m_desktopArea->winId();
     platform::WindowHandle remote = 0;
     for (platform::WindowHandle child : ws.ChildWindows(panel)) {
         if (!ws.SameClient(child, panel))
@@ -313,88 +265,43 @@ void RdpSessionWindow::FindRemoteWindow()
     }
     if (!remote)
         return;
-    FRemoteWindow = remote;
-    ShowMessage({});
+    m_remoteWindow = remote;
+    showMessage({});
     // A click into the remote desktop gives it the keyboard, and the click still reaches it.
-    ws.FocusOnClick(pnlRDPMain->winId(), FRemoteWindow);
-    FKeyboard->programReady();
+    ws.FocusOnClick(m_desktopArea->winId(), m_remoteWindow);
+    keyboard()->programReady();
 }
 
-void RdpSessionWindow::TimerCheckActiveTimer()
+void RdpSessionWindow::checkActive()
 {
-    CheckActive();
-}
-
-void RdpSessionWindow::CheckActive()
-{
-    if (!FProcess)
+    if (!m_process)
         return;
-    FindRemoteWindow();
-    if (!FRemoteWindow && FStarted.elapsed() > gConnectTimeoutMs) {
-        EndConnection();
-        ShowMessage(tr("The server did not answer within %1 seconds.").arg(gConnectTimeoutMs / 1000));
+    findRemoteWindow();
+    if (!m_remoteWindow && m_started.elapsed() > gConnectTimeoutMs) {
+        endConnection();
+        showMessage(tr("The server did not answer within %1 seconds.").arg(gConnectTimeoutMs / 1000));
         return;
     }
-    WindowSystem& ws = WindowSystem::Instance();
-    QMdiArea* area = FHost.ClientArea();
     // Only the keyboard inside the remote desktop counts: unlike an SSH window,
     // the tab strip does not follow the user here.
-    if (FRemoteWindow && ws.HasInputFocus(FRemoteWindow)) {
-        SetBackground(pnlActiveLine, Qt::red);
-        if (area->activeSubWindow() != this)
-            area->setActiveSubWindow(this);
-    } else {
-        SetBackground(pnlActiveLine, palette().color(QPalette::Window));
-    }
+    markActive(m_remoteWindow && WindowSystem::Instance().HasInputFocus(m_remoteWindow));
 }
 
-void RdpSessionWindow::btnReconnectClick()
+void RdpSessionWindow::reconnect()
 {
-    OpenSession();
+    openSession();
 }
 
-void RdpSessionWindow::btnRDPResizeClick()
+void RdpSessionWindow::reconnectFitted()
 {
-    FitToClientArea();
-    OpenSession();
-}
-
-void RdpSessionWindow::btnNoteClick()
-{
-    auto* note = new NoteWindow(FHost, this);
-    if (note->SetRecord(FRecord))
-        note->ShowOwner(this, FormDirection::fdRight);
-}
-
-void RdpSessionWindow::FitToClientArea()
-{
-    FFitting = true;
-    FHost.FitToFreeArea(this);
-    FFitting = false;
-}
-
-void RdpSessionWindow::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    // A double click on the caption maximises for real; only the maximise
-    // command itself (button or system menu) is turned into fitting.
-    FCaptionDoubleClick = true;
-    QMdiSubWindow::mouseDoubleClickEvent(event);
-    FCaptionDoubleClick = false;
-}
-
-void RdpSessionWindow::changeEvent(QEvent* event)
-{
-    QMdiSubWindow::changeEvent(event);
-    // The window stays normal over the free area, so that the other windows and
-    // the tabs stay reachable; the remote desktop keeps its size.
-    if (event->type() == QEvent::WindowStateChange && isMaximized() && !FFitting && !FCaptionDoubleClick)
-        QTimer::singleShot(0, this, &RdpSessionWindow::FitToClientArea);
+    fitToClientArea();
+    openSession();
 }
 
 void RdpSessionWindow::closeEvent(QCloseEvent* event)
 {
-    EndConnection();
-    QMdiSubWindow::closeEvent(event);
+    endConnection();
+    HostedSessionWindow::closeEvent(event);
 }
 
 } // namespace korvane

@@ -4,95 +4,69 @@
 // the remote desktop into the panel below the tool bar; every connection is a
 // new xfreerdp process, and reconnecting ends the old one. When a connection
 // fails or ends, the window stays open and says why in the panel. Closing the
-// window ends xfreerdp.
+// window ends xfreerdp. What every hosted window shares (the tool bar frame,
+// the active line, notes, fitting, the keyboard hand-off) is
+// HostedSessionWindow's.
 
-#include "catalog/SessionRecord.h"
-#include "platform/WindowSystem.h"
+#include "sessions/HostedSessionWindow.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QMdiSubWindow>
 #include <QProcess>
 
 class QLabel;
-class QTimer;
 
 namespace korvane {
 
-class KeyboardHandOff;
-class SessionHost;
-
-class RdpSessionWindow : public QMdiSubWindow {
+class RdpSessionWindow : public HostedSessionWindow {
     Q_OBJECT
 public:
     explicit RdpSessionWindow(SessionHost& host);
     ~RdpSessionWindow() override;
 
-    // The session record, copied when the window was opened: reconnecting
-    // uses it, whatever was edited since.
-    const catalog::SessionRecord& Record() const { return FRecord; }
-    void SetRecord(const catalog::SessionRecord& record) { FRecord = record; }
-    // The folder the session belongs to (the name is spelled so elsewhere too).
-    QString ParetNM() const { return FParentNM; }
-    void SetParetNM(const QString& name) { FParentNM = name; }
-
     // Ends the current connection, if any, and makes a new one at the panel's size.
-    void OpenSession();
-    // Lays the window over the free area of the main window.
-    void FitToClientArea();
+    void openSession();
 
     // The running xfreerdp: its process id (0 when none) and its window inside
     // the panel (0 until the session is connected).
-    qint64 ProcessId() const;
-    platform::WindowHandle RemoteWindow() const { return FRemoteWindow; }
+    qint64 processId() const;
+    platform::WindowHandle remoteWindow() const { return m_remoteWindow; }
     // What the panel says when no remote desktop covers it.
-    QString Message() const;
+    QString message() const;
 
     // Tests: how long a connection may take before it is given up.
-    static void SetConnectTimeout(int ms);
+    static void setConnectTimeout(int ms);
 
 public Q_SLOTS:
-    void btnReconnectClick();
-    void btnRDPResizeClick();
-    void btnNoteClick();
+    void reconnect();
+    // Fits the window over the free area and connects again at the new size.
+    void reconnectFitted();
 
 protected:
-    void changeEvent(QEvent* event) override;
+    void checkActive() override;
     void closeEvent(QCloseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void TimerCheckActiveTimer();
-    void CheckActive();
-    void FindRemoteWindow();
-    void ReadOutput();
-    void ProcessFinished(int exitCode, QProcess::ExitStatus status);
-    void AskAboutCertificate();
-    void EndConnection();
-    void ShowMessage(const QString& text);
-    QSize DesktopSize();
-    QString CertificateKey() const;
+    void findRemoteWindow();
+    void readOutput();
+    void processFinished(int exitCode, QProcess::ExitStatus status);
+    void askAboutCertificate();
+    void endConnection();
+    void showMessage(const QString& text);
+    QSize desktopSize();
+    QString certificateKey() const;
 
-    SessionHost& FHost;
-    catalog::SessionRecord FRecord;
-    QString FParentNM;
     // The connection: none until the first, replaced by every reconnection.
-    QProcess* FProcess = nullptr;
-    platform::WindowHandle FRemoteWindow = 0;
-    QByteArray FOutput;
-    QElapsedTimer FStarted;
-    QString FServer;
+    QProcess* m_process = nullptr;
+    platform::WindowHandle m_remoteWindow = 0;
+    QByteArray m_output;
+    QElapsedTimer m_started;
+    QString m_server;
     // A certificate the user accepted for this window only.
-    QString FAcceptedFingerprint;
-    bool FCaptionDoubleClick = false;
-    bool FFitting = false;
+    QString m_acceptedFingerprint;
 
-    QWidget* pnlMenu = nullptr;
-    QWidget* pnlActiveLine = nullptr;
-    QWidget* pnlRDPMain = nullptr;
-    QLabel* lblMessage = nullptr;
-    QTimer* TimerCheckActive = nullptr;
-    KeyboardHandOff* FKeyboard = nullptr;
+    QWidget* m_desktopArea = nullptr;
+    QLabel* m_message = nullptr;
 };
 
 } // namespace korvane

@@ -60,7 +60,7 @@ SshSessionWindow* OpenSSHSession(SessionHost& host, const catalog::SessionRecord
     QString error;
     qint64 pid = 0;
     platform::WindowHandle window = 0;
-    if (!StartPutty(host, record, SshSessionWindow::InitialTerminalSize(), &pid, &window, &error)) {
+    if (!StartPutty(host, record, SshSessionWindow::initialTerminalSize(), &pid, &window, &error)) {
         host.ReportError(error);
         return nullptr;
     }
@@ -69,11 +69,7 @@ SshSessionWindow* OpenSSHSession(SessionHost& host, const catalog::SessionRecord
 
     const QString title = host.MakeSessionTitle(record.name);
     auto* child = new SshSessionWindow(host, window, pid);
-    if (!folderName.isEmpty())
-        child->SetParetNM(folderName);
-    child->setWindowTitle(MakeSessionCaption(record, folderName, title));
-    child->SetRecord(record);
-    host.AddOpenItem(title, record.name, child);
+    child->registerSession(record, folderName, title);
     return child;
 }
 

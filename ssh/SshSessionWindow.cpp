@@ -1,25 +1,20 @@
 #include "ssh/SshSessionWindow.h"
 
-#include "widgets/ImageButton.h"
-#include "notes/NoteWindow.h"
-#include "resources/AppIcon.h"
-#include "resources/ButtonPictures.h"
-#include "sessions/SessionHost.h"
 #include "sessions/KeyboardHandOff.h"
-#include "sessions/HostedWindow.h"
+#include "sessions/SessionHost.h"
 #include "ssh/SshLaunch.h"
+#include "widgets/ImageButton.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QLabel>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QScreen>
 #include <QTcpSocket>
-#include <QMdiArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,8 +24,6 @@ using platform::WindowSystem;
 
 namespace {
 
-constexpr int kMenuHeight = 26;
-constexpr int kActiveLineHeight = 3;
 constexpr int kBorder = 3;
 // PuTTY's settings box has its own title; it shares the program's window class.
 const char* const kSettingsBoxTitle = "PuTTY Reconfiguration";
@@ -38,31 +31,6 @@ const char* const kSettingsBoxTitle = "PuTTY Reconfiguration";
 const char* const kFatalBoxTitle = "PuTTY Fatal Error";
 // How long the look at the server after a failure may take.
 constexpr int kProbeMs = 5000;
-
-ImageButton* makeButton(QWidget* parent, const char* name, const QString& hint, QHBoxLayout* layout)
-{
-    auto* button = new ImageButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->SetAutoSize(true);
-    const QString pictureName = QStringLiteral("ssh/") + QString::fromLatin1(name);
-    const QPixmap picture = ButtonPicture(pictureName);
-    button->SetPicture(picture);
-    QPixmap disabled = ButtonPictureDisable(pictureName);
-    if (disabled.isNull() && !picture.isNull()) {
-        // Faded into the bar's dark background.
-        disabled = QPixmap(picture.size());
-        disabled.setDevicePixelRatio(picture.devicePixelRatio());
-        disabled.fill(Qt::transparent);
-        QPainter painter(&disabled);
-        painter.setOpacity(0.3);
-        painter.drawPixmap(0, 0, picture);
-    }
-    button->SetPictureDisable(disabled);
-    button->setToolTip(hint);
-    button->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(button);
-    return button;
-}
 
 // Runs the event loop for up to ms milliseconds or until done() says so.
 bool waitFor(int ms, const std::function<bool()>& done)
@@ -81,220 +49,185 @@ bool waitFor(int ms, const std::function<bool()>& done)
 
 } // namespace
 
-SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle puttyHwnd, qint64 puttyPid)
-    : FHost(host), FPuttyHandle(puttyHwnd), FPuttyPid(puttyPid)
+SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle puttyWindow, qint64 puttyPid)
+    : HostedSessionWindow(host, QStringLiteral("frmPuttyClient"), QStringLiteral("Putty Client"), QStringLiteral("ssh")),
+      m_puttyWindow(puttyWindow), m_puttyPid(puttyPid)
 {
-    setObjectName(QStringLiteral("frmPuttyClient"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Putty Client"));
-    setWindowIcon(KorvaneIcon());
-
-    auto* body = new QWidget(this);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    pnlMenu = new QWidget(body);
-    pnlMenu->setObjectName(QStringLiteral("pnlMenu"));
-    pnlMenu->setFixedHeight(kMenuHeight);
-    auto* menu = new QHBoxLayout(pnlMenu);
+    QWidget* body = widget();
+    QWidget* bar = menuPanel();
+    auto* menu = new QHBoxLayout(bar);
     menu->setContentsMargins(3, 3, 3, 3);
     menu->setSpacing(6);
-    connect(makeButton(pnlMenu, "btnPuttyConfig", QStringLiteral("Putty Config"), menu), &ImageButton::OnClick, this,
-            &SshSessionWindow::btnPuttyConfigClick);
-    connect(makeButton(pnlMenu, "btnNewSession", QStringLiteral("New Session"), menu), &ImageButton::OnClick, this,
-            &SshSessionWindow::btnNewSessionClick);
-    connect(makeButton(pnlMenu, "btn_Ftp", QStringLiteral("Open SFTP Client"), menu), &ImageButton::OnClick, this,
-            &SshSessionWindow::btn_FtpClick);
-    connect(makeButton(pnlMenu, "btnNote", QStringLiteral("Note"), menu), &ImageButton::OnClick, this,
-            &SshSessionWindow::btnNoteClick);
-    auto* separator = new QWidget(pnlMenu);
+    const auto addButton = [&](const char* name, const QString& hint, void (SshSessionWindow::*slot)()) {
+        ImageButton* button = makeMenuButton(name, hint);
+        menu->addWidget(button);
+        connect(button, &ImageButton::OnClick, this, slot);
+    };
+    addButton("btnPuttyConfig", QStringLiteral("Putty Config"), &SshSessionWindow::openPuttySettings);
+    addButton("btnNewSession", QStringLiteral("New Session"), &SshSessionWindow::openNewSession);
+    addButton("btn_Ftp", QStringLiteral("Open SFTP Client"), &SshSessionWindow::openSftpClient);
+    addButton("btnNote", QStringLiteral("Note"), &SshSessionWindow::openNotes);
+    auto* separator = new QWidget(bar);
     separator->setObjectName(QStringLiteral("Panel1"));
     separator->setFixedSize(1, 15);
-    SetBackground(separator, Qt::black);
+    setBackground(separator, Qt::black);
     menu->addWidget(separator);
-    connect(makeButton(pnlMenu, "btnCopy", QStringLiteral("Copy"), menu), &ImageButton::OnClick, this,
-            &SshSessionWindow::btnCopyClick);
-    connect(makeButton(pnlMenu, "btnPaste", QStringLiteral("Paste"), menu), &ImageButton::OnClick, this,
-            &SshSessionWindow::btnPasteClick);
+    addButton("btnCopy", QStringLiteral("Copy"), &SshSessionWindow::copyToClipboard);
+    addButton("btnPaste", QStringLiteral("Paste"), &SshSessionWindow::pasteFromClipboard);
     menu->addStretch(1);
-    cbxSimulInput = new QCheckBox(QStringLiteral("Typing Input"), pnlMenu);
-    cbxSimulInput->setObjectName(QStringLiteral("cbxSimulInput"));
-    menu->addWidget(cbxSimulInput);
-    layout->addWidget(pnlMenu);
+    m_simulInput = new QCheckBox(QStringLiteral("Typing Input"), bar);
+    m_simulInput->setObjectName(QStringLiteral("cbxSimulInput"));
+    menu->addWidget(m_simulInput);
 
-    pnlActiveLine = new QWidget(body);
-    pnlActiveLine->setObjectName(QStringLiteral("pnlActiveLine"));
-    pnlActiveLine->setFixedHeight(kActiveLineHeight);
-    SetBackground(pnlActiveLine, palette().color(QPalette::Window));
-    layout->addWidget(pnlActiveLine);
-
-    auto* frame = new QWidget(body);
-    pnlTerminal = frame;
-    auto* frameLayout = new QVBoxLayout(frame);
+    m_terminal = new QWidget(body);
+    auto* frameLayout = new QVBoxLayout(m_terminal);
     frameLayout->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
-    pnlPuttyMain = new QWidget(frame);
-    pnlPuttyMain->setObjectName(QStringLiteral("pnlPuttyMain"));
+    m_puttyArea = new QWidget(m_terminal);
+    m_puttyArea->setObjectName(QStringLiteral("pnlPuttyMain"));
     // PuTTY's window becomes a child of this one: it needs a window of its own.
-    pnlPuttyMain->setAttribute(Qt::WA_NativeWindow);
-    pnlPuttyMain->setFocusPolicy(Qt::StrongFocus);
-    SetBackground(pnlPuttyMain, Qt::black);
-    pnlPuttyMain->installEventFilter(this);
-    frameLayout->addWidget(pnlPuttyMain);
-    layout->addWidget(frame, 1);
+    m_puttyArea->setAttribute(Qt::WA_NativeWindow);
+    m_puttyArea->setFocusPolicy(Qt::StrongFocus);
+    setBackground(m_puttyArea, Qt::black);
+    m_puttyArea->installEventFilter(this);
+    frameLayout->addWidget(m_puttyArea);
+    bodyLayout()->addWidget(m_terminal, 1);
 
     // In place of the terminal once the connection has failed or broken.
-    pnlMessage = new QWidget(body);
-    pnlMessage->setObjectName(QStringLiteral("pnlMessage"));
-    SetBackground(pnlMessage, QColor(0x2b, 0x2b, 0x2b));
-    auto* messageLayout = new QVBoxLayout(pnlMessage);
+    m_messagePanel = new QWidget(body);
+    m_messagePanel->setObjectName(QStringLiteral("pnlMessage"));
+    setBackground(m_messagePanel, messageBackground());
+    auto* messageLayout = new QVBoxLayout(m_messagePanel);
     messageLayout->addStretch(1);
-    lblMessage = new QLabel(pnlMessage);
-    lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    lblMessage->setAlignment(Qt::AlignCenter);
-    lblMessage->setWordWrap(true);
-    lblMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPalette text = lblMessage->palette();
-    text.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
-    lblMessage->setPalette(text);
-    messageLayout->addWidget(lblMessage);
-    btnReconnect = new QPushButton(QStringLiteral("Reconnect"), pnlMessage);
-    btnReconnect->setObjectName(QStringLiteral("btnReconnect"));
-    connect(btnReconnect, &QPushButton::clicked, this, &SshSessionWindow::btnReconnectClick);
-    messageLayout->addWidget(btnReconnect, 0, Qt::AlignHCenter);
+    m_message = makeMessageLabel(m_messagePanel);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    messageLayout->addWidget(m_message);
+    m_reconnect = new QPushButton(QStringLiteral("Reconnect"), m_messagePanel);
+    m_reconnect->setObjectName(QStringLiteral("btnReconnect"));
+    connect(m_reconnect, &QPushButton::clicked, this, &SshSessionWindow::reconnect);
+    messageLayout->addWidget(m_reconnect, 0, Qt::AlignHCenter);
     messageLayout->addStretch(1);
-    pnlMessage->hide();
-    layout->addWidget(pnlMessage, 1);
-    setWidget(body);
+    m_messagePanel->hide();
+    bodyLayout()->addWidget(m_messagePanel, 1);
 
-    FProbeTimeout = new QTimer(this);
-    FProbeTimeout->setSingleShot(true);
-    FProbeTimeout->setInterval(kProbeMs);
-    connect(FProbeTimeout, &QTimer::timeout, this,
-            [this] { ProbeAnswered(tr("the server does not answer on port %1").arg(ServerName().section(QLatin1Char(':'), -1))); });
+    m_probeTimeout = new QTimer(this);
+    m_probeTimeout->setSingleShot(true);
+    m_probeTimeout->setInterval(kProbeMs);
+    connect(m_probeTimeout, &QTimer::timeout, this,
+            [this] { probeAnswered(tr("the server does not answer on port %1").arg(serverName().section(QLatin1Char(':'), -1))); });
     // PuTTY's dialogs (host key, errors, its settings) go over this window.
-    connect(&WindowSystem::Instance(), &WindowSystem::ProcessWindowShown, this, &SshSessionWindow::PuttyWindowShown);
-    WindowSystem::Instance().WatchProcessWindows(FPuttyPid, true);
+    connect(&WindowSystem::Instance(), &WindowSystem::ProcessWindowShown, this, &SshSessionWindow::puttyWindowShown);
+    WindowSystem::Instance().WatchProcessWindows(m_puttyPid, true);
 
-    TimerOpen = new QTimer(this);
-    TimerOpen->setSingleShot(true);
-    TimerOpen->setInterval(10);
-    connect(TimerOpen, &QTimer::timeout, this, &SshSessionWindow::TimerOpenTimer);
-    TimerCheckActive = new QTimer(this);
-    TimerCheckActive->setInterval(250);
-    connect(TimerCheckActive, &QTimer::timeout, this, &SshSessionWindow::TimerCheckActiveTimer);
+    m_adoptTimer = new QTimer(this);
+    m_adoptTimer->setSingleShot(true);
+    m_adoptTimer->setInterval(10);
+    connect(m_adoptTimer, &QTimer::timeout, this, &SshSessionWindow::adoptPutty);
 
-    FHost.ClientArea()->addSubWindow(this);
+    addToArea();
     resize(800, 480);
     show();
-    TimerOpen->start();
-    TimerCheckActive->start();
+    m_adoptTimer->start();
+    startActiveWatch();
 
     // A click into the terminal, or choosing the window, gives PuTTY the keyboard.
-    FKeyboard = new KeyboardHandOff(this, FHost.ClientArea(), pnlPuttyMain,
-                                    [this] { return FAdopted ? FPuttyHandle : 0; });
+    setUpKeyboard(m_puttyArea, [this] { return m_adopted ? m_puttyWindow : 0; });
 }
 
 SshSessionWindow::~SshSessionWindow()
 {
-    ReleasePutty();
-    if (FPuttyPid)
-        WindowSystem::Instance().WatchProcessWindows(FPuttyPid, false);
-    try {
-        FHost.RemoveOpenItem(this);
-    } catch (...) {
-        // The lists may be going away with the main window.
-    }
+    releasePutty();
+    if (m_puttyPid)
+        WindowSystem::Instance().WatchProcessWindows(m_puttyPid, false);
 }
 
-QSize SshSessionWindow::InitialTerminalSize()
+QSize SshSessionWindow::initialTerminalSize()
 {
     // 800 x 480 outside, less the frame, the tool bar, the active line and the border.
     return {800 - 2 * 4 - 2 * kBorder, 480 - 26 - kMenuHeight - kActiveLineHeight - 2 * kBorder - 4};
 }
 
-void SshSessionWindow::TimerOpenTimer()
+void SshSessionWindow::adoptPutty()
 {
-    TimerOpen->stop();
+    m_adoptTimer->stop();
     WindowSystem& ws = WindowSystem::Instance();
-    if (!ws.Adopt(FPuttyHandle, pnlPuttyMain->winId(), QPoint(0, 0)))
+    if (!ws.Adopt(m_puttyWindow, m_puttyArea->winId(), QPoint(0, 0)))
         return;
-    FAdopted = true;
-    FPuttyBorderSize = kBorder;
+    m_adopted = true;
     // A click into the terminal gives it the keyboard, and the click still reaches it.
-    ws.FocusOnClick(pnlPuttyMain->winId(), FPuttyHandle);
-    SizePutty();
+    ws.FocusOnClick(m_puttyArea->winId(), m_puttyWindow);
+    sizePutty();
     // PuTTY may still be settling its own first size and answer ours with it;
     // on a busy machine that answer can come late. Fitting again a little
     // later makes it take the panel's size.
     for (int delay : {250, 1000, 3000})
-        QTimer::singleShot(delay, this, &SshSessionWindow::SizePutty);
-    FKeyboard->programReady();
+        QTimer::singleShot(delay, this, &SshSessionWindow::sizePutty);
+    keyboard()->programReady();
     // A dialog PuTTY showed before we listened.
-    for (platform::WindowHandle window : ws.ProcessWindows(FPuttyPid))
-        PuttyWindowShown(window, FPuttyPid);
+    for (platform::WindowHandle window : ws.ProcessWindows(m_puttyPid))
+        puttyWindowShown(window, m_puttyPid);
 }
 
-void SshSessionWindow::AttachPutty(platform::WindowHandle window, qint64 pid)
+void SshSessionWindow::attachPutty(platform::WindowHandle window, qint64 pid)
 {
     WindowSystem& ws = WindowSystem::Instance();
-    if (FPuttyPid)
-        ws.WatchProcessWindows(FPuttyPid, false);
-    FPuttyHandle = window;
-    FPuttyPid = pid;
-    FAdopted = false;
-    FFailed = false;
-    FFatalBox = 0;
-    FSettingsBox = 0;
-    ws.WatchProcessWindows(FPuttyPid, true);
-    TimerOpen->start();
+    if (m_puttyPid)
+        ws.WatchProcessWindows(m_puttyPid, false);
+    m_puttyWindow = window;
+    m_puttyPid = pid;
+    m_adopted = false;
+    m_failed = false;
+    m_fatalBox = 0;
+    m_settingsBox = 0;
+    ws.WatchProcessWindows(m_puttyPid, true);
+    m_adoptTimer->start();
 }
 
-QString SshSessionWindow::Message() const
+QString SshSessionWindow::message() const
 {
-    return pnlMessage->isVisible() ? lblMessage->text() : QString();
+    return m_messagePanel->isVisible() ? m_message->text() : QString();
 }
 
-void SshSessionWindow::ShowMessage(const QString& text)
+void SshSessionWindow::showMessage(const QString& text)
 {
-    lblMessage->setText(text);
-    pnlMessage->setVisible(!text.isEmpty());
-    pnlTerminal->setVisible(text.isEmpty());
+    m_message->setText(text);
+    m_messagePanel->setVisible(!text.isEmpty());
+    m_terminal->setVisible(text.isEmpty());
     // The terminal's native window leaves the area it covered to be drawn
     // anew once the layout has settled.
     QTimer::singleShot(0, widget(), [body = widget()] { body->repaint(); });
     // PuTTY's own commands need PuTTY.
     for (const char* name : {"btnPuttyConfig", "btnCopy", "btnPaste"})
-        if (auto* button = pnlMenu->findChild<ImageButton*>(QLatin1String(name)))
+        if (auto* button = menuPanel()->findChild<ImageButton*>(QLatin1String(name)))
             button->SetEnabled(text.isEmpty());
 }
 
-QString SshSessionWindow::ServerName() const
+QString SshSessionWindow::serverName() const
 {
-    const QString port = FRecord.port.trimmed();
-    return FRecord.address.trimmed() + QLatin1Char(':') + (port.isEmpty() ? QStringLiteral("22") : port);
+    const QString port = record().port.trimmed();
+    return record().address.trimmed() + QLatin1Char(':') +
+           (port.isEmpty() ? QStringLiteral("22") : port);
 }
 
-void SshSessionWindow::PuttyWindowShown(platform::WindowHandle window, qint64 pid)
+void SshSessionWindow::puttyWindowShown(platform::WindowHandle window, qint64 pid)
 {
-    if (pid != FPuttyPid || window == FPuttyHandle || !FPuttyHandle)
+    if (pid != m_puttyPid || window == m_puttyWindow || !m_puttyWindow)
         return;
     WindowSystem& ws = WindowSystem::Instance();
     const QString title = ws.WindowTitle(window);
-    if (title == QLatin1String(kFatalBoxTitle) && !FFatalBox) {
-        FFatalBox = window;
-        ConnectionFailed();
+    if (title == QLatin1String(kFatalBoxTitle) && !m_fatalBox) {
+        m_fatalBox = window;
+        connectionFailed();
     }
-    PlaceOverSession(window);
+    placeOverSession(window);
     if (title == QLatin1String(kSettingsBoxTitle)) {
-        FSettingsBox = window;
+        m_settingsBox = window;
         // Not a dialog of PuTTY's window: it would open behind ours.
         ws.Raise(window);
         ws.SetInputFocus(window);
     }
 }
 
-void SshSessionWindow::PlaceOverSession(platform::WindowHandle window)
+void SshSessionWindow::placeOverSession(platform::WindowHandle window)
 {
     WindowSystem& ws = WindowSystem::Instance();
     const QRect box = ws.WindowRect(window);
@@ -310,217 +243,188 @@ void SshSessionWindow::PlaceOverSession(platform::WindowHandle window)
     ws.Move(window, pos);
 }
 
-void SshSessionWindow::ConnectionFailed()
+void SshSessionWindow::connectionFailed()
 {
-    FFailed = true;
-    FFailure.clear();
-    delete FProbe;
+    m_failed = true;
+    m_failure.clear();
+    delete m_probe;
     // Whether the server takes connections at all tells a refused or
     // unreachable server from a connection that broke after it was made.
-    FProbe = new QTcpSocket(this);
-    connect(FProbe, &QTcpSocket::connected, this, [this] { ProbeAnswered({}); });
-    connect(FProbe, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        const QString port = ServerName().section(QLatin1Char(':'), -1);
+    m_probe = new QTcpSocket(this);
+    connect(m_probe, &QTcpSocket::connected, this, [this] { probeAnswered({}); });
+    connect(m_probe, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        const QString port = serverName().section(QLatin1Char(':'), -1);
         switch (error) {
         case QAbstractSocket::ConnectionRefusedError:
-            ProbeAnswered(tr("the server refused the connection (nothing accepts connections on port %1)").arg(port));
+            probeAnswered(tr("the server refused the connection (nothing accepts connections on port %1)").arg(port));
             break;
         case QAbstractSocket::HostNotFoundError:
-            ProbeAnswered(tr("the server name is unknown"));
+            probeAnswered(tr("the server name is unknown"));
             break;
         default:
-            ProbeAnswered(tr("the server does not answer on port %1").arg(port));
+            probeAnswered(tr("the server does not answer on port %1").arg(port));
             break;
         }
     });
     bool ok = false;
-    const int port = ServerName().section(QLatin1Char(':'), -1).toInt(&ok);
-    FProbe->connectToHost(FRecord.address.trimmed(), static_cast<quint16>(ok ? port : 22));
-    FProbeTimeout->start();
+    const int port = serverName().section(QLatin1Char(':'), -1).toInt(&ok);
+    m_probe->connectToHost(record().address.trimmed(), static_cast<quint16>(ok ? port : 22));
+    m_probeTimeout->start();
 }
 
-void SshSessionWindow::ProbeAnswered(const QString& reason)
+void SshSessionWindow::probeAnswered(const QString& reason)
 {
-    FProbeTimeout->stop();
-    if (FProbe) {
-        FProbe->disconnect(this);
-        FProbe->abort();
-        FProbe->deleteLater();
-        FProbe = nullptr;
+    m_probeTimeout->stop();
+    if (m_probe) {
+        m_probe->disconnect(this);
+        m_probe->abort();
+        m_probe->deleteLater();
+        m_probe = nullptr;
     }
-    FFailure = reason.isEmpty() ? tr("The connection to %1 broke: the server took it, then it ended with an error.")
-                                      .arg(ServerName())
-                                : tr("The connection to %1 failed: %2.").arg(ServerName(), reason);
-    if (!FPuttyHandle)
-        ShowMessage(FFailure);
+    m_failure = reason.isEmpty() ? tr("The connection to %1 broke: the server took it, then it ended with an error.")
+                                       .arg(serverName())
+                                 : tr("The connection to %1 failed: %2.").arg(serverName(), reason);
+    if (!m_puttyWindow)
+        showMessage(m_failure);
 }
 
-void SshSessionWindow::PuttyEnded()
+void SshSessionWindow::puttyEnded()
 {
     WindowSystem& ws = WindowSystem::Instance();
-    ws.StopFocusOnClick(pnlPuttyMain->winId());
-    FPuttyHandle = 0;
-    FAdopted = false;
-    if (!FFailed) {
+    ws.StopFocusOnClick(m_puttyArea->winId());
+    m_puttyWindow = 0;
+    m_adopted = false;
+    if (!m_failed) {
         close(); // a normal logout
         return;
     }
-    ShowMessage(FFailure.isEmpty() ? tr("The connection to %1 failed.").arg(ServerName()) : FFailure);
+    showMessage(m_failure.isEmpty() ? tr("The connection to %1 failed.").arg(serverName()) : m_failure);
 }
 
-void SshSessionWindow::btnReconnectClick()
+void SshSessionWindow::reconnect()
 {
-    ShowMessage({});
+    showMessage({});
     QString error;
     qint64 pid = 0;
     platform::WindowHandle window = 0;
-    if (!ssh::StartPutty(FHost, FRecord, pnlPuttyMain->size(), &pid, &window, &error)) {
-        ShowMessage(error);
+    if (!ssh::StartPutty(host(), record(), m_puttyArea->size(), &pid, &window, &error)) {
+        showMessage(error);
         return;
     }
     if (!window) {
-        ShowMessage(tr("PuTTY showed no window for %1.").arg(ServerName()));
+        showMessage(tr("PuTTY showed no window for %1.").arg(serverName()));
         return;
     }
-    AttachPutty(window, pid);
-    FKeyboard->chooseProgram();
+    attachPutty(window, pid);
+    keyboard()->chooseProgram();
 }
 
-void SshSessionWindow::SizePutty()
+void SshSessionWindow::sizePutty()
 {
-    if (!FAdopted)
+    if (!m_adopted)
         return;
     WindowSystem& ws = WindowSystem::Instance();
-    if (ws.IsWindow(FPuttyHandle))
-        ws.MoveResize(FPuttyHandle, QRect(QPoint(0, 0), pnlPuttyMain->size()));
+    if (ws.IsWindow(m_puttyWindow))
+        ws.MoveResize(m_puttyWindow, QRect(QPoint(0, 0), m_puttyArea->size()));
 }
 
 bool SshSessionWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == pnlPuttyMain && event->type() == QEvent::Resize)
-        SizePutty();
-    return QMdiSubWindow::eventFilter(watched, event);
+    if (watched == m_puttyArea && event->type() == QEvent::Resize)
+        sizePutty();
+    return HostedSessionWindow::eventFilter(watched, event);
 }
 
-void SshSessionWindow::changeEvent(QEvent* event)
-{
-    QMdiSubWindow::changeEvent(event);
-    // A session window is never truly maximised: it fills the free area and
-    // keeps its frame, so the other windows and the tabs stay reachable.
-    if (event->type() == QEvent::WindowStateChange && isMaximized() && !FFitting)
-        QTimer::singleShot(0, this, &SshSessionWindow::FitToClientArea);
-}
-
-void SshSessionWindow::FitToClientArea()
-{
-    FFitting = true;
-    FHost.FitToFreeArea(this);
-    FFitting = false;
-}
-
-void SshSessionWindow::TimerCheckActiveTimer()
+void SshSessionWindow::checkActive()
 {
     WindowSystem& ws = WindowSystem::Instance();
-    QMdiArea* area = FHost.ClientArea();
-    FActive = (FAdopted && ws.HasInputFocus(FPuttyHandle)) || area->activeSubWindow() == this;
-    if (FActive) {
-        SetBackground(pnlActiveLine, Qt::red);
-        if (area->activeSubWindow() != this)
-            area->setActiveSubWindow(this);
-        FHost.ChangeActionSession(this);
-    } else {
-        SetBackground(pnlActiveLine, palette().color(QPalette::Window));
-    }
-    if (!FPuttyHandle)
+    // The tab strip follows the window the user works in.
+    const bool active = (m_adopted && ws.HasInputFocus(m_puttyWindow)) || host().ClientArea()->activeSubWindow() == this;
+    markActive(active);
+    if (active)
+        host().ChangeActionSession(this);
+    if (!m_puttyWindow)
         return; // its message is shown
     // PuTTY has ended (the remote shell exited, or the user closed it).
-    if (!ws.IsWindow(FPuttyHandle)) {
-        PuttyEnded();
+    if (!ws.IsWindow(m_puttyWindow)) {
+        puttyEnded();
         return;
     }
     // The user has read PuTTY's fatal error: a terminal without a connection
     // goes, and the message with its Reconnect button takes its place.
-    if (FFatalBox && !ws.IsViewable(FFatalBox)) {
-        FFatalBox = 0;
-        ws.PostClose(FPuttyHandle);
+    if (m_fatalBox && !ws.IsViewable(m_fatalBox)) {
+        m_fatalBox = 0;
+        ws.PostClose(m_puttyWindow);
     }
     // Whoever closes PuTTY's settings box goes on typing in the terminal.
-    if (FSettingsBox && !ws.IsViewable(FSettingsBox)) {
-        FSettingsBox = 0;
-        FKeyboard->programDialogClosed();
+    if (m_settingsBox && !ws.IsViewable(m_settingsBox)) {
+        m_settingsBox = 0;
+        keyboard()->programDialogClosed();
     }
 }
 
-void SshSessionWindow::ChooseMenuItem(int moves)
+void SshSessionWindow::chooseMenuItem(int moves)
 {
     // PuTTY's commands live in its pop-up menu (Ctrl + right button); its
     // items are chosen with the arrow keys: down from the top, up from the bottom.
     WindowSystem& ws = WindowSystem::Instance();
-    const QList<platform::WindowHandle> children = ws.ChildWindows(FPuttyHandle);
-    const platform::WindowHandle area = children.isEmpty() ? FPuttyHandle : children.constLast();
-    ws.PostButton(area, 3, platform::ssCtrl, QPoint(10, 10));
+    const QList<platform::WindowHandle> children = ws.ChildWindows(m_puttyWindow);
+    const platform::WindowHandle area = children.isEmpty() ? m_puttyWindow : children.constLast();
+    ws.PostButton(area, Qt::RightButton, Qt::ControlModifier, QPoint(10, 10));
     platform::WindowHandle popup = 0;
-    if (!waitFor(3000, [&] { return (popup = ws.FindProcessPopup(FPuttyPid)) != 0; }))
+    if (!waitFor(3000, [&] { return (popup = ws.FindProcessPopup(m_puttyPid)) != 0; }))
         return;
-    const int key = moves > 0 ? platform::VK_DOWN : platform::VK_UP;
+    const Qt::Key key = moves > 0 ? Qt::Key_Down : Qt::Key_Up;
     for (int i = 0; i < qAbs(moves); ++i)
-        ws.PostKeyToWindow(popup, key, 0, false);
-    ws.PostKeyToWindow(popup, platform::VK_RETURN, 0, false);
+        ws.PostKeyToWindow(popup, key, Qt::NoModifier);
+    ws.PostKeyToWindow(popup, Qt::Key_Return, Qt::NoModifier);
 }
 
-void SshSessionWindow::btnCopyClick()
+void SshSessionWindow::copyToClipboard()
 {
-    ChooseMenuItem(-4); // "Copy to CLIPBOARD"
+    chooseMenuItem(-4); // "Copy to CLIPBOARD"
 }
 
-void SshSessionWindow::btnPasteClick()
+void SshSessionWindow::pasteFromClipboard()
 {
-    ChooseMenuItem(-3); // "Paste from CLIPBOARD"
+    chooseMenuItem(-3); // "Paste from CLIPBOARD"
 }
 
-void SshSessionWindow::btnPuttyConfigClick()
+void SshSessionWindow::openPuttySettings()
 {
-    ChooseMenuItem(4); // "Change Settings..." (its box is placed as it comes on screen)
+    chooseMenuItem(4); // "Change Settings..." (its box is placed as it comes on screen)
 }
 
-void SshSessionWindow::btnNewSessionClick()
+void SshSessionWindow::openNewSession()
 {
-    FHost.OpenSSHSession(FRecord, FParentNM);
+    host().OpenSSHSession(record(), folderName());
 }
 
-void SshSessionWindow::btn_FtpClick()
+void SshSessionWindow::openSftpClient()
 {
-    FHost.OpenFTPClient(FRecord);
+    host().OpenFTPClient(record());
 }
 
-void SshSessionWindow::btnNoteClick()
+void SshSessionWindow::releasePutty()
 {
-    // Owned by this window: the notes go when the session window goes.
-    auto* note = new NoteWindow(FHost, this);
-    if (note->SetRecord(FRecord))
-        note->ShowOwner(this, FormDirection::fdRight);
-}
-
-void SshSessionWindow::ReleasePutty()
-{
-    if (!FPuttyHandle)
+    if (!m_puttyWindow)
         return;
     WindowSystem& ws = WindowSystem::Instance();
-    ws.StopFocusOnClick(pnlPuttyMain->winId());
-    if (ws.IsWindow(FPuttyHandle)) {
+    ws.StopFocusOnClick(m_puttyArea->winId());
+    if (ws.IsWindow(m_puttyWindow)) {
         // PuTTY closes without asking (its WarnOnClose is off). Its window goes
         // back to the desktop first, unseen: destroying ours with it inside
         // would take PuTTY down with an X error.
-        ws.PostClose(FPuttyHandle);
-        ws.Release(FPuttyHandle);
+        ws.PostClose(m_puttyWindow);
+        ws.Release(m_puttyWindow);
     }
-    FPuttyHandle = 0;
+    m_puttyWindow = 0;
 }
 
 void SshSessionWindow::closeEvent(QCloseEvent* event)
 {
-    ReleasePutty();
-    QMdiSubWindow::closeEvent(event);
+    releasePutty();
+    HostedSessionWindow::closeEvent(event);
 }
 
 } // namespace korvane

@@ -1,16 +1,15 @@
 #pragma once
 
-// The child window of one running PuTTY: it takes PuTTY's window in below a
-// small tool bar, keeps it sized to itself, follows the user's focus in and
-// out of it, and puts PuTTY's own dialogs over itself. It closes when PuTTY
-// ends normally (the shell logged out); when the connection failed or broke
-// (PuTTY showed its fatal error box), it stays and says why, with a button
-// that starts PuTTY again. Closing it asks PuTTY to close.
+// The child window of one running PuTTY: it takes PuTTY's window in below the
+// tool bar, keeps it sized to itself, and puts PuTTY's own dialogs over
+// itself. It closes when PuTTY ends normally (the shell logged out); when the
+// connection failed or broke (PuTTY showed its fatal error box), it stays and
+// says why, with a button that starts PuTTY again. Closing it asks PuTTY to
+// close; PuTTY is never killed from here. What every hosted window shares (the
+// tool bar frame, the active line, notes, fitting, the keyboard hand-off) is
+// HostedSessionWindow's.
 
-#include "catalog/SessionRecord.h"
-#include "platform/WindowSystem.h"
-
-#include <QMdiSubWindow>
+#include "sessions/HostedSessionWindow.h"
 
 class QCheckBox;
 class QLabel;
@@ -20,97 +19,76 @@ class QTimer;
 
 namespace korvane {
 
-class KeyboardHandOff;
-class ImageButton;
-class SessionHost;
-
-class SshSessionWindow : public QMdiSubWindow {
+class SshSessionWindow : public HostedSessionWindow {
     Q_OBJECT
 public:
-    SshSessionWindow(SessionHost& host, platform::WindowHandle puttyHwnd, qint64 puttyPid);
+    SshSessionWindow(SessionHost& host, platform::WindowHandle puttyWindow, qint64 puttyPid);
     ~SshSessionWindow() override;
 
-    platform::WindowHandle PuttyHandle() const { return FPuttyHandle; }
-    qint64 PuttyPid() const { return FPuttyPid; }
-    const catalog::SessionRecord& Record() const { return FRecord; }
-    void SetRecord(const catalog::SessionRecord& record) { FRecord = record; }
-    // The folder the session belongs to (the name is spelled so elsewhere too).
-    QString ParetNM() const { return FParentNM; }
-    void SetParetNM(const QString& name) { FParentNM = name; }
+    // PuTTY's window and process; the window is 0 once PuTTY has gone.
+    // (PuttyHandle and SimulInput keep the spelling the main window's typing
+    // input calls them by.)
+    platform::WindowHandle PuttyHandle() const { return m_puttyWindow; }
+    qint64 puttyPid() const { return m_puttyPid; }
     // Whether typed input from the main window's bar goes to this session.
-    QCheckBox* SimulInput() const { return cbxSimulInput; }
-    bool IsActiveSession() const { return FActive; }
+    QCheckBox* SimulInput() const { return m_simulInput; }
     // What the window says in place of the terminal, empty while PuTTY runs in it.
-    QString Message() const;
-
-    // Lays the window over the free area of the main window.
-    void FitToClientArea();
+    QString message() const;
 
     // The size the terminal gets inside a new window, for parking PuTTY's
     // window at its final size before it first draws.
-    static QSize InitialTerminalSize();
+    static QSize initialTerminalSize();
 
 public Q_SLOTS:
-    void btnPuttyConfigClick();
-    void btnNewSessionClick();
-    void btn_FtpClick();
-    void btnNoteClick();
-    void btnCopyClick();
-    void btnPasteClick();
+    void openPuttySettings();
+    // Another window of the same session.
+    void openNewSession();
+    void openSftpClient();
+    void copyToClipboard();
+    void pasteFromClipboard();
     // Starts PuTTY again for the session after its connection failed or broke.
-    void btnReconnectClick();
+    void reconnect();
 
 protected:
-    void changeEvent(QEvent* event) override;
+    void checkActive() override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void TimerOpenTimer();
-    void TimerCheckActiveTimer();
-    void SizePutty();
-    void ChooseMenuItem(int downPresses);
-    void ReleasePutty();
-    void AttachPutty(platform::WindowHandle window, qint64 pid);
-    void PuttyWindowShown(platform::WindowHandle window, qint64 pid);
-    void PlaceOverSession(platform::WindowHandle window);
+    void adoptPutty();
+    void sizePutty();
+    void chooseMenuItem(int moves);
+    void releasePutty();
+    void attachPutty(platform::WindowHandle window, qint64 pid);
+    void puttyWindowShown(platform::WindowHandle window, qint64 pid);
+    void placeOverSession(platform::WindowHandle window);
     // PuTTY has reported a fatal error: find out why the server could not be
     // reached, for the message shown once PuTTY has gone.
-    void ConnectionFailed();
-    void ProbeAnswered(const QString& reason);
-    void PuttyEnded();
-    void ShowMessage(const QString& text);
-    QString ServerName() const;
+    void connectionFailed();
+    void probeAnswered(const QString& reason);
+    void puttyEnded();
+    void showMessage(const QString& text);
+    QString serverName() const;
 
-    SessionHost& FHost;
-    platform::WindowHandle FPuttyHandle = 0;
-    qint64 FPuttyPid = 0;
-    int FPuttyBorderSize = 0;
-    bool FAdopted = false;
-    bool FActive = false;
-    bool FFitting = false;
+    platform::WindowHandle m_puttyWindow = 0;
+    qint64 m_puttyPid = 0;
+    bool m_adopted = false;
     // PuTTY's fatal error box, once seen: the connection failed or broke.
-    platform::WindowHandle FFatalBox = 0;
+    platform::WindowHandle m_fatalBox = 0;
     // PuTTY's settings box while it is open.
-    platform::WindowHandle FSettingsBox = 0;
-    bool FFailed = false;
-    QString FFailure;
-    QTcpSocket* FProbe = nullptr;
-    QTimer* FProbeTimeout = nullptr;
-    catalog::SessionRecord FRecord;
-    QString FParentNM;
+    platform::WindowHandle m_settingsBox = 0;
+    bool m_failed = false;
+    QString m_failure;
+    QTcpSocket* m_probe = nullptr;
+    QTimer* m_probeTimeout = nullptr;
 
-    QWidget* pnlMenu = nullptr;
-    QWidget* pnlActiveLine = nullptr;
-    QWidget* pnlPuttyMain = nullptr;
-    QWidget* pnlTerminal = nullptr;
-    QWidget* pnlMessage = nullptr;
-    QLabel* lblMessage = nullptr;
-    QPushButton* btnReconnect = nullptr;
-    QCheckBox* cbxSimulInput = nullptr;
-    QTimer* TimerOpen = nullptr;
-    QTimer* TimerCheckActive = nullptr;
-    KeyboardHandOff* FKeyboard = nullptr;
+    QWidget* m_puttyArea = nullptr;
+    QWidget* m_terminal = nullptr;
+    QWidget* m_messagePanel = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_reconnect = nullptr;
+    QCheckBox* m_simulInput = nullptr;
+    QTimer* m_adoptTimer = nullptr;
 };
 
 } // namespace korvane

@@ -36,73 +36,77 @@ struct FreeDeleter {
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter<T>>;
 
-// Windows virtual keys to X keysyms.
-quint32 keysymFor(int key)
+// Qt's keys to X keysyms: the keysym of the key's unshifted face (Shift goes
+// into the event's state), 0 for a key this backend does not type.
+quint32 keysymFor(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    if (key >= 'A' && key <= 'Z')
-        return XK_a + static_cast<quint32>(key - 'A');
-    if (key >= '0' && key <= '9')
-        return XK_0 + static_cast<quint32>(key - '0');
-    if (key >= 0x60 && key <= 0x69) // numeric keypad 0-9
-        return XK_KP_0 + static_cast<quint32>(key - 0x60);
-    if (key >= 0x70 && key <= 0x87) // F1-F24
-        return XK_F1 + static_cast<quint32>(key - 0x70);
+    if (modifiers & Qt::KeypadModifier) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9)
+            return XK_KP_0 + static_cast<quint32>(key - Qt::Key_0);
+        switch (key) {
+        case Qt::Key_Asterisk: return XK_KP_Multiply;
+        case Qt::Key_Plus: return XK_KP_Add;
+        case Qt::Key_Minus: return XK_KP_Subtract;
+        case Qt::Key_Period: return XK_KP_Decimal;
+        case Qt::Key_Slash: return XK_KP_Divide;
+        case Qt::Key_Enter: return XK_KP_Enter;
+        default: break;
+        }
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return XK_a + static_cast<quint32>(key - Qt::Key_A);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return XK_F1 + static_cast<quint32>(key - Qt::Key_F1);
     switch (key) {
-    case VK_BACK: return XK_BackSpace;
-    case VK_TAB: return XK_Tab;
-    case VK_RETURN: return XK_Return;
-    case VK_SHIFT: return XK_Shift_L;
-    case VK_CONTROL: return XK_Control_L;
-    case VK_MENU: return XK_Alt_L;
-    case 0x13: return XK_Pause;
-    case 0x14: return XK_Caps_Lock;
-    case VK_ESCAPE: return XK_Escape;
-    case VK_SPACE: return XK_space;
-    case VK_PRIOR: return XK_Prior;
-    case VK_NEXT: return XK_Next;
-    case VK_END: return XK_End;
-    case VK_HOME: return XK_Home;
-    case VK_LEFT: return XK_Left;
-    case VK_UP: return XK_Up;
-    case VK_RIGHT: return XK_Right;
-    case VK_DOWN: return XK_Down;
-    case VK_INSERT: return XK_Insert;
-    case VK_DELETE: return XK_Delete;
-    case 0x6A: return XK_KP_Multiply;
-    case 0x6B: return XK_KP_Add;
-    case 0x6D: return XK_KP_Subtract;
-    case 0x6E: return XK_KP_Decimal;
-    case 0x6F: return XK_KP_Divide;
-    case 0xBA: return XK_semicolon;
-    case 0xBB: return XK_equal;
-    case 0xBC: return XK_comma;
-    case 0xBD: return XK_minus;
-    case 0xBE: return XK_period;
-    case 0xBF: return XK_slash;
-    case 0xC0: return XK_grave;
-    case 0xDB: return XK_bracketleft;
-    case 0xDC: return XK_backslash;
-    case 0xDD: return XK_bracketright;
-    case 0xDE: return XK_apostrophe;
+    // The printable keys of a US keyboard: Latin-1 keysyms are their characters.
+    case Qt::Key_0: case Qt::Key_1: case Qt::Key_2: case Qt::Key_3: case Qt::Key_4:
+    case Qt::Key_5: case Qt::Key_6: case Qt::Key_7: case Qt::Key_8: case Qt::Key_9:
+    case Qt::Key_Space:
+    case Qt::Key_Semicolon:
+    case Qt::Key_Equal:
+    case Qt::Key_Comma:
+    case Qt::Key_Minus:
+    case Qt::Key_Period:
+    case Qt::Key_Slash:
+    case Qt::Key_Backslash:
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BracketRight:
+    case Qt::Key_Apostrophe:
+        return static_cast<quint32>(key);
+    case Qt::Key_QuoteLeft: return XK_grave;
+    case Qt::Key_Backspace: return XK_BackSpace;
+    case Qt::Key_Tab: return XK_Tab;
+    case Qt::Key_Return: return XK_Return;
+    case Qt::Key_Enter: return XK_Return;
+    case Qt::Key_Shift: return XK_Shift_L;
+    case Qt::Key_Control: return XK_Control_L;
+    case Qt::Key_Alt: return XK_Alt_L;
+    case Qt::Key_Pause: return XK_Pause;
+    case Qt::Key_CapsLock: return XK_Caps_Lock;
+    case Qt::Key_Escape: return XK_Escape;
+    case Qt::Key_PageUp: return XK_Prior;
+    case Qt::Key_PageDown: return XK_Next;
+    case Qt::Key_End: return XK_End;
+    case Qt::Key_Home: return XK_Home;
+    case Qt::Key_Left: return XK_Left;
+    case Qt::Key_Up: return XK_Up;
+    case Qt::Key_Right: return XK_Right;
+    case Qt::Key_Down: return XK_Down;
+    case Qt::Key_Insert: return XK_Insert;
+    case Qt::Key_Delete: return XK_Delete;
     default: return 0;
     }
 }
 
-quint16 stateFor(ShiftState shift)
+quint16 stateFor(Qt::KeyboardModifiers modifiers)
 {
     quint16 state = 0;
-    if (shift & ssShift)
+    if (modifiers & Qt::ShiftModifier)
         state |= XCB_MOD_MASK_SHIFT;
-    if (shift & ssCtrl)
+    if (modifiers & Qt::ControlModifier)
         state |= XCB_MOD_MASK_CONTROL;
-    if (shift & ssAlt)
+    if (modifiers & Qt::AltModifier)
         state |= XCB_MOD_MASK_1;
-    if (shift & ssLeft)
-        state |= XCB_BUTTON_MASK_1;
-    if (shift & ssMiddle)
-        state |= XCB_BUTTON_MASK_2;
-    if (shift & ssRight)
-        state |= XCB_BUTTON_MASK_3;
     return state;
 }
 
@@ -584,8 +588,16 @@ WindowHandle X11WindowSystem::FindProcessPopup(qint64 pid)
     return 0;
 }
 
-void X11WindowSystem::PostButton(WindowHandle handle, int button, ShiftState shift, QPoint pos)
+void X11WindowSystem::PostButton(WindowHandle handle, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                 QPoint pos)
 {
+    int number = 0;
+    switch (button) {
+    case Qt::LeftButton: number = 1; break;
+    case Qt::MiddleButton: number = 2; break;
+    case Qt::RightButton: number = 3; break;
+    default: return;
+    }
     const auto window = static_cast<xcb_window_t>(handle);
     if (!IsWindow(handle))
         return;
@@ -612,7 +624,7 @@ void X11WindowSystem::PostButton(WindowHandle handle, int button, ShiftState shi
         xcb_send_event(d->c, 1, inside, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&enter));
     }
     xcb_button_press_event_t press{};
-    press.detail = static_cast<xcb_button_t>(button);
+    press.detail = static_cast<xcb_button_t>(number);
     press.time = XCB_CURRENT_TIME;
     press.root = d->root;
     press.event = window;
@@ -622,11 +634,11 @@ void X11WindowSystem::PostButton(WindowHandle handle, int button, ShiftState shi
     press.root_x = static_cast<qint16>(onScreen.x() + pos.x());
     press.root_y = static_cast<qint16>(onScreen.y() + pos.y());
     press.same_screen = 1;
-    press.state = stateFor(shift);
+    press.state = stateFor(modifiers);
     press.response_type = XCB_BUTTON_PRESS;
     xcb_send_event(d->c, 1, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&press));
     press.response_type = XCB_BUTTON_RELEASE;
-    press.state |= static_cast<quint16>(XCB_BUTTON_MASK_1 << (button - 1));
+    press.state |= static_cast<quint16>(XCB_BUTTON_MASK_1 << (number - 1));
     xcb_send_event(d->c, 1, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&press));
     d->flush();
 }
@@ -818,31 +830,23 @@ bool X11WindowSystem::SameClient(WindowHandle a, WindowHandle b)
     return a && b && (a & ~WindowHandle(mask)) == (b & ~WindowHandle(mask));
 }
 
-void X11WindowSystem::PostKeyToWindow(WindowHandle window, int key, ShiftState shift, bool extended)
+void X11WindowSystem::PostKeyToWindow(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    Q_UNUSED(extended); // X keycodes tell extended keys apart by themselves
-    const quint32 keysym = keysymFor(key);
+    const quint32 keysym = keysymFor(key, modifiers);
     if (!keysym)
         return;
     const KeyCode code = XKeysymToKeycode(d->display, keysym);
-    PostNativeKey(window, code, stateFor(shift));
+    PostNativeKey(window, code, stateFor(modifiers));
     // Give the target's answer (a paste request, say) a chance to be served.
     QCoreApplication::processEvents();
 }
 
-void X11WindowSystem::SendKeyWithModifier(WindowHandle window, int key, int modifierKey)
+void X11WindowSystem::SendKeyWithModifier(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    ShiftState shift = 0;
-    if (modifierKey == VK_SHIFT)
-        shift = ssShift;
-    else if (modifierKey == VK_CONTROL)
-        shift = ssCtrl;
-    else if (modifierKey == VK_MENU)
-        shift = ssAlt;
-    const quint32 keysym = keysymFor(key);
+    const quint32 keysym = keysymFor(key, modifiers);
     if (!keysym)
         return;
-    PostNativeKey(window, XKeysymToKeycode(d->display, keysym), stateFor(shift));
+    PostNativeKey(window, XKeysymToKeycode(d->display, keysym), stateFor(modifiers));
 }
 
 } // namespace korvane::platform

@@ -35,7 +35,7 @@ public:
     WindowHandle FindProcessPopup(qint64 pid) override;
     QList<WindowHandle> ProcessWindows(qint64 pid) override;
     void WatchProcessWindows(qint64 pid, bool watch) override;
-    void PostButton(WindowHandle window, int button, ShiftState shift, QPoint pos) override;
+    void PostButton(WindowHandle window, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos) override;
     void Move(WindowHandle window, QPoint pos) override;
 
     bool Adopt(WindowHandle window, WindowHandle parent, QPoint pos) override;
@@ -52,8 +52,8 @@ public:
     WindowHandle ActiveWindow() override;
     WindowHandle ScreenRoot() override;
 
-    void PostKeyToWindow(WindowHandle window, int key, ShiftState shift, bool extended) override;
-    void SendKeyWithModifier(WindowHandle window, int key, int modifierKey) override;
+    void PostKeyToWindow(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers) override;
+    void SendKeyWithModifier(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers) override;
     void PostNativeKey(WindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers) override;
     bool SameClient(WindowHandle a, WindowHandle b) override;
 

@@ -109,34 +109,34 @@ inline void typeText(platform::WindowHandle window, const QString& text)
     platform::WindowSystem& ws = platform::WindowSystem::Instance();
     for (const QChar c : text) {
         const char ch = c.toLatin1();
-        int key = 0;
-        platform::ShiftState shift = 0;
+        Qt::Key key = Qt::Key(0);
+        Qt::KeyboardModifiers modifiers;
         if (ch >= 'a' && ch <= 'z')
-            key = 'A' + (ch - 'a');
+            key = Qt::Key(Qt::Key_A + (ch - 'a'));
         else if (ch >= 'A' && ch <= 'Z')
-            key = ch, shift = platform::ssShift;
+            key = Qt::Key(Qt::Key_A + (ch - 'A')), modifiers = Qt::ShiftModifier;
         else if (ch >= '0' && ch <= '9')
-            key = ch;
+            key = Qt::Key(Qt::Key_0 + (ch - '0'));
         else if (ch == ' ')
-            key = platform::VK_SPACE;
+            key = Qt::Key_Space;
         else if (ch == '=')
-            key = 0xBB;
+            key = Qt::Key_Equal;
         else if (ch == '-')
-            key = 0xBD;
+            key = Qt::Key_Minus;
         else if (ch == '_')
-            key = 0xBD, shift = platform::ssShift;
+            key = Qt::Key_Minus, modifiers = Qt::ShiftModifier;
         else if (ch == '.')
-            key = 0xBE;
+            key = Qt::Key_Period;
         else if (ch == '>')
-            key = 0xBE, shift = platform::ssShift;
+            key = Qt::Key_Period, modifiers = Qt::ShiftModifier;
         else if (ch == '/')
-            key = 0xBF;
+            key = Qt::Key_Slash;
         else if (ch == '~')
-            key = 0xC0, shift = platform::ssShift;
+            key = Qt::Key_QuoteLeft, modifiers = Qt::ShiftModifier;
         else if (ch == '\r')
-            key = platform::VK_RETURN;
+            key = Qt::Key_Return;
         QVERIFY2(key, qPrintable(QStringLiteral("no key for %1").arg(c)));
-        ws.PostKeyToWindow(window, key, shift, false);
+        ws.PostKeyToWindow(window, key, modifiers);
     }
 }
 

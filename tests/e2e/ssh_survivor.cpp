@@ -37,7 +37,7 @@ int main(int argc, char* argv[])
         return 4;
     // Let the window be adopted before dying.
     QTimer::singleShot(500, [session] {
-        std::printf("%lld %llu\n", session->PuttyPid(), static_cast<unsigned long long>(session->PuttyHandle()));
+        std::printf("%lld %llu\n", session->puttyPid(), static_cast<unsigned long long>(session->PuttyHandle()));
         std::fflush(stdout);
         std::raise(SIGKILL);
     });

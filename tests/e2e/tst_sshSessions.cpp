@@ -129,7 +129,7 @@ private:
         WindowSystem& ws = WindowSystem::Instance();
         platform::WindowHandle box = 0;
         if (!QTest::qWaitFor([&] {
-                return (box = ws.FindProcessWindowByClass(session->PuttyPid(), QStringLiteral("PuTTY Fatal Error")));
+                return (box = ws.FindProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Fatal Error")));
             }, 15000))
             return false;
         if (!QTest::qWaitFor([&] { return overSession(session, box); }, 3000))
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QVERIFY2(session, qPrintable(m_server.log()));
         QCOMPARE(session->windowTitle(), QStringLiteral("Lab / by-password [1] / 127.0.0.1"));
         QCOMPARE(m_window->tabStrip()->tabText(0), QStringLiteral("by-password [1]"));
-        const qint64 pid = session->PuttyPid();
+        const qint64 pid = session->puttyPid();
         QVERIFY(processAlive(pid));
 
         // The password went through a pipe: no command line shows it.
@@ -223,13 +223,13 @@ private Q_SLOTS:
         // PuTTY's own commands, through its menu: paste from the clipboard, settings box.
         QFile::remove(marker(QStringLiteral("pasted")));
         QGuiApplication::clipboard()->setText(QStringLiteral("touch ~/pasted"));
-        session->btnPasteClick();
+        session->pasteFromClipboard();
         QTest::qWait(300); // PuTTY fetches the text from us
         typeText(session->PuttyHandle(), QStringLiteral("\r"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("pasted"))), 5000);
-        session->btnPuttyConfigClick();
+        session->openPuttySettings();
         platform::WindowHandle settings = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((settings = ws.FindProcessWindowByClass(session->PuttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((settings = ws.FindProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
         QTRY_VERIFY(overSession(session, settings));
         ws.PostClose(settings);
         QTRY_VERIFY_WITH_TIMEOUT(!ws.IsWindow(settings), 5000);
@@ -257,12 +257,12 @@ private Q_SLOTS:
                             m_server.password(), port)), QStringLiteral("Lab"));
         QCOMPARE(sessions().size(), 1);
         SshSessionWindow* session = sessions().constFirst();
-        const qint64 pid = session->PuttyPid();
+        const qint64 pid = session->puttyPid();
         QVERIFY(dismissFatalError(session));
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
-        QTRY_VERIFY(!session->Message().isEmpty());
-        QVERIFY2(session->Message().contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(session->Message()));
-        QVERIFY2(session->Message().contains(QStringLiteral("refused")), qPrintable(session->Message()));
+        QTRY_VERIFY(!session->message().isEmpty());
+        QVERIFY2(session->message().contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(session->message()));
+        QVERIFY2(session->message().contains(QStringLiteral("refused")), qPrintable(session->message()));
         QVERIFY(session->findChild<QWidget*>(QStringLiteral("btnReconnect"))->isVisible());
         QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->Enabled());
         QCOMPARE(m_window->tabStrip()->count(), 1);
@@ -285,9 +285,9 @@ private Q_SLOTS:
         WindowSystem& ws = WindowSystem::Instance();
         platform::WindowHandle question = 0;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (question = ws.FindProcessWindowByClass(session->PuttyPid(), QStringLiteral("PuTTY Security Alert"))), 15000);
+            (question = ws.FindProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Security Alert"))), 15000);
         QTRY_VERIFY(overSession(session, question));
-        const qint64 pid = session->PuttyPid();
+        const qint64 pid = session->puttyPid();
         session->close();
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
     }
@@ -298,22 +298,22 @@ private Q_SLOTS:
     {
         SshSessionWindow* session = openAndLogIn(QStringLiteral("by-password"), 0);
         QVERIFY2(session, qPrintable(m_server.log()));
-        const qint64 pid = session->PuttyPid();
+        const qint64 pid = session->puttyPid();
         const QList<qint64> servers = sessionServers(m_server.user());
         QCOMPARE(servers.size(), 1);
         ::kill(static_cast<pid_t>(servers.constFirst()), SIGKILL);
         QVERIFY(dismissFatalError(session));
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
-        QTRY_VERIFY(!session->Message().isEmpty());
-        QVERIFY2(session->Message().contains(QStringLiteral("127.0.0.1:%1").arg(m_server.port())), qPrintable(session->Message()));
-        QVERIFY2(session->Message().contains(QStringLiteral("broke")), qPrintable(session->Message()));
+        QTRY_VERIFY(!session->message().isEmpty());
+        QVERIFY2(session->message().contains(QStringLiteral("127.0.0.1:%1").arg(m_server.port())), qPrintable(session->message()));
+        QVERIFY2(session->message().contains(QStringLiteral("broke")), qPrintable(session->message()));
         QTRY_COMPARE_WITH_TIMEOUT(shells(), 0, 10000);
 
         QTest::mouseClick(session->findChild<QWidget*>(QStringLiteral("btnReconnect")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shells(), 1, 30000);
-        QCOMPARE(session->Message(), QString());
+        QCOMPARE(session->message(), QString());
         QVERIFY(session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->Enabled());
-        QVERIFY(session->PuttyPid() != pid);
+        QVERIFY(session->puttyPid() != pid);
         QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
         QTRY_VERIFY(WindowSystem::Instance().ChildWindows(terminal->winId()).contains(session->PuttyHandle()));
 
@@ -332,8 +332,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("by-key"))), 5000);
 
         // A second session of the same server from the window's own "New Session".
-        const qint64 firstPid = session->PuttyPid();
-        session->btnNewSessionClick();
+        const qint64 firstPid = session->puttyPid();
+        session->openNewSession();
         QTRY_COMPARE(sessions().size(), 2);
         SshSessionWindow* second = sessions().constLast();
         QCOMPARE(second->windowTitle(), QStringLiteral("Lab / by-key [2] / 127.0.0.1"));
@@ -344,7 +344,7 @@ private Q_SLOTS:
         session->close();
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(firstPid), 3000);
         QTRY_VERIFY(watch.isNull()); // the window goes on the next event pass
-        QVERIFY(processAlive(second->PuttyPid()));
+        QVERIFY(processAlive(second->puttyPid()));
         QCOMPARE(m_window->tabStrip()->count(), 1);
     }
 
@@ -412,7 +412,7 @@ private Q_SLOTS:
         const QPoint button = config->mapToGlobal(config->rect().center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")}));
         platform::WindowHandle settings = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((settings = ws.FindProcessWindowByClass(first->PuttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((settings = ws.FindProcessWindowByClass(first->puttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
         QTRY_VERIFY(overSession(first, settings));
         ws.PostClose(settings);
         QTRY_VERIFY_WITH_TIMEOUT(!ws.IsWindow(settings), 5000);

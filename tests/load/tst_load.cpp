@@ -134,7 +134,7 @@ private Q_SLOTS:
             const QList<QMdiSubWindow*> children = window.ClientArea()->subWindowList();
             QCOMPARE(children.size(), kSessions);
             for (QMdiSubWindow* child : children)
-                everyPid << qobject_cast<SshSessionWindow*>(child)->PuttyPid();
+                everyPid << qobject_cast<SshSessionWindow*>(child)->puttyPid();
             QTRY_COMPARE_WITH_TIMEOUT(shells(), kSessions, 60000);
 
             // One line to all of them.

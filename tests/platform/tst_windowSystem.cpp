@@ -3,6 +3,7 @@
 #include "platform/WindowSystem.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +39,64 @@ private Q_SLOTS:
         ws.MoveResize(made->winId(), QRect(made->x(), made->y(), 420, 260));
         QTRY_COMPARE(made->size(), QSize(420, 260));
         delete made;
+    }
+
+    // Qt's keys reach a window as the keys of a US keyboard: Shift in the
+    // modifiers gives the shifted face, Control reaches the program.
+    void postedKeysType_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("cursor");
+        const int none = Qt::NoModifier;
+        const int shift = Qt::ShiftModifier;
+        QTest::newRow("letter") << QString() << int(Qt::Key_A) << none << QStringLiteral("a") << 1;
+        QTest::newRow("capital") << QString() << int(Qt::Key_A) << shift << QStringLiteral("A") << 1;
+        QTest::newRow("digit") << QString() << int(Qt::Key_7) << none << QStringLiteral("7") << 1;
+        QTest::newRow("shifted digit") << QString() << int(Qt::Key_1) << shift << QStringLiteral("!") << 1;
+        QTest::newRow("space") << QString() << int(Qt::Key_Space) << none << QStringLiteral(" ") << 1;
+        QTest::newRow("colon") << QString() << int(Qt::Key_Semicolon) << shift << QStringLiteral(":") << 1;
+        QTest::newRow("underscore") << QString() << int(Qt::Key_Minus) << shift << QStringLiteral("_") << 1;
+        QTest::newRow("tilde") << QString() << int(Qt::Key_QuoteLeft) << shift << QStringLiteral("~") << 1;
+        QTest::newRow("backslash") << QString() << int(Qt::Key_Backslash) << none << QStringLiteral("\\") << 1;
+        QTest::newRow("quote") << QString() << int(Qt::Key_Apostrophe) << shift << QStringLiteral("\"") << 1;
+        QTest::newRow("backspace") << QStringLiteral("ab") << int(Qt::Key_Backspace) << none << QStringLiteral("a") << 1;
+        QTest::newRow("left") << QStringLiteral("ab") << int(Qt::Key_Left) << none << QStringLiteral("ab") << 1;
+        QTest::newRow("home") << QStringLiteral("ab") << int(Qt::Key_Home) << none << QStringLiteral("ab") << 0;
+        QTest::newRow("control") << QStringLiteral("ab cd") << int(Qt::Key_Backspace) << int(Qt::ControlModifier)
+                                 << QStringLiteral("ab ") << 3;
+    }
+
+    void postedKeysType()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, after);
+        QFETCH(int, cursor);
+        WindowSystem& ws = WindowSystem::Instance();
+        QLineEdit edit(before);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.setFocus();
+        ws.PostKeyToWindow(edit.winId(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(edit.text(), after);
+        QTRY_COMPARE(edit.cursorPosition(), cursor);
+    }
+
+    // A key without a face on the keyboard is not sent at all.
+    void unknownKeyIsNotSent()
+    {
+        WindowSystem& ws = WindowSystem::Instance();
+        QLineEdit edit;
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.setFocus();
+        ws.PostKeyToWindow(edit.winId(), Qt::Key_Eacute, Qt::NoModifier);
+        ws.PostKeyToWindow(edit.winId(), Qt::Key_B, Qt::NoModifier);
+        QTRY_COMPARE(edit.text(), QStringLiteral("b"));
     }
 
     void nothingFoundForAProcessWithoutWindows()

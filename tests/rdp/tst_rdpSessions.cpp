@@ -202,7 +202,7 @@ private Q_SLOTS:
         m_window.reset();
         // Every xfreerdp went with its window.
         QTRY_VERIFY_WITH_TIMEOUT(allEnded(), 10000);
-        RdpSessionWindow::SetConnectTimeout(0);
+        RdpSessionWindow::setConnectTimeout(0);
     }
 
     void cleanupTestCase()
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(session->windowTitle(), QStringLiteral("Lab / desk [1] / 127.0.0.1"));
         QCOMPARE(m_window->tabStrip()->tabText(0), QStringLiteral("desk [1]"));
         QCOMPARE(m_window->OpenList()->topLevelItemCount(), 1);
-        QTRY_VERIFY2_WITH_TIMEOUT(session->RemoteWindow() != 0, qPrintable(session->Message()), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(session->remoteWindow() != 0, qPrintable(session->message()), 15000);
 
         // The server's self-signed certificate was put to the user, once.
         QCOMPARE(m_questions.size(), 1);
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(argument(first, QStringLiteral("/size:")),
                  QStringLiteral("%1x%2").arg(area->width()).arg(area->height()));
         WindowSystem& ws = WindowSystem::Instance();
-        QVERIFY(ws.ChildWindows(area->winId()).contains(session->RemoteWindow()));
+        QVERIFY(ws.ChildWindows(area->winId()).contains(session->remoteWindow()));
         QTRY_VERIFY_WITH_TIMEOUT(showsRemoteScreen(session), 10000);
 
         // The README's picture of a live session (KORVANE_SCREENSHOTS=folder).
@@ -258,19 +258,19 @@ private Q_SLOTS:
 
         // Choosing the window (as its tab or list entry does) gives the remote desktop the keyboard ...
         ws.SetInputFocus(m_window->winId());
-        QTRY_VERIFY(!ws.HasInputFocus(session->RemoteWindow()));
+        QTRY_VERIFY(!ws.HasInputFocus(session->remoteWindow()));
         m_window->ActivateForm(session);
-        QTRY_VERIFY(ws.HasInputFocus(session->RemoteWindow()));
+        QTRY_VERIFY(ws.HasInputFocus(session->remoteWindow()));
         QTRY_COMPARE(session->findChild<QWidget*>(QStringLiteral("pnlActiveLine"))->palette().color(QPalette::Window),
                      QColor(Qt::red));
         // ... and so does a real click into it.
         ws.SetInputFocus(m_window->winId());
-        QTRY_VERIFY(!ws.HasInputFocus(session->RemoteWindow()));
+        QTRY_VERIFY(!ws.HasInputFocus(session->remoteWindow()));
         const QPoint centre = area->mapToGlobal(QPoint(area->width() / 3, area->height() / 3));
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
                            QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_VERIFY(ws.HasInputFocus(session->RemoteWindow()));
+        QTRY_VERIFY(ws.HasInputFocus(session->remoteWindow()));
 
         // Maximising from the system menu leaves the window normal over the free area,
         // with the same connection.
@@ -280,13 +280,13 @@ private Q_SLOTS:
             if (action->text().remove(QLatin1Char('&')) == QStringLiteral("Maximize"))
                 maximise = action;
         QVERIFY(maximise);
-        const qint64 pid = session->ProcessId();
+        const qint64 pid = session->processId();
         maximise->trigger();
         const QRect freeArea(QPoint(0, 0), m_window->ClientArea()->viewport()->size());
         // (A maximised window would cover the same area: it must be normal.)
         QTRY_VERIFY(!session->isMaximized());
         QCOMPARE(session->geometry(), freeArea);
-        QCOMPARE(session->ProcessId(), pid);
+        QCOMPARE(session->processId(), pid);
 
         // "Reconnect & Fit Screen": a new xfreerdp at the size of the fitted panel,
         // without asking again about the certificate accepted for this window.
@@ -298,16 +298,16 @@ private Q_SLOTS:
         QCOMPARE(argument(m_started.constLast(), QStringLiteral("/size:")),
                  QStringLiteral("%1x%2").arg(area->width()).arg(area->height()));
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
-        QTRY_VERIFY2_WITH_TIMEOUT(session->RemoteWindow() != 0, qPrintable(session->Message()), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(session->remoteWindow() != 0, qPrintable(session->message()), 15000);
         QCOMPARE(m_questions.size(), 1);
 
         // The session's notes open beside the window.
         click(session, "btnNote");
         QTRY_VERIFY(session->findChild<NoteWindow*>());
-        QCOMPARE(session->findChild<NoteWindow*>()->Record().toJson(), session->Record().toJson());
+        QCOMPARE(session->findChild<NoteWindow*>()->Record().toJson(), session->record().toJson());
 
         // Closing the tab ends xfreerdp and removes the list entry.
-        const qint64 last = session->ProcessId();
+        const qint64 last = session->processId();
         QPointer<RdpSessionWindow> watch = session;
         qobject_cast<QAbstractButton*>(m_window->tabStrip()->tabButton(0, QTabBar::RightSide))->click();
         QTRY_VERIFY(watch.isNull());
@@ -335,13 +335,13 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, message);
         QFETCH(int, timeout);
-        RdpSessionWindow::SetConnectTimeout(timeout);
+        RdpSessionWindow::setConnectTimeout(timeout);
 
         RdpSessionWindow* session = open(name);
         QVERIFY(session);
-        QTRY_VERIFY2_WITH_TIMEOUT(session->Message().contains(message), qPrintable(session->Message()), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(session->message().contains(message), qPrintable(session->message()), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(allEnded(), 5000);
-        QCOMPARE(session->RemoteWindow(), platform::WindowHandle(0));
+        QCOMPARE(session->remoteWindow(), platform::WindowHandle(0));
         QCOMPARE(sessions().size(), 1);
         QCOMPARE(m_window->OpenList()->topLevelItemCount(), 1);
         QCOMPARE(m_window->tabStrip()->count(), 1);
@@ -351,8 +351,8 @@ private Q_SLOTS:
         click(session, "btnReconnect");
         QCOMPARE(m_started.size(), starts + 1);
         QVERIFY(m_started.constLast().pid != m_started.at(starts - 1).pid);
-        QVERIFY(session->Message().contains(QStringLiteral("Connecting")));
-        QTRY_VERIFY2_WITH_TIMEOUT(session->Message().contains(message), qPrintable(session->Message()), 20000);
+        QVERIFY(session->message().contains(QStringLiteral("Connecting")));
+        QTRY_VERIFY2_WITH_TIMEOUT(session->message().contains(message), qPrintable(session->message()), 20000);
         QCOMPARE(m_questions.size(), name == QStringLiteral("wrong-password") ? 1 : 0);
     }
 
@@ -376,13 +376,13 @@ private Q_SLOTS:
         QCOMPARE(argument(m_started.constFirst(), QStringLiteral("/cert:")), QString());
 
         if (answer == rdp::CertificateAnswer::caCancel) {
-            QTRY_VERIFY(session->Message().contains(QStringLiteral("certificate was rejected")));
+            QTRY_VERIFY(session->message().contains(QStringLiteral("certificate was rejected")));
             QTest::qWait(500);
             QCOMPARE(m_started.size(), 1); // no new connection
             QVERIFY(allEnded());
             return;
         }
-        QTRY_VERIFY2_WITH_TIMEOUT(session->RemoteWindow() != 0, qPrintable(session->Message()), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(session->remoteWindow() != 0, qPrintable(session->message()), 15000);
         QCOMPARE(argument(m_started.constLast(), QStringLiteral("/cert:")),
                  QStringLiteral("fingerprint:sha256:") + fingerprint);
 
@@ -391,13 +391,13 @@ private Q_SLOTS:
         QVERIFY(second);
         QCOMPARE(second->windowTitle(), QStringLiteral("Lab / desk [2] / 127.0.0.1"));
         if (answer == rdp::CertificateAnswer::caAcceptAlways) {
-            QTRY_VERIFY2_WITH_TIMEOUT(second->RemoteWindow() != 0, qPrintable(second->Message()), 15000);
+            QTRY_VERIFY2_WITH_TIMEOUT(second->remoteWindow() != 0, qPrintable(second->message()), 15000);
             QCOMPARE(m_questions.size(), 1);
             QCOMPARE(argument(m_started.constLast(), QStringLiteral("/cert:")),
                      QStringLiteral("fingerprint:sha256:") + fingerprint);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 2, 10000);
-            QTRY_VERIFY2_WITH_TIMEOUT(second->RemoteWindow() != 0, qPrintable(second->Message()), 15000);
+            QTRY_VERIFY2_WITH_TIMEOUT(second->remoteWindow() != 0, qPrintable(second->message()), 15000);
         }
     }
 };

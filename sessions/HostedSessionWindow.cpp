@@ -1,0 +1,184 @@
+#include "sessions/HostedSessionWindow.h"
+
+#include "notes/NoteWindow.h"
+#include "resources/AppIcon.h"
+#include "resources/ButtonPictures.h"
+#include "sessions/KeyboardHandOff.h"
+#include "sessions/SessionHost.h"
+#include "sessions/SessionCaption.h"
+#include "widgets/ImageButton.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+
+constexpr int kActiveWatchMs = 250;
+
+} // namespace
+
+HostedSessionWindow::HostedSessionWindow(SessionHost& host, const QString& name, const QString& caption,
+                                         const QString& pictures)
+    : m_host(host), m_pictures(pictures)
+{
+    setObjectName(name);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(caption);
+    setWindowIcon(KorvaneIcon());
+
+    auto* body = new QWidget(this);
+    m_bodyLayout = new QVBoxLayout(body);
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(0);
+
+    m_menu = new QWidget(body);
+    m_menu->setObjectName(QStringLiteral("pnlMenu"));
+    m_menu->setFixedHeight(kMenuHeight);
+    m_bodyLayout->addWidget(m_menu);
+
+    m_activeLine = new QWidget(body);
+    m_activeLine->setObjectName(QStringLiteral("pnlActiveLine"));
+    m_activeLine->setFixedHeight(kActiveLineHeight);
+    setBackground(m_activeLine, palette().color(QPalette::Window));
+    m_bodyLayout->addWidget(m_activeLine);
+    setWidget(body);
+
+    m_activeWatch = new QTimer(this);
+    m_activeWatch->setInterval(kActiveWatchMs);
+    connect(m_activeWatch, &QTimer::timeout, this, &HostedSessionWindow::checkActive);
+}
+
+HostedSessionWindow::~HostedSessionWindow()
+{
+    try {
+        m_host.RemoveOpenItem(this);
+    } catch (...) {
+        // The lists may be going away with the main window.
+    }
+}
+
+void HostedSessionWindow::registerSession(const catalog::SessionRecord& record, const QString& folderName,
+                                          const QString& title)
+{
+    if (!folderName.isEmpty())
+        m_folderName = folderName;
+    setWindowTitle(MakeSessionCaption(record, folderName, title));
+    m_record = record;
+    m_host.AddOpenItem(title, record.name, this);
+}
+
+ImageButton* HostedSessionWindow::makeMenuButton(const char* name, const QString& hint)
+{
+    auto* button = new ImageButton(m_menu);
+    button->setObjectName(QString::fromLatin1(name));
+    button->SetAutoSize(true);
+    const QString pictureName = m_pictures + QLatin1Char('/') + QString::fromLatin1(name);
+    const QPixmap picture = ButtonPicture(pictureName);
+    button->SetPicture(picture);
+    QPixmap disabled = ButtonPictureDisable(pictureName);
+    if (disabled.isNull() && !picture.isNull()) {
+        // Faded into the bar's dark background.
+        disabled = QPixmap(picture.size());
+        disabled.setDevicePixelRatio(picture.devicePixelRatio());
+        disabled.fill(Qt::transparent);
+        QPainter painter(&disabled);
+        painter.setOpacity(0.3);
+        painter.drawPixmap(0, 0, picture);
+    }
+    button->SetPictureDisable(disabled);
+    button->setToolTip(hint);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QLabel* HostedSessionWindow::makeMessageLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("lblMessage"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QPalette text = label->palette();
+    text.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xe8));
+    label->setPalette(text);
+    return label;
+}
+
+QColor HostedSessionWindow::messageBackground()
+{
+    return QColor(0x2b, 0x2b, 0x2b);
+}
+
+void HostedSessionWindow::setBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void HostedSessionWindow::addToArea()
+{
+    m_host.ClientArea()->addSubWindow(this);
+}
+
+void HostedSessionWindow::startActiveWatch()
+{
+    m_activeWatch->start();
+}
+
+void HostedSessionWindow::setUpKeyboard(QWidget* programArea, std::function<platform::WindowHandle()> program)
+{
+    m_keyboard = new KeyboardHandOff(this, m_host.ClientArea(), programArea, std::move(program));
+}
+
+void HostedSessionWindow::markActive(bool active)
+{
+    m_active = active;
+    if (active) {
+        setBackground(m_activeLine, Qt::red);
+        QMdiArea* area = m_host.ClientArea();
+        if (area->activeSubWindow() != this)
+            area->setActiveSubWindow(this);
+    } else {
+        setBackground(m_activeLine, palette().color(QPalette::Window));
+    }
+}
+
+void HostedSessionWindow::openNotes()
+{
+    // Owned by this window: the notes go when the session window goes.
+    auto* note = new NoteWindow(m_host, this);
+    if (note->SetRecord(m_record))
+        note->ShowOwner(this, FormDirection::fdRight);
+}
+
+void HostedSessionWindow::fitToClientArea()
+{
+    m_fitting = true;
+    m_host.FitToFreeArea(this);
+    m_fitting = false;
+}
+
+void HostedSessionWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    m_captionDoubleClick = m_doubleClickMaximizes;
+    QMdiSubWindow::mouseDoubleClickEvent(event);
+    m_captionDoubleClick = false;
+}
+
+void HostedSessionWindow::changeEvent(QEvent* event)
+{
+    QMdiSubWindow::changeEvent(event);
+    // A session window is never truly maximised: it fills the free area and
+    // keeps its frame, so the other windows and the tabs stay reachable.
+    if (event->type() == QEvent::WindowStateChange && isMaximized() && !m_fitting && !m_captionDoubleClick)
+        QTimer::singleShot(0, this, &HostedSessionWindow::fitToClientArea);
+}
+
+} // namespace korvane

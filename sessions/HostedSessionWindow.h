@@ -1,0 +1,122 @@
+#pragma once
+
+// The child window of the main window's area that hosts another program's
+// window: PuTTY's terminal, xfreerdp's remote desktop. It owns what every such
+// window has: the tool bar (pnlMenu) over a red line (pnlActiveLine) that marks
+// the window holding the keyboard, the session record and its folder, the
+// notes button, the keyboard hand-off between the program and Korvane, and its
+// place among the open sessions: registered with the host by registerSession,
+// taken off again when it is destroyed. Maximising it fits it over the free
+// area instead, so that the other windows and the tabs stay reachable.
+//
+// A subclass builds the area the program lives in below the line, starts the
+// program, says every 250 ms in checkActive() whether it holds the keyboard
+// (markActive), and ends the program when the window closes.
+
+#include "catalog/SessionRecord.h"
+#include "platform/WindowSystem.h"
+
+#include <QMdiSubWindow>
+
+#include <functional>
+
+class QColor;
+class QLabel;
+class QVBoxLayout;
+class QTimer;
+
+namespace korvane {
+
+class ImageButton;
+class KeyboardHandOff;
+class SessionHost;
+
+class HostedSessionWindow : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // The heights of the tool bar and of the active line below it.
+    static constexpr int kMenuHeight = 26;
+    static constexpr int kActiveLineHeight = 3;
+
+    ~HostedSessionWindow() override;
+
+    // The session record, copied when the window was opened: a new
+    // connection uses it, whatever was edited since.
+    const catalog::SessionRecord& record() const { return m_record; }
+    void setRecord(const catalog::SessionRecord& record) { m_record = record; }
+    // The folder the session belongs to, for another window of the same session.
+    QString folderName() const { return m_folderName; }
+    void setFolderName(const QString& name) { m_folderName = name; }
+    // Whether the program in this window held the keyboard at the last look.
+    bool isActiveSession() const { return m_active; }
+
+    // Takes record (as it was when the opening began), captions the window
+    // ("Web / web01 [3] / 10.0.0.5"; folderName may be empty) and registers it
+    // with the host under title: one entry in the open-sessions list, one tab.
+    void registerSession(const catalog::SessionRecord& record, const QString& folderName, const QString& title);
+
+    // Lays the window over the free area of the main window.
+    void fitToClientArea();
+
+public Q_SLOTS:
+    // Opens the notes of the session beside this window; they go with it.
+    void openNotes();
+
+protected:
+    // objectName, caption and the folder of the tool bar's pictures ("ssh", "rdp").
+    HostedSessionWindow(SessionHost& host, const QString& name, const QString& caption, const QString& pictures);
+
+    SessionHost& host() const { return m_host; }
+    QWidget* menuPanel() const { return m_menu; }
+    // The column below the active line, where the subclass adds its area.
+    QVBoxLayout* bodyLayout() const { return m_bodyLayout; }
+    KeyboardHandOff* keyboard() const { return m_keyboard; }
+
+    // A tool bar button named name (its objectName and picture), with hint as
+    // its tooltip, sized to its picture; the subclass places it.
+    ImageButton* makeMenuButton(const char* name, const QString& hint);
+    // Centred, wrapped light text for the dark area a program leaves.
+    static QLabel* makeMessageLabel(QWidget* parent);
+    // The dark grey of an area no program covers.
+    static QColor messageBackground();
+    // Fills widget's background with colour.
+    static void setBackground(QWidget* widget, const QColor& colour);
+
+    // Puts the window into the host's area.
+    void addToArea();
+    // Starts the watch that calls checkActive() every 250 ms.
+    void startActiveWatch();
+    // Sets up who holds the keyboard: programArea is the native widget the
+    // program's window lives in, program() answers that window, 0 while there is none.
+    void setUpKeyboard(QWidget* programArea, std::function<platform::WindowHandle()> program);
+    // A double click on the caption maximises for real; only the maximise
+    // command itself (button or system menu) is turned into fitting.
+    void setCaptionDoubleClickMaximizes(bool maximizes) { m_doubleClickMaximizes = maximizes; }
+
+    // Called by the active watch.
+    virtual void checkActive() = 0;
+    // Shows on the active line whether the program holds the keyboard, and
+    // makes this the area's active window when it does.
+    void markActive(bool active);
+
+    void changeEvent(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    SessionHost& m_host;
+    QString m_pictures;
+    catalog::SessionRecord m_record;
+    QString m_folderName;
+    bool m_active = false;
+    bool m_fitting = false;
+    bool m_doubleClickMaximizes = false;
+    bool m_captionDoubleClick = false;
+
+    QWidget* m_menu = nullptr;
+    QWidget* m_activeLine = nullptr;
+    QVBoxLayout* m_bodyLayout = nullptr;
+    QTimer* m_activeWatch = nullptr;
+    KeyboardHandOff* m_keyboard = nullptr;
+};
+
+} // namespace korvane
