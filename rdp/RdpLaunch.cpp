@@ -6,12 +6,12 @@
 
 namespace korvane::rdp {
 
-RdpSessionWindow* OpenRDPSession(SessionHost& host, SessionTreeItem* SItem, const QString& ParentNM)
+RdpSessionWindow* OpenRDPSession(SessionHost& host, SessionTreeItem* item, const QString& parentName)
 {
     // The number is taken first: it is used up even when the opening fails later.
-    const QString title = host.MakeSessionTitle(SItem->GetString(QStringLiteral("svnm")));
+    const QString title = host.MakeSessionTitle(item->GetString(QStringLiteral("svnm")));
     auto* child = new RdpSessionWindow(host);
-    child->registerSession(*SItem, ParentNM, title, SItem->Data());
+    child->registerSession(*item, parentName, title, item->Data());
     child->openSession();
     return child;
 }

@@ -12,10 +12,10 @@ class RdpSessionWindow;
 
 namespace rdp {
 
-// Opens the session of SItem in a new window; ParentNM names a folder to show
+// Opens the session of item in a new window; parentName names a folder to show
 // in the caption when the item has no folder node. The window stays open also
 // when the connection fails: it shows why, and Reconnect tries again.
-RdpSessionWindow* OpenRDPSession(SessionHost& host, SessionTreeItem* SItem, const QString& ParentNM);
+RdpSessionWindow* OpenRDPSession(SessionHost& host, SessionTreeItem* item, const QString& parentName);
 
 } // namespace rdp
 } // namespace korvane

@@ -6,7 +6,7 @@
 
 namespace korvane::ssh {
 
-PuttyCommand MakePuttyArguments(const QString& record, const QString& dbFile)
+PuttyCommand makePuttyArguments(const QString& record, const QString& dbFile)
 {
     using catalog::GetJSONValue;
     const QString userid = GetJSONValue(record, QStringLiteral("userid"));

@@ -17,6 +17,6 @@ struct PuttyCommand {
 
 // record: the session record text; dbFile: the current session file (the key
 // folder lives beside it).
-PuttyCommand MakePuttyArguments(const QString& record, const QString& dbFile);
+PuttyCommand makePuttyArguments(const QString& record, const QString& dbFile);
 
 } // namespace korvane::ssh

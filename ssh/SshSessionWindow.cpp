@@ -312,7 +312,7 @@ void SshSessionWindow::reconnect()
     QString error;
     qint64 pid = 0;
     platform::WindowHandle window = 0;
-    if (!ssh::StartPutty(host(), data(), m_puttyArea->size(), &pid, &window, &error)) {
+    if (!ssh::startPutty(host(), data(), m_puttyArea->size(), &pid, &window, &error)) {
         showMessage(error);
         return;
     }
