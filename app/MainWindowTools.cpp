@@ -23,7 +23,7 @@ const QString kWinSCP = QStringLiteral("WinSCP");
 
 QString winScpPath()
 {
-    const QString beside = ssh::FindProgram(QStringLiteral("WinsCP"), QStringLiteral("WinSCP"));
+    const QString beside = sessions::findProgram(QStringLiteral("WinsCP"), QStringLiteral("WinSCP"));
     return beside.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("winscp")) : beside;
 }
 
@@ -97,7 +97,7 @@ void startTool(QWidget* owner, const QString& name, const QString& program, cons
     }
     qint64 pid = 0;
     QString error;
-    if (!ssh::StartProgram({program, arguments, {}, workingDirectory}, &pid, &error))
+    if (!sessions::startProgram({program, arguments, {}, workingDirectory}, &pid, &error))
         ShowCenteredMessage(owner, QMessageBox::Warning,
                             QStringLiteral("Cannot start %1 (%2):\n%3").arg(name, program, error));
 }
@@ -169,11 +169,11 @@ void MainWindow::CreateTools()
             connect(action, &QAction::triggered, this, handler);
     };
     wire("Putty1", [this] {
-        startTool(this, QStringLiteral("PuTTY"), ssh::FindProgram(QStringLiteral("putty"), QStringLiteral("putty")), {},
+        startTool(this, QStringLiteral("PuTTY"), sessions::findProgram(QStringLiteral("putty"), QStringLiteral("putty")), {},
                   QStringLiteral("Install the package \"putty\", or put it in the folder \"putty\" beside Korvane."));
     });
     wire("PuttyGenexe1", [this] {
-        const QString puttygen = ssh::FindProgram(QStringLiteral("putty"), QStringLiteral("puttygen"));
+        const QString puttygen = sessions::findProgram(QStringLiteral("putty"), QStringLiteral("puttygen"));
         if (puttygen.isEmpty()) {
             startTool(this, QStringLiteral("The PuTTY key generator (puttygen)"), QString(), {},
                       QStringLiteral("Install the package \"putty-tools\", or put it in the folder \"putty\" beside Korvane."));

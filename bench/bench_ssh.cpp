@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     QApplication app(argc, argv);
     WindowSystem& ws = WindowSystem::Instance();
-    const QString putty = ssh::PuttyProgram();
+    const QString putty = ssh::puttyProgram();
     if (!ws.IsAvailable() || putty.isEmpty()) {
         std::printf("skipped: needs an X display and PuTTY\n");
         return 0;
@@ -84,12 +84,12 @@ int main(int argc, char* argv[])
     auto alone = [&]() -> double {
         QElapsedTimer timer;
         timer.start();
-        ssh::ProgramStart start{putty, {QStringLiteral("-ssh"), QStringLiteral("-l"), QStringLiteral("nobody"),
+        sessions::ProgramStart start{putty, {QStringLiteral("-ssh"), QStringLiteral("-l"), QStringLiteral("nobody"),
                                          QStringLiteral("-P"), QString::number(port), QStringLiteral("127.0.0.1")},
                                  {}, {}};
         qint64 pid = 0;
         QString error;
-        if (!ssh::StartRealProgram(start, &pid, &error))
+        if (!sessions::startRealProgram(start, &pid, &error))
             return -1;
         platform::WindowHandle shown = 0;
         waitFor(5000, [&] {

@@ -32,20 +32,20 @@ QString serverText(const QString& svip)
 
 } // namespace
 
-int RDPPort(const QString& svport)
+int rdpPort(const QString& svport)
 {
     bool ok = false;
     const int port = svport.trimmed().toInt(&ok, 10);
     return ok ? port : kDefaultRDPPort;
 }
 
-RdpCommand MakeRDPArguments(const catalog::SessionRecord& record, QSize desktop, quint64 parentWindow, const QString& fingerprint)
+RdpCommand makeRdpArguments(const catalog::SessionRecord& record, QSize desktop, quint64 parentWindow, const QString& fingerprint)
 {
     RdpCommand launch;
     const QString& svip = record.address;
     const QString& userid = record.user;
     const QString& password = record.secret;
-    launch.port = RDPPort(record.port);
+    launch.port = rdpPort(record.port);
     launch.host = serverText(svip);
 
     if (svip.isEmpty()) {
@@ -87,7 +87,7 @@ RdpCommand MakeRDPArguments(const catalog::SessionRecord& record, QSize desktop,
     return launch;
 }
 
-RdpCertificate ParseCertificate(const QByteArray& output)
+RdpCertificate parseCertificate(const QByteArray& output)
 {
     RdpCertificate certificate;
     const QString text = QString::fromUtf8(output);
@@ -110,7 +110,7 @@ RdpCertificate ParseCertificate(const QByteArray& output)
     return certificate;
 }
 
-QString DescribeExit(int exitCode, bool connected, bool loggingOn)
+QString describeExit(int exitCode, bool connected, bool loggingOn)
 {
     // xfreerdp's exit codes: below 128 the server's reason for ending a
     // session, from 128 on why a connection could not be made.

@@ -26,11 +26,11 @@ struct RdpCommand {
 // desktop: the size of the remote desktop;
 // parentWindow: the native window xfreerdp draws into; fingerprint: a server
 // certificate (SHA-256, "ab:cd:...") the user has accepted, or empty.
-RdpCommand MakeRDPArguments(const catalog::SessionRecord& record, QSize desktop, quint64 parentWindow, const QString& fingerprint);
+RdpCommand makeRdpArguments(const catalog::SessionRecord& record, QSize desktop, quint64 parentWindow, const QString& fingerprint);
 
 // The port of a record: its "svport" when that is a whole number, else 3389.
 // Numbers outside 1..65535 come back as they are; callers refuse them.
-int RDPPort(const QString& svport);
+int rdpPort(const QString& svport);
 
 // A server certificate that xfreerdp could not verify, as it printed it.
 struct RdpCertificate {
@@ -42,11 +42,11 @@ struct RdpCertificate {
 
 // The certificate xfreerdp printed before refusing it; empty fingerprint when
 // the output holds none.
-RdpCertificate ParseCertificate(const QByteArray& output);
+RdpCertificate parseCertificate(const QByteArray& output);
 
 // Why a connection ended, as a short sentence for the user. exitCode is
 // xfreerdp's; connected: its window had appeared; loggingOn: it had got as far
 // as asking for the password, so the server answered and the logon failed.
-QString DescribeExit(int exitCode, bool connected, bool loggingOn);
+QString describeExit(int exitCode, bool connected, bool loggingOn);
 
 } // namespace korvane::rdp

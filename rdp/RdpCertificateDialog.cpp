@@ -21,7 +21,7 @@ QString tr(const char* text)
 
 } // namespace
 
-CertificateAnswer AskCertificate(const CertificateRequest& request)
+CertificateAnswer askCertificate(const CertificateRequest& request)
 {
     if (handler())
         return handler()(request);
@@ -61,7 +61,7 @@ CertificateAnswer AskCertificate(const CertificateRequest& request)
     return CertificateAnswer::caCancel;
 }
 
-void SetCertificateHandler(CertificateHandler handler_)
+void setCertificateHandler(CertificateHandler handler_)
 {
     handler() = std::move(handler_);
 }

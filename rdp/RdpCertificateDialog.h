@@ -25,11 +25,11 @@ struct CertificateRequest {
 };
 
 // A modal box centred on the owner's window.
-CertificateAnswer AskCertificate(const CertificateRequest& request);
+CertificateAnswer askCertificate(const CertificateRequest& request);
 
 // Tests: every question goes to the handler instead of the screen. An empty
 // handler restores the real box.
 using CertificateHandler = std::function<CertificateAnswer(const CertificateRequest&)>;
-void SetCertificateHandler(CertificateHandler handler);
+void setCertificateHandler(CertificateHandler handler);
 
 } // namespace korvane::rdp

@@ -30,7 +30,7 @@ const QString kCertificateSection = QStringLiteral("RDPCertificates");
 
 QString xfreerdpProgram()
 {
-    return ssh::FindProgram(QStringLiteral("freerdp"), QStringLiteral("xfreerdp"));
+    return sessions::findProgram(QStringLiteral("freerdp"), QStringLiteral("xfreerdp"));
 }
 
 } // namespace
@@ -123,16 +123,16 @@ void RdpSessionWindow::openSession()
     endConnection();
     m_output.clear();
 
-    const rdp::RdpCommand target = rdp::MakeRDPArguments(record(), {}, 0, {});
+    const rdp::RdpCommand target = rdp::makeRdpArguments(record(), {}, 0, {});
     m_server = target.host + QLatin1Char(':') + QString::number(target.port);
     const QString fingerprint =
         m_acceptedFingerprint.isEmpty() ? host().GetConfig(kCertificateSection, certificateKey()) : m_acceptedFingerprint;
-    const rdp::RdpCommand launch = rdp::MakeRDPArguments(record(), desktopSize(), m_desktopArea->winId(), fingerprint);
+    const rdp::RdpCommand launch = rdp::makeRdpArguments(record(), desktopSize(), m_desktopArea->winId(), fingerprint);
     if (!launch.error.isEmpty()) {
         showMessage(launch.error);
         return;
     }
-    ssh::ProgramStart start;
+    sessions::ProgramStart start;
     start.program = xfreerdpProgram();
     start.arguments = launch.arguments;
     start.standardInput = launch.standardInput;
@@ -141,7 +141,7 @@ void RdpSessionWindow::openSession()
         return;
     }
     QString error;
-    m_process = ssh::StartAttachedProgram(start, this, &error);
+    m_process = sessions::startAttachedProgram(start, this, &error);
     if (!m_process) {
         showMessage(tr("Cannot start \"%1\": %2").arg(start.program, error));
         return;
@@ -179,7 +179,7 @@ void RdpSessionWindow::processFinished(int exitCode, QProcess::ExitStatus status
     }
     // A certificate it cannot verify makes xfreerdp refuse the connection; the
     // user decides, and an accepted certificate is named in a new connection.
-    if (exitCode == 143 && !connected && !rdp::ParseCertificate(m_output).fingerprint.isEmpty()) {
+    if (exitCode == 143 && !connected && !rdp::parseCertificate(m_output).fingerprint.isEmpty()) {
         showMessage(tr("The server's certificate cannot be verified."));
         QTimer::singleShot(0, this, &RdpSessionWindow::askAboutCertificate);
         return;
@@ -187,14 +187,14 @@ void RdpSessionWindow::processFinished(int exitCode, QProcess::ExitStatus status
     // With the password on its input, xfreerdp asks for it only once the
     // server has answered: a failure after that is the logon's.
     const bool loggingOn = m_output.contains("Password:");
-    showMessage(rdp::DescribeExit(exitCode, connected, loggingOn));
+    showMessage(rdp::describeExit(exitCode, connected, loggingOn));
 }
 
 void RdpSessionWindow::askAboutCertificate()
 {
     if (m_process)
         return; // a new connection was started meanwhile
-    const rdp::RdpCertificate certificate = rdp::ParseCertificate(m_output);
+    const rdp::RdpCertificate certificate = rdp::parseCertificate(m_output);
     rdp::CertificateRequest request;
     request.owner = this;
     request.server = m_server;
@@ -206,12 +206,12 @@ void RdpSessionWindow::askAboutCertificate()
         request.rememberedFingerprint = accepted;
 
     QPointer<RdpSessionWindow> self(this);
-    const rdp::CertificateAnswer answer = rdp::AskCertificate(request);
+    const rdp::CertificateAnswer answer = rdp::askCertificate(request);
     if (!self || m_process)
         return; // closed or reconnected while the question was open
     switch (answer) {
     case rdp::CertificateAnswer::caCancel:
-        showMessage(rdp::DescribeExit(143, false, false));
+        showMessage(rdp::describeExit(143, false, false));
         return;
     case rdp::CertificateAnswer::caAcceptAlways:
         host().PutConfig(kCertificateSection, certificateKey(), certificate.fingerprint);

@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace korvane::ssh {
+namespace korvane::sessions {
 
 namespace {
 
@@ -31,19 +31,19 @@ AttachedProgramStarter& attachedStarter()
 
 } // namespace
 
-void SetProgramStarter(ProgramStarter s)
+void setProgramStarter(ProgramStarter s)
 {
     starter() = std::move(s);
 }
 
-bool StartProgram(const ProgramStart& start, qint64* pid, QString* error)
+bool startProgram(const ProgramStart& start, qint64* pid, QString* error)
 {
     if (starter())
         return starter()(start, pid, error);
-    return StartRealProgram(start, pid, error);
+    return startRealProgram(start, pid, error);
 }
 
-bool StartRealProgram(const ProgramStart& start, qint64* pid, QString* error)
+bool startRealProgram(const ProgramStart& start, qint64* pid, QString* error)
 {
     QProcess process;
     process.setProgram(start.program);
@@ -78,19 +78,19 @@ bool StartRealProgram(const ProgramStart& start, qint64* pid, QString* error)
     return started;
 }
 
-void SetAttachedProgramStarter(AttachedProgramStarter s)
+void setAttachedProgramStarter(AttachedProgramStarter s)
 {
     attachedStarter() = std::move(s);
 }
 
-QProcess* StartAttachedProgram(const ProgramStart& start, QObject* parent, QString* error)
+QProcess* startAttachedProgram(const ProgramStart& start, QObject* parent, QString* error)
 {
     if (attachedStarter())
         return attachedStarter()(start, parent, error);
-    return StartRealAttachedProgram(start, parent, error);
+    return startRealAttachedProgram(start, parent, error);
 }
 
-QProcess* StartRealAttachedProgram(const ProgramStart& start, QObject* parent, QString* error)
+QProcess* startRealAttachedProgram(const ProgramStart& start, QObject* parent, QString* error)
 {
     auto* process = new QProcess(parent);
     process->setProgram(start.program);
@@ -114,17 +114,17 @@ QProcess* StartRealAttachedProgram(const ProgramStart& start, QObject* parent, Q
     return process;
 }
 
-bool LaunchProcess(const ProgramStart& start, QSize parkSize, QString* error, qint64* pid,
+bool launchProcess(const ProgramStart& start, QSize parkSize, QString* error, qint64* pid,
                    platform::WindowHandle* window)
 {
     *window = 0;
-    if (!StartProgram(start, pid, error))
+    if (!startProgram(start, pid, error))
         return false;
     *window = platform::WindowSystem::Instance().WaitForProcessTopWindow(*pid, kWindowSearchMs, parkSize);
     return true;
 }
 
-QString FindProgram(const QString& folder, const QString& name)
+QString findProgram(const QString& folder, const QString& name)
 {
     const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + folder + QLatin1Char('/') + name;
     if (QFileInfo(beside).isExecutable())
@@ -132,4 +132,4 @@ QString FindProgram(const QString& folder, const QString& name)
     return QStandardPaths::findExecutable(name);
 }
 
-} // namespace korvane::ssh
+} // namespace korvane::sessions

@@ -6,7 +6,7 @@
 
 namespace korvane::ssh {
 
-PuttyCommand MakePuttyArguments(const catalog::SessionRecord& record, const QString& dbFile)
+PuttyCommand makePuttyArguments(const catalog::SessionRecord& record, const QString& dbFile)
 {
     const QString& userid = record.user;
     const QString& svip = record.address;

@@ -18,6 +18,6 @@ struct PuttyCommand {
 };
 
 // dbFile: the current session file (the key folder lives beside it).
-PuttyCommand MakePuttyArguments(const catalog::SessionRecord& record, const QString& dbFile);
+PuttyCommand makePuttyArguments(const catalog::SessionRecord& record, const QString& dbFile);
 
 } // namespace korvane::ssh

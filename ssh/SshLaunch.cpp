@@ -18,29 +18,29 @@ QString& programOverride()
 }
 } // namespace
 
-void testing::SetPuttyProgram(const QString& program)
+void testing::setPuttyProgram(const QString& program)
 {
     programOverride() = program;
 }
 
-QString PuttyProgram()
+QString puttyProgram()
 {
     if (!programOverride().isEmpty())
         return programOverride();
-    return FindProgram(QStringLiteral("putty"), QStringLiteral("putty"));
+    return sessions::findProgram(QStringLiteral("putty"), QStringLiteral("putty"));
 }
 
-bool StartPutty(SessionHost& host, const catalog::SessionRecord& record, QSize parkSize, qint64* pid,
+bool startPutty(SessionHost& host, const catalog::SessionRecord& record, QSize parkSize, qint64* pid,
                 platform::WindowHandle* window, QString* error)
 {
     *window = 0;
-    const PuttyCommand launch = MakePuttyArguments(record, host.DBFile());
+    const PuttyCommand launch = makePuttyArguments(record, host.DBFile());
     if (!launch.error.isEmpty()) {
         *error = launch.error;
         return false;
     }
-    ProgramStart start;
-    start.program = PuttyProgram();
+    sessions::ProgramStart start;
+    start.program = puttyProgram();
     start.arguments = launch.arguments;
     start.standardInput = launch.standardInput;
     if (start.program.isEmpty()) {
@@ -48,7 +48,7 @@ bool StartPutty(SessionHost& host, const catalog::SessionRecord& record, QSize p
         return false;
     }
     QString reason;
-    if (!LaunchProcess(start, parkSize, &reason, pid, window)) {
+    if (!sessions::launchProcess(start, parkSize, &reason, pid, window)) {
         *error = QCoreApplication::translate("ssh", "Cannot start \"%1\": %2").arg(start.program, reason);
         return false;
     }
@@ -60,7 +60,7 @@ SshSessionWindow* OpenSSHSession(SessionHost& host, const catalog::SessionRecord
     QString error;
     qint64 pid = 0;
     platform::WindowHandle window = 0;
-    if (!StartPutty(host, record, SshSessionWindow::initialTerminalSize(), &pid, &window, &error)) {
+    if (!startPutty(host, record, SshSessionWindow::initialTerminalSize(), &pid, &window, &error)) {
         host.ReportError(error);
         return nullptr;
     }

@@ -22,17 +22,17 @@ namespace ssh {
 SshSessionWindow* OpenSSHSession(SessionHost& host, const catalog::SessionRecord& record, const QString& folderName);
 
 // The PuTTY program: "putty/putty" beside Korvane, else putty on the search path.
-QString PuttyProgram();
+QString puttyProgram();
 
 // Starts PuTTY for a session record and waits for its main window, parked at
 // parkSize. False, with error saying why, when it cannot be started; window
 // is 0 when PuTTY showed no window in time.
-bool StartPutty(SessionHost& host, const catalog::SessionRecord& record, QSize parkSize, qint64* pid,
+bool startPutty(SessionHost& host, const catalog::SessionRecord& record, QSize parkSize, qint64* pid,
                 platform::WindowHandle* window, QString* error);
 
 namespace testing {
 // Tests: start this program instead of PuTTY (empty: the real one).
-void SetPuttyProgram(const QString& program);
+void setPuttyProgram(const QString& program);
 } // namespace testing
 
 } // namespace ssh

@@ -307,7 +307,7 @@ void SshSessionWindow::reconnect()
     QString error;
     qint64 pid = 0;
     platform::WindowHandle window = 0;
-    if (!ssh::StartPutty(host(), record(), m_puttyArea->size(), &pid, &window, &error)) {
+    if (!ssh::startPutty(host(), record(), m_puttyArea->size(), &pid, &window, &error)) {
         showMessage(error);
         return;
     }

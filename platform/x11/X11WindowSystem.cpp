@@ -313,16 +313,16 @@ WindowHandle X11WindowSystem::FindProcessWindowByClass(qint64 pid, const QString
     return 0;
 }
 
-void X11WindowSystem::Candidate(WindowHandle window)
+void X11WindowSystem::candidate(WindowHandle window)
 {
     const qint64 pid = d->pidOf(static_cast<xcb_window_t>(window));
     if (pid < 0 || !d->waiting.contains(pid) || d->found.contains(pid))
         return;
     if (d->isMainWindow(static_cast<xcb_window_t>(window), pid))
-        Take(window, pid);
+        take(window, pid);
 }
 
-bool X11WindowSystem::Take(WindowHandle handle, qint64 pid)
+bool X11WindowSystem::take(WindowHandle handle, qint64 pid)
 {
     const auto window = static_cast<xcb_window_t>(handle);
     const QSize size = d->waiting.value(pid);
@@ -353,7 +353,7 @@ bool X11WindowSystem::Take(WindowHandle handle, qint64 pid)
     return true;
 }
 
-void X11WindowSystem::WatchRoot()
+void X11WindowSystem::watchRoot()
 {
     if (d->watchingRoot)
         return;
@@ -382,7 +382,7 @@ QList<WindowHandle> X11WindowSystem::ProcessWindows(qint64 pid)
 void X11WindowSystem::WatchProcessWindows(qint64 pid, bool watch)
 {
     if (watch) {
-        WatchRoot();
+        watchRoot();
         ++d->shownWatch[pid];
     } else if (d->shownWatch.contains(pid) && --d->shownWatch[pid] <= 0) {
         d->shownWatch.remove(pid);
@@ -391,13 +391,13 @@ void X11WindowSystem::WatchProcessWindows(qint64 pid, bool watch)
 
 WindowHandle X11WindowSystem::WaitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize)
 {
-    WatchRoot();
+    watchRoot();
     d->waiting.insert(pid, parkSize);
     d->found.remove(pid);
 
     // A window made before we listened is found by looking.
     if (const WindowHandle existing = GetProcessTopWindow(pid))
-        Take(existing, pid);
+        take(existing, pid);
 
     if (!d->found.contains(pid)) {
         QEventLoop loop;
@@ -408,7 +408,7 @@ WindowHandle X11WindowSystem::WaitForProcessTopWindow(qint64 pid, int timeoutMs,
         QTimer look;
         connect(&look, &QTimer::timeout, &loop, [&] {
             if (const WindowHandle late = GetProcessTopWindow(pid))
-                Take(late, pid);
+                take(late, pid);
         });
         d->loops.append(&loop);
         deadline.start(timeoutMs);
@@ -453,7 +453,7 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
         xcb_change_window_attributes(d->c, create->window, XCB_CW_EVENT_MASK, &mask);
         d->watched.insert(create->window);
         d->flush();
-        Candidate(create->window);
+        candidate(create->window);
         return false;
     }
     case XCB_MAP_NOTIFY: {
@@ -491,7 +491,7 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
             return false;
         }
         if (d->watched.contains(property->window) && !d->waiting.isEmpty())
-            Candidate(property->window);
+            candidate(property->window);
         return false;
     }
     case XCB_BUTTON_PRESS: {

@@ -62,9 +62,9 @@ public:
 private:
     struct Private;
     explicit X11WindowSystem(std::unique_ptr<Private> d);
-    void Candidate(WindowHandle window);
-    bool Take(WindowHandle window, qint64 pid);
-    void WatchRoot();
+    void candidate(WindowHandle window);
+    bool take(WindowHandle window, qint64 pid);
+    void watchRoot();
 
     std::unique_ptr<Private> d;
 };

@@ -172,7 +172,7 @@ private Q_SLOTS:
     {
         m_window.reset();
         QTRY_COMPARE_WITH_TIMEOUT(shells(), 0, 10000); // every PuTTY went with its window
-        ssh::testing::SetPuttyProgram({});
+        ssh::testing::setPuttyProgram({});
     }
 
     void cleanupTestCase() { m_server.stop(); }
@@ -451,12 +451,12 @@ private Q_SLOTS:
     void noWindowNoChild()
     {
         // A program that never shows a window stands in for PuTTY.
-        ssh::testing::SetPuttyProgram(QStringLiteral("/bin/sleep"));
+        ssh::testing::setPuttyProgram(QStringLiteral("/bin/sleep"));
         SessionTreeItem* item = node(QStringLiteral("by-password"));
         m_window->OpenSSHSession(item->Session, QString());
         QCOMPARE(sessions().size(), 0);
         QCOMPARE(m_window->tabStrip()->count(), 0);
-        ssh::testing::SetPuttyProgram({});
+        ssh::testing::setPuttyProgram({});
         QCOMPARE(m_window->MakeSessionTitle(QStringLiteral("x")), QStringLiteral("x [1]")); // no number was used
     }
 };

@@ -82,7 +82,7 @@ private Q_SLOTS:
         const QString host = field == QLatin1String("svip") ? value : QStringLiteral("10.0.0.5");
 
         // PuTTY: options come in pairs (option, value) and the host is last, alone.
-        const ssh::PuttyCommand putty = ssh::MakePuttyArguments(text, QStringLiteral("/home/u/s.dat"));
+        const ssh::PuttyCommand putty = ssh::makePuttyArguments(text, QStringLiteral("/home/u/s.dat"));
         if (putty.error.isEmpty()) {
             const QStringList& args = putty.arguments;
             QCOMPARE(args.first(), QStringLiteral("-ssh"));
@@ -99,7 +99,7 @@ private Q_SLOTS:
         }
 
         // xfreerdp: every argument is one of ours, and exactly one names the server.
-        const rdp::RdpCommand rdp = rdp::MakeRDPArguments(text, QSize(800, 600), 42, QString());
+        const rdp::RdpCommand rdp = rdp::makeRdpArguments(text, QSize(800, 600), 42, QString());
         if (rdp.error.isEmpty()) {
             const QStringList prefixes = {QStringLiteral("/parent-window:"), QStringLiteral("/port:"),
                                           QStringLiteral("/from-stdin"),     QStringLiteral("+drives"),

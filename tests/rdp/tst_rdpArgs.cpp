@@ -126,7 +126,7 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
 
         const rdp::RdpCommand launch =
-            rdp::MakeRDPArguments(record(svip, svport, userid, password), QSize(1016, 690), 4242, fingerprint);
+            rdp::makeRdpArguments(record(svip, svport, userid, password), QSize(1016, 690), 4242, fingerprint);
         QCOMPARE(launch.error, QString());
         QCOMPARE(launch.arguments, arguments);
         // The password goes on the pipe alone, and nowhere else.
@@ -162,7 +162,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, svip);
         QFETCH(QString, svport);
-        const rdp::RdpCommand launch = rdp::MakeRDPArguments(
+        const rdp::RdpCommand launch = rdp::makeRdpArguments(
             record(svip, svport, QStringLiteral("admin"), QStringLiteral("Secret1")), QSize(800, 600), 4242, {});
         QVERIFY(!launch.error.isEmpty());
         QCOMPARE(launch.arguments, QStringList());
@@ -206,7 +206,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, output);
         QFETCH(QString, fingerprint);
         QFETCH(bool, changed);
-        const rdp::RdpCertificate certificate = rdp::ParseCertificate(output);
+        const rdp::RdpCertificate certificate = rdp::parseCertificate(output);
         QCOMPARE(certificate.fingerprint, fingerprint);
         QCOMPARE(certificate.changed, changed);
         if (!fingerprint.isEmpty())

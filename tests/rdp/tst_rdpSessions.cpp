@@ -148,12 +148,12 @@ private Q_SLOTS:
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
         QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display");
-        ssh::SetAttachedProgramStarter([this](const ssh::ProgramStart& start, QObject* parent, QString* error) {
-            QProcess* process = ssh::StartRealAttachedProgram(start, parent, error);
+        sessions::setAttachedProgramStarter([this](const sessions::ProgramStart& start, QObject* parent, QString* error) {
+            QProcess* process = sessions::startRealAttachedProgram(start, parent, error);
             m_started << TStarted{start.arguments, start.standardInput, process ? process->processId() : 0};
             return process;
         });
-        rdp::SetCertificateHandler([this](const rdp::CertificateRequest& request) {
+        rdp::setCertificateHandler([this](const rdp::CertificateRequest& request) {
             m_questions << request;
             return m_answer;
         });
@@ -207,8 +207,8 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        ssh::SetAttachedProgramStarter({});
-        rdp::SetCertificateHandler({});
+        sessions::setAttachedProgramStarter({});
+        rdp::setCertificateHandler({});
         m_server.stop();
     }
 

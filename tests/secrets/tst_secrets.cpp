@@ -119,7 +119,7 @@ private Q_SLOTS:
 
         g_messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collect);
-        rdp::SetCertificateHandler([](const rdp::CertificateRequest&) { return rdp::CertificateAnswer::caAcceptOnce; });
+        rdp::setCertificateHandler([](const rdp::CertificateRequest&) { return rdp::CertificateAnswer::caAcceptOnce; });
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, &TestSecrets::scan);
         watch.start(10);
@@ -142,7 +142,7 @@ private Q_SLOTS:
             SetMessageHandler({});
         }
         watch.stop();
-        rdp::SetCertificateHandler({});
+        rdp::setCertificateHandler({});
         qInstallMessageHandler(previous);
 
         QVERIFY2(m_leaks.isEmpty(), qPrintable(m_leaks.join(QStringLiteral("\n"))));

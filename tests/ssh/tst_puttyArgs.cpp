@@ -73,7 +73,7 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, input);
         const ssh::PuttyCommand launch =
-            ssh::MakePuttyArguments(record(user, host, port, password, keytype), QStringLiteral("/home/u/s.dat"));
+            ssh::makePuttyArguments(record(user, host, port, password, keytype), QStringLiteral("/home/u/s.dat"));
         QCOMPARE(launch.error, QString());
         QCOMPARE(launch.arguments, arguments);
         QCOMPARE(launch.standardInput, input);
@@ -93,7 +93,7 @@ private Q_SLOTS:
     void refusedHosts()
     {
         QFETCH(QString, host);
-        const ssh::PuttyCommand launch = ssh::MakePuttyArguments(record(QStringLiteral("u"), host, QStringLiteral("22"),
+        const ssh::PuttyCommand launch = ssh::makePuttyArguments(record(QStringLiteral("u"), host, QStringLiteral("22"),
                                                                         QStringLiteral("p"), QString()),
                                                                  QStringLiteral("/x/s.dat"));
         QVERIFY(!launch.error.isEmpty());

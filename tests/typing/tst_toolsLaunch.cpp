@@ -124,7 +124,7 @@ private Q_SLOTS:
                   QSettings::IniFormat)
             .setValue(QStringLiteral("db"), m_dbFile);
 
-        ssh::SetProgramStarter([this](const ssh::ProgramStart& start, qint64* pid, QString* error) {
+        sessions::setProgramStarter([this](const sessions::ProgramStart& start, qint64* pid, QString* error) {
             m_started.append({start.program, start.arguments, start.workingDirectory});
             if (!QFileInfo(start.program).isExecutable()) {
                 *error = QStringLiteral("No such file or directory");
@@ -156,7 +156,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        ssh::SetProgramStarter({});
+        sessions::setProgramStarter({});
         SetMessageHandler({});
     }
 
