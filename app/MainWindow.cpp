@@ -275,7 +275,7 @@ void MainWindow::PrefetchSessionKey(const QString& configName)
     const Config config(configName);
     const QString lastFile = config.GetConfig(QString(), QStringLiteral("db"));
     if (!lastFile.isEmpty())
-        catalog::PrefetchSessionList(lastFile, config.CipherSetting());
+        catalog::prefetchSessionList(lastFile, config.CipherSetting());
 }
 
 void MainWindow::PrepareStart(const QString& configName)
@@ -820,7 +820,7 @@ void MainWindow::Destroying()
     AttachTabActivation(false);
     SavePlacement();
     TimerPing->stop();
-    m_catalog->store().Close();
+    m_catalog->store().close();
 }
 
 // ---- session file commands ----

@@ -69,7 +69,7 @@ public:
 
     // DialogHost
     catalog::Catalog& sessionCatalog() override { return *m_catalog; }
-    QString DBFile() const override { return FDBFile; }
+    QString sessionFile() const override { return FDBFile; }
     // The store of the open file, for tests that change the file behind the catalogue.
     catalog::SessionStore& SessionDB();
     // Reads the session file again and rebuilds the tree from it.

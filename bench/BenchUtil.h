@@ -50,8 +50,8 @@ inline void fillFile(const QString& file, int folders, int sessions)
 {
     {
         SessionStore db(kCipher);
-        db.SetDBFile(file);
-        db.InitDB();
+        db.setSessionFile(file);
+        db.initialize();
     }
     SqlConnection connection;
     connection.open(file, SqlConnection::Mode::ReadWrite);

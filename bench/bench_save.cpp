@@ -53,15 +53,15 @@ QDialog* openSessionDialog(QWidget* window)
 QString folderKey(const QString& file, const QString& name)
 {
     catalog::SessionStore store(kCipher);
-    store.SetDBFile(file);
-    store.SelectCategory();
+    store.setSessionFile(file);
+    store.selectFolders();
     QString key;
-    while (!store.Eof()) {
-        if (catalog::FolderRecord::fromJson(store.GetDBValue(QStringLiteral("DATA"))).name == name)
-            key = store.GetDBValue(QStringLiteral("CID"));
-        store.Next();
+    while (!store.atEnd()) {
+        if (catalog::FolderRecord::fromJson(store.value(QStringLiteral("DATA"))).name == name)
+            key = store.value(QStringLiteral("CID"));
+        store.next();
     }
-    store.Close();
+    store.close();
     return key;
 }
 
@@ -88,7 +88,7 @@ int main(int argc, char* argv[])
     if (cid.isEmpty())
         return failed("no folder to save into");
     catalog::SessionStore store(kCipher);
-    store.SetDBFile(file);
+    store.setSessionFile(file);
 
     MainWindow window(config);
     window.show();
@@ -104,7 +104,7 @@ int main(int argc, char* argv[])
         // The floor: one row written by the store.
         QElapsedTimer timer;
         timer.start();
-        store.AddSession(cid, catalog::CreateKey(), sessionRecord(20000 + i, cid));
+        store.saveSession(cid, catalog::CreateKey(), sessionRecord(20000 + i, cid));
         const double floorMs = elapsedMs(timer);
 
         // Select the folder, Add Session.

@@ -144,26 +144,26 @@ double rawWalkMs(const QString& file)
     QElapsedTimer timer;
     timer.start();
     catalog::SessionStore store(kCipher);
-    store.SetDBFile(file);
+    store.setSessionFile(file);
     QList<catalog::FolderRecord> folders;
     QList<catalog::SessionRecord> records;
-    store.SelectCategory();
-    while (!store.Eof()) {
-        catalog::FolderRecord folder = catalog::FolderRecord::fromJson(store.GetDBValue(QStringLiteral("DATA")));
-        folder.key = store.GetDBValue(QStringLiteral("CID"));
+    store.selectFolders();
+    while (!store.atEnd()) {
+        catalog::FolderRecord folder = catalog::FolderRecord::fromJson(store.value(QStringLiteral("DATA")));
+        folder.key = store.value(QStringLiteral("CID"));
         folders.append(folder);
-        store.Next();
+        store.next();
     }
-    store.SelectSession();
+    store.selectSessions();
     QStringList cids;
-    while (!store.Eof()) {
-        catalog::SessionRecord record = catalog::SessionRecord::fromJson(store.GetDBValue(QStringLiteral("DATA")));
-        cids.append(store.GetDBValue(QStringLiteral("CID")));
-        record.key = store.GetDBValue(QStringLiteral("SID"));
+    while (!store.atEnd()) {
+        catalog::SessionRecord record = catalog::SessionRecord::fromJson(store.value(QStringLiteral("DATA")));
+        cids.append(store.value(QStringLiteral("CID")));
+        record.key = store.value(QStringLiteral("SID"));
         records.append(record);
-        store.Next();
+        store.next();
     }
-    store.Close();
+    store.close();
     const double ms = elapsedMs(timer);
     if (folders.size() + records.size() != 10100) {
         std::fprintf(stderr, "the raw walk read %lld rows\n", static_cast<long long>(folders.size() + records.size()));

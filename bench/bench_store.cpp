@@ -87,23 +87,23 @@ long long rawReadAll(const QString& file, const QByteArray& rawKey)
 long long tdbReadAll(SessionStore& db)
 {
     long long members = 0;
-    db.SelectCategory();
-    while (!db.Eof()) {
-        FolderRecord folder = FolderRecord::fromJson(db.GetDBValue(QStringLiteral("DATA")));
-        folder.key = db.GetDBValue(QStringLiteral("CID"));
+    db.selectFolders();
+    while (!db.atEnd()) {
+        FolderRecord folder = FolderRecord::fromJson(db.value(QStringLiteral("DATA")));
+        folder.key = db.value(QStringLiteral("CID"));
         members += folder.name.size();
-        db.Next();
+        db.next();
     }
-    db.Close();
-    db.SelectSession();
-    while (!db.Eof()) {
-        SessionRecord record = SessionRecord::fromJson(db.GetDBValue(QStringLiteral("DATA")));
-        record.key = db.GetDBValue(QStringLiteral("SID"));
-        const QString cid = db.GetDBValue(QStringLiteral("CID"));
+    db.close();
+    db.selectSessions();
+    while (!db.atEnd()) {
+        SessionRecord record = SessionRecord::fromJson(db.value(QStringLiteral("DATA")));
+        record.key = db.value(QStringLiteral("SID"));
+        const QString cid = db.value(QStringLiteral("CID"));
         members += record.name.size() + cid.size();
-        db.Next();
+        db.next();
     }
-    db.Close();
+    db.close();
     return members;
 }
 
@@ -121,7 +121,7 @@ int main(int argc, char* argv[])
     fillFile(big, 100, 10000);
     const QByteArray rawKey = rawKeyOf(big);
     SessionStore db(kCipher);
-    db.SetDBFile(big);
+    db.setSessionFile(big);
     tdbReadAll(db); // warm: key derivation and page cache
     rawReadAll(big, rawKey);
     const double floorRead = medianMs(15, [&] { rawReadAll(big, rawKey); });
@@ -137,11 +137,11 @@ int main(int argc, char* argv[])
     QFile::remove(small);
     fillFile(small, 10, 1000);
     SessionStore writer(kCipher);
-    writer.SetDBFile(small);
-    writer.InitDB();
+    writer.setSessionFile(small);
+    writer.initialize();
     const QString cid = CreateKey();
     const int adds = 50;
-    const double addMs = medianMs(adds, [&] { writer.AddSession(cid, CreateKey(), sessionRecord(7, cid)); });
+    const double addMs = medianMs(adds, [&] { writer.saveSession(cid, CreateKey(), sessionRecord(7, cid)); });
 
     const QByteArray smallKey = rawKeyOf(small);
     sqlite3* raw = nullptr;

@@ -198,11 +198,11 @@ int main(int argc, char** argv)
     const QString dbFile = dir.filePath(QStringLiteral("bench.dat"));
     {
         catalog::SessionStore db(kCipher);
-        db.SetDBFile(dbFile);
-        db.AddGroup(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+        db.setSessionFile(dbFile);
+        db.saveFolder(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                                                    {QStringLiteral("cname"), QStringLiteral("Lab")},
                                                                    {QStringLiteral("expand"), QStringLiteral("1")}}));
-        db.AddSession(QStringLiteral("lab"), QStringLiteral("s1"),
+        db.saveSession(QStringLiteral("lab"), QStringLiteral("s1"),
                       catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                               {QStringLiteral("sid"), QStringLiteral("s1")},
                                               {QStringLiteral("svnm"), QStringLiteral("bench-host")},

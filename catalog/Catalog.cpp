@@ -34,14 +34,14 @@ Catalog::~Catalog() = default;
 
 QString Catalog::fileName() const
 {
-    return m_store->DBFile();
+    return m_store->sessionFile();
 }
 
 bool Catalog::open(const QString& file, QString* error)
 {
-    if (!attempt(error, [&] { m_store->InitOtherDB(file); }))
+    if (!attempt(error, [&] { m_store->initializeOther(file); }))
         return false;
-    m_store->SetDBFile(file);
+    m_store->setSessionFile(file);
     clear();
     QString readError;
     const bool done = read(&readError);
@@ -62,7 +62,7 @@ bool Catalog::create(const QString& file, QString* error)
 
 bool Catalog::load(const QString& file, QString* error)
 {
-    m_store->SetDBFile(file);
+    m_store->setSessionFile(file);
     clear();
     const bool done = read(error);
     Q_EMIT reset();
@@ -73,37 +73,37 @@ bool Catalog::read(QString* error)
 {
     return attempt(error, [&] {
         // At start-up the rows were read ahead while the window was being built.
-        if (std::optional<SessionList> ahead = m_store->TakeReadAhead()) {
+        if (std::optional<SessionList> ahead = m_store->takeReadAhead()) {
             m_folders = std::move(ahead->folderRecords);
             for (SessionRecord& record : ahead->sessionRecords) {
                 m_sessionKeys[record.folderKey].append(record.key);
                 const QString key = record.key;
                 m_sessions.insert(key, std::move(record));
             }
-            m_store->Close();
+            m_store->close();
             index();
             return;
         }
         QList<FolderRecord> folders;
-        m_store->SelectCategory();
-        while (!m_store->Eof()) {
-            FolderRecord record = FolderRecord::fromJson(m_store->GetDBValue(QStringLiteral("DATA")));
-            record.key = m_store->GetDBValue(QStringLiteral("CID"));
+        m_store->selectFolders();
+        while (!m_store->atEnd()) {
+            FolderRecord record = FolderRecord::fromJson(m_store->value(QStringLiteral("DATA")));
+            record.key = m_store->value(QStringLiteral("CID"));
             folders.append(std::move(record));
-            m_store->Next();
+            m_store->next();
         }
         QHash<QString, SessionRecord> sessions;
         QHash<QString, QStringList> keys;
-        m_store->SelectSession();
-        while (!m_store->Eof()) {
-            SessionRecord record = SessionRecord::fromJson(m_store->GetDBValue(QStringLiteral("DATA")));
-            record.key = m_store->GetDBValue(QStringLiteral("SID"));
-            record.folderKey = m_store->GetDBValue(QStringLiteral("CID"));
+        m_store->selectSessions();
+        while (!m_store->atEnd()) {
+            SessionRecord record = SessionRecord::fromJson(m_store->value(QStringLiteral("DATA")));
+            record.key = m_store->value(QStringLiteral("SID"));
+            record.folderKey = m_store->value(QStringLiteral("CID"));
             keys[record.folderKey].append(record.key);
             sessions.insert(record.key, std::move(record));
-            m_store->Next();
+            m_store->next();
         }
-        m_store->Close();
+        m_store->close();
         m_folders = std::move(folders);
         m_sessions = std::move(sessions);
         m_sessionKeys = std::move(keys);
@@ -149,7 +149,7 @@ QList<const SessionRecord*> Catalog::sessionsIn(const QString& folderKey) const
 
 bool Catalog::saveFolder(const FolderRecord& folder, QString* error)
 {
-    if (!attempt(error, [&] { m_store->AddGroup(folder.key, folder.toJson()); }))
+    if (!attempt(error, [&] { m_store->saveFolder(folder.key, folder.toJson()); }))
         return false;
     if (const auto it = m_folderIndex.constFind(folder.key); it != m_folderIndex.constEnd()) {
         m_folders[*it] = folder;
@@ -164,7 +164,7 @@ bool Catalog::saveFolder(const FolderRecord& folder, QString* error)
 
 bool Catalog::removeFolder(const QString& key, QString* error)
 {
-    if (!attempt(error, [&] { m_store->DeleteGroup(key); }))
+    if (!attempt(error, [&] { m_store->deleteFolder(key); }))
         return false;
     for (const QString& session : m_sessionKeys.take(key))
         m_sessions.remove(session);
@@ -183,7 +183,7 @@ bool Catalog::saveSession(const SessionRecord& session, QString* error)
     // The row keeps the folder it was filed under; its record says the same.
     if (existing != m_sessions.constEnd())
         stored.folderKey = existing->folderKey;
-    if (!attempt(error, [&] { m_store->AddSession(stored.folderKey, stored.key, stored.toJson()); }))
+    if (!attempt(error, [&] { m_store->saveSession(stored.folderKey, stored.key, stored.toJson()); }))
         return false;
     const bool added = existing == m_sessions.constEnd();
     if (added)
@@ -196,7 +196,7 @@ bool Catalog::saveSession(const SessionRecord& session, QString* error)
 
 bool Catalog::removeSession(const QString& key, QString* error)
 {
-    if (!attempt(error, [&] { m_store->DeleteSession(key); }))
+    if (!attempt(error, [&] { m_store->deleteSession(key); }))
         return false;
     if (const auto it = m_sessions.constFind(key); it != m_sessions.constEnd()) {
         m_sessionKeys[it->folderKey].removeOne(key);
@@ -208,13 +208,13 @@ bool Catalog::removeSession(const QString& key, QString* error)
 
 bool Catalog::note(const QString& sessionKey, QString* text, QString* error)
 {
-    return attempt(error, [&] { *text = m_store->GetNote(sessionKey); });
+    return attempt(error, [&] { *text = m_store->note(sessionKey); });
 }
 
 bool Catalog::saveNote(const QString& sessionKey, const QString& text, QString* error)
 {
     bool stored = false;
-    if (!attempt(error, [&] { stored = m_store->AddNote(sessionKey, text); }))
+    if (!attempt(error, [&] { stored = m_store->saveNote(sessionKey, text); }))
         return false;
     if (!stored && error)
         error->clear();

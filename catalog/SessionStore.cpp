@@ -244,9 +244,9 @@ ReadAheadSlot& readAheadSlot()
 
 } // namespace
 
-void PrefetchSessionList(const QString& path, const QString& cipherSetting)
+void prefetchSessionList(const QString& path, const QString& cipherSetting)
 {
-    PrefetchKey(path, cipherSetting);
+    prefetchKey(path, cipherSetting);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     ReadAheadSlot& slot = readAheadSlot();
     QMutexLocker lock(&slot.lock);
@@ -256,13 +256,13 @@ void PrefetchSessionList(const QString& path, const QString& cipherSetting)
     slot.rows = std::async(std::launch::async, readSessionList, absolute, cipherSetting).share();
 }
 
-std::optional<SessionList> SessionStore::TakeReadAhead()
+std::optional<SessionList> SessionStore::takeReadAhead()
 {
     std::shared_future<std::optional<ReadAhead>> ahead;
     {
         ReadAheadSlot& slot = readAheadSlot();
         QMutexLocker lock(&slot.lock);
-        if (!slot.rows.valid() || slot.path != QFileInfo(FDBFile).absoluteFilePath())
+        if (!slot.rows.valid() || slot.path != QFileInfo(m_file).absoluteFilePath())
             return std::nullopt;
         ahead = slot.rows;
         slot.rows = {};
@@ -271,14 +271,14 @@ std::optional<SessionList> SessionStore::TakeReadAhead()
     // any repair) of a normal open run; a repair changes the file and so
     // makes the rows read ahead stale.
     const std::optional<ReadAhead>& read = ahead.get();
-    OpenConnection();
-    Close();
-    if (!read || fileState(FDBFile) != read->state)
+    openConnection();
+    close();
+    if (!read || fileState(m_file) != read->state)
         return std::nullopt;
     return read->list;
 }
 
-void PrefetchKey(const QString& path, const QString& cipherSetting)
+void prefetchKey(const QString& path, const QString& cipherSetting)
 {
     const QByteArray salt = readSalt(path);
     if (salt.size() == kSaltSize && salt != kPlainHeader)
@@ -286,92 +286,92 @@ void PrefetchKey(const QString& path, const QString& cipherSetting)
 }
 
 namespace testing {
-void SetEncryptStepHook(std::function<void(EncryptStep)> hook)
+void setEncryptStepHook(std::function<void(EncryptStep)> hook)
 {
     encryptStepHook() = std::move(hook);
 }
 } // namespace testing
 
 SessionStore::SessionStore(const QString& cipherSetting)
-    : FCipher(cipherSetting), FDConn(std::make_unique<SqlConnection>()), FDQuery(std::make_unique<SqlQuery>(*FDConn))
+    : m_cipher(cipherSetting), m_connection(std::make_unique<SqlConnection>()), m_query(std::make_unique<SqlQuery>(*m_connection))
 {
 }
 
 SessionStore::~SessionStore()
 {
-    Close();
+    close();
 }
 
-void SessionStore::SetDBFile(const QString& file)
+void SessionStore::setSessionFile(const QString& file)
 {
-    if (file != FDBFile)
-        Close();
-    FDBFile = file;
+    if (file != m_file)
+        close();
+    m_file = file;
 }
 
-bool SessionStore::IsOpen() const
+bool SessionStore::isOpen() const
 {
-    return FDConn->isOpen();
+    return m_connection->isOpen();
 }
 
-void SessionStore::InitDB()
+void SessionStore::initialize()
 {
-    Close();
-    OpenConnection();
-    Close();
+    close();
+    openConnection();
+    close();
 }
 
-void SessionStore::InitOtherDB(const QString& file) const
+void SessionStore::initializeOther(const QString& file) const
 {
-    SessionStore other(FCipher);
-    other.SetDBFile(file);
-    other.InitDB();
+    SessionStore other(m_cipher);
+    other.setSessionFile(file);
+    other.initialize();
 }
 
-void SessionStore::Close()
+void SessionStore::close()
 {
-    FDQuery->close();
-    FDConn->close();
+    m_query->close();
+    m_connection->close();
 }
 
-void SessionStore::OpenConnection()
+void SessionStore::openConnection()
 {
-    if (FDConn->isOpen())
+    if (m_connection->isOpen())
         return;
     EnsureCipherSupport();
-    if (FDBFile.isEmpty())
+    if (m_file.isEmpty())
         throw DbError(tr("No session file has been chosen."));
 
     try {
         QByteArray salt;
-        switch (probeFile(FDBFile, &salt)) {
+        switch (probeFile(m_file, &salt)) {
         case FileKind::Directory:
-            throw DbError(tr("Cannot open the session file \"%1\": it is a folder.").arg(FDBFile));
+            throw DbError(tr("Cannot open the session file \"%1\": it is a folder.").arg(m_file));
         case FileKind::Missing:
-            CreateEncryptedFile();
+            createEncryptedFile();
             break;
         case FileKind::Plain:
-            EncryptInPlace();
-            OpenKeyed(*FDConn, FDBFile, SqlConnection::Mode::ReadWrite);
+            encryptInPlace();
+            openKeyed(*m_connection, m_file, SqlConnection::Mode::ReadWrite);
             break;
         case FileKind::Other:
-            OpenKeyed(*FDConn, FDBFile, SqlConnection::Mode::ReadWrite);
+            openKeyed(*m_connection, m_file, SqlConnection::Mode::ReadWrite);
             break;
         case FileKind::Garbage:
             throw DbError(tr("Cannot open the session file \"%1\": it is not a session file, or it is encrypted "
                              "with another key.")
-                              .arg(FDBFile));
+                              .arg(m_file));
         }
-        CreateTables();
-        SetSynchronous();
+        createTables();
+        setSynchronous();
     } catch (...) {
         // A half-opened connection would let the next operation skip these checks.
-        Close();
+        close();
         throw;
     }
 }
 
-void SessionStore::OpenKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode) const
+void SessionStore::openKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode) const
 {
     const QByteArray salt = readSalt(path);
     // Probing: a failed read of sqlite_master means "wrong key or no database";
@@ -389,12 +389,12 @@ void SessionStore::OpenKeyed(SqlConnection& connection, const QString& path, Sql
 
     int code = SQLITE_NOTADB;
     if (salt.size() == kSaltSize) {
-        const QByteArray raw = rawKeyFor(FCipher, salt);
+        const QByteArray raw = rawKeyFor(m_cipher, salt);
         if (!raw.isEmpty())
             code = tryKey(raw);
     }
     if (code == SQLITE_NOTADB)
-        code = tryKey(FCipher.toUtf8()); // the library's own derivation settles any doubt
+        code = tryKey(m_cipher.toUtf8()); // the library's own derivation settles any doubt
     if (code == SQLITE_NOTADB) {
         throw DbError(tr("Cannot open the session file \"%1\": it is not a session file, or it is encrypted "
                          "with another key.")
@@ -404,40 +404,40 @@ void SessionStore::OpenKeyed(SqlConnection& connection, const QString& path, Sql
         connection.fail(tr("read the file"));
 }
 
-void SessionStore::CreateEncryptedFile()
+void SessionStore::createEncryptedFile()
 {
-    const QByteArray name = QFile::encodeName(FDBFile);
+    const QByteArray name = QFile::encodeName(m_file);
     // Owner-only from the first byte: the file holds passwords.
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         throw DbError(
-            tr("Cannot create the session file \"%1\": %2").arg(FDBFile, QString::fromLocal8Bit(std::strerror(errno))));
+            tr("Cannot create the session file \"%1\": %2").arg(m_file, QString::fromLocal8Bit(std::strerror(errno))));
     }
     ::close(fd);
     try {
-        FDConn->open(FDBFile, SqlConnection::Mode::ReadWrite);
-        FDConn->setKey(FCipher.toUtf8());
+        m_connection->open(m_file, SqlConnection::Mode::ReadWrite);
+        m_connection->setKey(m_cipher.toUtf8());
         // Writing the version makes the codec write its salt and first page now.
-        FDConn->exec(QStringLiteral("PRAGMA user_version = 0"));
+        m_connection->exec(QStringLiteral("PRAGMA user_version = 0"));
     } catch (...) {
-        Close();
-        QFile::remove(FDBFile);
+        close();
+        QFile::remove(m_file);
         throw;
     }
 }
 
-void SessionStore::EncryptInPlace()
+void SessionStore::encryptInPlace()
 {
-    const QFileInfo info(FDBFile);
+    const QFileInfo info(m_file);
     if (!info.isWritable()) {
         throw DbError(tr("Cannot encrypt the session file \"%1\": the file is read-only. It has been left as it is.")
-                          .arg(FDBFile));
+                          .arg(m_file));
     }
 
     QTemporaryFile temp(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
     if (!temp.open()) {
         throw DbError(tr("Cannot encrypt the session file \"%1\": cannot create a temporary file beside it: %2")
-                          .arg(FDBFile, temp.errorString()));
+                          .arg(m_file, temp.errorString()));
     }
     const QString tempPath = temp.fileName();
     temp.close();
@@ -447,7 +447,7 @@ void SessionStore::EncryptInPlace()
         int tables = 0;
         {
             SqlConnection plain;
-            plain.open(FDBFile, SqlConnection::Mode::ReadWrite);
+            plain.open(m_file, SqlConnection::Mode::ReadWrite);
             SqlQuery query(plain);
             tables = countSchemaRows(plain);
             query.setSql(QStringLiteral("PRAGMA user_version"));
@@ -455,7 +455,7 @@ void SessionStore::EncryptInPlace()
             const int userVersion = query.fieldText(0).toInt();
             query.setSql(QStringLiteral("ATTACH DATABASE :FILE AS enc KEY :KEY"));
             query.bind(QStringLiteral(":FILE"), tempPath);
-            query.bind(QStringLiteral(":KEY"), FCipher);
+            query.bind(QStringLiteral(":KEY"), m_cipher);
             query.exec();
             query.setSql(QStringLiteral("SELECT sqlcipher_export('enc')"));
             query.exec();
@@ -468,20 +468,20 @@ void SessionStore::EncryptInPlace()
         reachedStep(testing::EncryptStep::Exported);
 
         if (!syncPath(tempPath, false))
-            throw DbError(tr("Cannot encrypt the session file \"%1\": cannot flush the temporary file.").arg(FDBFile));
+            throw DbError(tr("Cannot encrypt the session file \"%1\": cannot flush the temporary file.").arg(m_file));
         {
             SqlConnection check;
-            OpenKeyed(check, tempPath, SqlConnection::Mode::ReadOnly);
+            openKeyed(check, tempPath, SqlConnection::Mode::ReadOnly);
             if (countSchemaRows(check) != tables)
                 throw DbError(
-                    tr("Cannot encrypt the session file \"%1\": the encrypted copy does not match.").arg(FDBFile));
+                    tr("Cannot encrypt the session file \"%1\": the encrypted copy does not match.").arg(m_file));
         }
         reachedStep(testing::EncryptStep::Verified);
 
-        QFile::setPermissions(tempPath, QFile::permissions(FDBFile));
-        if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(FDBFile).constData()) != 0) {
+        QFile::setPermissions(tempPath, QFile::permissions(m_file));
+        if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(m_file).constData()) != 0) {
             throw DbError(tr("Cannot encrypt the session file \"%1\": %2")
-                              .arg(FDBFile, QString::fromLocal8Bit(std::strerror(errno))));
+                              .arg(m_file, QString::fromLocal8Bit(std::strerror(errno))));
         }
         temp.setAutoRemove(false);
         syncPath(info.absolutePath(), true);
@@ -490,163 +490,163 @@ void SessionStore::EncryptInPlace()
     }
 }
 
-void SessionStore::CreateTables()
+void SessionStore::createTables()
 {
-    if (!TableExists(*FDQuery, QStringLiteral("CATEGORY")))
-        FDConn->exec(QString::fromLatin1(kCreateCategorySql));
-    if (!TableExists(*FDQuery, QStringLiteral("SESSION"))) {
-        FDConn->exec(QString::fromLatin1(kCreateSessionSql));
-        CreateIndex(*FDQuery, QStringLiteral("SESSION"), QStringLiteral("IX_CONFIG_CID"), QStringLiteral("CID"));
+    if (!TableExists(*m_query, QStringLiteral("CATEGORY")))
+        m_connection->exec(QString::fromLatin1(kCreateCategorySql));
+    if (!TableExists(*m_query, QStringLiteral("SESSION"))) {
+        m_connection->exec(QString::fromLatin1(kCreateSessionSql));
+        CreateIndex(*m_query, QStringLiteral("SESSION"), QStringLiteral("IX_CONFIG_CID"), QStringLiteral("CID"));
     }
     QStringList fields;
-    GetFieldNames(*FDQuery, QStringLiteral("SESSION"), fields);
+    GetFieldNames(*m_query, QStringLiteral("SESSION"), fields);
     if (!fields.contains(QStringLiteral("NOTE"), Qt::CaseInsensitive))
-        FDConn->exec(QString::fromLatin1(kAddNoteColumnSql));
+        m_connection->exec(QString::fromLatin1(kAddNoteColumnSql));
 }
 
-void SessionStore::SetSynchronous()
+void SessionStore::setSynchronous()
 {
-    FDQuery->close();
+    m_query->close();
     // FULL: the catalogue must survive a power cut. Failing to set it is not fatal.
-    FDConn->tryExec(QStringLiteral("PRAGMA synchronous=FULL"));
+    m_connection->tryExec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
-void SessionStore::SelectAll(const QString& sql)
+void SessionStore::selectAll(const QString& sql)
 {
-    OpenConnection();
-    FDQuery->close();
-    FDQuery->setSql(sql);
-    FDQuery->open();
+    openConnection();
+    m_query->close();
+    m_query->setSql(sql);
+    m_query->open();
 }
 
-void SessionStore::SelectCategory()
+void SessionStore::selectFolders()
 {
-    SelectAll(QStringLiteral("SELECT * FROM CATEGORY"));
+    selectAll(QStringLiteral("SELECT * FROM CATEGORY"));
 }
 
-void SessionStore::SelectSession()
+void SessionStore::selectSessions()
 {
-    SelectAll(QStringLiteral("SELECT * FROM SESSION"));
+    selectAll(QStringLiteral("SELECT * FROM SESSION"));
 }
 
-bool SessionStore::Eof() const
+bool SessionStore::atEnd() const
 {
-    return FDQuery->eof();
+    return m_query->eof();
 }
 
-bool SessionStore::Next()
+bool SessionStore::next()
 {
-    if (FDQuery->eof())
+    if (m_query->eof())
         return false;
-    FDQuery->next();
+    m_query->next();
     return true;
 }
 
-QString SessionStore::GetDBValue(const QString& FieldName) const
+QString SessionStore::value(const QString& FieldName) const
 {
-    return FDQuery->fieldByName(FieldName);
+    return m_query->fieldByName(FieldName);
 }
 
-void SessionStore::Write(const std::function<void()>& body)
+void SessionStore::write(const std::function<void()>& body)
 {
-    OpenConnection();
+    openConnection();
     try {
         body();
     } catch (...) {
-        Close();
+        close();
         throw;
     }
-    Close();
+    close();
 }
 
-void SessionStore::AddGroup(const QString& CID, const QString& CData)
+void SessionStore::saveFolder(const QString& CID, const QString& CData)
 {
-    Write([&] {
-        FDQuery->setSql(QStringLiteral("SELECT * FROM CATEGORY WHERE CID=:CID"));
-        FDQuery->bind(QStringLiteral(":CID"), CID);
-        FDQuery->open();
-        const bool exists = !FDQuery->eof();
-        FDQuery->setSql(exists ? QStringLiteral("UPDATE CATEGORY SET DATA=:DATA WHERE CID=:CID")
+    write([&] {
+        m_query->setSql(QStringLiteral("SELECT * FROM CATEGORY WHERE CID=:CID"));
+        m_query->bind(QStringLiteral(":CID"), CID);
+        m_query->open();
+        const bool exists = !m_query->eof();
+        m_query->setSql(exists ? QStringLiteral("UPDATE CATEGORY SET DATA=:DATA WHERE CID=:CID")
                                : QStringLiteral("INSERT INTO CATEGORY(CID, DATA) VALUES (:CID, :DATA)"));
-        FDQuery->bind(QStringLiteral(":CID"), CID);
-        FDQuery->bind(QStringLiteral(":DATA"), CData);
-        FDQuery->exec();
+        m_query->bind(QStringLiteral(":CID"), CID);
+        m_query->bind(QStringLiteral(":DATA"), CData);
+        m_query->exec();
     });
 }
 
-void SessionStore::DeleteGroup(const QString& CID)
+void SessionStore::deleteFolder(const QString& CID)
 {
-    Write([&] {
+    write([&] {
         // One transaction: a folder is never deleted without its sessions.
-        FDConn->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
         try {
-            FDQuery->setSql(QStringLiteral("DELETE FROM CATEGORY WHERE CID=:CID"));
-            FDQuery->bind(QStringLiteral(":CID"), CID);
-            FDQuery->exec();
-            FDQuery->setSql(QStringLiteral("DELETE FROM SESSION WHERE CID=:CID"));
-            FDQuery->bind(QStringLiteral(":CID"), CID);
-            FDQuery->exec();
-            FDQuery->close();
-            FDConn->exec(QStringLiteral("COMMIT"));
+            m_query->setSql(QStringLiteral("DELETE FROM CATEGORY WHERE CID=:CID"));
+            m_query->bind(QStringLiteral(":CID"), CID);
+            m_query->exec();
+            m_query->setSql(QStringLiteral("DELETE FROM SESSION WHERE CID=:CID"));
+            m_query->bind(QStringLiteral(":CID"), CID);
+            m_query->exec();
+            m_query->close();
+            m_connection->exec(QStringLiteral("COMMIT"));
         } catch (...) {
-            FDQuery->close();
-            FDConn->tryExec(QStringLiteral("ROLLBACK"));
+            m_query->close();
+            m_connection->tryExec(QStringLiteral("ROLLBACK"));
             throw;
         }
     });
 }
 
-void SessionStore::AddSession(const QString& CID, const QString& SID, const QString& SData)
+void SessionStore::saveSession(const QString& CID, const QString& SID, const QString& SData)
 {
-    Write([&] {
-        FDQuery->setSql(QStringLiteral("SELECT * FROM SESSION WHERE SID=:SID"));
-        FDQuery->bind(QStringLiteral(":SID"), SID);
-        FDQuery->open();
-        const bool exists = !FDQuery->eof();
+    write([&] {
+        m_query->setSql(QStringLiteral("SELECT * FROM SESSION WHERE SID=:SID"));
+        m_query->bind(QStringLiteral(":SID"), SID);
+        m_query->open();
+        const bool exists = !m_query->eof();
         if (exists) {
-            FDQuery->setSql(QStringLiteral("UPDATE SESSION SET DATA=:DATA WHERE SID=:SID"));
+            m_query->setSql(QStringLiteral("UPDATE SESSION SET DATA=:DATA WHERE SID=:SID"));
         } else {
-            FDQuery->setSql(QStringLiteral("INSERT INTO SESSION(CID, SID, DATA) VALUES (:CID, :SID, :DATA)"));
-            FDQuery->bind(QStringLiteral(":CID"), CID);
+            m_query->setSql(QStringLiteral("INSERT INTO SESSION(CID, SID, DATA) VALUES (:CID, :SID, :DATA)"));
+            m_query->bind(QStringLiteral(":CID"), CID);
         }
-        FDQuery->bind(QStringLiteral(":SID"), SID);
-        FDQuery->bind(QStringLiteral(":DATA"), SData);
-        FDQuery->exec();
+        m_query->bind(QStringLiteral(":SID"), SID);
+        m_query->bind(QStringLiteral(":DATA"), SData);
+        m_query->exec();
     });
 }
 
-void SessionStore::DeleteSession(const QString& SID)
+void SessionStore::deleteSession(const QString& SID)
 {
-    Write([&] {
-        FDQuery->setSql(QStringLiteral("DELETE FROM SESSION WHERE SID=:SID"));
-        FDQuery->bind(QStringLiteral(":SID"), SID);
-        FDQuery->exec();
+    write([&] {
+        m_query->setSql(QStringLiteral("DELETE FROM SESSION WHERE SID=:SID"));
+        m_query->bind(QStringLiteral(":SID"), SID);
+        m_query->exec();
     });
 }
 
-QString SessionStore::GetNote(const QString& SID)
+QString SessionStore::note(const QString& SID)
 {
     QString note;
-    Write([&] {
-        FDQuery->setSql(QStringLiteral("SELECT NOTE FROM SESSION WHERE SID=:SID"));
-        FDQuery->bind(QStringLiteral(":SID"), SID);
-        FDQuery->open();
-        if (!FDQuery->eof())
-            note = FDQuery->fieldByName(QStringLiteral("NOTE"));
+    write([&] {
+        m_query->setSql(QStringLiteral("SELECT NOTE FROM SESSION WHERE SID=:SID"));
+        m_query->bind(QStringLiteral(":SID"), SID);
+        m_query->open();
+        if (!m_query->eof())
+            note = m_query->fieldByName(QStringLiteral("NOTE"));
     });
     return note;
 }
 
-bool SessionStore::AddNote(const QString& SID, const QString& NoteData)
+bool SessionStore::saveNote(const QString& SID, const QString& NoteData)
 {
     bool stored = false;
-    Write([&] {
-        FDQuery->setSql(QStringLiteral("UPDATE SESSION SET NOTE=:NOTE WHERE SID=:SID"));
-        FDQuery->bind(QStringLiteral(":SID"), SID);
-        FDQuery->bind(QStringLiteral(":NOTE"), NoteData);
-        FDQuery->exec();
+    write([&] {
+        m_query->setSql(QStringLiteral("UPDATE SESSION SET NOTE=:NOTE WHERE SID=:SID"));
+        m_query->bind(QStringLiteral(":SID"), SID);
+        m_query->bind(QStringLiteral(":NOTE"), NoteData);
+        m_query->exec();
         // SQLite counts every row the UPDATE matched, also when NOTE was already this text.
-        stored = sqlite3_changes(FDConn->handle()) > 0;
+        stored = sqlite3_changes(m_connection->handle()) > 0;
     });
     return stored;
 }

@@ -5,9 +5,9 @@
 //
 // The file is opened for each operation and closed after it; every open checks
 // the encryption and the schema again, so a file replaced by another program
-// between two operations is handled on the next one. SelectCategory and
-// SelectSession leave their result open for the caller to walk with Eof,
-// GetDBValue and Next, ending with Close.
+// between two operations is handled on the next one. selectFolders and
+// selectSessions leave their result open for the caller to walk with atEnd,
+// value and next, ending with close.
 //
 // Errors are raised as DbError with a text that names the file.
 
@@ -53,68 +53,68 @@ public:
     SessionStore(const SessionStore&) = delete;
     SessionStore& operator=(const SessionStore&) = delete;
 
-    QString DBFile() const { return FDBFile; }
-    void SetDBFile(const QString& file);
+    QString sessionFile() const { return m_file; }
+    void setSessionFile(const QString& file);
 
     // Creates the file (encrypted) or encrypts and upgrades an existing one.
-    void InitDB();
-    // InitDB for another file, leaving this object's file as it is: the way to
+    void initialize();
+    // initialize for another file, leaving this object's file as it is: the way to
     // check a file before switching to it.
-    void InitOtherDB(const QString& file) const;
-    void Close();
+    void initializeOther(const QString& file) const;
+    void close();
 
-    void SelectCategory();
-    void SelectSession();
-    bool Eof() const;
-    bool Next();
-    QString GetDBValue(const QString& FieldName) const;
+    void selectFolders();
+    void selectSessions();
+    bool atEnd() const;
+    bool next();
+    QString value(const QString& FieldName) const;
 
-    void AddGroup(const QString& CID, const QString& CData);
-    void DeleteGroup(const QString& CID);
-    void AddSession(const QString& CID, const QString& SID, const QString& SData);
-    void DeleteSession(const QString& SID);
-    QString GetNote(const QString& SID);
+    void saveFolder(const QString& CID, const QString& CData);
+    void deleteFolder(const QString& CID);
+    void saveSession(const QString& CID, const QString& SID, const QString& SData);
+    void deleteSession(const QString& SID);
+    QString note(const QString& SID);
     // False when no session row has that SID: nothing was written.
-    bool AddNote(const QString& SID, const QString& NoteData);
+    bool saveNote(const QString& SID, const QString& NoteData);
 
-    bool IsOpen() const;
+    bool isOpen() const;
 
-    // The rows read ahead for this file (PrefetchSessionList), once, provided
+    // The rows read ahead for this file (prefetchSessionList), once, provided
     // the file opens with every check of a normal open (errors are thrown as
-    // by SelectCategory) and has not changed since it was read. Empty when
+    // by selectFolders) and has not changed since it was read. Empty when
     // nothing was read ahead: the caller reads the tables itself.
-    std::optional<SessionList> TakeReadAhead();
+    std::optional<SessionList> takeReadAhead();
 
 private:
-    void OpenConnection();
-    void CreateTables();
-    void SetSynchronous();
-    void CreateEncryptedFile();
-    void EncryptInPlace();
-    void OpenKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode) const;
-    void SelectAll(const QString& sql);
-    // Runs a write operation between OpenConnection and Close; Close also on failure.
-    void Write(const std::function<void()>& body);
+    void openConnection();
+    void createTables();
+    void setSynchronous();
+    void createEncryptedFile();
+    void encryptInPlace();
+    void openKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode) const;
+    void selectAll(const QString& sql);
+    // Runs a write operation between openConnection and close; close also on failure.
+    void write(const std::function<void()>& body);
 
-    QString FDBFile;
-    QString FCipher;
-    std::unique_ptr<SqlConnection> FDConn;
-    std::unique_ptr<SqlQuery> FDQuery;
+    QString m_file;
+    QString m_cipher;
+    std::unique_ptr<SqlConnection> m_connection;
+    std::unique_ptr<SqlQuery> m_query;
 };
 
 // Starts deriving the key of an existing session file on a thread of its own,
 // so that the first open of the file does not wait for all of it.
-void PrefetchKey(const QString& path, const QString& cipherSetting);
+void prefetchKey(const QString& path, const QString& cipherSetting);
 // Reads the folders and sessions of an encrypted session file on a thread of
-// its own once its key is known, for SessionStore::TakeReadAhead. It never writes: a
+// its own once its key is known, for SessionStore::takeReadAhead. It never writes: a
 // file that is plain, has a journal or cannot be read is left to the normal open.
-void PrefetchSessionList(const QString& path, const QString& cipherSetting);
+void prefetchSessionList(const QString& path, const QString& cipherSetting);
 
 namespace testing {
 // Steps of the in-place encryption of a plain file, for tests that interrupt it.
 enum class EncryptStep { TempCreated, Exported, Verified };
 // A hook called at each step; a throwing hook stands for a crash or a full disk.
-void SetEncryptStepHook(std::function<void(EncryptStep)> hook);
+void setEncryptStepHook(std::function<void(EncryptStep)> hook);
 } // namespace testing
 
 } // namespace korvane::catalog

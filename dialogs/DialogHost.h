@@ -20,7 +20,7 @@ public:
     // The application's one catalogue: the folders and sessions of the open file.
     virtual catalog::Catalog& sessionCatalog() = 0;
     // Path of the current session file (the key folder lives beside it).
-    virtual QString DBFile() const = 0;
+    virtual QString sessionFile() const = 0;
     // Selects the node of a folder or session key in the tree (the one a
     // dialog has just saved), so that the keyboard goes on from there.
     virtual void SelectTreeNode(const QString& key) = 0;

@@ -300,7 +300,7 @@ void SessionDialog::ShowCredential(bool keyFile)
 
 void SessionDialog::btnPPKClick()
 {
-    const QString keyFolder = catalog::KeyFolder(m_host.DBFile());
+    const QString keyFolder = catalog::KeyFolder(m_host.sessionFile());
     QFileDialog OpenDialogPPK(this, QStringLiteral("Select Private Key File"), keyFolder);
     OpenDialogPPK.setObjectName(QStringLiteral("OpenDialogPPK"));
     OpenDialogPPK.setAcceptMode(QFileDialog::AcceptOpen);

@@ -34,7 +34,7 @@ bool startPutty(SessionHost& host, const catalog::SessionRecord& record, QSize p
                 platform::WindowHandle* window, QString* error)
 {
     *window = 0;
-    const PuttyCommand launch = makePuttyArguments(record, host.DBFile());
+    const PuttyCommand launch = makePuttyArguments(record, host.sessionFile());
     if (!launch.error.isEmpty()) {
         *error = launch.error;
         return false;

@@ -45,7 +45,7 @@ int main(int argc, char* argv[])
 
     MainWindow window(QStringLiteral("Screenshots"));
     const QString file = home.filePath(QStringLiteral("kvn_20261212.dat"));
-    window.SessionDB().SetDBFile(file);
+    window.SessionDB().setSessionFile(file);
     const QList<QPair<QString, QList<QStringList>>> catalogue = {
         {QStringLiteral("Production"),
          {{QStringLiteral("web-01"), QStringLiteral("10.0.0.11"), QStringLiteral("ssh")},
@@ -60,14 +60,14 @@ int main(int argc, char* argv[])
     QString editRecord;
     for (const auto& [folder, sessions] : catalogue) {
         const QString cid = CreateKey();
-        window.SessionDB().AddGroup(cid, WriteJSONRecord({{QStringLiteral("cid"), cid},
+        window.SessionDB().saveFolder(cid, WriteJSONRecord({{QStringLiteral("cid"), cid},
                                                           {QStringLiteral("cname"), folder},
                                                           {QStringLiteral("expand"), QString()}}));
         for (const QStringList& s : sessions) {
             const QString record = session(cid, s[0], s[1], s[2]);
             if (editRecord.isEmpty())
                 editRecord = record;
-            window.SessionDB().AddSession(cid, GetJSONValue(record, QStringLiteral("sid")), record);
+            window.SessionDB().saveSession(cid, GetJSONValue(record, QStringLiteral("sid")), record);
         }
     }
     window.PutConfig(QString(), QStringLiteral("db"), file);

@@ -146,14 +146,14 @@ private:
     {
         const QString file = m_dir->filePath(QStringLiteral("catalogue.dat"));
         catalog::SessionStore db(kCipher);
-        db.SetDBFile(file);
-        db.AddGroup(QStringLiteral("f-b"), folderRecord(QStringLiteral("f-b"), QStringLiteral("b servers")));
-        db.AddGroup(QStringLiteral("f-a"), folderRecord(QStringLiteral("f-a"), QStringLiteral("a servers")));
-        db.AddSession(QStringLiteral("f-a"), QStringLiteral("s1"), sessionRecord(QStringLiteral("f-a"), QStringLiteral("s1"), QStringLiteral("web2"), QStringLiteral("ssh")));
-        db.AddSession(QStringLiteral("f-a"), QStringLiteral("s2"), sessionRecord(QStringLiteral("f-a"), QStringLiteral("s2"), QStringLiteral("dc"), QStringLiteral("rdp")));
-        db.AddSession(QStringLiteral("f-a"), QStringLiteral("s3"), sessionRecord(QStringLiteral("f-a"), QStringLiteral("s3"), QStringLiteral("web1"), QStringLiteral("ssh")));
-        db.AddSession(QStringLiteral("gone"), QStringLiteral("s4"), sessionRecord(QStringLiteral("gone"), QStringLiteral("s4"), QStringLiteral("orphan"), QStringLiteral("ssh")));
-        db.AddNote(QStringLiteral("s1"), QStringLiteral("[{\"name\":\"n\",\"text\":\"t\"}]"));
+        db.setSessionFile(file);
+        db.saveFolder(QStringLiteral("f-b"), folderRecord(QStringLiteral("f-b"), QStringLiteral("b servers")));
+        db.saveFolder(QStringLiteral("f-a"), folderRecord(QStringLiteral("f-a"), QStringLiteral("a servers")));
+        db.saveSession(QStringLiteral("f-a"), QStringLiteral("s1"), sessionRecord(QStringLiteral("f-a"), QStringLiteral("s1"), QStringLiteral("web2"), QStringLiteral("ssh")));
+        db.saveSession(QStringLiteral("f-a"), QStringLiteral("s2"), sessionRecord(QStringLiteral("f-a"), QStringLiteral("s2"), QStringLiteral("dc"), QStringLiteral("rdp")));
+        db.saveSession(QStringLiteral("f-a"), QStringLiteral("s3"), sessionRecord(QStringLiteral("f-a"), QStringLiteral("s3"), QStringLiteral("web1"), QStringLiteral("ssh")));
+        db.saveSession(QStringLiteral("gone"), QStringLiteral("s4"), sessionRecord(QStringLiteral("gone"), QStringLiteral("s4"), QStringLiteral("orphan"), QStringLiteral("ssh")));
+        db.saveNote(QStringLiteral("s1"), QStringLiteral("[{\"name\":\"n\",\"text\":\"t\"}]"));
         putSetting(QStringLiteral("db"), file);
         return file;
     }
@@ -459,7 +459,7 @@ private Q_SLOTS:
         node(window->SessionTree(), QStringLiteral("web1"))->SetImageIndex(imgSSHAnswered);
         node(window->SessionTree(), QStringLiteral("dc"))->SetImageIndex(imgRDPAnswered);
         // web1 becomes a Remote Desktop session while its host answered.
-        window->SessionDB().AddSession(QStringLiteral("f-a"), QStringLiteral("s3"),
+        window->SessionDB().saveSession(QStringLiteral("f-a"), QStringLiteral("s3"),
                                        sessionRecord(QStringLiteral("f-a"), QStringLiteral("s3"), QStringLiteral("web1"), QStringLiteral("rdp")));
         window->LoadSessionList();
         QCOMPARE(node(window->SessionTree(), QStringLiteral("web1"))->ImageIndex(), int(imgRDPAnswered));
@@ -595,16 +595,16 @@ private Q_SLOTS:
 
         // In the file: the folder, its sessions and their notes are gone; the orphan stays.
         catalog::SessionStore db(kCipher);
-        db.SetDBFile(file);
-        db.SelectSession();
+        db.setSessionFile(file);
+        db.selectSessions();
         QStringList left;
-        while (!db.Eof()) {
-            left << db.GetDBValue(QStringLiteral("SID"));
-            db.Next();
+        while (!db.atEnd()) {
+            left << db.value(QStringLiteral("SID"));
+            db.next();
         }
-        db.Close();
+        db.close();
         QCOMPARE(left, QStringList{QStringLiteral("s4")});
-        QCOMPARE(db.GetNote(QStringLiteral("s1")), QString());
+        QCOMPARE(db.note(QStringLiteral("s1")), QString());
     }
 
     void newAndOpenSessionFile()
@@ -638,14 +638,14 @@ private Q_SLOTS:
         QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
         window->LoadSessionList();
         QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
-        QCOMPARE(window->DBFile(), existing);
+        QCOMPARE(window->sessionFile(), existing);
 
         // A file encrypted with another key: reported, caption and setting stay.
         const QString foreign = m_dir->filePath(QStringLiteral("foreign.dat"));
         {
             catalog::SessionStore other(QStringLiteral("another key"));
-            other.SetDBFile(foreign);
-            other.InitDB();
+            other.setSessionFile(foreign);
+            other.initialize();
         }
         m_chosenFile = foreign;
         m_messages.clear();
@@ -677,8 +677,8 @@ private Q_SLOTS:
         const QString bad = m_dir->filePath(QStringLiteral("bad.dat"));
         if (kind == QLatin1String("foreign")) {
             catalog::SessionStore other(QStringLiteral("another key"));
-            other.SetDBFile(bad);
-            other.InitDB();
+            other.setSessionFile(bad);
+            other.initialize();
         } else if (kind == QLatin1String("text")) {
             QFile text(bad);
             QVERIFY(text.open(QIODevice::WriteOnly));
@@ -692,8 +692,8 @@ private Q_SLOTS:
         QVERIFY2(m_messages.first().contains(bad), qPrintable(m_messages.first()));
 
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
-        QCOMPARE(window->DBFile(), current);
-        QCOMPARE(window->SessionDB().DBFile(), current);
+        QCOMPARE(window->sessionFile(), current);
+        QCOMPARE(window->SessionDB().sessionFile(), current);
         QCOMPARE(setting(QStringLiteral("db")), current);
         QCOMPARE(treeText(window->SessionTree()), treeBefore);
 
@@ -708,14 +708,14 @@ private Q_SLOTS:
         QCOMPARE(m_messages, QStringList());
         QVERIFY(node(window->SessionTree(), QStringLiteral("c servers")));
         catalog::SessionStore db(kCipher);
-        db.SetDBFile(current);
-        db.SelectCategory();
+        db.setSessionFile(current);
+        db.selectFolders();
         int folders = 0;
-        while (!db.Eof()) {
+        while (!db.atEnd()) {
             ++folders;
-            db.Next();
+            db.next();
         }
-        db.Close();
+        db.close();
         QCOMPARE(folders, 3);
     }
 

@@ -36,20 +36,20 @@ unsigned modeOf(const QString& file)
 QStringList walk(SessionStore& db, const QStringList& fields)
 {
     QStringList rows;
-    while (!db.Eof()) {
+    while (!db.atEnd()) {
         QStringList values;
         for (const QString& field : fields)
-            values << db.GetDBValue(field);
+            values << db.value(field);
         rows << values.join(QLatin1Char('|'));
-        db.Next();
+        db.next();
     }
-    db.Close();
+    db.close();
     return rows;
 }
 
 QStringList categories(SessionStore& db)
 {
-    db.SelectCategory();
+    db.selectFolders();
     QStringList rows = walk(db, {QStringLiteral("CID"), QStringLiteral("DATA")});
     rows.sort();
     return rows;
@@ -57,7 +57,7 @@ QStringList categories(SessionStore& db)
 
 QStringList sessions(SessionStore& db)
 {
-    db.SelectSession();
+    db.selectSessions();
     QStringList rows = walk(db, {QStringLiteral("SID"), QStringLiteral("CID"), QStringLiteral("DATA"),
                                  QStringLiteral("NOTE")});
     rows.sort();
@@ -85,7 +85,7 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        testing::SetEncryptStepHook({});
+        testing::setEncryptStepHook({});
     }
 
     void cleanup()
@@ -106,9 +106,9 @@ private Q_SLOTS:
     {
         const QString file = path(QStringLiteral("new.dat"));
         SessionStore db(kCipher);
-        db.SetDBFile(file);
-        db.InitDB();
-        QVERIFY(!db.IsOpen());
+        db.setSessionFile(file);
+        db.initialize();
+        QVERIFY(!db.isOpen());
 
         QVERIFY(QFileInfo::exists(file));
         QVERIFY(!isPlainSQLite(file));
@@ -126,7 +126,7 @@ private Q_SLOTS:
 
         // A second InitDB finds everything in place and writes nothing.
         const QByteArray before = fileBytes(file);
-        db.InitDB();
+        db.initialize();
         QCOMPARE(fileBytes(file), before);
         QCOMPARE(folderEntries(m_dir.path()), QStringList{QStringLiteral("new.dat")});
     }
@@ -144,8 +144,8 @@ private Q_SLOTS:
         QVERIFY(isPlainSQLite(file));
 
         SessionStore db(kCipher);
-        db.SetDBFile(file);
-        db.InitDB();
+        db.setSessionFile(file);
+        db.initialize();
 
         QVERIFY(!isPlainSQLite(file));
         QCOMPARE(folderEntries(m_dir.path()), QStringList{QStringLiteral("plain.dat")}); // no temporary left
@@ -163,117 +163,117 @@ private Q_SLOTS:
                              QStringLiteral("CREATE TABLE SESSION(SID TEXT UNIQUE,CID TEXT,DATA TEXT, PRIMARY KEY(SID DESC))"),
                              QStringLiteral("INSERT INTO SESSION VALUES ('s1', 'c1', '{}')")});
         SessionStore db(kCipher);
-        db.SetDBFile(file);
-        db.InitDB();
+        db.setSessionFile(file);
+        db.initialize();
         const QStringList columns = readRows(file, kCipher, QStringLiteral("PRAGMA table_info(SESSION)"));
         QCOMPARE(columns.size(), 4);
         QVERIFY(columns.last().startsWith(QStringLiteral("3|NOTE|TEXT|")));
         QVERIFY(readRows(file, kCipher, QStringLiteral("SELECT name FROM sqlite_master WHERE name='IX_CONFIG_CID'"))
                     .isEmpty());
-        db.AddNote(QStringLiteral("s1"), QStringLiteral("n"));
-        QCOMPARE(db.GetNote(QStringLiteral("s1")), QStringLiteral("n"));
+        db.saveNote(QStringLiteral("s1"), QStringLiteral("n"));
+        QCOMPARE(db.note(QStringLiteral("s1")), QStringLiteral("n"));
     }
 
     void writeOperations()
     {
         SessionStore db(kCipher);
-        db.SetDBFile(path(QStringLiteral("ops.dat")));
-        db.InitDB();
+        db.setSessionFile(path(QStringLiteral("ops.dat")));
+        db.initialize();
 
         // Insert or update by key: one row, the second DATA.
-        db.AddGroup(QStringLiteral("c1"), QStringLiteral("first"));
-        db.AddGroup(QStringLiteral("c1"), QStringLiteral("second"));
-        db.AddGroup(QStringLiteral("c2"), QStringLiteral("other"));
+        db.saveFolder(QStringLiteral("c1"), QStringLiteral("first"));
+        db.saveFolder(QStringLiteral("c1"), QStringLiteral("second"));
+        db.saveFolder(QStringLiteral("c2"), QStringLiteral("other"));
         QCOMPARE(categories(db), QStringList({QStringLiteral("c1|second"), QStringLiteral("c2|other")}));
 
         // An existing session keeps its folder and its notes; only DATA changes.
-        db.AddSession(QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("a"));
-        db.AddNote(QStringLiteral("s1"), QStringLiteral("note"));
-        db.AddSession(QStringLiteral("c2"), QStringLiteral("s1"), QStringLiteral("b"));
-        db.AddSession(QStringLiteral("c2"), QStringLiteral("s2"), QStringLiteral("c"));
+        db.saveSession(QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("a"));
+        db.saveNote(QStringLiteral("s1"), QStringLiteral("note"));
+        db.saveSession(QStringLiteral("c2"), QStringLiteral("s1"), QStringLiteral("b"));
+        db.saveSession(QStringLiteral("c2"), QStringLiteral("s2"), QStringLiteral("c"));
         QCOMPARE(sessions(db), QStringList({QStringLiteral("s1|c1|b|note"), QStringLiteral("s2|c2|c|")}));
 
         // Notes: no row, no insert, and the caller learns it; a NULL note and a missing row read as empty.
-        QVERIFY(!db.AddNote(QStringLiteral("nobody"), QStringLiteral("x")));
+        QVERIFY(!db.saveNote(QStringLiteral("nobody"), QStringLiteral("x")));
         QCOMPARE(sessions(db).size(), 2);
         // Storing the same text again still counts as stored.
-        QVERIFY(db.AddNote(QStringLiteral("s1"), QStringLiteral("note")));
-        QCOMPARE(db.GetNote(QStringLiteral("s2")), QString());
-        QCOMPARE(db.GetNote(QStringLiteral("nobody")), QString());
-        QCOMPARE(db.GetNote(QStringLiteral("s1")), QStringLiteral("note"));
+        QVERIFY(db.saveNote(QStringLiteral("s1"), QStringLiteral("note")));
+        QCOMPARE(db.note(QStringLiteral("s2")), QString());
+        QCOMPARE(db.note(QStringLiteral("nobody")), QString());
+        QCOMPARE(db.note(QStringLiteral("s1")), QStringLiteral("note"));
 
         // Deleting a folder takes its sessions, notes included, and nothing else.
-        db.AddSession(QStringLiteral("c1"), QStringLiteral("s3"), QStringLiteral("d"));
-        db.DeleteGroup(QStringLiteral("c1"));
+        db.saveSession(QStringLiteral("c1"), QStringLiteral("s3"), QStringLiteral("d"));
+        db.deleteFolder(QStringLiteral("c1"));
         QCOMPARE(categories(db), QStringList{QStringLiteral("c2|other")});
         QCOMPARE(sessions(db), QStringList{QStringLiteral("s2|c2|c|")});
 
-        db.DeleteSession(QStringLiteral("s2"));
+        db.deleteSession(QStringLiteral("s2"));
         QVERIFY(sessions(db).isEmpty());
-        QVERIFY(!db.IsOpen());
+        QVERIFY(!db.isOpen());
     }
 
     void valuesAreBoundNotSpliced()
     {
         SessionStore db(kCipher);
-        db.SetDBFile(path(QStringLiteral("quotes.dat")));
+        db.setSessionFile(path(QStringLiteral("quotes.dat")));
         const QString nasty = QStringLiteral("x'); DROP TABLE CATEGORY; --\"");
-        db.AddGroup(nasty, nasty);
-        db.AddSession(nasty, nasty, nasty);
-        db.AddNote(nasty, nasty);
+        db.saveFolder(nasty, nasty);
+        db.saveSession(nasty, nasty, nasty);
+        db.saveNote(nasty, nasty);
         QCOMPARE(categories(db), QStringList{nasty + QLatin1Char('|') + nasty});
-        QCOMPARE(db.GetNote(nasty), nasty);
+        QCOMPARE(db.note(nasty), nasty);
     }
 
     void cursorWalk()
     {
         SessionStore db(kCipher);
-        db.SetDBFile(path(QStringLiteral("walk.dat")));
-        db.SelectCategory();
-        QVERIFY(db.Eof()); // empty table: no current row
-        QVERIFY(!db.Next());
-        db.Close();
+        db.setSessionFile(path(QStringLiteral("walk.dat")));
+        db.selectFolders();
+        QVERIFY(db.atEnd()); // empty table: no current row
+        QVERIFY(!db.next());
+        db.close();
 
-        db.AddGroup(QStringLiteral("c1"), QStringLiteral("one"));
-        db.AddGroup(QStringLiteral("c2"), QStringLiteral("two"));
-        db.AddSession(QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("x"));
+        db.saveFolder(QStringLiteral("c1"), QStringLiteral("one"));
+        db.saveFolder(QStringLiteral("c2"), QStringLiteral("two"));
+        db.saveSession(QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("x"));
 
-        db.SelectCategory();
-        QVERIFY(db.IsOpen());
-        QVERIFY(!db.Eof());
-        QVERIFY(db.Next());  // to the second row
-        QVERIFY(!db.Eof());
-        QVERIFY(db.Next());  // past the last row: still true
-        QVERIFY(db.Eof());
-        QVERIFY(!db.Next()); // at the end: false, no move
-        db.Close();
-        QVERIFY(!db.IsOpen());
+        db.selectFolders();
+        QVERIFY(db.isOpen());
+        QVERIFY(!db.atEnd());
+        QVERIFY(db.next());  // to the second row
+        QVERIFY(!db.atEnd());
+        QVERIFY(db.next());  // past the last row: still true
+        QVERIFY(db.atEnd());
+        QVERIFY(!db.next()); // at the end: false, no move
+        db.close();
+        QVERIFY(!db.isOpen());
 
-        db.SelectSession();
-        QCOMPARE(db.GetDBValue(QStringLiteral("sid")), QStringLiteral("s1")); // names ignore case
-        QCOMPARE(db.GetDBValue(QStringLiteral("NOTE")), QString());           // NULL
-        QVERIFY_THROWS_EXCEPTION(DbError, db.GetDBValue(QStringLiteral("NOPE")));
-        db.Close();
+        db.selectSessions();
+        QCOMPARE(db.value(QStringLiteral("sid")), QStringLiteral("s1")); // names ignore case
+        QCOMPARE(db.value(QStringLiteral("NOTE")), QString());           // NULL
+        QVERIFY_THROWS_EXCEPTION(DbError, db.value(QStringLiteral("NOPE")));
+        db.close();
     }
 
     void deleteGroupIsAllOrNothing()
     {
         const QString file = path(QStringLiteral("tx.dat"));
         SessionStore db(kCipher);
-        db.SetDBFile(file);
-        db.AddGroup(QStringLiteral("c1"), QStringLiteral("f"));
-        db.AddSession(QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("x"));
+        db.setSessionFile(file);
+        db.saveFolder(QStringLiteral("c1"), QStringLiteral("f"));
+        db.saveSession(QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("x"));
         // The second statement fails: the folder must stay with its session.
         execKeyed(file, kCipher,
                   {QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON SESSION BEGIN SELECT RAISE(ABORT, 'kept'); END")});
         try {
-            db.DeleteGroup(QStringLiteral("c1"));
+            db.deleteFolder(QStringLiteral("c1"));
             QFAIL("DeleteGroup should have failed");
         } catch (const DbError& e) {
             QVERIFY2(e.text().contains(file), qPrintable(e.text()));
             QVERIFY2(e.text().contains(QStringLiteral("kept")), qPrintable(e.text()));
         }
-        QVERIFY(!db.IsOpen());
+        QVERIFY(!db.isOpen());
         QCOMPARE(categories(db), QStringList{QStringLiteral("c1|f")});
         QCOMPARE(sessions(db).size(), 1);
     }
@@ -316,9 +316,9 @@ private Q_SLOTS:
             f.write(bytes);
         } else if (kind == QLatin1String("otherkey") || kind == QLatin1String("truncated-enc")) {
             SessionStore other(QStringLiteral("another passphrase"));
-            other.SetDBFile(file);
+            other.setSessionFile(file);
             for (int i = 0; i < 50; ++i)
-                other.AddGroup(QString::number(i), QString(200, QLatin1Char('x')));
+                other.saveFolder(QString::number(i), QString(200, QLatin1Char('x')));
             if (kind == QLatin1String("truncated-enc"))
                 QVERIFY(QFile::resize(file, 1500));
         } else if (kind == QLatin1String("truncated-plain")) {
@@ -343,9 +343,9 @@ private Q_SLOTS:
         const QStringList entriesBefore = folderEntries(m_dir.path());
 
         SessionStore db(kCipher);
-        db.SetDBFile(file);
+        db.setSessionFile(file);
         if (message.isEmpty()) {
-            db.InitDB();
+            db.initialize();
             QVERIFY(!isPlainSQLite(file));
             QVERIFY(categories(db).isEmpty());
             QVERIFY(sessions(db).isEmpty());
@@ -353,13 +353,13 @@ private Q_SLOTS:
         }
         for (int attempt = 0; attempt < 2; ++attempt) { // a failed open leaves nothing half-open behind
             try {
-                db.SelectCategory();
+                db.selectFolders();
                 QFAIL("opening should have failed");
             } catch (const DbError& e) {
                 QVERIFY2(e.text().contains(file), qPrintable(e.text()));
                 QVERIFY2(e.text().contains(message), qPrintable(e.text()));
             }
-            QVERIFY(!db.IsOpen());
+            QVERIFY(!db.isOpen());
         }
         QCOMPARE(fileBytes(file), before);
         QCOMPARE(folderEntries(m_dir.path()), entriesBefore);
@@ -369,14 +369,14 @@ private Q_SLOTS:
     {
         const QString file = path(QStringLiteral("ro.dat"));
         SessionStore db(kCipher);
-        db.SetDBFile(file);
-        db.AddGroup(QStringLiteral("c1"), QStringLiteral("f"));
+        db.setSessionFile(file);
+        db.saveFolder(QStringLiteral("c1"), QStringLiteral("f"));
         QFile::setPermissions(file, QFile::ReadOwner);
         if (::geteuid() == 0)
             QSKIP("root writes read-only files");
         const QByteArray before = fileBytes(file);
         QCOMPARE(categories(db), QStringList{QStringLiteral("c1|f")});
-        QVERIFY_THROWS_EXCEPTION(DbError, db.AddGroup(QStringLiteral("c2"), QStringLiteral("g")));
+        QVERIFY_THROWS_EXCEPTION(DbError, db.saveFolder(QStringLiteral("c2"), QStringLiteral("g")));
         QCOMPARE(fileBytes(file), before);
     }
 
@@ -395,14 +395,14 @@ private Q_SLOTS:
         makePlainFile(file, kBothTables + QStringList{QStringLiteral("INSERT INTO CATEGORY VALUES ('c1', 'data')")});
         const QByteArray before = fileBytes(file);
 
-        testing::SetEncryptStepHook([step](testing::EncryptStep reached) {
+        testing::setEncryptStepHook([step](testing::EncryptStep reached) {
             if (reached == step)
                 throw DbError(QStringLiteral("simulated failure"));
         });
         SessionStore db(kCipher);
-        db.SetDBFile(file);
+        db.setSessionFile(file);
         try {
-            db.InitDB();
+            db.initialize();
             QFAIL("InitDB should have failed");
         } catch (const DbError& e) {
             QVERIFY2(e.text().contains(QStringLiteral("unchanged")), qPrintable(e.text()));
@@ -411,7 +411,7 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(m_dir.path()), QStringList{QStringLiteral("plain.dat")});
 
         // Once the cause is gone the next open finishes the job.
-        testing::SetEncryptStepHook({});
+        testing::setEncryptStepHook({});
         QCOMPARE(categories(db), QStringList{QStringLiteral("c1|data")});
         QVERIFY(!isPlainSQLite(file));
     }
@@ -420,10 +420,10 @@ private Q_SLOTS:
     {
         const QString file = path(QStringLiteral("odd.dat"));
         SessionStore db(kCipher);
-        db.SetDBFile(file);
-        db.InitDB();
+        db.setSessionFile(file);
+        db.initialize();
         const QString big = WriteJSONRecord({{QStringLiteral("svnm"), QString(1024 * 1024, QLatin1Char('w'))}});
-        db.AddSession(QStringLiteral("c"), QStringLiteral("big"), big);
+        db.saveSession(QStringLiteral("c"), QStringLiteral("big"), big);
         // Bytes that are no UTF-8, as another tool might have written them.
         execKeyed(file, kCipher,
                   {QStringLiteral("INSERT INTO SESSION(SID, CID, DATA) VALUES "
@@ -431,13 +431,13 @@ private Q_SLOTS:
                    QStringLiteral("INSERT INTO SESSION(SID, CID, DATA) VALUES ('blob', 'c', X'00FF00')")});
 
         QHash<QString, QString> names;
-        db.SelectSession();
-        while (!db.Eof()) {
-            const SessionRecord record = SessionRecord::fromJson(db.GetDBValue(QStringLiteral("DATA")));
-            names.insert(db.GetDBValue(QStringLiteral("SID")), record.name);
-            db.Next();
+        db.selectSessions();
+        while (!db.atEnd()) {
+            const SessionRecord record = SessionRecord::fromJson(db.value(QStringLiteral("DATA")));
+            names.insert(db.value(QStringLiteral("SID")), record.name);
+            db.next();
         }
-        db.Close();
+        db.close();
         QCOMPARE(names.size(), 3);
         QCOMPARE(names.value(QStringLiteral("big")).size(), 1024 * 1024);
         QVERIFY(names.value(QStringLiteral("bad")).startsWith(QLatin1Char('w'))); // the stray byte is replaced
@@ -449,10 +449,10 @@ private Q_SLOTS:
         // Opening with a cached raw key must notice a new file (new salt).
         const QString file = path(QStringLiteral("swap.dat"));
         SessionStore db(kCipher);
-        db.SetDBFile(file);
-        db.AddGroup(QStringLiteral("c1"), QStringLiteral("old"));
+        db.setSessionFile(file);
+        db.saveFolder(QStringLiteral("c1"), QStringLiteral("old"));
         QVERIFY(QFile::remove(file));
-        db.AddGroup(QStringLiteral("c2"), QStringLiteral("new"));
+        db.saveFolder(QStringLiteral("c2"), QStringLiteral("new"));
         QCOMPARE(categories(db), QStringList{QStringLiteral("c2|new")});
     }
 
@@ -462,17 +462,17 @@ private Q_SLOTS:
         const QString korean = QStringLiteral("{\"svnm\":\"서버\",\"stype\":\"rdp\"}");
         {
             SessionStore db(kCipher);
-            db.SetDBFile(file);
-            db.AddGroup(QStringLiteral("c1"), QStringLiteral("{\"cname\":\"Lab\"}"));
-            db.AddSession(QStringLiteral("c1"), QStringLiteral("s1"), korean);
-            db.AddSession(QStringLiteral("gone"), QStringLiteral("s2"), QStringLiteral("no json"));
+            db.setSessionFile(file);
+            db.saveFolder(QStringLiteral("c1"), QStringLiteral("{\"cname\":\"Lab\"}"));
+            db.saveSession(QStringLiteral("c1"), QStringLiteral("s1"), korean);
+            db.saveSession(QStringLiteral("gone"), QStringLiteral("s2"), QStringLiteral("no json"));
         }
         // A file written a moment ago is never read ahead: its next change could keep its time.
-        PrefetchSessionList(file, kCipher);
+        prefetchSessionList(file, kCipher);
         {
             SessionStore fresh(kCipher);
-            fresh.SetDBFile(file);
-            QVERIFY(!fresh.TakeReadAhead());
+            fresh.setSessionFile(file);
+            QVERIFY(!fresh.takeReadAhead());
         }
         setOld(file);
         // Each row with the name its parsed record read: cid|key|text|name.
@@ -488,45 +488,45 @@ private Q_SLOTS:
         };
 
         // Read ahead: the same rows as reading the tables, records parsed; taken once.
-        PrefetchSessionList(file, kCipher);
+        prefetchSessionList(file, kCipher);
         SessionStore db(kCipher);
-        db.SetDBFile(file);
-        std::optional<SessionList> ahead = db.TakeReadAhead();
+        db.setSessionFile(file);
+        std::optional<SessionList> ahead = db.takeReadAhead();
         QVERIFY(ahead);
         QCOMPARE(rows(ahead->folders, ahead->folderRecords), QStringList{QStringLiteral("c1|c1|{\"cname\":\"Lab\"}|Lab")});
         QCOMPARE(rows(ahead->sessions, ahead->sessionRecords), (QStringList{QStringLiteral("c1|s1|") + korean + QStringLiteral("|서버"),
                                                      QStringLiteral("gone|s2|no json|")}));
         QVERIFY(ahead->sessionRecords.constFirst().isRdp() || ahead->sessionRecords.constLast().isRdp());
-        QVERIFY(!db.TakeReadAhead());
+        QVERIFY(!db.takeReadAhead());
 
         // A write after the read: either the read saw it or nothing is served.
-        PrefetchSessionList(file, kCipher);
+        prefetchSessionList(file, kCipher);
         SessionStore writer(kCipher);
-        writer.SetDBFile(file);
-        writer.AddSession(QStringLiteral("c1"), QStringLiteral("s3"), QStringLiteral("{}"));
-        ahead = db.TakeReadAhead();
+        writer.setSessionFile(file);
+        writer.saveSession(QStringLiteral("c1"), QStringLiteral("s3"), QStringLiteral("{}"));
+        ahead = db.takeReadAhead();
         if (ahead)
             QCOMPARE(ahead->sessions.size(), 3);
         setOld(file);
 
         // Another file than the one read ahead gets nothing.
-        PrefetchSessionList(file, kCipher);
+        prefetchSessionList(file, kCipher);
         SessionStore other(kCipher);
-        other.SetDBFile(path(QStringLiteral("other.dat")));
-        QVERIFY(!other.TakeReadAhead());
-        QVERIFY(db.TakeReadAhead());
+        other.setSessionFile(path(QStringLiteral("other.dat")));
+        QVERIFY(!other.takeReadAhead());
+        QVERIFY(db.takeReadAhead());
 
         // A plain file is never touched by the read ahead; the normal open converts it.
         const QString plain = path(QStringLiteral("plain-ahead.dat"));
         makePlainFile(plain, {QString::fromLatin1(kCreateCategorySql)});
         setOld(plain);
         const QByteArray before = fileBytes(plain);
-        PrefetchSessionList(plain, kCipher);
+        prefetchSessionList(plain, kCipher);
         SessionStore plainDb(kCipher);
-        plainDb.SetDBFile(plain);
+        plainDb.setSessionFile(plain);
         QTest::qWait(200);
         QCOMPARE(fileBytes(plain), before);
-        QVERIFY(!plainDb.TakeReadAhead());
+        QVERIFY(!plainDb.takeReadAhead());
         QVERIFY(fileBytes(plain) != before); // encrypted by the open's checks
     }
 };

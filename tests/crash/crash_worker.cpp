@@ -26,8 +26,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     if (argc >= 4 && std::strcmp(argv[1], "encrypt") == 0) {
         SessionStore db(QString::fromUtf8(argv[3]));
-        db.SetDBFile(QString::fromLocal8Bit(argv[2]));
-        db.InitDB();
+        db.setSessionFile(QString::fromLocal8Bit(argv[2]));
+        db.initialize();
         std::printf("ack 0\n");
         std::fflush(stdout);
         return 0;
@@ -35,26 +35,26 @@ int main(int argc, char* argv[])
     if (argc < 5 || std::strcmp(argv[1], "write") != 0)
         return 2;
     SessionStore db(QString::fromUtf8(argv[4]));
-    db.SetDBFile(QString::fromLocal8Bit(argv[2]));
+    db.setSessionFile(QString::fromLocal8Bit(argv[2]));
     // The key of an existing file is derived before the test's clock starts, so
     // that the kill falls among the writes also on a slow machine. A missing
     // file is made by the first write, inside the window.
     if (QFile::exists(QString::fromLocal8Bit(argv[2])))
-        db.InitDB();
+        db.initialize();
     std::printf("ready\n");
     std::fflush(stdout);
     for (long long i = std::atoll(argv[3]);; ++i) {
         const QString key = QString::number(i);
         switch (i % 4) {
         case 0:
-            db.AddGroup(key, recordText(i));
+            db.saveFolder(key, recordText(i));
             break;
         case 1:
         case 2:
-            db.AddSession(QString::number(i - i % 4), key, recordText(i));
+            db.saveSession(QString::number(i - i % 4), key, recordText(i));
             break;
         case 3:
-            db.AddNote(QString::number(i - 1), recordText(i));
+            db.saveNote(QString::number(i - 1), recordText(i));
             break;
         }
         std::printf("ack %lld\n", i);

@@ -105,8 +105,8 @@ private Q_SLOTS:
                 continue; // killed before the file was made
             try {
                 SessionStore db(kCipher);
-                db.SetDBFile(file);
-                db.InitDB(); // the real open: encryption and schema checks, hot journal rolled back
+                db.setSessionFile(file);
+                db.initialize(); // the real open: encryption and schema checks, hot journal rolled back
                 SqlConnection connection;
                 connection.open(file, SqlConnection::Mode::ReadOnly);
                 connection.setKey(kCipher.toUtf8());

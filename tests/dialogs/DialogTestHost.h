@@ -42,9 +42,9 @@ public:
 
     catalog::Catalog& sessionCatalog() override { return m_catalog; }
     catalog::SessionStore& SessionDB() { return m_db; }
-    QString DBFile() const override { return m_db.DBFile(); }
+    QString sessionFile() const override { return m_db.sessionFile(); }
     // The catalogue reads the file again (after a test wrote to it directly).
-    void reload() { m_catalog.load(m_db.DBFile(), nullptr); }
+    void reload() { m_catalog.load(m_db.sessionFile(), nullptr); }
     void SelectTreeNode(const QString& key) override { selectedKeys << key; }
     QString GetConfig(const QString& Section, const QString& Key) const override
     {
@@ -63,13 +63,13 @@ public:
     // "CID|DATA" of every folder row, sorted.
     QStringList categories()
     {
-        m_db.SelectCategory();
+        m_db.selectFolders();
         return walk({QStringLiteral("CID"), QStringLiteral("DATA")});
     }
     // "SID|CID|DATA" of every session row, sorted.
     QStringList sessions()
     {
-        m_db.SelectSession();
+        m_db.selectSessions();
         return walk({QStringLiteral("SID"), QStringLiteral("CID"), QStringLiteral("DATA")});
     }
 
@@ -84,14 +84,14 @@ private:
     QStringList walk(const QStringList& fields)
     {
         QStringList rows;
-        while (!m_db.Eof()) {
+        while (!m_db.atEnd()) {
             QStringList values;
             for (const QString& field : fields)
-                values << m_db.GetDBValue(field);
+                values << m_db.value(field);
             rows << values.join(QLatin1Char('|'));
-            m_db.Next();
+            m_db.next();
         }
-        m_db.Close();
+        m_db.close();
         rows.sort();
         return rows;
     }

@@ -126,8 +126,8 @@ private Q_SLOTS:
         TDialogTestHost host;
         const QString cid = catalog::CreateKey();
         const QString sid = catalog::CreateKey();
-        host.SessionDB().AddGroup(cid, folderRecord(cid, QStringLiteral("Old"), QStringLiteral("1")));
-        host.SessionDB().AddSession(cid, sid, QStringLiteral("{\"svnm\":\"web\"}"));
+        host.SessionDB().saveFolder(cid, folderRecord(cid, QStringLiteral("Old"), QStringLiteral("1")));
+        host.SessionDB().saveSession(cid, sid, QStringLiteral("{\"svnm\":\"web\"}"));
         host.reload();
 
         QPointer<FolderDialog> dialog = open(host);
@@ -148,7 +148,7 @@ private Q_SLOTS:
     void failedSaveKeepsDialogAndKey()
     {
         TDialogTestHost host;
-        const QString file = host.DBFile();
+        const QString file = host.sessionFile();
         QVERIFY(QFile::rename(file, file + QStringLiteral(".aside")));
         QVERIFY(QDir().mkdir(file));
 

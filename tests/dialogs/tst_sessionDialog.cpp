@@ -473,7 +473,7 @@ private Q_SLOTS:
         clickOk(dialog);
         QCOMPARE(savedRecord(host),
                  sessionRecord(dialog->SID(), {"web", "10.0.0.1", "22", "", stored, "", "ssh", "ppk"}));
-        QCOMPARE(catalog::ResolveKeyFile(host.DBFile(), stored), file);
+        QCOMPARE(catalog::ResolveKeyFile(host.sessionFile(), stored), file);
     }
 
     // What the dialog shows for a stored record, and that saving it unchanged
@@ -516,7 +516,7 @@ private Q_SLOTS:
 
         TDialogTestHost host;
         const QString sid = catalog::GetJSONValue(record, QStringLiteral("sid"));
-        host.SessionDB().AddSession(kFolder, sid, record);
+        host.SessionDB().saveSession(kFolder, sid, record);
         host.reload();
         QPointer<SessionDialog> dialog = open(host, record);
         QCOMPARE(dialog->CID(), kFolder);

@@ -119,12 +119,12 @@ public:
     static void writeCatalogue(const QString& file, const QList<QPair<QString, QString>>& sessions)
     {
         catalog::SessionStore db(QStringLiteral("zng-chq-387:cssis9596&%Qbyf!"));
-        db.SetDBFile(file);
-        db.AddGroup(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+        db.setSessionFile(file);
+        db.saveFolder(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                                                    {QStringLiteral("cname"), QStringLiteral("Lab")},
                                                                    {QStringLiteral("expand"), QString()}}));
         for (const auto& [sid, record] : sessions)
-            db.AddSession(QStringLiteral("lab"), sid, record);
+            db.saveSession(QStringLiteral("lab"), sid, record);
         QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                       QStringLiteral("/Quorlan/Korvane/Default.conf"),
                   QSettings::IniFormat)

@@ -78,10 +78,10 @@ QStringList ourTables()
 void goodFile(const QString& path, int sessions = 40)
 {
     catalog::SessionStore db(kCipher);
-    db.SetDBFile(path);
-    db.AddGroup(QStringLiteral("f"), QStringLiteral("{\"cid\":\"f\",\"cname\":\"Folder\",\"expand\":\"\"}"));
+    db.setSessionFile(path);
+    db.saveFolder(QStringLiteral("f"), QStringLiteral("{\"cid\":\"f\",\"cname\":\"Folder\",\"expand\":\"\"}"));
     for (int i = 0; i < sessions; ++i)
-        db.AddSession(QStringLiteral("f"), QString::number(i),
+        db.saveSession(QStringLiteral("f"), QString::number(i),
                       QStringLiteral("{\"svnm\":\"s%1\",\"svip\":\"h%1.invalid\",\"pad\":\"%2\"}").arg(i).arg(QString(200, QLatin1Char('p'))));
 }
 

@@ -94,9 +94,9 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("load.dat"));
         {
             catalog::SessionStore db(kCipher);
-            db.SetDBFile(file);
-            db.AddGroup(QStringLiteral("f"), QStringLiteral("{\"cid\":\"f\",\"cname\":\"Load\",\"expand\":\"\"}"));
-            db.AddSession(QStringLiteral("f"), QStringLiteral("s"),
+            db.setSessionFile(file);
+            db.saveFolder(QStringLiteral("f"), QStringLiteral("{\"cid\":\"f\",\"cname\":\"Load\",\"expand\":\"\"}"));
+            db.saveSession(QStringLiteral("f"), QStringLiteral("s"),
                           catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("target")},
                                                   {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
                                                   {QStringLiteral("svport"), QString::number(m_server.port())},

@@ -52,16 +52,16 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("catalogue.dat"));
         {
             catalog::SessionStore db(kCipher);
-            db.SetDBFile(file);
-            db.AddGroup(QStringLiteral("f-a"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+            db.setSessionFile(file);
+            db.saveFolder(QStringLiteral("f-a"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
                                                                       {QStringLiteral("cname"), QStringLiteral("servers")},
                                                                       {QStringLiteral("expand"), QString()}}));
-            db.AddSession(QStringLiteral("f-a"), QStringLiteral("s1"),
+            db.saveSession(QStringLiteral("f-a"), QStringLiteral("s1"),
                           sessionRecord(QStringLiteral("s1"), QStringLiteral("web"), QStringLiteral("127.0.0.1"), QStringLiteral("ssh")));
-            db.AddSession(QStringLiteral("f-a"), QStringLiteral("s2"),
+            db.saveSession(QStringLiteral("f-a"), QStringLiteral("s2"),
                           sessionRecord(QStringLiteral("s2"), QStringLiteral("dc"), QStringLiteral("::1"), QStringLiteral("rdp")));
             // Would read as an option of the ping program, which then exits 0.
-            db.AddSession(QStringLiteral("f-a"), QStringLiteral("s3"),
+            db.saveSession(QStringLiteral("f-a"), QStringLiteral("s3"),
                           sessionRecord(QStringLiteral("s3"), QStringLiteral("odd"), QStringLiteral("-V"), QStringLiteral("ssh")));
         }
         QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

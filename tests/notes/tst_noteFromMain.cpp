@@ -57,14 +57,14 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("catalogue.dat"));
         {
             catalog::SessionStore db(kCipher);
-            db.SetDBFile(file);
-            db.AddGroup(QStringLiteral("f-a"),
+            db.setSessionFile(file);
+            db.saveFolder(QStringLiteral("f-a"),
                         catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
                                                 {QStringLiteral("cname"), QStringLiteral("servers")},
                                                 {QStringLiteral("expand"), QString()}}));
-            db.AddSession(QStringLiteral("f-a"), QStringLiteral("s1"),
+            db.saveSession(QStringLiteral("f-a"), QStringLiteral("s1"),
                           sessionRecord(QStringLiteral("s1"), QStringLiteral("web1")));
-            db.AddNote(QStringLiteral("s1"), QStringLiteral("[{\"name\":\"\\uC810\\uAC80\",\"text\":\"t\"}]"));
+            db.saveNote(QStringLiteral("s1"), QStringLiteral("[{\"name\":\"\\uC810\\uAC80\",\"text\":\"t\"}]"));
         }
         QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                       QStringLiteral("/Quorlan/Korvane/Default.conf"),
@@ -110,7 +110,7 @@ private Q_SLOTS:
             ->setPlainText(QStringLiteral("saved from the tree"));
         QTest::mouseClick(note->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         QCOMPARE(messages, QStringList{QStringLiteral("저장되었습니다.")});
-        QCOMPARE(window->SessionDB().GetNote(QStringLiteral("s1")),
+        QCOMPARE(window->SessionDB().note(QStringLiteral("s1")),
                  QStringLiteral("[{\"name\":\"\\uC810\\uAC80\",\"text\":\"saved from the tree\"}]"));
 
         // No notes window outlives the main window and its session database.
@@ -128,9 +128,9 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("catalogue.dat"));
         {
             catalog::SessionStore db(kCipher);
-            db.SetDBFile(file);
-            db.AddSession(QStringLiteral("f-a"), QStringLiteral("s1"), sessionRecord(QStringLiteral("s1"), QStringLiteral("web1")));
-            db.AddSession(QStringLiteral("f-a"), QStringLiteral("s2"), sessionRecord(QStringLiteral("s2"), QStringLiteral("db1")));
+            db.setSessionFile(file);
+            db.saveSession(QStringLiteral("f-a"), QStringLiteral("s1"), sessionRecord(QStringLiteral("s1"), QStringLiteral("web1")));
+            db.saveSession(QStringLiteral("f-a"), QStringLiteral("s2"), sessionRecord(QStringLiteral("s2"), QStringLiteral("db1")));
         }
         QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                       QStringLiteral("/Quorlan/Korvane/Default.conf"),
@@ -189,8 +189,8 @@ private Q_SLOTS:
         QCOMPARE(messages, QStringList({QStringLiteral("Close 1 open session?"), QStringLiteral("Save changes to the notes of db1?")}));
         QVERIFY(!window->isVisible());
         QVERIFY(session.isNull());
-        QCOMPARE(window->SessionDB().GetNote(QStringLiteral("s2")), QStringLiteral("[{\"name\":\"Default\",\"text\":\"tree note\"}]"));
-        QCOMPARE(window->SessionDB().GetNote(QStringLiteral("s1")), QString());
+        QCOMPARE(window->SessionDB().note(QStringLiteral("s2")), QStringLiteral("[{\"name\":\"Default\",\"text\":\"tree note\"}]"));
+        QCOMPARE(window->SessionDB().note(QStringLiteral("s1")), QString());
         window.reset();
         SetMessageHandler({});
     }

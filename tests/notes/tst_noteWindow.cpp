@@ -76,7 +76,7 @@ private:
     NoteWindow* open(const QString& storedNote = QString(), QWidget* owner = nullptr)
     {
         if (!storedNote.isNull())
-            db().AddNote(QStringLiteral("s1"), storedNote);
+            db().saveNote(QStringLiteral("s1"), storedNote);
         auto* note = new NoteWindow(*m_host, owner);
         if (!note->SetRecord(catalog::SessionRecord::fromJson(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")))))
             return nullptr;
@@ -97,7 +97,7 @@ private Q_SLOTS:
     void init()
     {
         m_host = std::make_unique<TDialogTestHost>();
-        db().AddSession(QStringLiteral("f1"), QStringLiteral("s1"),
+        db().saveSession(QStringLiteral("f1"), QStringLiteral("s1"),
                         record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")));
         m_messages.clear();
         m_answer = QMessageBox::Yes;
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(c.tabs->tabsClosable(), true);
 
         QTest::mouseClick(c.save, Qt::LeftButton);
-        QCOMPARE(db().GetNote(QStringLiteral("s1")), QStringLiteral("[{\"name\":\"Default\",\"text\":\"\"}]"));
+        QCOMPARE(db().note(QStringLiteral("s1")), QStringLiteral("[{\"name\":\"Default\",\"text\":\"\"}]"));
         QCOMPARE(m_messages, QStringList{QStringLiteral("저장되었습니다.")});
         QVERIFY(note->isVisible()); // saving keeps the window open
     }
@@ -169,7 +169,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(c.save, Qt::LeftButton);
         QCOMPARE(
-            db().GetNote(QStringLiteral("s1")),
+            db().note(QStringLiteral("s1")),
             QStringLiteral("[{\"name\":\"A\",\"text\":\"first\\r\\n\\uC11C\\uBC84\"},{\"name\":\"B\",\"text\":\"b\"},"
                            "{\"name\":\"C\",\"text\":\"third\"}]"));
     }
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(note.isNull(), closes);
         if (!closes)
             QCOMPARE(controls(note).memo->toPlainText(), typed);
-        QCOMPARE(notes::ReadNoteText(db().GetNote(QStringLiteral("s1"))).constFirst().text, stored);
+        QCOMPARE(notes::ReadNoteText(db().note(QStringLiteral("s1"))).constFirst().text, stored);
     }
 
     // The owner window's close asks too; Cancel keeps the owner and the notes,
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(m_messages, QStringList{QStringLiteral("Save changes to the notes of web01?")});
         QCOMPARE(owner.isNull(), ownerCloses);
         QCOMPARE(note.isNull(), ownerCloses);
-        const QString first = notes::ReadNoteText(db().GetNote(QStringLiteral("s1"))).constFirst().text;
+        const QString first = notes::ReadNoteText(db().note(QStringLiteral("s1"))).constFirst().text;
         QCOMPARE(first, answer == QMessageBox::Save ? QStringLiteral("typed") : QStringLiteral("a"));
         if (ownerCloses)
             return;
@@ -301,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(c.tabs->tabText(c.tabs->currentIndex()), activeName);
         QTest::mouseClick(c.save, Qt::LeftButton);
         QStringList texts;
-        for (const notes::NoteTab& tab : notes::ReadNoteText(db().GetNote(QStringLiteral("s1"))))
+        for (const notes::NoteTab& tab : notes::ReadNoteText(db().note(QStringLiteral("s1"))))
             texts << tab.text;
         QCOMPARE(texts.join(QLatin1Char('|')), stored);
     }
@@ -381,18 +381,18 @@ private Q_SLOTS:
         m_input = QStringLiteral("운영");
         miTabRename->trigger();
         QCOMPARE(tabNames(c.tabs).at(1), QStringLiteral("운영"));
-        QCOMPARE(db().GetNote(QStringLiteral("s1")), threeTabs()); // only Save writes it
+        QCOMPARE(db().note(QStringLiteral("s1")), threeTabs()); // only Save writes it
         QTest::mouseClick(c.save, Qt::LeftButton);
-        QVERIFY(db().GetNote(QStringLiteral("s1"))
+        QVERIFY(db().note(QStringLiteral("s1"))
                     .contains(QStringLiteral("{\"name\":\"\\uC6B4\\uC601\",\"text\":\"b\"}")));
     }
 
     // An "&" is a character of the name, never a keyboard shortcut.
     void ampersandShowsLiterally()
     {
-        db().AddSession(QStringLiteral("f1"), QStringLiteral("s2"),
+        db().saveSession(QStringLiteral("f1"), QStringLiteral("s2"),
                         record(QStringLiteral("s2"), QStringLiteral("R&D"), QStringLiteral("10.0.0.9")));
-        db().AddNote(QStringLiteral("s2"),
+        db().saveNote(QStringLiteral("s2"),
                      QStringLiteral("[{\"name\":\"one\",\"text\":\"1\"},{\"name\":\"a&b\",\"text\":\"2\"}]"));
         auto* note = new NoteWindow(*m_host, nullptr);
         QVERIFY(note->SetRecord(catalog::SessionRecord::fromJson(record(QStringLiteral("s2"), QStringLiteral("R&D"), QStringLiteral("10.0.0.9")))));
@@ -409,14 +409,14 @@ private Q_SLOTS:
         QTest::keyClick(note, Qt::Key_B, Qt::AltModifier);
         QCOMPARE(c.tabs->currentIndex(), 0);
         QTest::mouseClick(c.save, Qt::LeftButton);
-        QVERIFY(db().GetNote(QStringLiteral("s2")).contains(QStringLiteral("{\"name\":\"a&b\",")));
+        QVERIFY(db().note(QStringLiteral("s2")).contains(QStringLiteral("{\"name\":\"a&b\",")));
     }
 
     void sessionGoneIsNotReportedAsSaved()
     {
         NoteWindow* note = open(threeTabs());
         QVERIFY(note);
-        db().DeleteSession(QStringLiteral("s1"));
+        db().deleteSession(QStringLiteral("s1"));
         QTest::mouseClick(controls(note).save, Qt::LeftButton);
         QCOMPARE(m_messages, QStringList{QStringLiteral("세션이 더 이상 존재하지 않아 메모를 저장할 수 없습니다.")});
         QVERIFY(m_host->sessions().isEmpty());
@@ -434,7 +434,7 @@ private Q_SLOTS:
     void unreadableNoteIsReportedAndNotShown()
     {
         QFETCH(QString, stored);
-        db().AddNote(QStringLiteral("s1"), stored);
+        db().saveNote(QStringLiteral("s1"), stored);
         QPointer<NoteWindow> note = new NoteWindow(*m_host, nullptr);
         QVERIFY(!note->SetRecord(catalog::SessionRecord::fromJson(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")))));
         note->ShowOwner(m_host->HostWindow(), FormDirection::fdCenter);
@@ -443,7 +443,7 @@ private Q_SLOTS:
         QVERIFY(!note->isVisible());
         test::flushDeletes();
         QVERIFY(note.isNull());
-        QCOMPARE(db().GetNote(QStringLiteral("s1")), stored); // nothing overwritten
+        QCOMPARE(db().note(QStringLiteral("s1")), stored); // nothing overwritten
     }
 
     void windowsAreIndependentAndGoWithTheirOwner()
@@ -463,7 +463,7 @@ private Q_SLOTS:
         QVERIFY(first.isNull());
         QVERIFY(second.isNull());
         QVERIFY(unowned);
-        QCOMPARE(db().GetNote(QStringLiteral("s1")), threeTabs()); // dropped, not saved
+        QCOMPARE(db().note(QStringLiteral("s1")), threeTabs()); // dropped, not saved
     }
 
     void placement_data()

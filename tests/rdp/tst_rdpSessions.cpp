@@ -167,8 +167,8 @@ private Q_SLOTS:
         m_dir = std::make_unique<QTemporaryDir>();
         const QString file = m_dir->filePath(QStringLiteral("e2e.dat"));
         catalog::SessionStore db(kCipher);
-        db.SetDBFile(file);
-        db.AddGroup(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+        db.setSessionFile(file);
+        db.saveFolder(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                                                    {QStringLiteral("cname"), QStringLiteral("Lab")},
                                                                    {QStringLiteral("expand"), QString()}}));
         const struct {
@@ -183,7 +183,7 @@ private Q_SLOTS:
             {"s4", "silent", m_silent.port(), m_server.password()},
         };
         for (const auto& s : sessions)
-            db.AddSession(QStringLiteral("lab"), QString::fromLatin1(s.sid),
+            db.saveSession(QStringLiteral("lab"), QString::fromLatin1(s.sid),
                           record(QString::fromLatin1(s.sid), QString::fromLatin1(s.name), s.port, s.password));
         // Each test starts with a trust store of its own.
         QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

@@ -95,9 +95,9 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("secrets.dat"));
         {
             catalog::SessionStore db(kCipher);
-            db.SetDBFile(file);
-            db.AddGroup(QStringLiteral("f"), QStringLiteral("{\"cid\":\"f\",\"cname\":\"F\",\"expand\":\"\"}"));
-            db.AddSession(QStringLiteral("f"), QStringLiteral("s"),
+            db.setSessionFile(file);
+            db.saveFolder(QStringLiteral("f"), QStringLiteral("{\"cid\":\"f\",\"cname\":\"F\",\"expand\":\"\"}"));
+            db.saveSession(QStringLiteral("f"), QStringLiteral("s"),
                           catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("ssh")},
                                                   {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
                                                   {QStringLiteral("svport"), QString::number(m_ssh.port())},
@@ -105,7 +105,7 @@ private Q_SLOTS:
                                                   {QStringLiteral("password"), m_ssh.password()},
                                                   {QStringLiteral("stype"), QStringLiteral("ssh")},
                                                   {QStringLiteral("keytype"), QStringLiteral("password")}}));
-            db.AddSession(QStringLiteral("f"), QStringLiteral("r"),
+            db.saveSession(QStringLiteral("f"), QStringLiteral("r"),
                           catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("rdp")},
                                                   {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
                                                   {QStringLiteral("svport"), QString::number(m_rdp.port())},

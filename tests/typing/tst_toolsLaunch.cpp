@@ -92,8 +92,8 @@ private Q_SLOTS:
         QDir().mkpath(m_bin);
         m_dbFile = m_dir.filePath(QStringLiteral("tools.dat"));
         catalog::SessionStore db(kCipher);
-        db.SetDBFile(m_dbFile);
-        db.AddGroup(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+        db.setSessionFile(m_dbFile);
+        db.saveFolder(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                                                    {QStringLiteral("cname"), QStringLiteral("Lab")},
                                                                    {QStringLiteral("expand"), QStringLiteral("1")}}));
         const QString host = QStringLiteral("srv.invalid");
@@ -118,7 +118,7 @@ private Q_SLOTS:
                                                 QStringLiteral("admin"), QStringLiteral("pw"), QStringLiteral("password"))},
         };
         for (const auto& [sid, data] : sessions)
-            db.AddSession(QStringLiteral("lab"), sid, data);
+            db.saveSession(QStringLiteral("lab"), sid, data);
         QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                       QStringLiteral("/Quorlan/Korvane/Default.conf"),
                   QSettings::IniFormat)

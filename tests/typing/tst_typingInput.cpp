@@ -143,11 +143,11 @@ private Q_SLOTS:
 
         const QString file = m_dir.filePath(QStringLiteral("typing.dat"));
         catalog::SessionStore db(kCipher);
-        db.SetDBFile(file);
-        db.AddGroup(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+        db.setSessionFile(file);
+        db.saveFolder(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                                                    {QStringLiteral("cname"), QStringLiteral("Lab")},
                                                                    {QStringLiteral("expand"), QStringLiteral("1")}}));
-        db.AddSession(QStringLiteral("lab"), QStringLiteral("s1"),
+        db.saveSession(QStringLiteral("lab"), QStringLiteral("s1"),
                       catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
                                               {QStringLiteral("sid"), QStringLiteral("s1")},
                                               {QStringLiteral("svnm"), QStringLiteral("lab-host")},
