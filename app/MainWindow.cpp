@@ -1020,7 +1020,8 @@ void MainWindow::CatalogFolderSaved(const QString& key)
         folder->setText(0, record->name);
     else
         AddFolderNode(*record);
-    lvList->sortItems(0, Qt::AscendingOrder);
+    // The folders only: their sessions stay sorted.
+    lvList->invisibleRootItem()->sortChildren(0, Qt::AscendingOrder);
     UpdateEmptyTree();
 }
 
@@ -1168,21 +1169,15 @@ bool MainWindow::lvListKeyDown(QKeyEvent* event)
 
 void MainWindow::SelectTreeNode(const QString& key)
 {
-    for (int f = 0; f < lvList->topLevelItemCount(); ++f) {
-        QTreeWidgetItem* folder = lvList->topLevelItem(f);
-        QTreeWidgetItem* found = static_cast<SessionTreeItem*>(folder)->Key == key ? folder : nullptr;
-        for (int s = 0; !found && s < folder->childCount(); ++s) {
-            if (static_cast<SessionTreeItem*>(folder->child(s))->Key == key)
-                found = folder->child(s);
-        }
-        if (!found)
-            continue;
-        if (found->parent())
-            found->parent()->setExpanded(true); // a new session shows in its folder
-        lvList->setCurrentItem(found);
-        lvList->scrollToItem(found);
+    SessionTreeItem* found = FindFolderNode(key);
+    if (!found)
+        found = FindSessionNode(key);
+    if (!found)
         return;
-    }
+    if (found->parent())
+        found->parent()->setExpanded(true); // a new session shows in its folder
+    lvList->setCurrentItem(found);
+    lvList->scrollToItem(found);
 }
 
 void MainWindow::openSelectedSession()

@@ -73,40 +73,16 @@ bool Catalog::read(QString* error)
 {
     return attempt(error, [&] {
         // At start-up the rows were read ahead while the window was being built.
-        if (std::optional<SessionList> ahead = m_store->takeReadAhead()) {
-            m_folders = std::move(ahead->folderRecords);
-            for (SessionRecord& record : ahead->sessionRecords) {
-                m_sessionKeys[record.folderKey].append(record.key);
-                const QString key = record.key;
-                m_sessions.insert(key, std::move(record));
-            }
+        std::optional<SessionList> ahead = m_store->takeReadAhead();
+        if (ahead)
             m_store->close();
-            index();
-            return;
+        SessionList list = ahead ? std::move(*ahead) : m_store->readAll();
+        m_folders = std::move(list.folderRecords);
+        for (SessionRecord& record : list.sessionRecords) {
+            m_sessionKeys[record.folderKey].append(record.key);
+            const QString key = record.key;
+            m_sessions.insert(key, std::move(record));
         }
-        QList<FolderRecord> folders;
-        m_store->selectFolders();
-        while (!m_store->atEnd()) {
-            FolderRecord record = FolderRecord::fromJson(m_store->value(QStringLiteral("DATA")));
-            record.key = m_store->value(QStringLiteral("CID"));
-            folders.append(std::move(record));
-            m_store->next();
-        }
-        QHash<QString, SessionRecord> sessions;
-        QHash<QString, QStringList> keys;
-        m_store->selectSessions();
-        while (!m_store->atEnd()) {
-            SessionRecord record = SessionRecord::fromJson(m_store->value(QStringLiteral("DATA")));
-            record.key = m_store->value(QStringLiteral("SID"));
-            record.folderKey = m_store->value(QStringLiteral("CID"));
-            keys[record.folderKey].append(record.key);
-            sessions.insert(record.key, std::move(record));
-            m_store->next();
-        }
-        m_store->close();
-        m_folders = std::move(folders);
-        m_sessions = std::move(sessions);
-        m_sessionKeys = std::move(keys);
         index();
     });
 }

@@ -184,31 +184,19 @@ std::optional<ReadAhead> readSessionList(const QString& path, const QString& cip
         connection.open(path, SqlConnection::Mode::ReadOnly);
         connection.setKey(key);
         ReadAhead result;
-        auto readTable = [&](const QString& sql, QList<SessionList::Row>& rows, bool sessions) {
+        auto readTable = [&](const QString& sql, bool sessions) {
             SqlQuery query(connection);
             query.setSql(sql);
             query.open();
             while (!query.eof()) {
-                SessionList::Row row;
-                row.cid = query.fieldByName(QStringLiteral("CID"));
-                row.key = sessions ? query.fieldByName(QStringLiteral("SID")) : row.cid;
-                row.data = query.fieldByName(QStringLiteral("DATA"));
-                if (sessions) {
-                    SessionRecord record = SessionRecord::fromJson(row.data);
-                    record.key = row.key;
-                    record.folderKey = row.cid;
-                    result.list.sessionRecords.append(std::move(record));
-                } else {
-                    FolderRecord record = FolderRecord::fromJson(row.data);
-                    record.key = row.key;
-                    result.list.folderRecords.append(std::move(record));
-                }
-                rows.append(std::move(row));
+                const QString cid = query.fieldByName(QStringLiteral("CID"));
+                result.list.add(sessions, cid, sessions ? query.fieldByName(QStringLiteral("SID")) : cid,
+                                query.fieldByName(QStringLiteral("DATA")));
                 query.next();
             }
         };
-        readTable(QStringLiteral("SELECT * FROM CATEGORY"), result.list.folders, false);
-        readTable(QStringLiteral("SELECT * FROM SESSION"), result.list.sessions, true);
+        readTable(QStringLiteral("SELECT * FROM CATEGORY"), false);
+        readTable(QStringLiteral("SELECT * FROM SESSION"), true);
         connection.close();
         if (fileState(path) != before)
             return std::nullopt;
@@ -517,6 +505,40 @@ void SessionStore::selectAll(const QString& sql)
     m_query->close();
     m_query->setSql(sql);
     m_query->open();
+}
+
+void SessionList::add(bool session, const QString& cid, const QString& key, const QString& data)
+{
+    if (session) {
+        SessionRecord record = SessionRecord::fromJson(data);
+        record.key = key;
+        record.folderKey = cid;
+        sessionRecords.append(std::move(record));
+        sessions.append({cid, key, data});
+    } else {
+        FolderRecord record = FolderRecord::fromJson(data);
+        record.key = key;
+        folderRecords.append(std::move(record));
+        folders.append({cid, key, data});
+    }
+}
+
+SessionList SessionStore::readAll()
+{
+    SessionList list;
+    selectFolders();
+    while (!atEnd()) {
+        const QString cid = value(QStringLiteral("CID"));
+        list.add(false, cid, cid, value(QStringLiteral("DATA")));
+        next();
+    }
+    selectSessions();
+    while (!atEnd()) {
+        list.add(true, value(QStringLiteral("CID")), value(QStringLiteral("SID")), value(QStringLiteral("DATA")));
+        next();
+    }
+    close();
+    return list;
 }
 
 void SessionStore::selectFolders()

@@ -43,6 +43,9 @@ struct SessionList {
     // The rows' records, parsed, in the same order; keys from the key columns.
     QList<FolderRecord> folderRecords;
     QList<SessionRecord> sessionRecords;
+
+    // Adds a row and its parsed record (session: a SESSION row, else a CATEGORY row).
+    void add(bool session, const QString& cid, const QString& key, const QString& data);
 };
 
 class SessionStore {
@@ -78,6 +81,9 @@ public:
     bool saveNote(const QString& SID, const QString& NoteData);
 
     bool isOpen() const;
+
+    // Every folder and session row, each record parsed; closes the file after.
+    SessionList readAll();
 
     // The rows read ahead for this file (prefetchSessionList), once, provided
     // the file opens with every check of a normal open (errors are thrown as

@@ -113,7 +113,7 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle put
     m_probeTimeout->setSingleShot(true);
     m_probeTimeout->setInterval(kProbeMs);
     connect(m_probeTimeout, &QTimer::timeout, this,
-            [this] { probeAnswered(tr("the server does not answer on port %1").arg(serverName().section(QLatin1Char(':'), -1))); });
+            [this] { probeAnswered(tr("the server does not answer on port %1").arg(record().portOr(22))); });
     // PuTTY's dialogs (host key, errors, its settings) go over this window.
     connect(&WindowSystem::Instance(), &WindowSystem::ProcessWindowShown, this, &SshSessionWindow::puttyWindowShown);
     WindowSystem::Instance().WatchProcessWindows(m_puttyPid, true);
@@ -253,7 +253,7 @@ void SshSessionWindow::connectionFailed()
     m_probe = new QTcpSocket(this);
     connect(m_probe, &QTcpSocket::connected, this, [this] { probeAnswered({}); });
     connect(m_probe, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        const QString port = serverName().section(QLatin1Char(':'), -1);
+        const int port = record().portOr(22);
         switch (error) {
         case QAbstractSocket::ConnectionRefusedError:
             probeAnswered(tr("the server refused the connection (nothing accepts connections on port %1)").arg(port));
@@ -266,9 +266,7 @@ void SshSessionWindow::connectionFailed()
             break;
         }
     });
-    bool ok = false;
-    const int port = serverName().section(QLatin1Char(':'), -1).toInt(&ok);
-    m_probe->connectToHost(record().address.trimmed(), static_cast<quint16>(ok ? port : 22));
+    m_probe->connectToHost(record().address.trimmed(), static_cast<quint16>(record().portOr(22)));
     m_probeTimeout->start();
 }
 

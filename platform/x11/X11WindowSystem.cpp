@@ -832,11 +832,7 @@ bool X11WindowSystem::SameClient(WindowHandle a, WindowHandle b)
 
 void X11WindowSystem::PostKeyToWindow(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    const quint32 keysym = keysymFor(key, modifiers);
-    if (!keysym)
-        return;
-    const KeyCode code = XKeysymToKeycode(d->display, keysym);
-    PostNativeKey(window, code, stateFor(modifiers));
+    SendKeyWithModifier(window, key, modifiers);
     // Give the target's answer (a paste request, say) a chance to be served.
     QCoreApplication::processEvents();
 }
