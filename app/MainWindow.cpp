@@ -46,6 +46,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolTip>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -232,7 +234,6 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     CreateTypingInput();
     CreateTools();
     ApplyColors();
-    FCurrentItem = nullptr;
 
     TimerPing = new QTimer(this);
     TimerPing->setObjectName(QStringLiteral("TimerPing"));
@@ -240,13 +241,6 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     connect(TimerPing, &QTimer::timeout, this, &MainWindow::TimerPingTimer);
     CreatePingMonitor();
 
-    connect(m_catalog.get(), &catalog::Catalog::reset, this, &MainWindow::BuildTree);
-    connect(m_catalog.get(), &catalog::Catalog::folderAdded, this, &MainWindow::CatalogFolderSaved);
-    connect(m_catalog.get(), &catalog::Catalog::folderChanged, this, &MainWindow::CatalogFolderSaved);
-    connect(m_catalog.get(), &catalog::Catalog::folderRemoved, this, &MainWindow::CatalogFolderRemoved);
-    connect(m_catalog.get(), &catalog::Catalog::sessionAdded, this, &MainWindow::CatalogSessionSaved);
-    connect(m_catalog.get(), &catalog::Catalog::sessionChanged, this, &MainWindow::CatalogSessionSaved);
-    connect(m_catalog.get(), &catalog::Catalog::sessionRemoved, this, &MainWindow::CatalogSessionRemoved);
 
     // An error while opening the last session file is reported; the window still opens.
     FDBFile = GetConfig(QString(), QStringLiteral("db"));
@@ -369,30 +363,8 @@ void MainWindow::CreateControls()
     dbLine->setFixedHeight(1);
     dbLayout->addWidget(dbLine);
 
-    lvList = new QTreeWidget(pnlDBMain);
-    lvList->setObjectName(QStringLiteral("lvList"));
-    lvList->setHeaderHidden(true);
-    lvList->setRootIsDecorated(false);
-    lvList->setIndentation(16);
-    lvList->setIconSize(QSize(18, 18));
-    lvList->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lvList->setFrameShape(QFrame::NoFrame);
-    // Reachable with Tab too: the tree works from the keyboard.
-    lvList->setFocusPolicy(Qt::StrongFocus);
-    lvList->setUniformRowHeights(true);
-    lvList->setToolTipDuration(10000);
-    lvList->setExpandsOnDoubleClick(true);
-    lvList->setItemDelegate(new RowHeightDelegate(25, lvList));
-    lvList->setFont(font());
-    lvList->viewport()->installEventFilter(this);
-    lvList->installEventFilter(this);
-    dbLayout->addWidget(lvList, 1);
-    // "Add Session" follows the selection, whether the mouse or the keyboard moved it.
-    connect(lvList, &QTreeWidget::itemSelectionChanged, this, [this] {
-        const SessionTreeItem* selected = SelectedItem();
-        btnNewSession->SetEnabled(selected && !selected->parent());
-    });
+    CreateSessionTree(pnlDBMain);
+    dbLayout->addWidget(m_sessionTree, 1);
     // Shown instead of the tree while it is empty.
     pnlEmptyTree = makePanel(pnlDBMain, "pnlEmptyTree");
     auto* emptyLayout = new QVBoxLayout(pnlEmptyTree);
@@ -416,8 +388,6 @@ void MainWindow::CreateControls()
     connect(btnEmptyNewFile, &QPushButton::clicked, this, &MainWindow::newSessionFile);
     connect(btnEmptyOpenFile, &QPushButton::clicked, this, &MainWindow::openSessionFile);
     connect(btnEmptyAddFolder, &QPushButton::clicked, this, &MainWindow::addFolder);
-    connect(lvList, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { lvListItemExpandedChanged(item, true); });
-    connect(lvList, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { lvListItemExpandedChanged(item, false); });
 
     // Open sessions, hidden at start.
     pnlOpenMain = makePanel(FSplitter, "pnlOpenMain");
@@ -525,6 +495,60 @@ void MainWindow::CreateControls()
     connect(btnSessionClose, &ImageButton::OnClick, this, &MainWindow::hideSessionTree);
     connect(btnOpenClose, &ImageButton::OnClick, this, &MainWindow::hideOpenSessionList);
     connect(btnNewSession, &ImageButton::OnClick, this, &MainWindow::addSessionToSelectedFolder);
+}
+
+void MainWindow::CreateSessionTree(QWidget* parent)
+{
+    m_sessionModel = new SessionTreeModel(*m_catalog, this);
+    // Rows pass through a filter model on their way to the view; it keeps the
+    // model's order.
+    m_sessionFilter = new QSortFilterProxyModel(this);
+    m_sessionFilter->setRecursiveFilteringEnabled(true);
+    m_sessionFilter->setSourceModel(m_sessionModel);
+
+    m_sessionTree = new QTreeView(parent);
+    m_sessionTree->setObjectName(QStringLiteral("tvSessionList"));
+    m_sessionTree->setModel(m_sessionFilter);
+    m_sessionTree->setHeaderHidden(true);
+    m_sessionTree->setRootIsDecorated(false);
+    m_sessionTree->setIndentation(16);
+    m_sessionTree->setIconSize(QSize(18, 18));
+    m_sessionTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sessionTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sessionTree->setFrameShape(QFrame::NoFrame);
+    // Reachable with Tab too: the tree works from the keyboard.
+    m_sessionTree->setFocusPolicy(Qt::StrongFocus);
+    m_sessionTree->setUniformRowHeights(true);
+    m_sessionTree->setToolTipDuration(10000);
+    m_sessionTree->setExpandsOnDoubleClick(true);
+    m_sessionTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_sessionTree->setItemDelegate(new RowHeightDelegate(25, m_sessionTree));
+    m_sessionTree->setFont(font());
+    m_sessionTree->viewport()->installEventFilter(this);
+    m_sessionTree->installEventFilter(this);
+    // "Add Session" follows the selection, whether the mouse or the keyboard moved it.
+    connect(m_sessionTree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndex selected = SelectedItem();
+        btnNewSession->SetEnabled(selected.isValid() && SessionTreeModel::isFolder(selected));
+    });
+    connect(m_sessionTree, &QTreeView::expanded, this, [this](const QModelIndex& index) { lvListItemExpandedChanged(index, true); });
+    connect(m_sessionTree, &QTreeView::collapsed, this, [this](const QModelIndex& index) { lvListItemExpandedChanged(index, false); });
+    connect(m_sessionModel, &QAbstractItemModel::modelReset, this, &MainWindow::sessionTreeReset);
+    connect(m_sessionModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        if (parent.isValid())
+            return;
+        for (int row = first; row <= last; ++row)
+            expandRememberedFolder(m_sessionModel->index(row, 0));
+        UpdateEmptyTree();
+    });
+    connect(m_sessionModel, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent) {
+        if (!parent.isValid())
+            btnNewSession->SetEnabled(SelectedItem().isValid() && SessionTreeModel::isFolder(SelectedItem()));
+        if (!m_pingedKey.isEmpty() && !m_sessionModel->sessionIndex(m_pingedKey).isValid() &&
+            !m_sessionModel->folderIndex(m_pingedKey).isValid())
+            m_pingedKey.clear();
+        UpdateEmptyTree();
+    });
 }
 
 void MainWindow::CreateMenus()
@@ -658,7 +682,7 @@ void MainWindow::ApplyColors()
     }
     for (const char* line : {"pnlDBMainTabLine", "pnlOpenMainTabLine"})
         setBackground(findChild<QWidget*>(QString::fromLatin1(line)), rgb(63, 70, 89));
-    for (QTreeWidget* tree : {lvList, lvOpenList}) {
+    for (QAbstractItemView* tree : {static_cast<QAbstractItemView*>(m_sessionTree), static_cast<QAbstractItemView*>(lvOpenList)}) {
         QPalette palette = tree->palette();
         palette.setColor(QPalette::Base, rgb(31, 36, 48));
         palette.setColor(QPalette::Window, rgb(31, 36, 48));
@@ -696,7 +720,7 @@ void MainWindow::LoadOptions()
     int size = GetConfig(QString(), QStringLiteral("tree.font.size")).toInt(&ok);
     if (!ok || size <= 0)
         size = 9;
-    for (QTreeWidget* tree : {lvList, lvOpenList}) {
+    for (QAbstractItemView* tree : {static_cast<QAbstractItemView*>(m_sessionTree), static_cast<QAbstractItemView*>(lvOpenList)}) {
         QFont font = tree->font();
         if (!name.isEmpty())
             font.setFamily(name);
@@ -785,14 +809,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             PutConfig(QString(), QStringLiteral("pnlDBMain.Width"), QString::number(pnlDBMain->width()));
         else if (watched == pnlOpenMain && pnlOpenMain->isVisible())
             PutConfig(QString(), QStringLiteral("pnlOpenMain.Width"), QString::number(pnlOpenMain->width()));
-    } else if (lvList && watched == lvList->viewport() && event->type() == QEvent::MouseButtonPress) {
+    } else if (m_sessionTree && watched == m_sessionTree->viewport() && event->type() == QEvent::MouseButtonPress) {
         lvListMouseDown(static_cast<QMouseEvent*>(event));
     } else if (lvOpenList && watched == lvOpenList->viewport() && event->type() == QEvent::MouseButtonRelease) {
         lvOpenListMouseUp(static_cast<QMouseEvent*>(event));
-    } else if (lvList && watched == lvList && event->type() == QEvent::KeyPress) {
+    } else if (m_sessionTree && watched == m_sessionTree && event->type() == QEvent::KeyPress) {
         if (lvListKeyDown(static_cast<QKeyEvent*>(event)))
             return true;
-    } else if (lvList && watched == lvList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    } else if (m_sessionTree && watched == m_sessionTree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The press before it has selected the node; a folder still toggles open.
         sessionTreeDoubleClicked();
     }
@@ -831,16 +855,10 @@ void MainWindow::SetCurrentFile(const QString& file)
     PutConfig(QString(), QStringLiteral("db"), file);
 }
 
-void MainWindow::ClearTree()
-{
-    FCurrentItem = nullptr;
-    lvList->clear();
-}
-
 void MainWindow::UpdateEmptyTree()
 {
     const bool noFile = !m_catalog->isOpen();
-    const bool empty = noFile || lvList->topLevelItemCount() == 0;
+    const bool empty = noFile || m_sessionModel->rowCount() == 0;
     lblEmptyTree->setText(noFile ? QStringLiteral("No session file is open yet. Create one to keep your servers in, "
                                                   "or open one you already have.")
                                  : QStringLiteral("This session file has no folders yet. Add a folder, then add "
@@ -849,7 +867,7 @@ void MainWindow::UpdateEmptyTree()
     btnEmptyOpenFile->setVisible(noFile);
     btnEmptyAddFolder->setVisible(!noFile);
     pnlEmptyTree->setVisible(empty);
-    lvList->setVisible(!empty);
+    m_sessionTree->setVisible(!empty);
 }
 
 void MainWindow::newSessionFile()
@@ -910,50 +928,27 @@ void MainWindow::LoadSessionList()
         ReportError(error);
 }
 
-void MainWindow::BuildTree()
+void MainWindow::sessionTreeReset()
 {
-    btnNewSession->SetEnabled(false);
-    // A host that answered keeps its mark while the tree is built again.
-    QSet<QString> reachable;
-    for (int f = 0; f < lvList->topLevelItemCount(); ++f) {
-        QTreeWidgetItem* folder = lvList->topLevelItem(f);
-        for (int s = 0; s < folder->childCount(); ++s) {
-            auto* item = static_cast<SessionTreeItem*>(folder->child(s));
-            if (item->ImageIndex() == imgSSHAnswered || item->ImageIndex() == imgRDPAnswered)
-                reachable.insert(item->Key);
-        }
-    }
-
+    m_pingedKey.clear();
     FTreeTag = 0;
-    lvList->setUpdatesEnabled(false);
-    ClearTree();
-    // Nodes are built outside the tree and handed over at once: a tree that
-    // is told about every single change is slow with thousands of sessions.
-    QList<QTreeWidgetItem*> roots;
-    QList<bool> expanded;
-    QSet<QString> seen;
-    for (const catalog::FolderRecord& record : m_catalog->folders()) {
-        const bool open = FolderOpen(record.key);
-        SessionTreeItem* folder = MakeFolderNode(record, open);
-        roots.append(folder);
-        expanded.append(open);
-        // The sessions of a key go into its first folder.
-        if (seen.contains(record.key))
-            continue;
-        seen.insert(record.key);
-        for (const catalog::SessionRecord* session : m_catalog->sessionsIn(record.key))
-            AddSessionNode(folder, *session, reachable.contains(session->key));
-    }
-    lvList->addTopLevelItems(roots);
-    for (qsizetype i = 0; i < roots.size(); ++i)
-        roots.at(i)->setExpanded(expanded.at(i));
-    lvList->sortItems(0, Qt::AscendingOrder);
-    lvList->setUpdatesEnabled(true);
-    UpdateEmptyTree();
+    for (int row = 0; row < m_sessionModel->rowCount(); ++row)
+        expandRememberedFolder(m_sessionModel->index(row, 0));
     FTreeTag = 1;
-    FCurrentItem = nullptr;
+    btnNewSession->SetEnabled(false);
+    UpdateEmptyTree();
     TimerPing->stop();
     TimerPing->start();
+}
+
+void MainWindow::expandRememberedFolder(const QModelIndex& folder)
+{
+    if (!FolderOpen(SessionTreeModel::key(folder)))
+        return;
+    const int tag = FTreeTag;
+    FTreeTag = 0; // no expansion is remembered for a row being shown
+    m_sessionTree->expand(viewIndex(folder));
+    FTreeTag = tag;
 }
 
 bool MainWindow::FolderOpen(const QString& key) const
@@ -961,164 +956,64 @@ bool MainWindow::FolderOpen(const QString& key) const
     return GetConfig(key, QString::fromLatin1(kFolderExpandKey)) != QLatin1String("0");
 }
 
-SessionTreeItem* MainWindow::MakeFolderNode(const catalog::FolderRecord& record, bool open)
+QModelIndex MainWindow::sourceIndex(const QModelIndex& viewIndex) const
 {
-    auto* folder = new SessionTreeItem();
-    folder->Key = record.key;
-    folder->SetFolder(true);
-    folder->setText(0, record.name);
-    folder->SetImageIndex(open ? imgFolderOpen : imgFolderClosed);
-    return folder;
+    return m_sessionFilter->mapToSource(viewIndex);
 }
 
-SessionTreeItem* MainWindow::AddFolderNode(const catalog::FolderRecord& record)
+QModelIndex MainWindow::viewIndex(const QModelIndex& sourceIndex) const
 {
-    const bool open = FolderOpen(record.key);
-    SessionTreeItem* folder = MakeFolderNode(record, open);
-    lvList->addTopLevelItem(folder);
-    FTreeTag = 0; // no expansion is remembered for a node being made
-    folder->setExpanded(open);
-    FTreeTag = 1;
-    return folder;
+    return m_sessionFilter->mapFromSource(sourceIndex);
 }
 
-SessionTreeItem* MainWindow::AddSessionNode(SessionTreeItem* folder, const catalog::SessionRecord& session, bool answered)
+QString MainWindow::folderNameOf(const QModelIndex& index) const
 {
-    auto* item = new SessionTreeItem(folder);
-    item->Key = session.key;
-    ShowSessionNode(item, session, answered);
-    return item;
+    const QModelIndex folder = SessionTreeModel::isFolder(index) ? index : index.parent();
+    return folder.data().toString();
 }
 
-void MainWindow::ShowSessionNode(SessionTreeItem* item, const catalog::SessionRecord& session, bool answered)
+QModelIndex MainWindow::SelectedItem() const
 {
-    item->Session = session;
-    item->setText(0, session.name);
-    const bool rdp = session.isRdp();
-    item->SetImageIndex(answered ? (rdp ? imgRDPAnswered : imgSSHAnswered) : (rdp ? imgRDP : imgSSH));
-}
-
-SessionTreeItem* MainWindow::FindSessionNode(const QString& key) const
-{
-    for (int f = 0; f < lvList->topLevelItemCount(); ++f) {
-        QTreeWidgetItem* folder = lvList->topLevelItem(f);
-        for (int s = 0; s < folder->childCount(); ++s) {
-            auto* item = static_cast<SessionTreeItem*>(folder->child(s));
-            if (item->Key == key)
-                return item;
-        }
-    }
-    return nullptr;
-}
-
-void MainWindow::CatalogFolderSaved(const QString& key)
-{
-    const catalog::FolderRecord* record = m_catalog->folder(key);
-    if (!record)
-        return;
-    if (SessionTreeItem* folder = FindFolderNode(key))
-        folder->setText(0, record->name);
-    else
-        AddFolderNode(*record);
-    // The folders only: their sessions stay sorted.
-    lvList->invisibleRootItem()->sortChildren(0, Qt::AscendingOrder);
-    UpdateEmptyTree();
-}
-
-void MainWindow::CatalogFolderRemoved(const QString& key)
-{
-    // Every node of the key: a file may hold a folder key more than once.
-    for (int f = lvList->topLevelItemCount() - 1; f >= 0; --f) {
-        auto* folder = static_cast<SessionTreeItem*>(lvList->topLevelItem(f));
-        if (folder->Key != key)
-            continue;
-        if (FCurrentItem && (FCurrentItem == folder || FCurrentItem->parent() == folder))
-            FCurrentItem = nullptr;
-        delete folder;
-    }
-    btnNewSession->SetEnabled(false);
-    UpdateEmptyTree();
-}
-
-void MainWindow::CatalogSessionSaved(const QString& key)
-{
-    const catalog::SessionRecord* record = m_catalog->session(key);
-    if (!record)
-        return;
-    if (SessionTreeItem* item = FindSessionNode(key)) {
-        const int image = item->ImageIndex();
-        ShowSessionNode(item, *record, image == imgSSHAnswered || image == imgRDPAnswered);
-        if (QTreeWidgetItem* folder = item->parent())
-            folder->sortChildren(0, Qt::AscendingOrder);
-        return;
-    }
-    SessionTreeItem* folder = FindFolderNode(record->folderKey);
-    if (!folder)
-        return; // a session without a folder is not shown
-    AddSessionNode(folder, *record, false);
-    folder->sortChildren(0, Qt::AscendingOrder);
-}
-
-void MainWindow::CatalogSessionRemoved(const QString& key)
-{
-    if (SessionTreeItem* item = FindSessionNode(key)) {
-        if (FCurrentItem == item)
-            FCurrentItem = nullptr;
-        delete item;
-    }
-}
-
-SessionTreeItem* MainWindow::FindFolderNode(const QString& key) const
-{
-    for (int i = 0; i < lvList->topLevelItemCount(); ++i) {
-        auto* item = static_cast<SessionTreeItem*>(lvList->topLevelItem(i));
-        if (item->Key == key)
-            return item;
-    }
-    return nullptr;
-}
-
-SessionTreeItem* MainWindow::SelectedItem() const
-{
-    const QList<QTreeWidgetItem*> selected = lvList->selectedItems();
-    return selected.isEmpty() ? nullptr : static_cast<SessionTreeItem*>(selected.constFirst());
+    const QModelIndexList selected = m_sessionTree->selectionModel()->selectedRows();
+    return selected.isEmpty() ? QModelIndex() : sourceIndex(selected.constFirst());
 }
 
 void MainWindow::lvListMouseDown(QMouseEvent* event)
 {
-    QTreeWidgetItem* hit = lvList->itemAt(event->position().toPoint());
-    lvList->setCurrentItem(hit);
-    if (!hit)
-        lvList->clearSelection();
-    auto* item = static_cast<SessionTreeItem*>(hit);
-    btnNewSession->SetEnabled(item && item->IsFolder());
-    if (item && event->button() == Qt::RightButton) {
-        const QRect rect = lvList->visualItemRect(item);
-        const QPoint where = lvList->viewport()->mapToGlobal(rect.bottomLeft());
+    const QModelIndex hit = m_sessionTree->indexAt(event->position().toPoint());
+    m_sessionTree->setCurrentIndex(hit);
+    if (!hit.isValid())
+        m_sessionTree->clearSelection();
+    btnNewSession->SetEnabled(hit.isValid() && SessionTreeModel::isFolder(hit));
+    if (hit.isValid() && event->button() == Qt::RightButton) {
+        const QRect rect = m_sessionTree->visualRect(hit);
+        const QPoint where = m_sessionTree->viewport()->mapToGlobal(rect.bottomLeft());
         // Shown after the press is handled, so the selection is in place.
-        QMenu* menu = item->parent() ? popmList : popmGroup;
+        QMenu* menu = SessionTreeModel::isFolder(hit) ? popmGroup : popmList;
         QTimer::singleShot(0, menu, [menu, where] { menu->popup(where); });
     }
 }
 
 void MainWindow::popmListPopup()
 {
-    SessionTreeItem* item = SelectedItem();
-    if (!item)
+    const catalog::SessionRecord* record = m_sessionModel->session(SelectedItem());
+    if (!record)
         return;
-    const bool ssh = !item->Session.isRdp();
+    const bool ssh = !record->isRdp();
     N4->setVisible(ssh);
     for (QAction* action : std::as_const(FSftpActions))
         action->setVisible(ssh);
 }
 
-void MainWindow::lvListItemExpandedChanged(QTreeWidgetItem* node, bool expanded)
+void MainWindow::lvListItemExpandedChanged(const QModelIndex& index, bool expanded)
 {
-    if (FTreeTag != 1 || node->parent())
+    const QModelIndex folder = sourceIndex(index);
+    if (!SessionTreeModel::isFolder(folder))
         return;
-    auto* item = static_cast<SessionTreeItem*>(node);
-    item->SetImageIndex(expanded ? imgFolderOpen : imgFolderClosed);
-    PutConfig(item->Key, QString::fromLatin1(kFolderExpandKey), expanded ? QStringLiteral("1") : QStringLiteral("0"));
+    m_sessionModel->setImage(folder, expanded ? imgFolderOpen : imgFolderClosed);
+    if (FTreeTag == 1)
+        PutConfig(SessionTreeModel::key(folder), QString::fromLatin1(kFolderExpandKey),
+                  expanded ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void MainWindow::OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName)
@@ -1144,17 +1039,17 @@ void MainWindow::sessionTreeDoubleClicked()
 
 bool MainWindow::lvListKeyDown(QKeyEvent* event)
 {
-    SessionTreeItem* item = SelectedItem();
-    if (!item || event->modifiers() & ~Qt::KeypadModifier)
+    const QModelIndex item = SelectedItem();
+    if (!item.isValid() || event->modifiers() & ~Qt::KeypadModifier)
         return false;
-    const bool session = item->parent() != nullptr;
+    const bool session = !SessionTreeModel::isFolder(item);
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (session)
             openSelectedSession();
         else
-            item->setExpanded(!item->isExpanded());
+            m_sessionTree->setExpanded(viewIndex(item), !m_sessionTree->isExpanded(viewIndex(item)));
         return true;
     case Qt::Key_Delete:
         session ? deleteSelectedSession() : deleteSelectedFolder();
@@ -1169,25 +1064,26 @@ bool MainWindow::lvListKeyDown(QKeyEvent* event)
 
 void MainWindow::SelectTreeNode(const QString& key)
 {
-    SessionTreeItem* found = FindFolderNode(key);
-    if (!found)
-        found = FindSessionNode(key);
-    if (!found)
+    QModelIndex found = m_sessionModel->folderIndex(key);
+    if (!found.isValid())
+        found = m_sessionModel->sessionIndex(key);
+    const QModelIndex row = viewIndex(found);
+    if (!row.isValid())
         return;
-    if (found->parent())
-        found->parent()->setExpanded(true); // a new session shows in its folder
-    lvList->setCurrentItem(found);
-    lvList->scrollToItem(found);
+    if (row.parent().isValid())
+        m_sessionTree->expand(row.parent()); // a new session shows in its folder
+    m_sessionTree->setCurrentIndex(row);
+    m_sessionTree->scrollTo(row);
 }
 
 void MainWindow::openSelectedSession()
 {
-    SessionTreeItem* item = SelectedItem();
-    if (!item || item->IsFolder())
+    const catalog::SessionRecord* selected = m_sessionModel->session(SelectedItem());
+    if (!selected)
         return;
-    // A copy: opening runs the event loop, which may change the tree.
-    const catalog::SessionRecord record = item->Session;
-    const QString folderName = item->parent() ? item->parent()->text(0) : QString();
+    // A copy: opening runs the event loop, which may change the catalogue.
+    const catalog::SessionRecord record = *selected;
+    const QString folderName = folderNameOf(SelectedItem());
     if (record.isRdp())
         OpenRDPSession(record, folderName);
     else
@@ -1196,14 +1092,16 @@ void MainWindow::openSelectedSession()
 
 void MainWindow::openAllSessionsOfFolder()
 {
-    SessionTreeItem* folder = SelectedItem();
-    if (!folder || folder->parent())
+    const QModelIndex folder = SelectedItem();
+    if (!folder.isValid() || !SessionTreeModel::isFolder(folder))
         return;
-    // Records first: opening a session runs the event loop, which may change the tree.
+    // Records first: opening a session runs the event loop, which may change the catalogue.
     QList<catalog::SessionRecord> records;
-    for (int i = 0; i < folder->childCount(); ++i)
-        records << static_cast<SessionTreeItem*>(folder->child(i))->Session;
-    const QString folderName = folder->text(0);
+    for (int row = 0; row < m_sessionModel->rowCount(folder); ++row) {
+        if (const catalog::SessionRecord* record = m_sessionModel->session(m_sessionModel->index(row, 0, folder)))
+            records << *record;
+    }
+    const QString folderName = folderNameOf(folder);
     for (const catalog::SessionRecord& record : std::as_const(records)) {
         // One deleted meanwhile is not opened.
         if (!record.isRdp() && m_catalog->session(record.key))
@@ -1213,13 +1111,13 @@ void MainWindow::openAllSessionsOfFolder()
 
 void MainWindow::openSelectedNotes()
 {
-    SessionTreeItem* item = SelectedItem();
-    if (!item || item->IsFolder())
+    const catalog::SessionRecord* record = m_sessionModel->session(SelectedItem());
+    if (!record)
         return;
     if (FOpener)
-        FOpener->OpenNote(item->Session);
+        FOpener->OpenNote(*record);
     else
-        ShowNoteWindow(item->Session);
+        ShowNoteWindow(*record);
 }
 
 void MainWindow::addFolder()
@@ -1235,22 +1133,21 @@ void MainWindow::addFolder()
 
 void MainWindow::addSessionToSelectedFolder()
 {
-    SessionTreeItem* item = SelectedItem();
-    if (!item || !item->IsFolder()) {
+    const QModelIndex item = SelectedItem();
+    if (!item.isValid() || !SessionTreeModel::isFolder(item)) {
         btnNewSession->SetEnabled(false);
         return;
     }
     FPuttyConfig = new SessionDialog(*this); // it closes one that is still open
-    FPuttyConfig->SetCID(item->Key);
+    FPuttyConfig->SetCID(SessionTreeModel::key(item));
     FPuttyConfig->show();
 }
 
 void MainWindow::modifySelectedFolder()
 {
-    SessionTreeItem* item = SelectedItem();
-    if (!item)
-        return;
-    const catalog::FolderRecord* record = m_catalog->folder(item->Key);
+    const QModelIndex item = SelectedItem();
+    const catalog::FolderRecord* record =
+        item.isValid() && SessionTreeModel::isFolder(item) ? m_catalog->folder(SessionTreeModel::key(item)) : nullptr;
     if (!record)
         return;
     FGroupConfig = new FolderDialog(*this);
@@ -1260,42 +1157,43 @@ void MainWindow::modifySelectedFolder()
 
 void MainWindow::modifySelectedSession()
 {
-    SessionTreeItem* item = SelectedItem();
-    if (!item)
+    const catalog::SessionRecord* record = m_sessionModel->session(SelectedItem());
+    if (!record)
         return;
     FPuttyConfig = new SessionDialog(*this);
-    FPuttyConfig->SetRecord(item->Session);
+    FPuttyConfig->SetRecord(*record);
     FPuttyConfig->show();
 }
 
-SessionTreeItem* MainWindow::ItemToDelete()
+QString MainWindow::KeyToDelete()
 {
-    SessionTreeItem* item = SelectedItem();
-    if (!item)
-        return nullptr;
+    const QModelIndex item = SelectedItem();
+    if (!item.isValid())
+        return {};
+    const QString key = SessionTreeModel::key(item);
     if (ShowCenteredMessage(this, QMessageBox::Question, QStringLiteral("Do you want delete?"),
                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return nullptr;
-    return item;
+        return {};
+    return key;
 }
 
 void MainWindow::deleteSelectedFolder()
 {
-    SessionTreeItem* item = ItemToDelete();
-    if (!item)
+    const QString key = KeyToDelete();
+    if (key.isEmpty())
         return;
     QString error;
-    if (!m_catalog->removeFolder(item->Key, &error))
+    if (!m_catalog->removeFolder(key, &error))
         ReportError(error);
 }
 
 void MainWindow::deleteSelectedSession()
 {
-    SessionTreeItem* item = ItemToDelete();
-    if (!item)
+    const QString key = KeyToDelete();
+    if (key.isEmpty())
         return;
     QString error;
-    if (!m_catalog->removeSession(item->Key, &error))
+    if (!m_catalog->removeSession(key, &error))
         ReportError(error);
 }
 

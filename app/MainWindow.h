@@ -8,7 +8,8 @@
 
 #include "sessions/SessionHost.h"
 #include "config/Config.h"
-#include "views/SessionTreeItem.h"
+#include "views/OpenSessionItem.h"
+#include "views/SessionTreeModel.h"
 #include "catalog/Catalog.h"
 #include "catalog/SessionStore.h"
 
@@ -30,8 +31,10 @@ class QPushButton;
 class QSplitter;
 class QTabBar;
 class QTimer;
+class QModelIndex;
+class QSortFilterProxyModel;
+class QTreeView;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace korvane {
 
@@ -84,11 +87,9 @@ public:
     QString ConfigName() const { return FConfig.ConfigName(); }
     const Config& config() const { return FConfig; }
 
-    // The root node of a folder key, or nullptr.
-    SessionTreeItem* FindFolderNode(const QString& key) const;
-    // The node the reachability monitor pings at the moment.
-    SessionTreeItem* CurrentItem() const { return FCurrentItem; }
-    void SetCurrentItem(SessionTreeItem* item) { FCurrentItem = item; }
+    // The key of the row the reachability monitor visited last (empty for none).
+    QString pingedKey() const { return m_pingedKey; }
+    void setPingedKey(const QString& key) { m_pingedKey = key; }
 
     void OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName) override;
     void OpenRDPSession(const catalog::SessionRecord& record, const QString& folderName);
@@ -116,7 +117,9 @@ public:
     TabStrip* tabStrip() const { return TabManager; }
     QTreeWidget* OpenList() const { return lvOpenList; }
 
-    QTreeWidget* SessionTree() const { return lvList; }
+    // The session tree's view (its model is the filter over sessionModel()).
+    QTreeView* sessionTree() const { return m_sessionTree; }
+    SessionTreeModel* sessionModel() const { return m_sessionModel; }
     QMdiArea* ClientArea() const override { return FMdiArea; }
     void FitToFreeArea(QMdiSubWindow* form) override;
     // View -> Sessions Fill the Area: every session window is fitted to the free area.
@@ -161,20 +164,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The tree follows the catalogue: all of it after a reset, else the one
-    // folder or session that changed.
-    void BuildTree();
+    void CreateSessionTree(QWidget* parent);
+    // The model follows the catalogue row by row; the window opens the
+    // folders the settings remember open: all of them after a reset, a new
+    // one when it is added.
+    void sessionTreeReset();
+    void expandRememberedFolder(const QModelIndex& folder);
     // Whether the settings remember the folder open (the default).
     bool FolderOpen(const QString& key) const;
-    static SessionTreeItem* MakeFolderNode(const catalog::FolderRecord& folder, bool open);
-    SessionTreeItem* AddFolderNode(const catalog::FolderRecord& folder);
-    SessionTreeItem* AddSessionNode(SessionTreeItem* folder, const catalog::SessionRecord& session, bool answered);
-    void ShowSessionNode(SessionTreeItem* item, const catalog::SessionRecord& session, bool answered);
-    SessionTreeItem* FindSessionNode(const QString& key) const;
-    void CatalogFolderSaved(const QString& key);
-    void CatalogFolderRemoved(const QString& key);
-    void CatalogSessionSaved(const QString& key);
-    void CatalogSessionRemoved(const QString& key);
+    // The model's index of a view row and the view's row of a model index.
+    QModelIndex sourceIndex(const QModelIndex& viewIndex) const;
+    QModelIndex viewIndex(const QModelIndex& sourceIndex) const;
+    // The folder row of a session row, the row itself for a folder.
+    QString folderNameOf(const QModelIndex& index) const;
     void CreateControls();
     void CreateMenus();
     void CreatePopupMenus();
@@ -186,14 +188,15 @@ private:
     void ClearTree();
     // An empty tree says what to do next: make or open a session file, or add a folder.
     void UpdateEmptyTree();
-    SessionTreeItem* SelectedItem() const;
-    // The selected node once the user has confirmed its deletion, else nullptr.
-    SessionTreeItem* ItemToDelete();
+    // The model's index of the selected row; invalid when nothing is selected.
+    QModelIndex SelectedItem() const;
+    // The key of the selected row once the user has confirmed its deletion, else empty.
+    QString KeyToDelete();
     void lvListMouseDown(QMouseEvent* event);
     void sessionTreeDoubleClicked();
     // Enter opens, Delete deletes, F2 modifies the selected node; true when the key was one of them.
     bool lvListKeyDown(QKeyEvent* event);
-    void lvListItemExpandedChanged(QTreeWidgetItem* item, bool expanded);
+    void lvListItemExpandedChanged(const QModelIndex& viewIndex, bool expanded);
     void popmListPopup();
     void openSftpClient(const QString& client);
     void Destroying();
@@ -248,7 +251,7 @@ private:
     Config FConfig;
     QString FDBFile;
     std::unique_ptr<catalog::Catalog> m_catalog;
-    SessionTreeItem* FCurrentItem = nullptr;
+    QString m_pingedKey;
     SessionOpener* FOpener = nullptr;
     int FTreeTag = 0;
     bool FDestroyed = false;
@@ -276,7 +279,9 @@ private:
     ImageButton* btnGroupAdd = nullptr;
     ImageButton* btnNewSession = nullptr;
     ImageButton* btnSessionClose = nullptr;
-    QTreeWidget* lvList = nullptr;
+    QTreeView* m_sessionTree = nullptr;
+    SessionTreeModel* m_sessionModel = nullptr;
+    QSortFilterProxyModel* m_sessionFilter = nullptr;
     QWidget* pnlEmptyTree = nullptr;
     QLabel* lblEmptyTree = nullptr;
     QPushButton* btnEmptyNewFile = nullptr;

@@ -3,7 +3,6 @@
 #include "monitor/Pinger.h"
 
 #include <QTimer>
-#include <QTreeWidget>
 
 namespace korvane {
 
@@ -12,11 +11,12 @@ static_assert(imgSSH == 3 && imgRDP == 4 && imgSSHAnswered == 5 && imgRDPAnswere
 
 namespace {
 
-// The monitor's view of lvList, and the owner of its pinger and scheduler.
+// The monitor's view of the session tree's rows (in the order shown, folders
+// included, closed or not), and the owner of its pinger and scheduler.
 class PingMonitor : public QObject, public PingTree {
 public:
-    PingMonitor(MainWindow& window, QTreeWidget& tree, QTimer& timer)
-        : QObject(&window), m_window(window), m_list(tree)
+    PingMonitor(MainWindow& window, SessionTreeModel& model, QTimer& timer)
+        : QObject(&window), m_window(window), m_model(model)
     {
         m_pinger = new IcmpPinger(PingMethod::Auto, this);
         m_scheduler = new PingScheduler(*this, *m_pinger, timer, this);
@@ -27,58 +27,57 @@ public:
     int NodeCount() const override
     {
         int count = 0;
-        for (int f = 0; f < m_list.topLevelItemCount(); ++f)
-            count += 1 + m_list.topLevelItem(f)->childCount();
+        for (int f = 0; f < m_model.rowCount(); ++f)
+            count += 1 + m_model.rowCount(m_model.index(f, 0));
         return count;
     }
-    bool IsSession(int position) const override
-    {
-        const SessionTreeItem* item = At(position);
-        return item && item->parent();
-    }
-    QString Key(int position) const override
-    {
-        const SessionTreeItem* item = At(position);
-        return item ? item->Key : QString();
-    }
+    bool IsSession(int position) const override { return m_model.session(At(position)) != nullptr; }
+    QString Key(int position) const override { return SessionTreeModel::key(At(position)); }
     QString HostName(int position) const override
     {
-        const SessionTreeItem* item = At(position);
-        return item ? item->Session.address : QString();
+        const catalog::SessionRecord* record = m_model.session(At(position));
+        return record ? record->address : QString();
     }
     bool IsRdp(int position) const override
     {
-        const SessionTreeItem* item = At(position);
-        return item && item->Session.isRdp();
+        const catalog::SessionRecord* record = m_model.session(At(position));
+        return record && record->isRdp();
     }
-    void SetImageIndex(int position, int index) override
+    void SetImageIndex(int position, int index) override { m_model.setImage(At(position), index); }
+    void SetCurrentItem(int position) override { m_window.setPingedKey(SessionTreeModel::key(At(position))); }
+    int FindSession(const QString& key, int hint) const override
     {
-        if (SessionTreeItem* item = At(position))
-            item->SetImageIndex(index);
+        if (hint >= 0 && IsSession(hint) && Key(hint) == key)
+            return hint;
+        const QModelIndex row = m_model.sessionIndex(key);
+        if (!row.isValid())
+            return -1;
+        int position = 0;
+        for (int f = 0; f < row.parent().row(); ++f)
+            position += 1 + m_model.rowCount(m_model.index(f, 0));
+        return position + 1 + row.row();
     }
-    void SetCurrentItem(int position) override { m_window.SetCurrentItem(At(position)); }
 
 private:
-    // Children are counted whether their folder is open or not: closed
-    // folders are pinged too.
-    SessionTreeItem* At(int position) const
+    QModelIndex At(int position) const
     {
         if (position < 0)
-            return nullptr;
-        for (int f = 0; f < m_list.topLevelItemCount(); ++f) {
-            QTreeWidgetItem* folder = m_list.topLevelItem(f);
+            return {};
+        for (int f = 0; f < m_model.rowCount(); ++f) {
+            const QModelIndex folder = m_model.index(f, 0);
             if (position == 0)
-                return static_cast<SessionTreeItem*>(folder);
+                return folder;
             --position;
-            if (position < folder->childCount())
-                return static_cast<SessionTreeItem*>(folder->child(position));
-            position -= folder->childCount();
+            const int sessions = m_model.rowCount(folder);
+            if (position < sessions)
+                return m_model.index(position, 0, folder);
+            position -= sessions;
         }
-        return nullptr;
+        return {};
     }
 
     MainWindow& m_window;
-    QTreeWidget& m_list;
+    SessionTreeModel& m_model;
     IcmpPinger* m_pinger = nullptr;
     PingScheduler* m_scheduler = nullptr;
 };
@@ -87,7 +86,7 @@ private:
 
 void MainWindow::CreatePingMonitor()
 {
-    FPingMonitor = new PingMonitor(*this, *lvList, *TimerPing);
+    FPingMonitor = new PingMonitor(*this, *m_sessionModel, *TimerPing);
 }
 
 void MainWindow::TimerPingTimer()

@@ -231,13 +231,14 @@ void MainWindow::OpenFTPClient(const catalog::SessionRecord& record)
 
 void MainWindow::openSftpClient(const QString& client)
 {
-    SessionTreeItem* item = SelectedItem();
-    if (!item || !item->parent())
+    const catalog::SessionRecord* selected = sessionModel()->session(SelectedItem());
+    if (!selected)
         return;
+    const catalog::SessionRecord record = *selected;
     if (FOpener)
-        FOpener->OpenFTPClient(item->Session, client);
+        FOpener->OpenFTPClient(record, client);
     else
-        startSftp(this, item->Session, FDBFile, client);
+        startSftp(this, record, FDBFile, client);
 }
 
 } // namespace korvane

@@ -224,10 +224,10 @@ int main(int argc, char** argv)
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return skipped(QStringLiteral("the main window was never shown"));
-    QTreeWidget* tree = window->SessionTree();
-    QTreeWidgetItem* node = tree->findItems(QStringLiteral("bench-host"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QTreeView* tree = window->sessionTree();
+    const QModelIndex node = findRow(*tree->model(), QStringLiteral("bench-host"), tree->model()->index(0, 0));
     for (int i = 0; i < sessions; ++i) {
-        tree->setCurrentItem(node);
+        tree->setCurrentIndex(node);
         window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
         if (!waitFor(15000, [&] { return countFiles(home, QStringLiteral("ready-*")) >= i + 1; })) {
             std::printf("bench_typing: session %d did not log in\n", i + 1);

@@ -8,6 +8,7 @@
 #include "app/FileDialogs.h"
 #include "app/MainWindow.h"
 #include "catalog/SessionRecord.h"
+#include "tests/common/SessionTreeRows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,6 +35,7 @@
 #include <memory>
 
 using namespace korvane;
+using namespace korvane::testing;
 
 namespace {
 
@@ -82,30 +84,6 @@ double contrast(const QColor& a, const QColor& b)
     const double la = luminance(a);
     const double lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-QStringList treeText(QTreeWidget* tree)
-{
-    QStringList lines;
-    for (int f = 0; f < tree->topLevelItemCount(); ++f) {
-        QTreeWidgetItem* folder = tree->topLevelItem(f);
-        lines << folder->text(0);
-        for (int s = 0; s < folder->childCount(); ++s)
-            lines << QStringLiteral("  ") + folder->child(s)->text(0);
-    }
-    return lines;
-}
-
-SessionTreeItem* node(QTreeWidget* tree, const QString& text)
-{
-    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : static_cast<SessionTreeItem*>(found.constFirst());
-}
-
-void clickItem(QTreeWidget* tree, QTreeWidgetItem* item, Qt::MouseButton button = Qt::LeftButton)
-{
-    tree->scrollToItem(item);
-    QTest::mouseClick(tree->viewport(), button, {}, tree->visualItemRect(item).center());
 }
 
 } // namespace
@@ -196,9 +174,9 @@ private Q_SLOTS:
         QCOMPARE(window->pos(), QPoint((screen.width() - 1242) / 2, (screen.height() - 752) / 2));
         QCOMPARE(window->findChild<QWidget*>(QStringLiteral("pnlDBMain"))->width(), 150);
         QVERIFY(!window->findChild<QWidget*>(QStringLiteral("pnlOpenMain"))->isVisible());
-        QCOMPARE(window->SessionTree()->font().family(), QStringLiteral("Tahoma"));
-        QCOMPARE(window->SessionTree()->font().pointSize(), 9);
-        QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
+        QCOMPARE(window->sessionTree()->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(window->sessionTree()->font().pointSize(), 9);
+        QCOMPARE(topRowCount(window->sessionTree()), 0);
         // "Add Folder" can be clicked, to say why it cannot add one yet.
         auto* addFolder = window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"));
         QVERIFY(addFolder->Enabled());
@@ -232,7 +210,7 @@ private Q_SLOTS:
         auto* openFile = window->findChild<QPushButton*>(QStringLiteral("btnEmptyOpenFile"));
         auto* addFolder = window->findChild<QPushButton*>(QStringLiteral("btnEmptyAddFolder"));
         QVERIFY(empty->isVisible());
-        QVERIFY(!window->SessionTree()->isVisible());
+        QVERIFY(!window->sessionTree()->isVisible());
         QVERIFY(label->text().startsWith(QStringLiteral("No session file is open")));
         QCOMPARE(newFile->text(), QStringLiteral("New Session File…"));
         QCOMPARE(openFile->text(), QStringLiteral("Open Session File…"));
@@ -258,10 +236,10 @@ private Q_SLOTS:
         QTest::keyClick(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), Qt::Key_Return);
         QTRY_VERIFY(!FolderDialog::Current());
         QVERIFY(!empty->isVisible());
-        QVERIFY(window->SessionTree()->isVisible());
+        QVERIFY(window->sessionTree()->isVisible());
 
         // Deleting the last folder brings the hint back.
-        window->SessionTree()->setCurrentItem(node(window->SessionTree(), QStringLiteral("Lab")));
+        node(window->sessionTree(), QStringLiteral("Lab")).select();
         window->deleteSelectedFolder();
         QVERIFY(empty->isVisible());
         QVERIFY(addFolder->isVisible());
@@ -376,8 +354,8 @@ private Q_SLOTS:
         auto window = start();
         QVERIFY(window);
         QTRY_COMPARE(window->findChild<QWidget*>(QStringLiteral("pnlDBMain"))->width(), 230);
-        for (const char* name : {"lvList", "lvOpenList"}) {
-            auto* tree = window->findChild<QTreeWidget*>(QString::fromLatin1(name));
+        for (const char* name : {"tvSessionList", "lvOpenList"}) {
+            auto* tree = window->findChild<QAbstractItemView*>(QString::fromLatin1(name));
             QCOMPARE(tree->font().family(), QStringLiteral("DejaVu Sans"));
             QCOMPARE(tree->font().pointSize(), 9); // not a number
         }
@@ -415,15 +393,15 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
         QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->Enabled());
         // Sorted at both levels; the session of a missing folder is not shown.
-        QCOMPARE(treeText(window->SessionTree()),
+        QCOMPARE(treeText(window->sessionTree()),
                  QStringList({QStringLiteral("a servers"), QStringLiteral("  dc"), QStringLiteral("  web1"),
                               QStringLiteral("  web2"), QStringLiteral("b servers")}));
-        SessionTreeItem* dc = node(window->SessionTree(), QStringLiteral("dc"));
-        SessionTreeItem* web1 = node(window->SessionTree(), QStringLiteral("web1"));
-        QCOMPARE(dc->ImageIndex(), int(imgRDP));
-        QCOMPARE(web1->ImageIndex(), int(imgSSH));
-        QCOMPARE(web1->toolTip(0), QStringLiteral("web1 web1.invalid/22"));
-        QCOMPARE(node(window->SessionTree(), QStringLiteral("a servers"))->ImageIndex(), int(imgFolderOpen));
+        TreeRow dc = node(window->sessionTree(), QStringLiteral("dc"));
+        TreeRow web1 = node(window->sessionTree(), QStringLiteral("web1"));
+        QCOMPARE(dc.image(), int(imgRDP));
+        QCOMPARE(web1.image(), int(imgSSH));
+        QCOMPARE(web1.index().data(Qt::ToolTipRole).toString(), QStringLiteral("web1 web1.invalid/22"));
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("a servers")).image(), int(imgFolderOpen));
         QCOMPARE(window->TreeTag(), 1);
     }
 
@@ -433,10 +411,10 @@ private Q_SLOTS:
         {
             auto window = start();
             QVERIFY(window);
-            SessionTreeItem* folder = node(window->SessionTree(), QStringLiteral("a servers"));
-            QVERIFY(folder->isExpanded());
-            folder->setExpanded(false);
-            QCOMPARE(folder->ImageIndex(), int(imgFolderClosed));
+            TreeRow folder = node(window->sessionTree(), QStringLiteral("a servers"));
+            QVERIFY(folder.isExpanded());
+            folder.setExpanded(false);
+            QCOMPARE(folder.image(), int(imgFolderClosed));
             QCOMPARE(setting(QStringLiteral("f-a/expand")), QStringLiteral("0"));
             // A rebuild expands and collapses by itself without touching the settings.
             window->PutConfig(QStringLiteral("f-b"), QStringLiteral("expand"), QStringLiteral("1"));
@@ -446,9 +424,9 @@ private Q_SLOTS:
         }
         auto window = start();
         QVERIFY(window);
-        SessionTreeItem* folder = node(window->SessionTree(), QStringLiteral("a servers"));
-        QVERIFY(!folder->isExpanded());
-        QCOMPARE(folder->ImageIndex(), int(imgFolderClosed));
+        TreeRow folder = node(window->sessionTree(), QStringLiteral("a servers"));
+        QVERIFY(!folder.isExpanded());
+        QCOMPARE(folder.image(), int(imgFolderClosed));
     }
 
     void answeredIconsSurviveRebuild()
@@ -456,17 +434,17 @@ private Q_SLOTS:
         prepareFile();
         auto window = start();
         QVERIFY(window);
-        node(window->SessionTree(), QStringLiteral("web1"))->SetImageIndex(imgSSHAnswered);
-        node(window->SessionTree(), QStringLiteral("dc"))->SetImageIndex(imgRDPAnswered);
+        node(window->sessionTree(), QStringLiteral("web1")).setImage(imgSSHAnswered);
+        node(window->sessionTree(), QStringLiteral("dc")).setImage(imgRDPAnswered);
         // web1 becomes a Remote Desktop session while its host answered.
         window->SessionDB().saveSession(QStringLiteral("f-a"), QStringLiteral("s3"),
                                        sessionRecord(QStringLiteral("f-a"), QStringLiteral("s3"), QStringLiteral("web1"), QStringLiteral("rdp")));
         window->LoadSessionList();
-        QCOMPARE(node(window->SessionTree(), QStringLiteral("web1"))->ImageIndex(), int(imgRDPAnswered));
-        QCOMPARE(node(window->SessionTree(), QStringLiteral("dc"))->ImageIndex(), int(imgRDPAnswered));
-        QCOMPARE(node(window->SessionTree(), QStringLiteral("web2"))->ImageIndex(), int(imgSSH));
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("web1")).image(), int(imgRDPAnswered));
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("dc")).image(), int(imgRDPAnswered));
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("web2")).image(), int(imgSSH));
         QVERIFY(window->PingTimer()->isActive());
-        QCOMPARE(window->CurrentItem(), nullptr);
+        QCOMPARE(window->pingedKey(), QString());
     }
 
     void clicksMenusAndOpening()
@@ -476,22 +454,22 @@ private Q_SLOTS:
         QVERIFY(window);
         RecordingOpener opener;
         window->SetSessionOpener(&opener);
-        QTreeWidget* tree = window->SessionTree();
+        QTreeView* tree = window->sessionTree();
         auto* addSession = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
 
-        clickItem(tree, node(tree, QStringLiteral("a servers")));
+        clickRow(tree, node(tree, QStringLiteral("a servers")));
         QVERIFY(addSession->Enabled());
-        clickItem(tree, node(tree, QStringLiteral("web1")));
+        clickRow(tree, node(tree, QStringLiteral("web1")));
         QVERIFY(!addSession->Enabled());
-        clickItem(tree, node(tree, QStringLiteral("b servers")));
+        clickRow(tree, node(tree, QStringLiteral("b servers")));
         QVERIFY(addSession->Enabled());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(20, tree->viewport()->height() - 5));
-        QVERIFY(tree->selectedItems().isEmpty());
+        QVERIFY(!tree->selectionModel()->hasSelection());
         QVERIFY(!addSession->Enabled());
 
         // Double clicks open by type; a folder opens nothing.
         for (const char* name : {"dc", "web2", "b servers"}) {
-            const QPoint where = tree->visualItemRect(node(tree, QString::fromLatin1(name))).center();
+            const QPoint where = node(tree, QString::fromLatin1(name)).rect().center();
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, where);
             QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, where);
         }
@@ -499,24 +477,24 @@ private Q_SLOTS:
 
         // Open All Sessions: the SSH sessions only, in name order.
         opener.opened.clear();
-        tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
+        node(tree, QStringLiteral("a servers")).select();
         window->openAllSessionsOfFolder();
         QCOMPARE(opener.opened, QStringList({QStringLiteral("ssh:web1"), QStringLiteral("ssh:web2")}));
 
         // The session menu hides the SFTP items for Remote Desktop sessions.
         auto* popmList = window->findChild<QMenu*>(QStringLiteral("popmList"));
         auto* sftp = popmList->findChild<QAction*>(QStringLiteral("ftp1"));
-        clickItem(tree, node(tree, QStringLiteral("dc")), Qt::RightButton);
+        clickRow(tree, node(tree, QStringLiteral("dc")), Qt::RightButton);
         QTRY_VERIFY(popmList->isVisible());
         QVERIFY(!sftp->isVisible());
         QVERIFY(!popmList->findChild<QAction*>(QStringLiteral("N4"))->isVisible());
         popmList->close();
-        clickItem(tree, node(tree, QStringLiteral("web1")), Qt::RightButton);
+        clickRow(tree, node(tree, QStringLiteral("web1")), Qt::RightButton);
         QTRY_VERIFY(popmList->isVisible());
         QVERIFY(sftp->isVisible());
         popmList->close();
         auto* popmGroup = window->findChild<QMenu*>(QStringLiteral("popmGroup"));
-        clickItem(tree, node(tree, QStringLiteral("b servers")), Qt::RightButton);
+        clickRow(tree, node(tree, QStringLiteral("b servers")), Qt::RightButton);
         QTRY_VERIFY(popmGroup->isVisible());
         QVERIFY(addSession->Enabled());
         popmGroup->close();
@@ -531,17 +509,17 @@ private Q_SLOTS:
         QVERIFY(window);
         RecordingOpener opener;
         window->SetSessionOpener(&opener);
-        QTreeWidget* tree = window->SessionTree();
+        QTreeView* tree = window->sessionTree();
         auto* addSession = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         tree->setFocus();
         QTRY_VERIFY(tree->hasFocus());
 
-        tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
+        node(tree, QStringLiteral("a servers")).select();
         QVERIFY(addSession->Enabled());
         QTest::keyClick(tree, Qt::Key_Down);
-        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("dc"));
+        QCOMPARE(currentRow(tree).text(), QStringLiteral("dc"));
         QVERIFY(!addSession->Enabled());
         QTest::keyClick(tree, Qt::Key_Return);
         QTest::keyClick(tree, Qt::Key_Down);
@@ -562,7 +540,7 @@ private Q_SLOTS:
         QTest::keyClick(tree, Qt::Key_Delete);
         QVERIFY(!node(tree, QStringLiteral("web1")));
 
-        tree->setCurrentItem(node(tree, QStringLiteral("b servers")));
+        node(tree, QStringLiteral("b servers")).select();
         QTest::keyClick(tree, Qt::Key_F2);
         QVERIFY(FolderDialog::Current());
         QCOMPARE(FolderDialog::Current()->CID(), QStringLiteral("f-b"));
@@ -576,20 +554,20 @@ private Q_SLOTS:
         const QString file = prepareFile();
         auto window = start();
         QVERIFY(window);
-        QTreeWidget* tree = window->SessionTree();
+        QTreeView* tree = window->sessionTree();
 
         // "No" keeps everything.
         m_answer = QMessageBox::No;
-        tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
+        node(tree, QStringLiteral("a servers")).select();
         window->deleteSelectedFolder();
         QCOMPARE(m_messages, QStringList{QStringLiteral("Do you want delete?")});
         QVERIFY(node(tree, QStringLiteral("a servers")));
 
         m_answer = QMessageBox::Yes;
-        tree->setCurrentItem(node(tree, QStringLiteral("web2")));
+        node(tree, QStringLiteral("web2")).select();
         window->deleteSelectedSession();
         QVERIFY(!node(tree, QStringLiteral("web2")));
-        tree->setCurrentItem(node(tree, QStringLiteral("a servers")));
+        node(tree, QStringLiteral("a servers")).select();
         window->deleteSelectedFolder();
         QCOMPARE(treeText(tree), QStringList{QStringLiteral("b servers")});
 
@@ -630,14 +608,14 @@ private Q_SLOTS:
         QCOMPARE(m_fileRequests.last().title, QStringLiteral("Open File..."));
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
         QCOMPARE(setting(QStringLiteral("db")), existing);
-        QCOMPARE(window->SessionTree()->topLevelItemCount(), 2);
+        QCOMPARE(topRowCount(window->sessionTree()), 2);
         QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->Enabled());
 
         // New over the current file: deleted and made again, empty.
         window->newSessionFile();
-        QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
+        QCOMPARE(topRowCount(window->sessionTree()), 0);
         window->LoadSessionList();
-        QCOMPARE(window->SessionTree()->topLevelItemCount(), 0);
+        QCOMPARE(topRowCount(window->sessionTree()), 0);
         QCOMPARE(window->sessionFile(), existing);
 
         // A file encrypted with another key: reported, caption and setting stay.
@@ -672,7 +650,7 @@ private Q_SLOTS:
         const QString current = prepareFile();
         auto window = start();
         QVERIFY(window);
-        const QStringList treeBefore = treeText(window->SessionTree());
+        const QStringList treeBefore = treeText(window->sessionTree());
 
         const QString bad = m_dir->filePath(QStringLiteral("bad.dat"));
         if (kind == QLatin1String("foreign")) {
@@ -695,7 +673,7 @@ private Q_SLOTS:
         QCOMPARE(window->sessionFile(), current);
         QCOMPARE(window->SessionDB().sessionFile(), current);
         QCOMPARE(setting(QStringLiteral("db")), current);
-        QCOMPARE(treeText(window->SessionTree()), treeBefore);
+        QCOMPARE(treeText(window->sessionTree()), treeBefore);
 
         // Saving still goes to the current file, without a word.
         m_messages.clear();
@@ -706,7 +684,7 @@ private Q_SLOTS:
         QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         QTRY_VERIFY(!FolderDialog::Current());
         QCOMPARE(m_messages, QStringList());
-        QVERIFY(node(window->SessionTree(), QStringLiteral("c servers")));
+        QVERIFY(node(window->sessionTree(), QStringLiteral("c servers")));
         catalog::SessionStore db(kCipher);
         db.setSessionFile(current);
         db.selectFolders();
@@ -739,14 +717,14 @@ private Q_SLOTS:
                 folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName"))->insert(name);
                 QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
                 QTRY_VERIFY(!FolderDialog::Current());
-                QCOMPARE(window->SessionTree()->currentItem()->text(0), name); // the new folder stays selected
-                QVERIFY(window->SessionTree()->currentItem()->isSelected());
+                QCOMPARE(currentRow(window->sessionTree()).text(), name); // the new folder stays selected
+                QVERIFY(currentRow(window->sessionTree()).isSelected());
             }
-            QCOMPARE(treeText(window->SessionTree()), QStringList({QStringLiteral("Lab"), QStringLiteral("운영 서버")}));
+            QCOMPARE(treeText(window->sessionTree()), QStringList({QStringLiteral("Lab"), QStringLiteral("운영 서버")}));
 
             auto addSession = [&](const QString& folderName, int type, const QString& name, const QString& ip) {
-                QTreeWidget* tree = window->SessionTree();
-                clickItem(tree, node(tree, folderName));
+                QTreeView* tree = window->sessionTree();
+                clickRow(tree, node(tree, folderName));
                 auto* button = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
                 QVERIFY(button->Enabled());
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
@@ -761,16 +739,16 @@ private Q_SLOTS:
                 QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtUserId")), QStringLiteral("admin"));
                 QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
                 QTRY_VERIFY(!SessionDialog::Current());
-                QCOMPARE(tree->currentItem()->text(0), name); // the new session stays selected
-                QVERIFY(tree->currentItem()->isSelected());
+                QCOMPARE(currentRow(tree).text(), name); // the new session stays selected
+                QVERIFY(currentRow(tree).isSelected());
             };
             addSession(QStringLiteral("Lab"), 0, QStringLiteral("web"), QStringLiteral("127.0.0.1"));
             addSession(QStringLiteral("Lab"), 1, QStringLiteral("desk"), QStringLiteral("127.0.0.2"));
-            QCOMPARE(node(window->SessionTree(), QStringLiteral("desk"))->ImageIndex(), int(imgRDP));
-            QCOMPARE(node(window->SessionTree(), QStringLiteral("desk"))->Session.port, QStringLiteral("3389"));
+            QCOMPARE(node(window->sessionTree(), QStringLiteral("desk")).image(), int(imgRDP));
+            QCOMPARE(window->sessionCatalog().session(node(window->sessionTree(), QStringLiteral("desk")).key())->port, QStringLiteral("3389"));
 
             // Modify: a new name sorts the session to its new place.
-            window->SessionTree()->setCurrentItem(node(window->SessionTree(), QStringLiteral("web")));
+            node(window->sessionTree(), QStringLiteral("web")).select();
             window->modifySelectedSession();
             QDialog* dialog = SessionDialog::Current();
             QVERIFY(dialog);
@@ -779,18 +757,18 @@ private Q_SLOTS:
             QTest::keyClicks(name, QStringLiteral("alpha"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
             QTRY_VERIFY(!SessionDialog::Current());
-            QCOMPARE(window->SessionTree()->currentItem()->text(0), QStringLiteral("alpha"));
-            node(window->SessionTree(), QStringLiteral("운영 서버"))->setExpanded(false);
+            QCOMPARE(currentRow(window->sessionTree()).text(), QStringLiteral("alpha"));
+            node(window->sessionTree(), QStringLiteral("운영 서버")).setExpanded(false);
             window->close();
         }
         // After a restart: the same file, tree and folder state.
         auto window = start();
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [new.dat]"));
-        QCOMPARE(treeText(window->SessionTree()),
+        QCOMPARE(treeText(window->sessionTree()),
                  QStringList({QStringLiteral("Lab"), QStringLiteral("  alpha"), QStringLiteral("  desk"), QStringLiteral("운영 서버")}));
-        QVERIFY(!node(window->SessionTree(), QStringLiteral("운영 서버"))->isExpanded());
-        QCOMPARE(node(window->SessionTree(), QStringLiteral("alpha"))->ImageIndex(), int(imgSSH));
+        QVERIFY(!node(window->sessionTree(), QStringLiteral("운영 서버")).isExpanded());
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("alpha")).image(), int(imgSSH));
     }
 
     // Without Real Time the input line is a command line: Enter sends, Up and

@@ -6,6 +6,7 @@
 
 #include "app/MainWindow.h"
 #include "ssh/SshSessionWindow.h"
+#include "tests/common/SessionTreeRows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <cstdio>
 
 using namespace korvane;
+using namespace korvane::testing;
 
 int main(int argc, char* argv[])
 {
@@ -26,10 +28,10 @@ int main(int argc, char* argv[])
         return 2;
     MainWindow window(QStringLiteral("Default"));
     window.show();
-    const auto found = window.SessionTree()->findItems(QString::fromLocal8Bit(argv[1]), Qt::MatchExactly | Qt::MatchRecursive);
-    if (found.isEmpty())
+    const TreeRow found = node(window.sessionTree(), QString::fromLocal8Bit(argv[1]));
+    if (!found)
         return 3;
-    window.SessionTree()->setCurrentItem(found.constFirst());
+    found.select();
     window.findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
     const QList<QMdiSubWindow*> children = window.ClientArea()->subWindowList();
     auto* session = children.isEmpty() ? nullptr : qobject_cast<SshSessionWindow*>(children.constFirst());

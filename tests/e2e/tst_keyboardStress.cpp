@@ -17,6 +17,7 @@
 #include "views/TabStrip.h"
 #include "ssh/SshSessionWindow.h"
 #include "tests/e2e/E2eUtil.h"
+#include "tests/common/SessionTreeRows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +38,7 @@
 #include <memory>
 
 using namespace korvane;
+using namespace korvane::testing;
 using platform::WindowSystem;
 
 namespace {
@@ -107,10 +109,10 @@ private:
 
     SshSessionWindow* openAndLogIn(const QString& name, int shellsBefore)
     {
-        const auto found = m_window->SessionTree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        if (found.isEmpty())
+        const TreeRow found = node(m_window->sessionTree(), name);
+        if (!found)
             return nullptr;
-        m_window->SessionTree()->setCurrentItem(found.constFirst());
+        found.select();
         m_window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
         const auto windows = m_window->ClientArea()->subWindowList(QMdiArea::CreationOrder);
         auto* session = windows.isEmpty() ? nullptr : qobject_cast<SshSessionWindow*>(windows.constLast());

@@ -13,6 +13,7 @@
 #include "ssh/SshLaunch.h"
 #include "catalog/SessionRecord.h"
 #include "tests/e2e/E2eUtil.h"
+#include "tests/common/SessionTreeRows.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -31,6 +32,7 @@
 #include <signal.h>
 
 using namespace korvane;
+using namespace korvane::testing;
 using platform::WindowSystem;
 
 namespace {
@@ -82,11 +84,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     QString m_skip;
 
-    SessionTreeItem* node(const QString& text)
-    {
-        const auto found = m_window->SessionTree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : static_cast<SessionTreeItem*>(found.constFirst());
-    }
+    TreeRow node(const QString& text) { return testing::node(m_window->sessionTree(), text); }
 
     QList<SshSessionWindow*> sessions() const
     {
@@ -100,12 +98,11 @@ private:
     // Opens a session of the tree by double click and waits until its shell is up.
     SshSessionWindow* openAndLogIn(const QString& name, int shellsBefore)
     {
-        QTreeWidget* tree = m_window->SessionTree();
-        SessionTreeItem* item = node(name);
+        TreeRow item = node(name);
         if (!item)
             return nullptr;
         const int before = static_cast<int>(sessions().size());
-        tree->setCurrentItem(item);
+        item.select();
         m_window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
         if (sessions().size() != before + 1)
             return nullptr;
@@ -452,8 +449,8 @@ private Q_SLOTS:
     {
         // A program that never shows a window stands in for PuTTY.
         ssh::testing::setPuttyProgram(QStringLiteral("/bin/sleep"));
-        SessionTreeItem* item = node(QStringLiteral("by-password"));
-        m_window->OpenSSHSession(item->Session, QString());
+        TreeRow item = node(QStringLiteral("by-password"));
+        m_window->OpenSSHSession(item.record(), QString());
         QCOMPARE(sessions().size(), 0);
         QCOMPARE(m_window->tabStrip()->count(), 0);
         ssh::testing::setPuttyProgram({});

@@ -10,6 +10,7 @@
 #include "catalog/SqlCipher.h"
 #include "catalog/SessionStore.h"
 #include "catalog/SessionRecord.h"
+#include "tests/common/SessionTreeRows.h"
 
 #include <QAction>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 using namespace korvane;
+using namespace korvane::testing;
 
 namespace {
 
@@ -238,7 +240,7 @@ private Q_SLOTS:
             QCOMPARE(window->windowTitle(), QStringLiteral("Korvane"));
         } else if (expected == QLatin1String("opens")) {
             QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QStringLiteral(" | "))));
-            QVERIFY(window->SessionTree()->topLevelItemCount() >= 1);
+            QVERIFY(topRowCount(window->sessionTree()) >= 1);
         } else {
             // Encrypted in place: afterwards no longer a plain file, whatever else is reported.
             QVERIFY(!bytesOf(file).startsWith(QByteArray("SQLite format 3\0", 16)));

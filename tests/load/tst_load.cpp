@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "ssh/SshSessionWindow.h"
 #include "catalog/SessionRecord.h"
+#include "tests/common/SessionTreeRows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <cstdio>
 
 using namespace korvane;
+using namespace korvane::testing;
 
 namespace {
 
@@ -114,8 +116,8 @@ private Q_SLOTS:
         window.resize(1400, 900);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const auto found = window.SessionTree()->findItems(QStringLiteral("target"), Qt::MatchExactly | Qt::MatchRecursive);
-        QVERIFY(!found.isEmpty());
+        const TreeRow found = node(window.sessionTree(), QStringLiteral("target"));
+        QVERIFY(found);
         auto* all = window.findChild<QCheckBox*>(QStringLiteral("cbxAll"));
         auto* command = window.findChild<QLineEdit*>(QStringLiteral("edtCommand"));
         auto* send = window.findChild<ImageButton*>(QStringLiteral("btnSend"));
@@ -128,7 +130,7 @@ private Q_SLOTS:
         total.start();
         for (int round = 0; round < rounds; ++round) {
             for (int i = 0; i < kSessions; ++i) {
-                window.SessionTree()->setCurrentItem(found.constFirst());
+                found.select();
                 window.findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
             }
             const QList<QMdiSubWindow*> children = window.ClientArea()->subWindowList();

@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 #include "catalog/SessionRecord.h"
+#include "tests/common/SessionTreeRows.h"
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace korvane;
+using namespace korvane::testing;
 
 namespace {
 
@@ -33,11 +35,6 @@ QString sessionRecord(const QString& sid, const QString& name, const QString& sv
                                    {QStringLiteral("keytype"), QStringLiteral("password")}});
 }
 
-SessionTreeItem* node(QTreeWidget* tree, const QString& text)
-{
-    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : static_cast<SessionTreeItem*>(found.constFirst());
-}
 
 } // namespace
 
@@ -74,27 +71,27 @@ private Q_SLOTS:
         MainWindow window(QStringLiteral("Default"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTreeWidget* tree = window.SessionTree();
-        SessionTreeItem* web = node(tree, QStringLiteral("web"));
-        SessionTreeItem* dc = node(tree, QStringLiteral("dc"));
-        SessionTreeItem* odd = node(tree, QStringLiteral("odd"));
+        QTreeView* tree = window.sessionTree();
+        TreeRow web = node(tree, QStringLiteral("web"));
+        TreeRow dc = node(tree, QStringLiteral("dc"));
+        TreeRow odd = node(tree, QStringLiteral("odd"));
         QVERIFY(web && dc && odd);
-        QVERIFY(!web->parent()->isExpanded());
+        QVERIFY(!TreeRow(tree, web.index().parent()).isExpanded());
 
         // One round: 4 nodes at 150 ms each plus three quick pings.
-        QTRY_COMPARE_WITH_TIMEOUT(dc->ImageIndex(), int(imgRDPAnswered), 4000);
-        QTRY_COMPARE_WITH_TIMEOUT(web->ImageIndex(), int(imgSSHAnswered), 4000);
-        QTRY_COMPARE_WITH_TIMEOUT(window.CurrentItem(), odd, 4000);
-        QTRY_VERIFY_WITH_TIMEOUT(window.CurrentItem() != odd, 4000);
-        QCOMPARE(odd->ImageIndex(), int(imgSSH));
+        QTRY_COMPARE_WITH_TIMEOUT(dc.image(), int(imgRDPAnswered), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(web.image(), int(imgSSHAnswered), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.pingedKey(), odd.key(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.pingedKey() != odd.key(), 4000);
+        QCOMPARE(odd.image(), int(imgSSH));
 
         // The answer shows in the picture, not only in the index.
-        QVERIFY(web->icon(0).pixmap(18, 18).toImage() != TreeImage(imgSSH).pixmap(18, 18).toImage());
+        QVERIFY(web.icon().pixmap(18, 18).toImage() != TreeImage(imgSSH).pixmap(18, 18).toImage());
 
         // A rebuild keeps the answers until the next ping.
         window.LoadSessionList();
-        QCOMPARE(node(tree, QStringLiteral("web"))->ImageIndex(), int(imgSSHAnswered));
-        QCOMPARE(node(tree, QStringLiteral("dc"))->ImageIndex(), int(imgRDPAnswered));
+        QCOMPARE(node(tree, QStringLiteral("web")).image(), int(imgSSHAnswered));
+        QCOMPARE(node(tree, QStringLiteral("dc")).image(), int(imgRDPAnswered));
         QVERIFY(window.PingTimer()->isActive());
     }
 };

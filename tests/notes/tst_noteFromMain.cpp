@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "views/TabStrip.h"
 #include "catalog/SessionRecord.h"
+#include "tests/common/SessionTreeRows.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -21,6 +22,7 @@
 #include <QTreeWidget>
 
 using namespace korvane;
+using namespace korvane::testing;
 
 namespace {
 
@@ -79,17 +81,17 @@ private Q_SLOTS:
         auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTreeWidget* tree = window->SessionTree();
+        QTreeView* tree = window->sessionTree();
         auto* popmList = window->findChild<QMenu*>(QStringLiteral("popmList"));
         auto* note1 = popmList->findChild<QAction*>(QStringLiteral("Note1"));
         QVERIFY(note1);
 
         // A folder selected: nothing opens.
-        tree->setCurrentItem(tree->findItems(QStringLiteral("servers"), Qt::MatchExactly).value(0));
+        node(tree, QStringLiteral("servers")).select();
         note1->trigger();
         QVERIFY(noteWindows().isEmpty());
 
-        tree->setCurrentItem(tree->findItems(QStringLiteral("web1"), Qt::MatchExactly | Qt::MatchRecursive).value(0));
+        node(tree, QStringLiteral("web1")).select();
         note1->trigger();
         note1->trigger();
         const QList<NoteWindow*> notes = noteWindows();

@@ -13,6 +13,7 @@
 #include "sessions/ProgramLauncher.h"
 #include "catalog/SessionRecord.h"
 #include "tests/e2e/E2eUtil.h"
+#include "tests/common/SessionTreeRows.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <signal.h>
 
 using namespace korvane;
+using namespace korvane::testing;
 using platform::WindowSystem;
 
 namespace {
@@ -84,11 +86,11 @@ private:
     // Opens a session of the tree as the user does, by "Open Session".
     RdpSessionWindow* open(const QString& name)
     {
-        const auto found = m_window->SessionTree()->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        if (found.isEmpty())
+        const TreeRow found = node(m_window->sessionTree(), name);
+        if (!found)
             return nullptr;
         const auto before = sessions().size();
-        m_window->SessionTree()->setCurrentItem(found.constFirst());
+        found.select();
         m_window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
         return sessions().size() == before + 1 ? sessions().constLast() : nullptr;
     }

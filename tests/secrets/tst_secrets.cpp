@@ -12,6 +12,7 @@
 #include "app/MainWindow.h"
 #include "ssh/SshSessionWindow.h"
 #include "catalog/SessionRecord.h"
+#include "tests/common/SessionTreeRows.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -26,6 +27,7 @@
 #include <sys/stat.h>
 
 using namespace korvane;
+using namespace korvane::testing;
 
 namespace {
 
@@ -128,9 +130,9 @@ private Q_SLOTS:
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             for (const char* name : {"ssh", "rdp"}) {
-                const auto found = window.SessionTree()->findItems(QString::fromLatin1(name), Qt::MatchExactly | Qt::MatchRecursive);
-                QVERIFY(!found.isEmpty());
-                window.SessionTree()->setCurrentItem(found.constFirst());
+                const TreeRow found = node(window.sessionTree(), QString::fromLatin1(name));
+                QVERIFY(found);
+                found.select();
                 window.findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
             }
             QCOMPARE(window.ClientArea()->subWindowList().size(), 2);

@@ -4,9 +4,9 @@
 
 #include "dialogs/MessageBoxes.h"
 #include "app/MainWindow.h"
-#include "views/SessionTreeItem.h"
 #include "sessions/ProgramLauncher.h"
 #include "catalog/SessionRecord.h"
+#include "tests/common/SessionTreeRows.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -22,6 +22,7 @@
 #include <memory>
 
 using namespace korvane;
+using namespace korvane::testing;
 
 namespace {
 
@@ -71,11 +72,7 @@ private:
                                        {QStringLiteral("keytype"), keytype}});
     }
 
-    SessionTreeItem* node(const QString& text)
-    {
-        const auto found = m_window->SessionTree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : static_cast<SessionTreeItem*>(found.constFirst());
-    }
+    TreeRow node(const QString& text) { return testing::node(m_window->sessionTree(), text); }
 
     void trigger(const char* action)
     {
@@ -198,13 +195,13 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         makeTool(QStringLiteral("filezilla"));
         makeTool(QStringLiteral("WinSCP"));
-        SessionTreeItem* item = node(session);
+        TreeRow item = node(session);
         QVERIFY(item);
         if (action == QLatin1String("window")) {
-            const catalog::SessionRecord record = item->Session; // as a session window holds it
+            const catalog::SessionRecord record = *m_window->sessionCatalog().session(item.key()); // as a session window holds it
             m_window->OpenFTPClient(record);
         } else {
-            m_window->SessionTree()->setCurrentItem(item);
+            item.select();
             trigger(action.toLatin1().constData());
         }
         QCOMPARE(m_messages, QStringList());
@@ -217,7 +214,7 @@ private Q_SLOTS:
     {
         makeTool(QStringLiteral("filezilla"));
         makeTool(QStringLiteral("WinSCP"));
-        m_window->SessionTree()->setCurrentItem(node(QStringLiteral("hostile")));
+        node(QStringLiteral("hostile")).select();
         trigger("ftp1");
         trigger("ftpWinSCP");
         QCOMPARE(m_started.size(), 2);
@@ -237,7 +234,7 @@ private Q_SLOTS:
         // A host or port that would carry the credentials elsewhere is refused.
         for (const char* session : {"bad-host", "bad-port"}) {
             m_messages.clear();
-            m_window->SessionTree()->setCurrentItem(node(QString::fromLatin1(session)));
+            node(QString::fromLatin1(session)).select();
             trigger("ftp1");
             QCOMPARE(m_messages.size(), 1);
             QVERIFY2(m_messages[0].contains(QStringLiteral("evil.invalid")), qPrintable(m_messages[0]));
@@ -245,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(m_started.size(), 2);
 
         // A folder selected: nothing.
-        m_window->SessionTree()->setCurrentItem(m_window->SessionTree()->topLevelItem(0));
+        topRow(m_window->sessionTree(), 0).select();
         trigger("ftp1");
         QCOMPARE(m_started.size(), 2);
     }
@@ -253,7 +250,7 @@ private Q_SLOTS:
     void missingClients()
     {
         // No FileZilla on the search path: the one beside Korvane, which is not there either.
-        m_window->SessionTree()->setCurrentItem(node(QStringLiteral("pw")));
+        node(QStringLiteral("pw")).select();
         trigger("ftp1");
         QCOMPARE(m_started.size(), 1);
         QCOMPARE(m_started[0].program, QCoreApplication::applicationDirPath() + QStringLiteral("/FileZilla/filezilla"));

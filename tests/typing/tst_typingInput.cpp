@@ -10,6 +10,7 @@
 #include "ssh/SshSessionWindow.h"
 #include "catalog/SessionRecord.h"
 #include "tests/e2e/E2eUtil.h"
+#include "tests/common/SessionTreeRows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <memory>
 
 using namespace korvane;
+using namespace korvane::testing;
 using platform::WindowSystem;
 
 namespace {
@@ -99,12 +101,12 @@ private:
     {
         const int before = static_cast<int>(sessions().size());
         const int readyBefore = static_cast<int>(readyShells().size());
-        QTreeWidget* tree = m_window->SessionTree();
-        const auto found = tree->findItems(QStringLiteral("lab-host"), Qt::MatchExactly | Qt::MatchRecursive);
-        if (found.isEmpty())
+        QTreeView* tree = m_window->sessionTree();
+        const TreeRow found = node(tree, QStringLiteral("lab-host"));
+        if (!found)
             return {};
         for (int i = before; i < before + count; ++i) {
-            tree->setCurrentItem(found.constFirst());
+            found.select();
             m_window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
             if (!QTest::qWaitFor([&] { return readyShells().size() == readyBefore + i - before + 1; }, 15000))
                 return {};

@@ -1,4 +1,4 @@
-#include "views/SessionTreeItem.h"
+#include "views/TreeImage.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -100,20 +100,6 @@ QIcon TreeImage(int index)
         return list;
     }();
     return index >= 0 && index < static_cast<int>(images.size()) ? images[static_cast<size_t>(index)] : QIcon();
-}
-
-QVariant SessionTreeItem::data(int column, int role) const
-{
-    if (role == Qt::ToolTipRole && column == 0 && !m_folder &&
-        !(Session.name.isEmpty() && Session.address.isEmpty() && Session.port.isEmpty()))
-        return Session.name + QLatin1Char(' ') + Session.address + QLatin1Char('/') + Session.port;
-    return QTreeWidgetItem::data(column, role);
-}
-
-void SessionTreeItem::SetImageIndex(int index)
-{
-    FImageIndex = index;
-    setIcon(0, TreeImage(index));
 }
 
 } // namespace korvane

@@ -1,0 +1,94 @@
+#pragma once
+
+// The rows of the session tree over the catalogue: each folder of the file
+// with its sessions below it, folders and sessions each sorted by name (a
+// plain comparison of the texts; equal names keep the order of the file).
+//
+// The model follows the catalogue's signals one row at a time: a saved,
+// added or removed folder or session inserts, moves, changes or removes just
+// its own row, so a view keeps its selection, expansion and scroll position.
+// Only a reset of the catalogue (another file, or the file read again)
+// resets the model; the reachability marks of sessions that are still there
+// survive it.
+//
+// Rows hold keys and names only; everything else of a session is read from
+// the catalogue when it is asked for. A folder key that the file holds more
+// than once gets a row each time; the sessions of that key go to the first.
+// A session whose folder is not in the file has no row.
+
+#include "catalog/Catalog.h"
+#include "views/TreeImage.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+namespace korvane {
+
+class SessionTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role {
+        KeyRole = Qt::UserRole + 1, // QString: the folder's or the session's key
+        IsFolderRole,               // bool
+        ImageRole,                  // int: the TreeIcon shown
+    };
+
+    explicit SessionTreeModel(catalog::Catalog& catalog, QObject* parent = nullptr);
+    ~SessionTreeModel() override;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The first row of a folder key, and the row of a session key; invalid
+    // when there is none.
+    QModelIndex folderIndex(const QString& key) const;
+    QModelIndex sessionIndex(const QString& key) const;
+
+    static QString key(const QModelIndex& index) { return index.data(KeyRole).toString(); }
+    static bool isFolder(const QModelIndex& index) { return index.data(IsFolderRole).toBool(); }
+    // The catalogue's record of a session row, else nullptr.
+    const catalog::SessionRecord* session(const QModelIndex& index) const;
+
+    int image(const QModelIndex& index) const;
+    // The picture of a row: a folder's follows its expansion, a session's its
+    // reachability.
+    void setImage(const QModelIndex& index, int image);
+
+private:
+    struct Node;
+
+    Node* nodeOf(const QModelIndex& index) const;
+    QModelIndex indexOf(const Node* node) const;
+    void rebuild();
+    std::unique_ptr<Node> makeFolder(const catalog::FolderRecord& record);
+    std::unique_ptr<Node> makeSession(const catalog::SessionRecord& record, bool answered);
+    // Inserts a new row where its name sorts, among the children of parent.
+    Node* insertSorted(Node* parent, std::unique_ptr<Node> node);
+    // Moves a row whose name changed to where it sorts now.
+    void resort(Node* node);
+    void removeNode(Node* node);
+    static std::size_t sortedPosition(const Node& parent, const QString& name, const Node* skip);
+    static void renumber(Node& parent, std::size_t from);
+    void addSessionsOf(Node* folder);
+
+    void folderSaved(const QString& key);
+    void folderRemoved(const QString& key);
+    void sessionSaved(const QString& key);
+    void sessionRemoved(const QString& key);
+
+    catalog::Catalog& m_catalog;
+    std::unique_ptr<Node> m_root;
+    // Rows of each key: every folder row of a folder key, the one row of a session key.
+    QHash<QString, std::vector<Node*>> m_folders;
+    QHash<QString, Node*> m_sessions;
+};
+
+} // namespace korvane
