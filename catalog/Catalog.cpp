@@ -78,6 +78,7 @@ bool Catalog::read(QString* error)
             m_store->close();
         SessionList list = ahead ? std::move(*ahead) : m_store->readAll();
         m_folders = std::move(list.folderRecords);
+        m_sessions.reserve(list.sessionRecords.size());
         for (SessionRecord& record : list.sessionRecords) {
             m_sessionKeys[record.folderKey].append(record.key);
             const QString key = record.key;

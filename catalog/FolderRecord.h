@@ -17,6 +17,8 @@ public:
     static constexpr QLatin1StringView kExpand{"expand"};
 
     static FolderRecord fromJson(const QString& text);
+    // The same from the text's UTF-8 bytes, as the session file holds them.
+    static FolderRecord fromJson(QByteArrayView utf8);
     QString toJson() const;
 
     QString key;    // the folder's key (the row's CID)

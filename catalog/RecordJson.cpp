@@ -14,8 +14,13 @@ namespace korvane::catalog {
 
 std::optional<QJsonObject> ParseRecord(const QString& text)
 {
+    return ParseRecord(QByteArrayView(text.toUtf8()));
+}
+
+std::optional<QJsonObject> ParseRecord(QByteArrayView utf8)
+{
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(utf8.toByteArray(), &error);
     // Arrays and bare values are no records: they read as unreadable.
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
@@ -23,6 +28,112 @@ std::optional<QJsonObject> ParseRecord(const QString& text)
 }
 
 namespace {
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Four hex digits at p (advanced past them), or -1.
+int readHex4(const char*& p, const char* end)
+{
+    if (end - p < 4)
+        return -1;
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hexDigit(p[i]);
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    p += 4;
+    return value;
+}
+
+// A JSON string at p (standing on its opening quote) into *out; p ends past
+// the closing quote. False for anything the general parser might read
+// differently: raw control characters, invalid UTF-8, unpaired surrogates.
+bool readJsonString(const char*& p, const char* end, QString* out)
+{
+    if (p == end || *p != '"')
+        return false;
+    ++p;
+    QString value;
+    for (;;) {
+        const char* run = p;
+        bool ascii = true;
+        while (p < end && *p != '"' && *p != '\\') {
+            const auto byte = static_cast<unsigned char>(*p);
+            if (byte < 0x20)
+                return false;
+            ascii = ascii && byte < 0x80;
+            ++p;
+        }
+        if (p == end)
+            return false;
+        const QByteArrayView chunk(run, p - run);
+        if (!ascii && !chunk.isValidUtf8())
+            return false;
+        if (*p == '"' && value.isEmpty()) {
+            value = QString::fromUtf8(chunk); // the usual case: one run, no escapes
+            ++p;
+            break;
+        }
+        value += QString::fromUtf8(chunk);
+        if (*p == '"') {
+            ++p;
+            break;
+        }
+        ++p; // the backslash
+        if (p == end)
+            return false;
+        switch (*p++) {
+        case '"': value += QLatin1Char('"'); break;
+        case '\\': value += QLatin1Char('\\'); break;
+        case '/': value += QLatin1Char('/'); break;
+        case 'b': value += QLatin1Char('\b'); break;
+        case 'f': value += QLatin1Char('\f'); break;
+        case 'n': value += QLatin1Char('\n'); break;
+        case 'r': value += QLatin1Char('\r'); break;
+        case 't': value += QLatin1Char('\t'); break;
+        case 'u': {
+            const int unit = readHex4(p, end);
+            if (unit < 0)
+                return false;
+            if (QChar::isLowSurrogate(static_cast<char32_t>(unit)))
+                return false;
+            if (QChar::isHighSurrogate(static_cast<char32_t>(unit))) {
+                if (end - p < 2 || p[0] != '\\' || p[1] != 'u')
+                    return false;
+                p += 2;
+                const int low = readHex4(p, end);
+                if (low < 0 || !QChar::isLowSurrogate(static_cast<char32_t>(low)))
+                    return false;
+                value += QChar(static_cast<char16_t>(unit));
+                value += QChar(static_cast<char16_t>(low));
+            } else {
+                value += QChar(static_cast<char16_t>(unit));
+            }
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    *out = std::move(value);
+    return true;
+}
 
 void appendEscaped(QString& out, const QString& text)
 {
@@ -48,6 +159,63 @@ void appendEscaped(QString& out, const QString& text)
 }
 
 } // namespace
+
+bool ReadStringMembers(QByteArrayView utf8, const std::function<QString*(QLatin1StringView name)>& slotFor)
+{
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    const auto skipSpace = [&] {
+        while (p < end && isJsonSpace(*p))
+            ++p;
+    };
+    skipSpace();
+    if (p == end || *p != '{')
+        return false;
+    ++p;
+    skipSpace();
+    if (p < end && *p == '}') {
+        ++p;
+        skipSpace();
+        return p == end;
+    }
+    for (;;) {
+        // A member name: plain ASCII without escapes, as every known name is.
+        if (p == end || *p != '"')
+            return false;
+        const char* name = ++p;
+        while (p < end && *p != '"') {
+            const auto byte = static_cast<unsigned char>(*p);
+            if (byte == '\\' || byte < 0x20 || byte >= 0x80)
+                return false;
+            ++p;
+        }
+        if (p == end)
+            return false;
+        QString* slot = slotFor(QLatin1StringView(name, p - name));
+        if (!slot)
+            return false;
+        ++p;
+        skipSpace();
+        if (p == end || *p != ':')
+            return false;
+        ++p;
+        skipSpace();
+        if (!readJsonString(p, end, slot))
+            return false;
+        skipSpace();
+        if (p == end)
+            return false;
+        if (*p == '}') {
+            ++p;
+            skipSpace();
+            return p == end;
+        }
+        if (*p != ',')
+            return false;
+        ++p;
+        skipSpace();
+    }
+}
 
 QString CreateKey()
 {

@@ -5,12 +5,14 @@
 // every session file has always had; the keys that name folders and sessions;
 // where private key files live. Qt Core only.
 
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace korvane::catalog {
@@ -35,6 +37,14 @@ QString WriteJSONRecord(const QList<JsonMember>& members);
 
 // A record text parsed, or nothing when it is no JSON object.
 std::optional<QJsonObject> ParseRecord(const QString& text);
+std::optional<QJsonObject> ParseRecord(QByteArrayView utf8);
+
+// Reads a record text of the shape Korvane writes, one JSON object whose
+// members all have string values, straight from its UTF-8 bytes: slotFor names
+// the string each member goes to. False, with the slots in any state, for
+// every other text (other value types, escapes in a name, invalid UTF-8, a
+// member slotFor has no place for): the general parser then decides.
+bool ReadStringMembers(QByteArrayView utf8, const std::function<QString*(QLatin1StringView name)>& slotFor);
 
 // Members a record has beyond the ones Korvane reads, with their stored
 // values, in the order of their names: written back as they came.

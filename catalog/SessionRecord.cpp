@@ -24,6 +24,35 @@ SessionRecord SessionRecord::fromJson(const QString& text)
     return record;
 }
 
+SessionRecord SessionRecord::fromJson(QByteArrayView utf8)
+{
+    // The usual record, only string members Korvane knows, each once, is read
+    // in one pass over its bytes; any other goes the general way.
+    SessionRecord record;
+    unsigned seen = 0;
+    const std::pair<QLatin1StringView, QString SessionRecord::*> members[] = {
+        {kFolderKey, &SessionRecord::folderKey}, {kKey, &SessionRecord::key},
+        {kName, &SessionRecord::name},           {kAddress, &SessionRecord::address},
+        {kPort, &SessionRecord::port},           {kUser, &SessionRecord::user},
+        {kSecret, &SessionRecord::secret},       {kScript, &SessionRecord::script},
+        {kType, &SessionRecord::type},           {kKeyType, &SessionRecord::keyType},
+    };
+    const bool usual = ReadStringMembers(utf8, [&](QLatin1StringView name) -> QString* {
+        for (unsigned i = 0; i < std::size(members); ++i) {
+            if (members[i].first == name) {
+                if (seen & (1u << i))
+                    return nullptr;
+                seen |= 1u << i;
+                return &(record.*members[i].second);
+            }
+        }
+        return nullptr;
+    });
+    if (usual)
+        return record;
+    return fromJson(QString::fromUtf8(utf8));
+}
+
 QString SessionRecord::toJson() const
 {
     QList<JsonMember> members = {

@@ -34,6 +34,8 @@ public:
     // Reads a stored text. An unreadable text gives a record with every value
     // empty (an SSH session with a password), as it always has.
     static SessionRecord fromJson(const QString& text);
+    // The same from the text's UTF-8 bytes, as the session file holds them.
+    static SessionRecord fromJson(QByteArrayView utf8);
     // The stored text: Korvane's members in their usual order, then the rest.
     QString toJson() const;
 

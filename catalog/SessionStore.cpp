@@ -167,39 +167,34 @@ struct ReadAhead {
     FileState state;
 };
 
-std::optional<ReadAhead> readSessionList(const QString& path, const QString& cipherSetting)
+std::shared_ptr<ReadAhead> readSessionList(const QString& path, const QString& cipherSetting)
 {
     try {
         QByteArray salt;
         if (probeFile(path, &salt) != FileKind::Other || salt.size() != kSaltSize)
-            return std::nullopt;
+            return nullptr;
         // A journal is the normal open's to roll back.
         if (QFileInfo::exists(path + QLatin1String("-journal")) || QFileInfo::exists(path + QLatin1String("-wal")))
-            return std::nullopt;
+            return nullptr;
         const auto before = fileState(path);
         const QByteArray key = rawKeyFor(cipherSetting, salt);
         if (!before || key.isEmpty())
-            return std::nullopt;
+            return nullptr;
         SqlConnection connection;
         connection.open(path, SqlConnection::Mode::ReadOnly);
         connection.setKey(key);
-        ReadAhead result;
-        auto readTable = [&](const QString& sql, bool sessions) {
-            SqlQuery query(connection);
-            query.setSql(sql);
-            query.open();
-            while (!query.eof()) {
-                const QString cid = query.fieldByName(QStringLiteral("CID"));
-                result.list.add(sessions, cid, sessions ? query.fieldByName(QStringLiteral("SID")) : cid,
-                                query.fieldByName(QStringLiteral("DATA")));
-                query.next();
-            }
-        };
-        readTable(QStringLiteral("SELECT * FROM CATEGORY"), false);
-        readTable(QStringLiteral("SELECT * FROM SESSION"), true);
+        auto result = std::make_shared<ReadAhead>();
+        SqlQuery query(connection);
+        query.setSql(QStringLiteral("SELECT * FROM CATEGORY"));
+        query.open();
+        result->list.readFolders(query);
+        query.setSql(QStringLiteral("SELECT * FROM SESSION"));
+        query.open();
+        result->list.readSessions(query);
+        query.close();
         connection.close();
         if (fileState(path) != before)
-            return std::nullopt;
+            return nullptr;
         // A file changed within the last moments may change again without a
         // new modification time (the clock behind it ticks coarsely): only an
         // older one can be told apart from its next change.
@@ -208,11 +203,11 @@ std::optional<ReadAhead> readSessionList(const QString& path, const QString& cip
         const qint64 ageMs = (now.tv_sec - before->modified.tv_sec) * 1000 +
                              (now.tv_nsec - before->modified.tv_nsec) / 1000000;
         if (ageMs < 100)
-            return std::nullopt;
-        result.state = *before;
+            return nullptr;
+        result->state = *before;
         return result;
     } catch (...) {
-        return std::nullopt; // the normal open reports what is wrong
+        return nullptr; // the normal open reports what is wrong
     }
 }
 
@@ -221,7 +216,7 @@ std::optional<ReadAhead> readSessionList(const QString& path, const QString& cip
 struct ReadAheadSlot {
     QMutex lock;
     QString path;
-    std::shared_future<std::optional<ReadAhead>> rows;
+    std::shared_future<std::shared_ptr<ReadAhead>> rows;
 };
 
 ReadAheadSlot& readAheadSlot()
@@ -246,7 +241,7 @@ void prefetchSessionList(const QString& path, const QString& cipherSetting)
 
 std::optional<SessionList> SessionStore::takeReadAhead()
 {
-    std::shared_future<std::optional<ReadAhead>> ahead;
+    std::shared_future<std::shared_ptr<ReadAhead>> ahead;
     {
         ReadAheadSlot& slot = readAheadSlot();
         QMutexLocker lock(&slot.lock);
@@ -258,12 +253,13 @@ std::optional<SessionList> SessionStore::takeReadAhead()
     // The read is over first, so that it holds no lock when the checks (and
     // any repair) of a normal open run; a repair changes the file and so
     // makes the rows read ahead stale.
-    const std::optional<ReadAhead>& read = ahead.get();
+    const std::shared_ptr<ReadAhead> read = ahead.get();
     openConnection();
     close();
     if (!read || fileState(m_file) != read->state)
         return std::nullopt;
-    return read->list;
+    // The only one left who holds the rows: they move, not copy.
+    return std::move(read->list);
 }
 
 void prefetchKey(const QString& path, const QString& cipherSetting)
@@ -507,19 +503,29 @@ void SessionStore::selectAll(const QString& sql)
     m_query->open();
 }
 
-void SessionList::add(bool session, const QString& cid, const QString& key, const QString& data)
+void SessionList::readFolders(SqlQuery& query)
 {
-    if (session) {
-        SessionRecord record = SessionRecord::fromJson(data);
-        record.key = key;
-        record.folderKey = cid;
-        sessionRecords.append(std::move(record));
-        sessions.append({cid, key, data});
-    } else {
-        FolderRecord record = FolderRecord::fromJson(data);
-        record.key = key;
+    const int cid = query.requiredField(QStringLiteral("CID"));
+    const int data = query.requiredField(QStringLiteral("DATA"));
+    while (!query.eof()) {
+        FolderRecord record = FolderRecord::fromJson(query.fieldUtf8(data));
+        record.key = query.fieldText(cid);
         folderRecords.append(std::move(record));
-        folders.append({cid, key, data});
+        query.next();
+    }
+}
+
+void SessionList::readSessions(SqlQuery& query)
+{
+    const int cid = query.requiredField(QStringLiteral("CID"));
+    const int sid = query.requiredField(QStringLiteral("SID"));
+    const int data = query.requiredField(QStringLiteral("DATA"));
+    while (!query.eof()) {
+        SessionRecord record = SessionRecord::fromJson(query.fieldUtf8(data));
+        record.key = query.fieldText(sid);
+        record.folderKey = query.fieldText(cid);
+        sessionRecords.append(std::move(record));
+        query.next();
     }
 }
 
@@ -527,16 +533,9 @@ SessionList SessionStore::readAll()
 {
     SessionList list;
     selectFolders();
-    while (!atEnd()) {
-        const QString cid = value(QStringLiteral("CID"));
-        list.add(false, cid, cid, value(QStringLiteral("DATA")));
-        next();
-    }
+    list.readFolders(*m_query);
     selectSessions();
-    while (!atEnd()) {
-        list.add(true, value(QStringLiteral("CID")), value(QStringLiteral("SID")), value(QStringLiteral("DATA")));
-        next();
-    }
+    list.readSessions(*m_query);
     close();
     return list;
 }

@@ -31,21 +31,17 @@ inline constexpr const char* kCreateSessionSql =
     "TEXT, PRIMARY KEY(SID DESC) );";
 inline constexpr const char* kAddNoteColumnSql = "ALTER TABLE SESSION ADD NOTE TEXT";
 
-// The folder and session rows of a session file, each record already read.
+class SqlQuery;
+
+// The folder and session records of a session file, in the order of its rows;
+// their keys (and a session's folder key) come from the key columns.
 struct SessionList {
-    struct Row {
-        QString cid;  // the folder's key; for a session, its folder
-        QString key;  // CID of a folder, SID of a session
-        QString data; // the stored record text
-    };
-    QList<Row> folders;
-    QList<Row> sessions;
-    // The rows' records, parsed, in the same order; keys from the key columns.
     QList<FolderRecord> folderRecords;
     QList<SessionRecord> sessionRecords;
 
-    // Adds a row and its parsed record (session: a SESSION row, else a CATEGORY row).
-    void add(bool session, const QString& cid, const QString& key, const QString& data);
+    // Reads every row a query of all CATEGORY (folders) or SESSION rows stands on.
+    void readFolders(SqlQuery& query);
+    void readSessions(SqlQuery& query);
 };
 
 class SessionStore {

@@ -196,12 +196,26 @@ QString SqlQuery::fieldText(int index) const
     return QString::fromUtf8(reinterpret_cast<const char*>(text), sqlite3_column_bytes(m_stmt, index));
 }
 
-QString SqlQuery::fieldByName(const QString& name) const
+QByteArrayView SqlQuery::fieldUtf8(int index) const
+{
+    const auto* text = sqlite3_column_text(m_stmt, index);
+    if (!text)
+        return {};
+    return QByteArrayView(reinterpret_cast<const char*>(text), sqlite3_column_bytes(m_stmt, index));
+}
+
+int SqlQuery::requiredField(const QString& name) const
 {
     const int index = fieldIndex(name);
     if (index < 0)
         throw DbError(QCoreApplication::translate("SessionStore", "Session file \"%1\": field '%2' not found in \"%3\".")
                           .arg(m_connection.path(), name, m_sql));
+    return index;
+}
+
+QString SqlQuery::fieldByName(const QString& name) const
+{
+    const int index = requiredField(name);
     // Past the last row there is no value: reads as empty, like a NULL.
     if (!m_stmt || m_eof)
         return {};

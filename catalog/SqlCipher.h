@@ -5,6 +5,7 @@
 // its only user; nothing here knows about session files.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -92,6 +93,10 @@ public:
     int fieldIndex(const QString& name) const;
     // Text of a column of the current row; NULL reads as the empty text.
     QString fieldText(int index) const;
+    // The same as the column's UTF-8 bytes, valid until the cursor moves.
+    QByteArrayView fieldUtf8(int index) const;
+    // Column index by name; throws DbError when there is no such column.
+    int requiredField(const QString& name) const;
     // Throws DbError when there is no such column; past the last row every column reads as empty.
     QString fieldByName(const QString& name) const;
 

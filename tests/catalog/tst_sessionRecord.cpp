@@ -103,6 +103,43 @@ private Q_SLOTS:
         QCOMPARE(field(SessionRecord::fromJson(text), member), value);
     }
 
+    // The file's bytes read as the same record as their text does, whichever
+    // way the reader takes: the quick one for the usual shape, the general one
+    // for the rest.
+    void bytesReadAsText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("usual") << QByteArray("{\"cid\":\"c\",\"sid\":\"s\",\"svnm\":\"web\",\"svip\":\"10.0.0.1\",\"svport\":\"22\"}");
+        QTest::newRow("korean") << QStringLiteral("{\"svnm\":\"개발 서버\"}").toUtf8();
+        QTest::newRow("escapes") << QByteArray("{\"svnm\":\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\",\"script\":\"x\\u0041\\uc11c\\ud83d\\ude00\"}");
+        QTest::newRow("lone high surrogate") << QByteArray("{\"svnm\":\"\\ud83dx\"}");
+        QTest::newRow("lone low surrogate") << QByteArray("{\"svnm\":\"\\ude00\"}");
+        QTest::newRow("bad escape") << QByteArray("{\"svnm\":\"\\q\"}");
+        QTest::newRow("short unicode escape") << QByteArray("{\"svnm\":\"\\u12\"}");
+        QTest::newRow("invalid utf-8") << QByteArray("{\"svnm\":\"a\xff" "b\"}");
+        QTest::newRow("raw control character") << QByteArray("{\"svnm\":\"a\tb\"}");
+        QTest::newRow("duplicate member") << QByteArray("{\"svnm\":\"a\",\"svnm\":\"b\"}");
+        QTest::newRow("number") << QByteArray("{\"svport\":22}");
+        QTest::newRow("unknown member") << QByteArray("{\"svnm\":\"a\",\"jump\":\"b\"}");
+        QTest::newRow("escaped name") << QByteArray("{\"sv\\u006em\":\"a\"}");
+        QTest::newRow("blanks") << QByteArray(" {\r\n \"svnm\" :\t\"a\" , \"svip\":\"b\" }\n");
+        QTest::newRow("empty object") << QByteArray("{ }");
+        QTest::newRow("trailing text") << QByteArray("{\"svnm\":\"a\"} x");
+        QTest::newRow("trailing comma") << QByteArray("{\"svnm\":\"a\",}");
+        QTest::newRow("truncated") << QByteArray("{\"svnm\":\"a");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("folder") << QByteArray("{\"cid\":\"f\",\"cname\":\"Lab \\/ 1\",\"expand\":\"1\"}");
+        QTest::newRow("folder with parent") << QByteArray("{\"cid\":\"f\",\"cname\":\"Lab\",\"parent\":\"g\"}");
+    }
+
+    void bytesReadAsText()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString text = QString::fromUtf8(bytes);
+        QCOMPARE(SessionRecord::fromJson(QByteArrayView(bytes)).toJson(), SessionRecord::fromJson(text).toJson());
+        QCOMPARE(FolderRecord::fromJson(QByteArrayView(bytes)).toJson(), FolderRecord::fromJson(text).toJson());
+    }
+
     void unreadableRecordReadsAsEmptySsh()
     {
         SessionRecord record = SessionRecord::fromJson(QStringLiteral("{\"svnm\":\"a\",\"stype\":\"rdp\",\"keytype\":\"ppk\"}"));

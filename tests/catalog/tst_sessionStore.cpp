@@ -475,13 +475,15 @@ private Q_SLOTS:
             QVERIFY(!fresh.takeReadAhead());
         }
         setOld(file);
-        // Each row with the name its parsed record read: cid|key|text|name.
-        auto rows = [](const QList<SessionList::Row>& list, const auto& records) {
+        // Each row as its parsed record read it: folder key|key|name|type.
+        auto rows = [](const auto& records) {
             QStringList lines;
-            for (qsizetype i = 0; i < list.size(); ++i) {
-                const SessionList::Row& row = list.at(i);
-                lines << row.cid + QLatin1Char('|') + row.key + QLatin1Char('|') + row.data + QLatin1Char('|') +
-                             records.at(i).name;
+            for (const auto& record : records) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(record)>, SessionRecord>)
+                    lines << record.folderKey + QLatin1Char('|') + record.key + QLatin1Char('|') + record.name +
+                                 QLatin1Char('|') + record.type;
+                else
+                    lines << record.key + QLatin1Char('|') + record.name;
             }
             lines.sort();
             return lines;
@@ -493,9 +495,9 @@ private Q_SLOTS:
         db.setSessionFile(file);
         std::optional<SessionList> ahead = db.takeReadAhead();
         QVERIFY(ahead);
-        QCOMPARE(rows(ahead->folders, ahead->folderRecords), QStringList{QStringLiteral("c1|c1|{\"cname\":\"Lab\"}|Lab")});
-        QCOMPARE(rows(ahead->sessions, ahead->sessionRecords), (QStringList{QStringLiteral("c1|s1|") + korean + QStringLiteral("|서버"),
-                                                     QStringLiteral("gone|s2|no json|")}));
+        QCOMPARE(rows(ahead->folderRecords), QStringList{QStringLiteral("c1|Lab")});
+        QCOMPARE(rows(ahead->sessionRecords), (QStringList{QStringLiteral("c1|s1|서버|rdp"), QStringLiteral("gone|s2||")}));
+        QCOMPARE(rows(ahead->sessionRecords), rows(db.readAll().sessionRecords));
         QVERIFY(ahead->sessionRecords.constFirst().isRdp() || ahead->sessionRecords.constLast().isRdp());
         QVERIFY(!db.takeReadAhead());
 
@@ -506,7 +508,7 @@ private Q_SLOTS:
         writer.saveSession(QStringLiteral("c1"), QStringLiteral("s3"), QStringLiteral("{}"));
         ahead = db.takeReadAhead();
         if (ahead)
-            QCOMPARE(ahead->sessions.size(), 3);
+            QCOMPARE(ahead->sessionRecords.size(), 3);
         setOld(file);
 
         // Another file than the one read ahead gets nothing.
