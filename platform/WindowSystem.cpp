@@ -24,6 +24,7 @@ public:
     WindowHandle FindProcessPopup(qint64) override { return 0; }
     QList<WindowHandle> ProcessWindows(qint64) override { return {}; }
     void WatchProcessWindows(qint64, bool) override {}
+    void WatchWindow(WindowHandle, bool) override {}
     void PostButton(WindowHandle, Qt::MouseButton, Qt::KeyboardModifiers, QPoint) override {}
     void Move(WindowHandle, QPoint) override {}
     bool Adopt(WindowHandle, WindowHandle, QPoint) override { return false; }
@@ -34,6 +35,7 @@ public:
     void SetInputFocus(WindowHandle) override {}
     WindowHandle InputFocus() override { return 0; }
     bool HasInputFocus(WindowHandle) override { return false; }
+    bool WatchedWindowHasFocus(WindowHandle) override { return false; }
     void FocusOnClick(WindowHandle, WindowHandle) override {}
     void StopFocusOnClick(WindowHandle) override {}
     WindowHandle ActiveWindow() override { return 0; }
@@ -41,6 +43,8 @@ public:
     void PostKeyToWindow(WindowHandle, Qt::Key, Qt::KeyboardModifiers) override {}
     void SendKeyWithModifier(WindowHandle, Qt::Key, Qt::KeyboardModifiers) override {}
     void PostNativeKey(WindowHandle, quint32, quint32) override {}
+    void SendKeyToWindows(const QList<WindowHandle>&, Qt::Key, Qt::KeyboardModifiers) override {}
+    void PostNativeKeyToWindows(const QList<WindowHandle>&, quint32, quint32) override {}
     bool SameClient(WindowHandle a, WindowHandle b) override { return a && a == b; }
 };
 

@@ -58,6 +58,11 @@ public:
     // From now on (until unwatched as often as watched), every top-level window
     // of the process that comes on screen is reported by ProcessWindowShown.
     virtual void WatchProcessWindows(qint64 pid, bool watch) = 0;
+    // From now on (until unwatched) what becomes of window, another program's
+    // window, is reported as it happens: WindowHidden, WindowDestroyed, and
+    // the keyboard focus moving into or out of it (InputFocusChanged). Nothing
+    // is polled, and a window that has already gone is simply never reported.
+    virtual void WatchWindow(WindowHandle window, bool watch) = 0;
 
     // ---- hosting ----
 
@@ -81,6 +86,11 @@ public:
     virtual WindowHandle InputFocus() = 0;
     // True when focus is window itself or one of its descendants.
     virtual bool HasInputFocus(WindowHandle window) = 0;
+    // HasInputFocus for a watched window (WatchWindow), answered from the
+    // focus moves the window system has reported so far. It asks the window
+    // system at most once after each move, however many windows are asked
+    // about, so a check of every hosted window costs next to nothing.
+    virtual bool WatchedWindowHasFocus(WindowHandle window) = 0;
     // A click into area focuses target (the click still reaches it); ClickedInto
     // tells which area was clicked.
     virtual void FocusOnClick(WindowHandle area, WindowHandle target) = 0;
@@ -108,6 +118,12 @@ public:
     // A key exactly as the window system reported it to us (native scan code
     // and modifiers), pressed and released.
     virtual void PostNativeKey(WindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers) = 0;
+    // The same key to each of windows (as SendKeyWithModifier and
+    // PostNativeKey), all sent together: nothing waits for the window system,
+    // and a window that has gone meanwhile is passed over.
+    virtual void SendKeyToWindows(const QList<WindowHandle>& windows, Qt::Key key, Qt::KeyboardModifiers modifiers) = 0;
+    virtual void PostNativeKeyToWindows(const QList<WindowHandle>& windows, quint32 nativeScanCode,
+                                        quint32 nativeModifiers) = 0;
 
     // ---- selections ----
 
@@ -132,6 +148,13 @@ Q_SIGNALS:
     void SelectionRequested(korvane::platform::WindowHandle requestor, bool contents);
     // A top-level window of a watched process has come on screen.
     void ProcessWindowShown(korvane::platform::WindowHandle window, qint64 pid);
+    // A watched window has been taken off the screen (unmapped, closed).
+    void WindowHidden(korvane::platform::WindowHandle window);
+    // A watched window has been destroyed; it is watched no more.
+    void WindowDestroyed(korvane::platform::WindowHandle window);
+    // The keyboard focus has moved, and WatchedWindowHasFocus may answer
+    // otherwise now. Reported after the fact, once for moves that come together.
+    void InputFocusChanged();
 
 protected:
     using QObject::QObject;

@@ -139,6 +139,16 @@ struct X11WindowSystem::Private {
     QHash<qint64, int> shownWatch;
     // Click-to-focus: the area grabbed and the window its clicks focus.
     QHash<xcb_window_t, xcb_window_t> clickFocus;
+    // Other programs' windows whose fate and focus moves are reported (WatchWindow).
+    QSet<xcb_window_t> followed;
+    // Where the keyboard focus is: the focus window and, while that is another
+    // program's, the windows it lies in up to the first of ours. Asked for
+    // again only after the server has reported a focus move.
+    QList<xcb_window_t> focusPath;
+    bool focusPathKnown = false;
+    // The path InputFocusChanged last told of.
+    QList<xcb_window_t> reportedFocusPath;
+    bool focusReportScheduled = false;
 
     xcb_atom_t atom(const char* name)
     {
@@ -246,6 +256,69 @@ struct X11WindowSystem::Private {
         return result;
     }
 
+    // A window this connection made: one of Qt's.
+    bool ownWindow(xcb_window_t window) const
+    {
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+    }
+
+    // The events this connection asks for on another program's window: the
+    // properties of a window that may be the one waited for, the fate and the
+    // focus moves of a followed one.
+    void selectEvents(xcb_window_t window)
+    {
+        quint32 mask = 0;
+        if (watched.contains(window))
+            mask |= XCB_EVENT_MASK_PROPERTY_CHANGE;
+        if (followed.contains(window))
+            mask |= XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
+        // The window may be gone already: nothing to select then, and nothing to report.
+        quietly(xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask));
+    }
+
+    // Drops the server's complaint, should the request fail (a window that
+    // has gone meanwhile): nobody waits for the answer.
+    void quietly(xcb_void_cookie_t cookie) { xcb_discard_reply(c, cookie.sequence); }
+
+    // A press and release of a key, sent to window with event mask 0: delivered
+    // to the window's owner whatever it selected. The toolkit reads keys
+    // through its input extension and drops core key events that were sent
+    // with a mask. Not flushed.
+    void sendKey(xcb_window_t window, xcb_keycode_t keycode, quint16 state)
+    {
+        xcb_key_press_event_t key{};
+        key.detail = keycode;
+        key.time = XCB_CURRENT_TIME;
+        key.root = root;
+        key.event = window;
+        key.child = XCB_NONE;
+        key.same_screen = 1;
+        key.state = state;
+        for (const quint8 type : {quint8(XCB_KEY_PRESS), quint8(XCB_KEY_RELEASE)}) {
+            key.response_type = type;
+            quietly(xcb_send_event_checked(c, 1, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key)));
+        }
+    }
+
+    const QList<xcb_window_t>& currentFocusPath()
+    {
+        if (!focusPathKnown) {
+            focusPath.clear();
+            Reply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            // None (0) and PointerRoot (1): no window holds the keyboard.
+            xcb_window_t window = reply ? reply->focus : 0;
+            for (int depth = 0; window > 1 && depth < 64; ++depth) {
+                focusPath.append(window);
+                if (window == root || ownWindow(window))
+                    break;
+                window = parentOf(window);
+            }
+            focusPathKnown = true;
+        }
+        return focusPath;
+    }
+
     void flush() { xcb_flush(c); }
 };
 
@@ -265,6 +338,11 @@ X11WindowSystem* X11WindowSystem::Create()
     d->netWmName = d->atom("_NET_WM_NAME");
     d->utf8String = d->atom("UTF8_STRING");
     d->netActiveWindow = d->atom("_NET_ACTIVE_WINDOW");
+    d->targets = d->atom("TARGETS");
+    d->timestamp = d->atom("TIMESTAMP");
+    // Xlib reads the keyboard map on its first key look-up: now, rather than
+    // with the first key typed into twenty sessions.
+    XKeysymToKeycode(d->display, XK_Return);
     // The window manager announces the active window on the root; keep
     // whatever this connection (Qt) already listens to there.
     Reply<xcb_get_window_attributes_reply_t> attrs(
@@ -421,10 +499,9 @@ WindowHandle X11WindowSystem::WaitForProcessTopWindow(qint64 pid, int timeoutMs,
     d->waiting.remove(pid);
     d->found.remove(pid);
     if (d->waiting.isEmpty()) {
-        const quint32 none = 0;
-        for (xcb_window_t window : std::as_const(d->watched))
-            xcb_change_window_attributes(d->c, window, XCB_CW_EVENT_MASK, &none);
-        d->watched.clear();
+        const QSet<xcb_window_t> watched = std::exchange(d->watched, {});
+        for (xcb_window_t window : watched)
+            d->selectEvents(window); // nothing, unless it is followed
         d->flush();
     }
     return result;
@@ -449,9 +526,8 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
         if ((create->window & ~setup->resource_id_mask) == setup->resource_id_base)
             return false;
         // Its properties may not be set yet: listen for them.
-        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(d->c, create->window, XCB_CW_EVENT_MASK, &mask);
         d->watched.insert(create->window);
+        d->selectEvents(create->window);
         d->flush();
         candidate(create->window);
         return false;
@@ -506,11 +582,19 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
         Q_EMIT ClickedInto(press->event, press->time);
         return true;
     }
-    case XCB_FOCUS_IN: {
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: {
+        // Focus In and Out events share their layout.
         auto* focus = reinterpret_cast<xcb_focus_in_event_t*>(event);
-        // Grabs (menus) move no focus; the virtual kinds go to windows the
-        // focus only passed through, the pointer kinds follow the pointer.
+        // Grabs (menus) move no focus.
         if (focus->mode != XCB_NOTIFY_MODE_NORMAL && focus->mode != XCB_NOTIFY_MODE_WHILE_GRABBED)
+            return false;
+        // A move into or out of a followed window (or a window inside it)
+        // reaches that window, as any move among ours reaches one of ours.
+        focusMoved();
+        // The virtual kinds go to windows the focus only passed through, the
+        // pointer kinds follow the pointer.
+        if ((event->response_type & ~0x80) != XCB_FOCUS_IN || !d->ownWindow(focus->event))
             return false;
         if (focus->detail != XCB_NOTIFY_DETAIL_ANCESTOR && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR &&
             focus->detail != XCB_NOTIFY_DETAIL_NONLINEAR)
@@ -518,12 +602,21 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
         Q_EMIT FocusArrived(focus->event, focus->detail == XCB_NOTIFY_DETAIL_INFERIOR);
         return false;
     }
+    case XCB_UNMAP_NOTIFY: {
+        auto* unmap = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
+        // Reported to the window itself; the root's copy of a top-level's is not counted twice.
+        if (unmap->event == unmap->window && d->followed.contains(unmap->window))
+            Q_EMIT WindowHidden(unmap->window);
+        return false;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        auto* destroy = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+        if (destroy->event == destroy->window && d->followed.remove(destroy->window))
+            Q_EMIT WindowDestroyed(destroy->window);
+        return false;
+    }
     case XCB_SELECTION_REQUEST: {
         auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
-        if (!d->targets)
-            d->targets = d->atom("TARGETS");
-        if (!d->timestamp)
-            d->timestamp = d->atom("TIMESTAMP");
         const bool contents = request->target != d->targets && request->target != d->timestamp;
         // Qt answers it as soon as this returns.
         Q_EMIT SelectionRequested(request->requestor, contents);
@@ -747,6 +840,7 @@ void X11WindowSystem::SetInputFocus(WindowHandle handle)
         return;
     xcb_set_input_focus(d->c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
     d->flush();
+    focusMoved();
 }
 
 WindowHandle X11WindowSystem::InputFocus()
@@ -764,6 +858,48 @@ bool X11WindowSystem::HasInputFocus(WindowHandle window)
         focus = d->parentOf(focus);
     }
     return false;
+}
+
+bool X11WindowSystem::WatchedWindowHasFocus(WindowHandle window)
+{
+    return window && d->currentFocusPath().contains(static_cast<xcb_window_t>(window));
+}
+
+void X11WindowSystem::focusMoved()
+{
+    d->focusPathKnown = false;
+    if (d->focusReportScheduled)
+        return;
+    d->focusReportScheduled = true;
+    // Once the events that came with this one are in: a click moves the focus
+    // through several windows at once.
+    QTimer::singleShot(0, this, [this] {
+        d->focusReportScheduled = false;
+        const QList<xcb_window_t> path = d->currentFocusPath();
+        if (path == d->reportedFocusPath)
+            return;
+        d->reportedFocusPath = path;
+        Q_EMIT InputFocusChanged();
+    });
+}
+
+void X11WindowSystem::WatchWindow(WindowHandle handle, bool watch)
+{
+    const auto window = static_cast<xcb_window_t>(handle);
+    // Our own windows keep the events Qt chose for them.
+    if (!window || d->ownWindow(window))
+        return;
+    if (watch ? d->followed.contains(window) : !d->followed.contains(window))
+        return;
+    if (watch)
+        d->followed.insert(window);
+    else
+        d->followed.remove(window);
+    d->selectEvents(window);
+    d->flush();
+    // Its focus moves were not reported until now.
+    if (watch)
+        focusMoved();
 }
 
 WindowHandle X11WindowSystem::ActiveWindow()
@@ -799,26 +935,23 @@ void X11WindowSystem::StopFocusOnClick(WindowHandle area)
     d->flush();
 }
 
-void X11WindowSystem::PostNativeKey(WindowHandle handle, quint32 nativeScanCode, quint32 nativeModifiers)
+void X11WindowSystem::PostNativeKey(WindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers)
 {
-    const auto window = static_cast<xcb_window_t>(handle);
-    if (!nativeScanCode || !IsWindow(handle))
+    PostNativeKeyToWindows({window}, nativeScanCode, nativeModifiers);
+}
+
+void X11WindowSystem::PostNativeKeyToWindows(const QList<WindowHandle>& windows, quint32 nativeScanCode,
+                                             quint32 nativeModifiers)
+{
+    if (!nativeScanCode)
         return;
-    xcb_key_press_event_t key{};
-    key.detail = static_cast<xcb_keycode_t>(nativeScanCode);
-    key.time = XCB_CURRENT_TIME;
-    key.root = d->root;
-    key.event = window;
-    key.child = XCB_NONE;
-    key.same_screen = 1;
-    key.state = static_cast<quint16>(nativeModifiers);
-    // Event mask 0: delivered to the window's owner whatever it selected. The
-    // toolkit reads keys through its input extension and drops core key events
-    // that were sent with a mask.
-    key.response_type = XCB_KEY_PRESS;
-    xcb_send_event(d->c, 1, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
-    key.response_type = XCB_KEY_RELEASE;
-    xcb_send_event(d->c, 1, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&key));
+    // Nothing asks whether the windows still exist: the server passes over
+    // one that has gone, and a question per window would cost a round trip each.
+    for (const WindowHandle window : windows) {
+        if (window)
+            d->sendKey(static_cast<xcb_window_t>(window), static_cast<xcb_keycode_t>(nativeScanCode),
+                       static_cast<quint16>(nativeModifiers));
+    }
     d->flush();
 }
 
@@ -839,10 +972,15 @@ void X11WindowSystem::PostKeyToWindow(WindowHandle window, Qt::Key key, Qt::Keyb
 
 void X11WindowSystem::SendKeyWithModifier(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
+    SendKeyToWindows({window}, key, modifiers);
+}
+
+void X11WindowSystem::SendKeyToWindows(const QList<WindowHandle>& windows, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
     const quint32 keysym = keysymFor(key, modifiers);
     if (!keysym)
         return;
-    PostNativeKey(window, XKeysymToKeycode(d->display, keysym), stateFor(modifiers));
+    PostNativeKeyToWindows(windows, XKeysymToKeycode(d->display, keysym), stateFor(modifiers));
 }
 
 } // namespace korvane::platform

@@ -35,6 +35,7 @@ public:
     WindowHandle FindProcessPopup(qint64 pid) override;
     QList<WindowHandle> ProcessWindows(qint64 pid) override;
     void WatchProcessWindows(qint64 pid, bool watch) override;
+    void WatchWindow(WindowHandle window, bool watch) override;
     void PostButton(WindowHandle window, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos) override;
     void Move(WindowHandle window, QPoint pos) override;
 
@@ -47,6 +48,7 @@ public:
     void SetInputFocus(WindowHandle window) override;
     WindowHandle InputFocus() override;
     bool HasInputFocus(WindowHandle window) override;
+    bool WatchedWindowHasFocus(WindowHandle window) override;
     void FocusOnClick(WindowHandle area, WindowHandle target) override;
     void StopFocusOnClick(WindowHandle area) override;
     WindowHandle ActiveWindow() override;
@@ -55,6 +57,9 @@ public:
     void PostKeyToWindow(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers) override;
     void SendKeyWithModifier(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers) override;
     void PostNativeKey(WindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers) override;
+    void SendKeyToWindows(const QList<WindowHandle>& windows, Qt::Key key, Qt::KeyboardModifiers modifiers) override;
+    void PostNativeKeyToWindows(const QList<WindowHandle>& windows, quint32 nativeScanCode,
+                                quint32 nativeModifiers) override;
     bool SameClient(WindowHandle a, WindowHandle b) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -65,6 +70,9 @@ private:
     void candidate(WindowHandle window);
     bool take(WindowHandle window, qint64 pid);
     void watchRoot();
+    // The focus may have moved: WatchedWindowHasFocus asks again, and
+    // InputFocusChanged follows once the event loop runs, if it did move.
+    void focusMoved();
 
     std::unique_ptr<Private> d;
 };

@@ -4,11 +4,35 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
 using namespace korvane::platform;
+
+namespace {
+
+QStringList g_messages;
+
+// What Qt says of the errors the X server reports (off unless asked for).
+void collectXcbErrors(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (message.contains(QLatin1String("XCB error")))
+        g_messages << message;
+}
+
+// Runs xdotool (real requests from another program) and answers what it printed.
+QByteArray xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(10000) && tool.exitCode() == 0 ? tool.readAllStandardOutput() : QByteArray();
+}
+
+} // namespace
 
 class TestWindowSystem : public QObject {
     Q_OBJECT
@@ -97,6 +121,82 @@ private Q_SLOTS:
         ws.PostKeyToWindow(edit.winId(), Qt::Key_Eacute, Qt::NoModifier);
         ws.PostKeyToWindow(edit.winId(), Qt::Key_B, Qt::NoModifier);
         QTRY_COMPARE(edit.text(), QStringLiteral("b"));
+    }
+
+    // The same key to several windows at once: each gets it, and a window that
+    // has gone meanwhile is passed over without a word from the X server.
+    void keysToSeveralWindows()
+    {
+        WindowSystem& ws = WindowSystem::Instance();
+        QLineEdit first;
+        QLineEdit second;
+        for (QLineEdit* edit : {&first, &second}) {
+            edit->show();
+            QVERIFY(QTest::qWaitForWindowExposed(edit));
+            edit->setFocus();
+        }
+        WindowHandle gone = 0;
+        {
+            QWidget closed;
+            gone = closed.winId();
+        }
+        g_messages.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xcb.debug=true"));
+        const QtMessageHandler previous = qInstallMessageHandler(collectXcbErrors);
+        ws.SendKeyToWindows({first.winId(), gone, second.winId()}, Qt::Key_A, Qt::ShiftModifier);
+        ws.SendKeyToWindows({gone, second.winId()}, Qt::Key_B, Qt::NoModifier);
+        const bool typed =
+            QTest::qWaitFor([&] { return first.text() == QLatin1String("A") && second.text() == QLatin1String("Ab"); });
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY2(typed, qPrintable(first.text() + QLatin1Char('|') + second.text()));
+        QCOMPARE(g_messages, QStringList());
+    }
+
+    // Another program's window, watched: the focus moving into it and out of
+    // it (whoever moves it), its leaving the screen and its end are reported.
+    void watchedWindowIsFollowed()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
+            QSKIP("needs xdotool and xmessage");
+        WindowSystem& ws = WindowSystem::Instance();
+        QLineEdit ours;
+        ours.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ours));
+        QProcess other;
+        other.start(QStringLiteral("xmessage"),
+                    {QStringLiteral("-geometry"), QStringLiteral("240x80+400+300"), QStringLiteral("watched")});
+        QVERIFY(other.waitForStarted());
+        const QList<QByteArray> found =
+            xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--class"), QStringLiteral("xmessage")})
+                .trimmed()
+                .split('\n');
+        const WindowHandle window = found.constLast().toULongLong();
+        QVERIFY(window);
+        QSignalSpy moved(&ws, &WindowSystem::InputFocusChanged);
+        QSignalSpy hidden(&ws, &WindowSystem::WindowHidden);
+        QSignalSpy destroyed(&ws, &WindowSystem::WindowDestroyed);
+        ws.WatchWindow(window, true);
+
+        const QString id = QString::number(window);
+        xdotool({QStringLiteral("windowfocus"), id});
+        QTRY_VERIFY(ws.WatchedWindowHasFocus(window));
+        QTRY_VERIFY(!moved.isEmpty());
+        moved.clear();
+        xdotool({QStringLiteral("windowfocus"), QString::number(ours.winId())});
+        QTRY_VERIFY(!ws.WatchedWindowHasFocus(window));
+        QTRY_VERIFY(!moved.isEmpty());
+
+        xdotool({QStringLiteral("windowunmap"), id});
+        QTRY_COMPARE(hidden.size(), 1);
+        QCOMPARE(hidden.constFirst().constFirst().value<WindowHandle>(), window);
+        QCOMPARE(destroyed.size(), 0);
+        other.kill(); // the xmessage we started
+        other.waitForFinished();
+        QTRY_COMPARE(destroyed.size(), 1);
+        QCOMPARE(destroyed.constFirst().constFirst().value<WindowHandle>(), window);
     }
 
     void nothingFoundForAProcessWithoutWindows()
