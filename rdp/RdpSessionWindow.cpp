@@ -23,6 +23,8 @@ namespace {
 
 // xfreerdp waits for ever on a server that takes the connection and never answers.
 int gConnectTimeoutMs = 15000;
+// How often a connecting window looks for xfreerdp's window in its panel.
+constexpr int kConnectWatchMs = 250;
 // Keeps the end of xfreerdp's output: enough for the last error and a certificate.
 constexpr qsizetype kOutputKept = 64 * 1024;
 // Where accepted server certificates are remembered, one value per server.
@@ -64,6 +66,10 @@ RdpSessionWindow::RdpSessionWindow(SessionHost& host)
     bodyLayout()->addWidget(m_desktopArea, 1);
     // The remote desktop keeps its size whatever the window does.
     setCaptionDoubleClickMaximizes(true);
+
+    m_connectWatch = new QTimer(this);
+    m_connectWatch->setInterval(kConnectWatchMs);
+    connect(m_connectWatch, &QTimer::timeout, this, &RdpSessionWindow::watchConnection);
 
     addToArea();
     show();
@@ -147,6 +153,7 @@ void RdpSessionWindow::openSession()
         return;
     }
     m_started.start();
+    m_connectWatch->start();
     connect(m_process, &QProcess::readyRead, this, &RdpSessionWindow::readOutput);
     connect(m_process, &QProcess::finished, this, &RdpSessionWindow::processFinished);
     showMessage(tr("Connecting to %1 ...").arg(m_server));
@@ -168,7 +175,10 @@ void RdpSessionWindow::processFinished(int exitCode, QProcess::ExitStatus status
         return;
     readOutput();
     const bool connected = m_remoteWindow != 0;
-    WindowSystem::Instance().StopFocusOnClick(m_desktopArea->winId());
+    WindowSystem& ws = WindowSystem::Instance();
+    ws.StopFocusOnClick(m_desktopArea->winId());
+    ws.WatchWindow(m_remoteWindow, false);
+    m_connectWatch->stop();
     m_remoteWindow = 0;
     m_process = nullptr;
     process->deleteLater();
@@ -232,6 +242,8 @@ void RdpSessionWindow::endConnection()
     disconnect(process, nullptr, this, nullptr);
     WindowSystem& ws = WindowSystem::Instance();
     ws.StopFocusOnClick(m_desktopArea->winId());
+    ws.WatchWindow(m_remoteWindow, false);
+    m_connectWatch->stop();
     // The process outlives this window by the moment it takes to end.
     process->setParent(nullptr);
     connect(process, &QProcess::finished, process, &QObject::deleteLater);
@@ -266,25 +278,37 @@ void RdpSessionWindow::findRemoteWindow()
     if (!remote)
         return;
     m_remoteWindow = remote;
+    m_connectWatch->stop();
+    // Its focus moves are reported from now on.
+    ws.WatchWindow(m_remoteWindow, true);
     showMessage({});
     // A click into the remote desktop gives it the keyboard, and the click still reaches it.
     ws.FocusOnClick(m_desktopArea->winId(), m_remoteWindow);
     keyboard()->programReady();
+    scheduleActiveCheck();
+}
+
+void RdpSessionWindow::watchConnection()
+{
+    findRemoteWindow();
+    if (!m_process || m_remoteWindow) {
+        m_connectWatch->stop();
+        return;
+    }
+    if (m_started.elapsed() > gConnectTimeoutMs) {
+        endConnection();
+        showMessage(tr("The server did not answer within %1 seconds.").arg(gConnectTimeoutMs / 1000));
+    }
 }
 
 void RdpSessionWindow::checkActive()
 {
     if (!m_process)
         return;
-    findRemoteWindow();
-    if (!m_remoteWindow && m_started.elapsed() > gConnectTimeoutMs) {
-        endConnection();
-        showMessage(tr("The server did not answer within %1 seconds.").arg(gConnectTimeoutMs / 1000));
-        return;
-    }
     // Only the keyboard inside the remote desktop counts: unlike an SSH window,
     // the tab strip does not follow the user here.
-    markActive(m_remoteWindow && WindowSystem::Instance().HasInputFocus(m_remoteWindow));
+    const bool hasKeyboard = m_remoteWindow && WindowSystem::Instance().WatchedWindowHasFocus(m_remoteWindow);
+    markActive(hasKeyboard, hasKeyboard);
 }
 
 void RdpSessionWindow::reconnect()

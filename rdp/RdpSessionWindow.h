@@ -15,6 +15,7 @@
 #include <QProcess>
 
 class QLabel;
+class QTimer;
 
 namespace korvane {
 
@@ -48,6 +49,9 @@ protected:
 
 private:
     void findRemoteWindow();
+    // While connecting: looks for the remote desktop's window, and gives up
+    // once the connection has taken too long.
+    void watchConnection();
     void readOutput();
     void processFinished(int exitCode, QProcess::ExitStatus status);
     void askAboutCertificate();
@@ -61,6 +65,7 @@ private:
     platform::WindowHandle m_remoteWindow = 0;
     QByteArray m_output;
     QElapsedTimer m_started;
+    QTimer* m_connectWatch = nullptr;
     QString m_server;
     // A certificate the user accepted for this window only.
     QString m_acceptedFingerprint;

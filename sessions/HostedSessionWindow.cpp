@@ -17,12 +17,6 @@
 
 namespace korvane {
 
-namespace {
-
-constexpr int kActiveWatchMs = 250;
-
-} // namespace
-
 HostedSessionWindow::HostedSessionWindow(SessionHost& host, const QString& name, const QString& caption,
                                          const QString& pictures)
     : m_host(host), m_pictures(pictures)
@@ -48,10 +42,6 @@ HostedSessionWindow::HostedSessionWindow(SessionHost& host, const QString& name,
     setBackground(m_activeLine, palette().color(QPalette::Window));
     m_bodyLayout->addWidget(m_activeLine);
     setWidget(body);
-
-    m_activeWatch = new QTimer(this);
-    m_activeWatch->setInterval(kActiveWatchMs);
-    connect(m_activeWatch, &QTimer::timeout, this, &HostedSessionWindow::checkActive);
 }
 
 HostedSessionWindow::~HostedSessionWindow()
@@ -129,7 +119,29 @@ void HostedSessionWindow::addToArea()
 
 void HostedSessionWindow::startActiveWatch()
 {
-    m_activeWatch->start();
+    if (m_watchingActive)
+        return;
+    m_watchingActive = true;
+    // The program holds the keyboard when the window system says so; the
+    // area's active window, which an SSH window follows too, is the area's.
+    connect(&platform::WindowSystem::Instance(), &platform::WindowSystem::InputFocusChanged, this,
+            &HostedSessionWindow::scheduleActiveCheck);
+    connect(m_host.ClientArea(), &QMdiArea::subWindowActivated, this, &HostedSessionWindow::scheduleActiveCheck);
+    connect(this, &QMdiSubWindow::windowStateChanged, this, &HostedSessionWindow::scheduleActiveCheck);
+    scheduleActiveCheck();
+}
+
+void HostedSessionWindow::scheduleActiveCheck()
+{
+    if (!m_watchingActive || m_activeCheckScheduled)
+        return;
+    m_activeCheckScheduled = true;
+    // Deferred: whoever moved the focus or the active window (the keyboard
+    // hand-off, say) has finished, and a burst of changes costs one check.
+    QTimer::singleShot(0, this, [this] {
+        m_activeCheckScheduled = false;
+        checkActive();
+    });
 }
 
 void HostedSessionWindow::setUpKeyboard(QWidget* programArea, std::function<platform::WindowHandle()> program)
@@ -137,16 +149,16 @@ void HostedSessionWindow::setUpKeyboard(QWidget* programArea, std::function<plat
     m_keyboard = new KeyboardHandOff(this, m_host.ClientArea(), programArea, std::move(program));
 }
 
-void HostedSessionWindow::markActive(bool active)
+void HostedSessionWindow::markActive(bool active, bool programHasKeyboard)
 {
     m_active = active;
-    if (active) {
-        setBackground(m_activeLine, Qt::red);
+    setBackground(m_activeLine, active ? QColor(Qt::red) : palette().color(QPalette::Window));
+    const bool tookKeyboard = programHasKeyboard && !m_programHadKeyboard;
+    m_programHadKeyboard = programHasKeyboard;
+    if (tookKeyboard) {
         QMdiArea* area = m_host.ClientArea();
         if (area->activeSubWindow() != this)
             area->setActiveSubWindow(this);
-    } else {
-        setBackground(m_activeLine, palette().color(QPalette::Window));
     }
 }
 

@@ -10,8 +10,11 @@
 // area instead, so that the other windows and the tabs stay reachable.
 //
 // A subclass builds the area the program lives in below the line, starts the
-// program, says every 250 ms in checkActive() whether it holds the keyboard
-// (markActive), and ends the program when the window closes.
+// program, says in checkActive() whether it holds the keyboard (markActive),
+// and ends the program when the window closes. checkActive() runs whenever
+// that may have changed: the window system reports a focus move, another
+// window becomes the area's active one, or the subclass asks for it. Nothing
+// polls.
 
 #include "catalog/SessionRecord.h"
 #include "platform/WindowSystem.h"
@@ -84,8 +87,10 @@ protected:
 
     // Puts the window into the host's area.
     void addToArea();
-    // Starts the watch that calls checkActive() every 250 ms.
+    // From now on checkActive() follows the keyboard, and runs once soon.
     void startActiveWatch();
+    // checkActive() runs once the event loop runs again, once for any number of calls.
+    void scheduleActiveCheck();
     // Sets up who holds the keyboard: programArea is the native widget the
     // program's window lives in, program() answers that window, 0 while there is none.
     void setUpKeyboard(QWidget* programArea, std::function<platform::WindowHandle()> program);
@@ -93,11 +98,15 @@ protected:
     // command itself (button or system menu) is turned into fitting.
     void setCaptionDoubleClickMaximizes(bool maximizes) { m_doubleClickMaximizes = maximizes; }
 
-    // Called by the active watch.
+    // Called by the active watch. Cheap: it asks the window system nothing
+    // it has not reported already (WindowSystem::WatchedWindowHasFocus).
     virtual void checkActive() = 0;
-    // Shows on the active line whether the program holds the keyboard, and
-    // makes this the area's active window when it does.
-    void markActive(bool active);
+    // Shows on the active line whether this is the window the user works in.
+    // When its program has just got the keyboard (programHasKeyboard, and it
+    // had not at the last check), this becomes the area's active window too:
+    // the keyboard moved there. A program that merely still holds it while
+    // another window is being chosen does not take the area back.
+    void markActive(bool active, bool programHasKeyboard);
 
     void changeEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -108,14 +117,16 @@ private:
     catalog::SessionRecord m_record;
     QString m_folderName;
     bool m_active = false;
+    bool m_programHadKeyboard = false;
     bool m_fitting = false;
     bool m_doubleClickMaximizes = false;
     bool m_captionDoubleClick = false;
+    bool m_watchingActive = false;
+    bool m_activeCheckScheduled = false;
 
     QWidget* m_menu = nullptr;
     QWidget* m_activeLine = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
-    QTimer* m_activeWatch = nullptr;
     KeyboardHandOff* m_keyboard = nullptr;
 };
 

@@ -209,10 +209,12 @@ void KeyboardHandOff::ownControlPressed()
     m_owner = Owner::Korvane;
     m_regives = 0;
     // A program inside our top-level keeps the keyboard until the top-level
-    // takes it back: Korvane's own controls need it now.
+    // takes it back: Korvane's own controls need it now. Every session
+    // window hears of every press: the question costs nothing (the session
+    // window watches its program's window).
     WindowSystem& ws = WindowSystem::Instance();
     const WindowHandle program = m_program();
-    if (program && ws.HasInputFocus(program))
+    if (program && ws.WatchedWindowHasFocus(program))
         ws.SetInputFocus(top());
 }
 

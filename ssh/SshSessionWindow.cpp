@@ -115,8 +115,13 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle put
     connect(m_probeTimeout, &QTimer::timeout, this,
             [this] { probeAnswered(tr("the server does not answer on port %1").arg(record().portOr(22))); });
     // PuTTY's dialogs (host key, errors, its settings) go over this window.
-    connect(&WindowSystem::Instance(), &WindowSystem::ProcessWindowShown, this, &SshSessionWindow::puttyWindowShown);
-    WindowSystem::Instance().WatchProcessWindows(m_puttyPid, true);
+    WindowSystem& ws = WindowSystem::Instance();
+    connect(&ws, &WindowSystem::ProcessWindowShown, this, &SshSessionWindow::puttyWindowShown);
+    ws.WatchProcessWindows(m_puttyPid, true);
+    // PuTTY's end, and the end of its boxes, are reported as they happen.
+    connect(&ws, &WindowSystem::WindowHidden, this, &SshSessionWindow::windowHidden);
+    connect(&ws, &WindowSystem::WindowDestroyed, this, &SshSessionWindow::windowDestroyed);
+    ws.WatchWindow(m_puttyWindow, true);
 
     m_adoptTimer = new QTimer(this);
     m_adoptTimer->setSingleShot(true);
@@ -150,9 +155,15 @@ void SshSessionWindow::adoptPutty()
 {
     m_adoptTimer->stop();
     WindowSystem& ws = WindowSystem::Instance();
-    if (!ws.Adopt(m_puttyWindow, m_puttyArea->winId(), QPoint(0, 0)))
+    if (!m_puttyWindow)
+        return; // ended meanwhile
+    if (!ws.Adopt(m_puttyWindow, m_puttyArea->winId(), QPoint(0, 0))) {
+        // Its window went before it could be taken in.
+        puttyEnded();
         return;
+    }
     m_adopted = true;
+    scheduleActiveCheck();
     // A click into the terminal gives it the keyboard, and the click still reaches it.
     ws.FocusOnClick(m_puttyArea->winId(), m_puttyWindow);
     sizePutty();
@@ -179,6 +190,7 @@ void SshSessionWindow::attachPutty(platform::WindowHandle window, qint64 pid)
     m_fatalBox = 0;
     m_settingsBox = 0;
     ws.WatchProcessWindows(m_puttyPid, true);
+    ws.WatchWindow(m_puttyWindow, true);
     m_adoptTimer->start();
 }
 
@@ -216,14 +228,55 @@ void SshSessionWindow::puttyWindowShown(platform::WindowHandle window, qint64 pi
     const QString title = ws.WindowTitle(window);
     if (title == QLatin1String(kFatalBoxTitle) && !m_fatalBox) {
         m_fatalBox = window;
+        ws.WatchWindow(window, true);
         connectionFailed();
     }
     placeOverSession(window);
     if (title == QLatin1String(kSettingsBoxTitle)) {
         m_settingsBox = window;
+        ws.WatchWindow(window, true);
         // Not a dialog of PuTTY's window: it would open behind ours.
         ws.Raise(window);
         ws.SetInputFocus(window);
+    }
+    // Closed again before the watch began.
+    if ((window == m_fatalBox || window == m_settingsBox) && !ws.IsViewable(window))
+        boxClosed(window);
+}
+
+void SshSessionWindow::windowHidden(platform::WindowHandle window)
+{
+    if (window && (window == m_fatalBox || window == m_settingsBox))
+        boxClosed(window);
+}
+
+void SshSessionWindow::windowDestroyed(platform::WindowHandle window)
+{
+    if (!window)
+        return;
+    // PuTTY has ended (the remote shell exited, or the user closed it).
+    if (window == m_puttyWindow)
+        puttyEnded();
+    else if (window == m_fatalBox || window == m_settingsBox)
+        boxClosed(window);
+}
+
+void SshSessionWindow::boxClosed(platform::WindowHandle box)
+{
+    WindowSystem& ws = WindowSystem::Instance();
+    ws.WatchWindow(box, false);
+    if (box == m_fatalBox) {
+        // The user has read PuTTY's fatal error: a terminal without a
+        // connection goes, and the message with its Reconnect button takes its place.
+        m_fatalBox = 0;
+        if (m_puttyWindow)
+            ws.PostClose(m_puttyWindow);
+    }
+    if (box == m_settingsBox) {
+        // Whoever closes PuTTY's settings box goes on typing in the terminal.
+        m_settingsBox = 0;
+        if (m_puttyWindow)
+            keyboard()->programDialogClosed();
     }
 }
 
@@ -290,8 +343,10 @@ void SshSessionWindow::puttyEnded()
 {
     WindowSystem& ws = WindowSystem::Instance();
     ws.StopFocusOnClick(m_puttyArea->winId());
+    ws.WatchWindow(m_puttyWindow, false);
     m_puttyWindow = 0;
     m_adopted = false;
+    scheduleActiveCheck();
     if (!m_failed) {
         close(); // a normal logout
         return;
@@ -337,28 +392,11 @@ void SshSessionWindow::checkActive()
 {
     WindowSystem& ws = WindowSystem::Instance();
     // The tab strip follows the window the user works in.
-    const bool active = (m_adopted && ws.HasInputFocus(m_puttyWindow)) || host().ClientArea()->activeSubWindow() == this;
-    markActive(active);
+    const bool hasKeyboard = m_adopted && ws.WatchedWindowHasFocus(m_puttyWindow);
+    const bool active = hasKeyboard || host().ClientArea()->activeSubWindow() == this;
+    markActive(active, hasKeyboard);
     if (active)
         host().ChangeActionSession(this);
-    if (!m_puttyWindow)
-        return; // its message is shown
-    // PuTTY has ended (the remote shell exited, or the user closed it).
-    if (!ws.IsWindow(m_puttyWindow)) {
-        puttyEnded();
-        return;
-    }
-    // The user has read PuTTY's fatal error: a terminal without a connection
-    // goes, and the message with its Reconnect button takes its place.
-    if (m_fatalBox && !ws.IsViewable(m_fatalBox)) {
-        m_fatalBox = 0;
-        ws.PostClose(m_puttyWindow);
-    }
-    // Whoever closes PuTTY's settings box goes on typing in the terminal.
-    if (m_settingsBox && !ws.IsViewable(m_settingsBox)) {
-        m_settingsBox = 0;
-        keyboard()->programDialogClosed();
-    }
 }
 
 void SshSessionWindow::chooseMenuItem(int moves)
@@ -409,6 +447,8 @@ void SshSessionWindow::releasePutty()
         return;
     WindowSystem& ws = WindowSystem::Instance();
     ws.StopFocusOnClick(m_puttyArea->winId());
+    for (platform::WindowHandle window : {m_puttyWindow, m_fatalBox, m_settingsBox})
+        ws.WatchWindow(window, false);
     if (ws.IsWindow(m_puttyWindow)) {
         // PuTTY closes without asking (its WarnOnClose is off). Its window goes
         // back to the desktop first, unseen: destroying ours with it inside

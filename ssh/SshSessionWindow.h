@@ -67,6 +67,11 @@ private:
     void connectionFailed();
     void probeAnswered(const QString& reason);
     void puttyEnded();
+    // What the window system reports of PuTTY's windows.
+    void windowHidden(platform::WindowHandle window);
+    void windowDestroyed(platform::WindowHandle window);
+    // The user has closed one of PuTTY's boxes (fatal error, settings).
+    void boxClosed(platform::WindowHandle box);
     void showMessage(const QString& text);
     QString serverName() const;
 

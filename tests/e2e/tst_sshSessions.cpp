@@ -418,6 +418,23 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("touch ~/after-settings")}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("after-settings"))), 5000);
+
+        // The red line under the tool bar marks the session that has the
+        // keyboard, and follows the keyboard wherever it goes, even when
+        // another program moves it: that session becomes the chosen one.
+        const auto marked = [](SshSessionWindow* session) {
+            return session->findChild<QWidget*>(QStringLiteral("pnlActiveLine"))->palette().color(QPalette::Window) ==
+                   QColor(Qt::red);
+        };
+        QTRY_VERIFY(marked(first));
+        QTRY_VERIFY(!marked(second));
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QString::number(second->PuttyHandle())}));
+        QTRY_VERIFY(marked(second));
+        QTRY_VERIFY(!marked(first));
+        QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), second);
+        QTRY_COMPARE(strip->currentIndex(), strip->IndexOfForm(second));
+        QVERIFY(second->isActiveSession());
+        QVERIFY(!first->isActiveSession());
     }
 
     void sessionsOutliveACrash()
