@@ -27,7 +27,11 @@ namespace {
 // PuTTY fetches a paste 1-6 ms after the key; a PuTTY that has not asked by
 // then is stuck, and gets its Return anyway.
 constexpr int kFetchTimeoutMs = 500;
-constexpr int kPastesPerPass = 4;
+// Keys go to a few sessions at a time, with a pause between: twenty terminals
+// and their shells woken in the same moment keep the processor from the user
+// (and from Korvane) for tens of milliseconds.
+constexpr int kWindowsPerPass = 4;
+constexpr int kPassPauseMs = 5;
 // Lines sent in this run, for Up and Down. Kept in memory only: they may hold secrets.
 constexpr int kHistoryLines = 50;
 
@@ -206,15 +210,11 @@ public:
             const KeyStroke stroke = strokeFor(event);
             Enqueue([this, scanCode, nativeModifiers, stroke] {
                 WindowSystem& ws = WindowSystem::Instance();
-                for (const QPointer<SshSessionWindow>& form : SelectedWindows()) {
-                    if (!form) // closed while an earlier one was served
-                        continue;
-                    // The exact key the user pressed, whatever the keyboard layout.
-                    if (scanCode)
-                        ws.PostNativeKey(form->PuttyHandle(), scanCode, nativeModifiers);
-                    else if (stroke.key)
-                        ws.PostKeyToWindow(form->PuttyHandle(), stroke.key, stroke.modifiers);
-                }
+                // The exact key the user pressed, whatever the keyboard layout.
+                if (scanCode)
+                    ws.PostNativeKeyToWindows(SelectedPutties(), scanCode, nativeModifiers);
+                else if (stroke.key)
+                    ws.SendKeyToWindows(SelectedPutties(), stroke.key, stroke.modifiers);
                 return true;
             });
             if (enter)
@@ -234,14 +234,10 @@ public:
         const quint32 scanCode = event->key() == Qt::Key_Tab ? event->nativeScanCode() : 0;
         Enqueue([this, scanCode] {
             WindowSystem& ws = WindowSystem::Instance();
-            for (const QPointer<SshSessionWindow>& form : SelectedWindows()) {
-                if (!form)
-                    continue;
-                if (scanCode)
-                    ws.PostNativeKey(form->PuttyHandle(), scanCode, 0);
-                else
-                    ws.PostKeyToWindow(form->PuttyHandle(), Qt::Key_Tab, Qt::NoModifier);
-            }
+            if (scanCode)
+                ws.PostNativeKeyToWindows(SelectedPutties(), scanCode, 0);
+            else
+                ws.SendKeyToWindows(SelectedPutties(), Qt::Key_Tab, Qt::NoModifier);
             return true;
         });
         return true;
@@ -318,6 +314,17 @@ private:
         return selected;
     }
 
+    // The PuTTY windows of the selected sessions whose PuTTY still runs.
+    QList<WindowHandle> SelectedPutties() const
+    {
+        QList<WindowHandle> windows;
+        for (const QPointer<SshSessionWindow>& form : SelectedWindows()) {
+            if (form && form->PuttyHandle())
+                windows << form->PuttyHandle();
+        }
+        return windows;
+    }
+
     void Enqueue(PingJob job)
     {
         m_queue.append(std::move(job));
@@ -326,8 +333,8 @@ private:
 
     void RunQueue()
     {
-        // Key posting runs the event loop: a key typed meanwhile lands in the
-        // queue instead of running inside the job before it.
+        // A send ends only once its pastes are fetched, with the event loop
+        // running: a key typed meanwhile waits here for its Return.
         while (!m_busy && !m_queue.isEmpty()) {
             const PingJob job = m_queue.takeFirst();
             m_busy = true;
@@ -347,39 +354,44 @@ private:
         if (clipboard->supportsSelection())
             clipboard->setText(text, QClipboard::Selection);
         m_pending.clear();
-        m_toPaste = SelectedWindows();
         m_finishScheduled = false;
-        if (m_toPaste.isEmpty())
+        for (const QPointer<SshSessionWindow>& form : SelectedWindows()) {
+            if (form && form->PuttyHandle()) // a PuTTY that has ended has no window
+                m_pending.append({form, form->PuttyHandle(), false});
+        }
+        if (m_pending.isEmpty())
             return true;
-        PasteNext();
+        m_pasting = true;
+        SendInPasses(m_pending, Qt::Key_Insert, Qt::ShiftModifier, [this] {
+            m_pasting = false;
+            m_fetchTimer->start(kFetchTimeoutMs);
+            FinishWhenFetched();
+        });
         return false;
     }
 
-    // A few windows per pass of the event loop: each key costs a round trip
-    // to the window system, and twenty in a row would hold up the user.
-    void PasteNext()
+    // Sends key to the targets still there, a few per pass; then() runs once
+    // the last has gone out. Nothing waits for the window system.
+    void SendInPasses(QList<TTarget> targets, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                      const std::function<void()>& then)
     {
-        WindowSystem& ws = WindowSystem::Instance();
-        for (int sent = 0; sent < kPastesPerPass && !m_toPaste.isEmpty();) {
-            const QPointer<SshSessionWindow> form = m_toPaste.takeFirst();
-            if (!form || !ws.IsWindow(form->PuttyHandle()))
-                continue; // closed meanwhile
-            m_pending.append({form, form->PuttyHandle(), false});
-            ws.SendKeyWithModifier(form->PuttyHandle(), Qt::Key_Insert, Qt::ShiftModifier);
-            ++sent;
+        QList<WindowHandle> windows;
+        while (windows.size() < kWindowsPerPass && !targets.isEmpty()) {
+            const TTarget target = targets.takeFirst();
+            if (isThere(target))
+                windows << target.handle;
         }
-        if (!m_toPaste.isEmpty()) {
-            QTimer::singleShot(0, this, &TypingInput::PasteNext);
+        WindowSystem::Instance().SendKeyToWindows(windows, key, modifiers);
+        if (targets.isEmpty()) {
+            then();
             return;
         }
-        if (m_pending.isEmpty()) {
-            m_busy = false;
-            RunQueue();
-            return;
-        }
-        m_fetchTimer->start(kFetchTimeoutMs);
-        FinishWhenFetched();
+        QTimer::singleShot(kPassPauseMs, this,
+                           [this, targets, key, modifiers, then] { SendInPasses(targets, key, modifiers, then); });
     }
+
+    // The target's window is open and its PuTTY the same as when the send began.
+    static bool isThere(const TTarget& target) { return target.form && target.form->PuttyHandle() == target.handle; }
 
     void SelectionRequested(WindowHandle requestor, bool contents)
     {
@@ -397,10 +409,10 @@ private:
 
     void FinishWhenFetched()
     {
-        if (m_finishScheduled || !m_toPaste.isEmpty() || m_pending.isEmpty())
+        if (m_finishScheduled || m_pasting || m_pending.isEmpty())
             return;
         for (const TTarget& target : std::as_const(m_pending)) {
-            if (!target.fetched)
+            if (!target.fetched && isThere(target))
                 return;
         }
         // Queued: the answer to the last request goes out before the Returns.
@@ -413,14 +425,10 @@ private:
         if (m_pending.isEmpty())
             return;
         m_fetchTimer->stop();
-        const QList<TTarget> targets = std::exchange(m_pending, {});
-        WindowSystem& ws = WindowSystem::Instance();
-        for (const TTarget& target : targets) {
-            if (target.form && ws.IsWindow(target.handle))
-                ws.SendKeyWithModifier(target.handle, Qt::Key_Return, Qt::NoModifier);
-        }
-        m_busy = false;
-        RunQueue();
+        SendInPasses(std::exchange(m_pending, {}), Qt::Key_Return, Qt::NoModifier, [this] {
+            m_busy = false;
+            RunQueue();
+        });
     }
 
     void ScheduleRefresh()
@@ -471,10 +479,10 @@ private:
     QStringList m_history;
     qsizetype m_recalled = 0; // position in m_history of the line shown; its size: a new line
     QString m_draft;          // what was typed before going back in the history
-    QList<QPointer<SshSessionWindow>> m_toPaste; // selected, Shift+Insert not sent yet
     QList<TTarget> m_pending;                    // Shift+Insert sent, Return not yet
     bool m_busy = false;
     bool m_finishScheduled = false;
+    bool m_pasting = false; // Shift+Insert still going out
     bool m_refreshScheduled = false;
 };
 
