@@ -59,6 +59,9 @@ namespace korvane {
 
 namespace {
 
+// The program's own start (see PrepareStart).
+bool s_startPrepared = false;
+
 constexpr int kDefaultPanelWidth = 150;
 constexpr int kMinPanelWidth = 31; // a left panel is never 30 pixels or narrower
 constexpr int kMaximisedNormalWidth = 1120;
@@ -246,9 +249,10 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     FDBFile = GetConfig(QString(), QStringLiteral("db"));
     if (!FDBFile.isEmpty() && QFileInfo::exists(FDBFile)) {
         setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(FDBFile).fileName()));
-        QString error;
-        if (!m_catalog->load(FDBFile, &error))
-            ReportError(error);
+        if (std::exchange(s_startPrepared, false))
+            m_loadAfterPaint = true;
+        else
+            loadLastFile();
     }
     UpdateEmptyTree();
     RestorePlacement();
@@ -272,8 +276,34 @@ void MainWindow::PrefetchSessionKey(const QString& configName)
         catalog::prefetchSessionList(lastFile, config.CipherSetting());
 }
 
+void MainWindow::loadLastFile()
+{
+    m_loadAfterPaint = false;
+    QString error;
+    if (!m_catalog->load(FDBFile, &error))
+        ReportError(error);
+    UpdateEmptyTree();
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (!m_loadAfterPaint)
+        return;
+    // Once this paint is on the screen. A file the user chose meanwhile wins.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_loadAfterPaint && !m_catalog->isOpen())
+                loadLastFile();
+            m_loadAfterPaint = false;
+        },
+        Qt::QueuedConnection);
+}
+
 void MainWindow::PrepareStart(const QString& configName)
 {
+    s_startPrepared = true;
     // One helper thread, so that the main thread keeps a core of its own on a
     // small machine. The font configuration and its caches come first (most of
     // the first text layout; fontconfig may be initialised from any thread and
@@ -857,8 +887,9 @@ void MainWindow::SetCurrentFile(const QString& file)
 
 void MainWindow::UpdateEmptyTree()
 {
-    const bool noFile = !m_catalog->isOpen();
-    const bool empty = noFile || m_sessionModel->rowCount() == 0;
+    // The file about to be read is not announced as missing.
+    const bool noFile = !m_catalog->isOpen() && !m_loadAfterPaint;
+    const bool empty = !m_loadAfterPaint && (noFile || m_sessionModel->rowCount() == 0);
     lblEmptyTree->setText(noFile ? QStringLiteral("No session file is open yet. Create one to keep your servers in, "
                                                   "or open one you already have.")
                                  : QStringLiteral("This session file has no folders yet. Add a folder, then add "

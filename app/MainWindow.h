@@ -68,6 +68,11 @@ public:
     // What the first window waits for, started on threads of its own before the
     // application object exists: the session file's key (above) and the font
     // configuration the first line of text needs.
+    //
+    // It also makes the first window of the program show before its session
+    // file is read: the window paints at once, and the tree fills right after
+    // its first paint (windows made without it read the file while they are
+    // being made).
     static void PrepareStart(const QString& configName);
 
     // DialogHost
@@ -161,6 +166,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -188,6 +194,8 @@ private:
     void ClearTree();
     // An empty tree says what to do next: make or open a session file, or add a folder.
     void UpdateEmptyTree();
+    // Reads the last session file of the configuration into the catalogue.
+    void loadLastFile();
     // The model's index of the selected row; invalid when nothing is selected.
     QModelIndex SelectedItem() const;
     // The key of the selected row once the user has confirmed its deletion, else empty.
@@ -255,6 +263,7 @@ private:
     SessionOpener* FOpener = nullptr;
     int FTreeTag = 0;
     bool FDestroyed = false;
+    bool m_loadAfterPaint = false; // the last session file is read after the first paint
     bool FTearingDown = false;  // the lists are going: child windows find nothing to remove
     int FTitleCounter = 0;
     Qt::Orientation FTileMode = Qt::Horizontal;

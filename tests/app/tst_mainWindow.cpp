@@ -405,6 +405,50 @@ private Q_SLOTS:
         QCOMPARE(window->TreeTag(), 1);
     }
 
+    // The program's own first window paints before it reads its file, then
+    // fills the tree; a file that cannot be read is reported then.
+    void programStartReadsAfterTheFirstPaint_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("session file") << true;
+        QTest::newRow("text file") << false;
+    }
+
+    void programStartReadsAfterTheFirstPaint()
+    {
+        QFETCH(bool, readable);
+        const QString file = prepareFile();
+        if (!readable) {
+            QFile text(file);
+            QVERIFY(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            text.write("host list\nweb1 10.0.0.1\n");
+        }
+        MainWindow::PrepareStart(QStringLiteral("Default"));
+        auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
+        // Nothing read yet, and nothing said about a missing file either.
+        QCOMPARE(window->sessionModel()->rowCount(), 0);
+        QVERIFY(!window->findChild<QWidget*>(QStringLiteral("pnlEmptyTree"))->isVisibleTo(window.get()));
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
+
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        if (readable) {
+            QTRY_COMPARE(treeText(window->sessionTree()),
+                         QStringList({QStringLiteral("a servers"), QStringLiteral("  dc"), QStringLiteral("  web1"),
+                                      QStringLiteral("  web2"), QStringLiteral("b servers")}));
+            QCOMPARE(m_messages, QStringList());
+        } else {
+            QTRY_COMPARE(m_messages.size(), 1);
+            QVERIFY2(m_messages.first().contains(file), qPrintable(m_messages.first()));
+            QVERIFY(window->findChild<QWidget*>(QStringLiteral("pnlEmptyTree"))->isVisible());
+        }
+
+        // Only the first window of the program waits for its paint.
+        auto second = std::make_unique<MainWindow>(QStringLiteral("Default"));
+        QCOMPARE(second->sessionModel()->rowCount(), readable ? 2 : 0);
+    }
+
     void expansionIsRemembered()
     {
         prepareFile();
