@@ -158,8 +158,7 @@ public:
         connect(cbRealMode, &QCheckBox::toggled, this, &TypingInput::ScheduleRefresh);
         connect(cbRealMode, &QCheckBox::toggled, this, &TypingInput::ShowPlaceholder);
         ShowPlaceholder();
-        connect(&WindowSystem::Instance(), &WindowSystem::SelectionRequested, this,
-                &TypingInput::SelectionRequested);
+        connect(&WindowSystem::instance(), &WindowSystem::selectionRequested, this, &TypingInput::selectionRequested);
         edtCommand->installEventFilter(this);
         m_main->ClientArea()->viewport()->installEventFilter(this);
         Refresh();
@@ -205,15 +204,15 @@ public:
             const quint32 nativeModifiers = event->nativeModifiers();
             const KeyStroke stroke = strokeFor(event);
             Enqueue([this, scanCode, nativeModifiers, stroke] {
-                WindowSystem& ws = WindowSystem::Instance();
+                WindowSystem& ws = WindowSystem::instance();
                 for (const QPointer<SshSessionWindow>& form : SelectedWindows()) {
                     if (!form) // closed while an earlier one was served
                         continue;
                     // The exact key the user pressed, whatever the keyboard layout.
                     if (scanCode)
-                        ws.PostNativeKey(form->PuttyHandle(), scanCode, nativeModifiers);
+                        ws.postNativeKey(form->PuttyHandle(), scanCode, nativeModifiers);
                     else if (stroke.key)
-                        ws.PostKeyToWindow(form->PuttyHandle(), stroke.key, stroke.modifiers);
+                        ws.postKeyToWindow(form->PuttyHandle(), stroke.key, stroke.modifiers);
                 }
                 return true;
             });
@@ -233,14 +232,14 @@ public:
             return false;
         const quint32 scanCode = event->key() == Qt::Key_Tab ? event->nativeScanCode() : 0;
         Enqueue([this, scanCode] {
-            WindowSystem& ws = WindowSystem::Instance();
+            WindowSystem& ws = WindowSystem::instance();
             for (const QPointer<SshSessionWindow>& form : SelectedWindows()) {
                 if (!form)
                     continue;
                 if (scanCode)
-                    ws.PostNativeKey(form->PuttyHandle(), scanCode, 0);
+                    ws.postNativeKey(form->PuttyHandle(), scanCode, 0);
                 else
-                    ws.PostKeyToWindow(form->PuttyHandle(), Qt::Key_Tab, Qt::NoModifier);
+                    ws.postKeyToWindow(form->PuttyHandle(), Qt::Key_Tab, Qt::NoModifier);
             }
             return true;
         });
@@ -359,13 +358,13 @@ private:
     // to the window system, and twenty in a row would hold up the user.
     void PasteNext()
     {
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         for (int sent = 0; sent < kPastesPerPass && !m_toPaste.isEmpty();) {
             const QPointer<SshSessionWindow> form = m_toPaste.takeFirst();
-            if (!form || !ws.IsWindow(form->PuttyHandle()))
+            if (!form || !ws.isWindow(form->PuttyHandle()))
                 continue; // closed meanwhile
             m_pending.append({form, form->PuttyHandle(), false});
-            ws.SendKeyWithModifier(form->PuttyHandle(), Qt::Key_Insert, Qt::ShiftModifier);
+            ws.sendKeyWithModifier(form->PuttyHandle(), Qt::Key_Insert, Qt::ShiftModifier);
             ++sent;
         }
         if (!m_toPaste.isEmpty()) {
@@ -381,13 +380,13 @@ private:
         FinishWhenFetched();
     }
 
-    void SelectionRequested(WindowHandle requestor, bool contents)
+    void selectionRequested(WindowHandle requestor, bool contents)
     {
         if (!contents || m_pending.isEmpty())
             return;
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         for (TTarget& target : m_pending) {
-            if (!target.fetched && ws.SameClient(requestor, target.handle)) {
+            if (!target.fetched && ws.sameClient(requestor, target.handle)) {
                 target.fetched = true;
                 break;
             }
@@ -414,10 +413,10 @@ private:
             return;
         m_fetchTimer->stop();
         const QList<TTarget> targets = std::exchange(m_pending, {});
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         for (const TTarget& target : targets) {
-            if (target.form && ws.IsWindow(target.handle))
-                ws.SendKeyWithModifier(target.handle, Qt::Key_Return, Qt::NoModifier);
+            if (target.form && ws.isWindow(target.handle))
+                ws.sendKeyWithModifier(target.handle, Qt::Key_Return, Qt::NoModifier);
         }
         m_busy = false;
         RunQueue();

@@ -176,7 +176,7 @@ int main(int argc, char** argv)
     const bool trace = numbers.removeAll(QStringLiteral("--trace")) > 0;
     const int sessions = numbers.size() > 0 ? numbers.at(0).toInt() : 20;
     const int runs = numbers.size() > 1 ? numbers.at(1).toInt() : 5;
-    if (!platform::WindowSystem::Instance().IsAvailable())
+    if (!platform::WindowSystem::instance().isAvailable())
         return skipped(QStringLiteral("needs an X display (run it under tests/harness/isolated-run.sh --display xvfb)"));
     test::SshServer server("korvane-bench7");
     const QString why = server.start();
@@ -276,14 +276,14 @@ int main(int argc, char** argv)
         });
 
         // With --trace: one round trip to the X server (the attributes of the
-        // root window, as IsWindow asks for any window) every 5 ms, timed.
+        // root window, as isWindow asks for any window) every 5 ms, timed.
         std::vector<double> roundTrips;
         QTimer roundTripProbe;
         roundTripProbe.setInterval(5);
         QObject::connect(&roundTripProbe, &QTimer::timeout, [&] {
             const qint64 start = monotonicNs();
-            platform::WindowSystem& ws = platform::WindowSystem::Instance();
-            ws.IsWindow(ws.ScreenRoot());
+            platform::WindowSystem& ws = platform::WindowSystem::instance();
+            ws.isWindow(ws.screenRoot());
             roundTrips.push_back((monotonicNs() - start) / 1e6);
         });
         if (trace) {

@@ -168,7 +168,7 @@ void RdpSessionWindow::processFinished(int exitCode, QProcess::ExitStatus status
         return;
     readOutput();
     const bool connected = m_remoteWindow != 0;
-    WindowSystem::Instance().StopFocusOnClick(m_desktopArea->winId());
+    WindowSystem::instance().stopFocusOnClick(m_desktopArea->winId());
     m_remoteWindow = 0;
     m_process = nullptr;
     process->deleteLater();
@@ -230,17 +230,17 @@ void RdpSessionWindow::endConnection()
     QProcess* process = m_process;
     m_process = nullptr;
     disconnect(process, nullptr, this, nullptr);
-    WindowSystem& ws = WindowSystem::Instance();
-    ws.StopFocusOnClick(m_desktopArea->winId());
+    WindowSystem& ws = WindowSystem::instance();
+    ws.stopFocusOnClick(m_desktopArea->winId());
     // The process outlives this window by the moment it takes to end.
     process->setParent(nullptr);
     connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    if (m_remoteWindow && ws.IsWindow(m_remoteWindow)) {
+    if (m_remoteWindow && ws.isWindow(m_remoteWindow)) {
         // xfreerdp ends when its window is closed, not when our panel goes.
         // Its window goes back to the desktop first, unseen, so that it is
         // not destroyed under xfreerdp's hands with ours.
-        ws.PostClose(m_remoteWindow);
-        ws.Release(m_remoteWindow);
+        ws.postClose(m_remoteWindow);
+        ws.release(m_remoteWindow);
     } else {
         // Still connecting: there is no window to close yet.
         process->terminate();
@@ -253,14 +253,14 @@ void RdpSessionWindow::findRemoteWindow()
 {
     if (!m_process || m_remoteWindow)
         return;
-    WindowSystem& ws = WindowSystem::Instance();
+    WindowSystem& ws = WindowSystem::instance();
     // xfreerdp makes its window inside our panel once the session is connected.
     // The panel's own widgets (the message, the buttons) may have windows of
     // their own there too: only another program's window is the remote desktop.
     const platform::WindowHandle panel = m_desktopArea->winId();
     platform::WindowHandle remote = 0;
-    for (platform::WindowHandle child : ws.ChildWindows(panel)) {
-        if (!ws.SameClient(child, panel))
+    for (platform::WindowHandle child : ws.childWindows(panel)) {
+        if (!ws.sameClient(child, panel))
             remote = child;
     }
     if (!remote)
@@ -268,7 +268,7 @@ void RdpSessionWindow::findRemoteWindow()
     m_remoteWindow = remote;
     showMessage({});
     // A click into the remote desktop gives it the keyboard, and the click still reaches it.
-    ws.FocusOnClick(m_desktopArea->winId(), m_remoteWindow);
+    ws.focusOnClick(m_desktopArea->winId(), m_remoteWindow);
     keyboard()->programReady();
 }
 
@@ -284,7 +284,7 @@ void RdpSessionWindow::checkActive()
     }
     // Only the keyboard inside the remote desktop counts: unlike an SSH window,
     // the tab strip does not follow the user here.
-    markActive(m_remoteWindow && WindowSystem::Instance().HasInputFocus(m_remoteWindow));
+    markActive(m_remoteWindow && WindowSystem::instance().hasInputFocus(m_remoteWindow));
 }
 
 void RdpSessionWindow::reconnect()

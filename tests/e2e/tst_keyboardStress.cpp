@@ -174,8 +174,8 @@ private:
                 sawBox = true;
                 open.start();
             }
-            WindowSystem& ws = WindowSystem::Instance();
-            if (!boxHadKeyboard && ws.HasInputFocus(box->winId()) && open.elapsed() > 150) {
+            WindowSystem& ws = WindowSystem::instance();
+            if (!boxHadKeyboard && ws.hasInputFocus(box->winId()) && open.elapsed() > 150) {
                 boxHadKeyboard = true;
                 xdotool({QStringLiteral("key"), QStringLiteral("Return")});
             } else if (open.elapsed() > 8000) {
@@ -222,7 +222,7 @@ private Q_SLOTS:
         const QString skip = m_server.start();
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
-        QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display");
+        QVERIFY2(WindowSystem::instance().isAvailable(), "needs an X display");
 
         m_dir = std::make_unique<QTemporaryDir>();
         const QString password = QStringLiteral("password");

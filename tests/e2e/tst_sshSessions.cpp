@@ -115,23 +115,26 @@ private:
     // A window of PuTTY's on screen, its middle over the session window.
     static bool overSession(SshSessionWindow* session, platform::WindowHandle window)
     {
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         const QRect over(session->mapToGlobal(QPoint(0, 0)), session->size());
-        return ws.IsViewable(window) && over.contains(ws.WindowRect(window).center());
+        return ws.isViewable(window) && over.contains(ws.windowRect(window).center());
     }
 
     // Waits for PuTTY's fatal error box, checks where it is and dismisses it.
     bool dismissFatalError(SshSessionWindow* session)
     {
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         platform::WindowHandle box = 0;
-        if (!QTest::qWaitFor([&] {
-                return (box = ws.FindProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Fatal Error")));
-            }, 15000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return (box =
+                                ws.findProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Fatal Error")));
+                },
+                15000))
             return false;
         if (!QTest::qWaitFor([&] { return overSession(session, box); }, 3000))
             return false;
-        ws.PostClose(box);
+        ws.postClose(box);
         return true;
     }
 
@@ -145,7 +148,7 @@ private Q_SLOTS:
         m_skip = m_server.start();
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
-        QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display");
+        QVERIFY2(WindowSystem::instance().isAvailable(), "needs an X display");
     }
 
     void init()
@@ -188,11 +191,11 @@ private Q_SLOTS:
 
         // PuTTY's window lives inside ours and has the keyboard after a click into it.
         QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
-        WindowSystem& ws = WindowSystem::Instance();
-        QVERIFY(ws.ChildWindows(terminal->winId()).contains(session->PuttyHandle()));
+        WindowSystem& ws = WindowSystem::instance();
+        QVERIFY(ws.childWindows(terminal->winId()).contains(session->PuttyHandle()));
         // PuTTY keeps to whole character cells: it fills the area up to less than one cell.
         auto fills = [&] {
-            const QSize putty = ws.WindowRect(session->PuttyHandle()).size();
+            const QSize putty = ws.windowRect(session->PuttyHandle()).size();
             const QSize area = terminal->size();
             return putty.width() <= area.width() && putty.width() > area.width() - 20 &&
                    putty.height() <= area.height() && putty.height() > area.height() - 30;
@@ -226,10 +229,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("pasted"))), 5000);
         session->openPuttySettings();
         platform::WindowHandle settings = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((settings = ws.FindProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (settings = ws.findProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Reconfiguration"))),
+            5000);
         QTRY_VERIFY(overSession(session, settings));
-        ws.PostClose(settings);
-        QTRY_VERIFY_WITH_TIMEOUT(!ws.IsWindow(settings), 5000);
+        ws.postClose(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(!ws.isWindow(settings), 5000);
 
         // Maximising fills the free area but keeps the window a normal child.
         session->showMaximized();
@@ -279,10 +284,11 @@ private Q_SLOTS:
                                      m_server.password())), QStringLiteral("Lab"));
         QCOMPARE(sessions().size(), 1);
         SshSessionWindow* session = sessions().constFirst();
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         platform::WindowHandle question = 0;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (question = ws.FindProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Security Alert"))), 15000);
+            (question = ws.findProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Security Alert"))),
+            15000);
         QTRY_VERIFY(overSession(session, question));
         const qint64 pid = session->puttyPid();
         session->close();
@@ -312,7 +318,7 @@ private Q_SLOTS:
         QVERIFY(session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->Enabled());
         QVERIFY(session->puttyPid() != pid);
         QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
-        QTRY_VERIFY(WindowSystem::Instance().ChildWindows(terminal->winId()).contains(session->PuttyHandle()));
+        QTRY_VERIFY(WindowSystem::instance().childWindows(terminal->winId()).contains(session->PuttyHandle()));
 
         QPointer<SshSessionWindow> watch = session;
         typeText(session->PuttyHandle(), QStringLiteral("exit\r"));
@@ -362,27 +368,27 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         SshSessionWindow* first = openAndLogIn(QStringLiteral("by-password"), 0);
         QVERIFY2(first, qPrintable(m_server.log()));
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         auto* command = m_window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));
 
         // A click on one of Korvane's own controls keeps the keyboard there.
         const QPoint edit = command->mapToGlobal(command->rect().center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(edit.x()), QString::number(edit.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        QTRY_VERIFY(!ws.HasInputFocus(first->PuttyHandle()));
+        QTRY_VERIFY(!ws.hasInputFocus(first->PuttyHandle()));
 
         // A click into the terminal gives it the keyboard; typing then reaches it
         // with the pointer elsewhere.
         QWidget* terminal = first->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
         const QPoint inside = terminal->mapToGlobal(terminal->rect().center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        QTRY_VERIFY(ws.HasInputFocus(first->PuttyHandle()));
+        QTRY_VERIFY(ws.hasInputFocus(first->PuttyHandle()));
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("2"), QStringLiteral("2")}));
         QFile::remove(marker(QStringLiteral("real-keys")));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("touch ~/real-keys")}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("real-keys"))),
                                   qPrintable(QStringLiteral("focus %1, PuTTY %2, Korvane %3, input line \"%4\"")
-                                                 .arg(ws.InputFocus(), 0, 16)
+                                                 .arg(ws.inputFocus(), 0, 16)
                                                  .arg(first->PuttyHandle(), 0, 16)
                                                  .arg(m_window->winId(), 0, 16)
                                                  .arg(command->text())),
@@ -390,7 +396,7 @@ private Q_SLOTS:
 
         // Clicking back into Korvane's bar takes the keyboard back from PuTTY.
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(edit.x()), QString::number(edit.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        QTRY_VERIFY(!ws.HasInputFocus(first->PuttyHandle()));
+        QTRY_VERIFY(!ws.hasInputFocus(first->PuttyHandle()));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("abc")}));
         QTRY_COMPARE(command->text(), QStringLiteral("abc"));
 
@@ -400,7 +406,7 @@ private Q_SLOTS:
         TabStrip* strip = m_window->tabStrip();
         const QPoint tab = strip->mapToGlobal(strip->tabRect(0).center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(tab.x()), QString::number(tab.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        QTRY_VERIFY(ws.HasInputFocus(first->PuttyHandle()));
+        QTRY_VERIFY(ws.hasInputFocus(first->PuttyHandle()));
         QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), first);
 
         // A real click on "Putty Config" brings PuTTY's settings box over the
@@ -409,11 +415,12 @@ private Q_SLOTS:
         const QPoint button = config->mapToGlobal(config->rect().center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")}));
         platform::WindowHandle settings = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((settings = ws.FindProcessWindowByClass(first->puttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (settings = ws.findProcessWindowByClass(first->puttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
         QTRY_VERIFY(overSession(first, settings));
-        ws.PostClose(settings);
-        QTRY_VERIFY_WITH_TIMEOUT(!ws.IsWindow(settings), 5000);
-        QTRY_VERIFY(ws.HasInputFocus(first->PuttyHandle()));
+        ws.postClose(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(!ws.isWindow(settings), 5000);
+        QTRY_VERIFY(ws.hasInputFocus(first->PuttyHandle()));
         QFile::remove(marker(QStringLiteral("after-settings")));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("touch ~/after-settings")}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
@@ -434,14 +441,14 @@ private Q_SLOTS:
         QVERIFY(pid > 0 && window);
 
         // PuTTY lives on, its window a top-level of the desktop again.
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         QTest::qWait(300);
         QVERIFY(processAlive(pid));
-        QTRY_COMPARE(ws.GetProcessTopWindow(pid), window);
+        QTRY_COMPARE(ws.processTopWindow(pid), window);
         QTRY_VERIFY(shells() >= 1);
 
         // The user closes it as any window.
-        ws.PostClose(window);
+        ws.postClose(window);
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
     }
 

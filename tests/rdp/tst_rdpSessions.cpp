@@ -149,7 +149,7 @@ private Q_SLOTS:
         const QString skip = m_server.start();
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
-        QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display");
+        QVERIFY2(WindowSystem::instance().isAvailable(), "needs an X display");
         sessions::setAttachedProgramStarter([this](const sessions::ProgramStart& start, QObject* parent, QString* error) {
             QProcess* process = sessions::startRealAttachedProgram(start, parent, error);
             m_started << TStarted{start.arguments, start.standardInput, process ? process->processId() : 0};
@@ -235,8 +235,8 @@ private Q_SLOTS:
         QCOMPARE(argument(first, QStringLiteral("/parent-window:")), QString::number(area->winId()));
         QCOMPARE(argument(first, QStringLiteral("/size:")),
                  QStringLiteral("%1x%2").arg(area->width()).arg(area->height()));
-        WindowSystem& ws = WindowSystem::Instance();
-        QVERIFY(ws.ChildWindows(area->winId()).contains(session->remoteWindow()));
+        WindowSystem& ws = WindowSystem::instance();
+        QVERIFY(ws.childWindows(area->winId()).contains(session->remoteWindow()));
         QTRY_VERIFY_WITH_TIMEOUT(showsRemoteScreen(session), 10000);
 
         // The README's picture of a live session (KORVANE_SCREENSHOTS=folder).
@@ -259,20 +259,20 @@ private Q_SLOTS:
         QCOMPARE(commandLinesWith(m_server.password()), QStringList());
 
         // Choosing the window (as its tab or list entry does) gives the remote desktop the keyboard ...
-        ws.SetInputFocus(m_window->winId());
-        QTRY_VERIFY(!ws.HasInputFocus(session->remoteWindow()));
+        ws.setInputFocus(m_window->winId());
+        QTRY_VERIFY(!ws.hasInputFocus(session->remoteWindow()));
         m_window->ActivateForm(session);
-        QTRY_VERIFY(ws.HasInputFocus(session->remoteWindow()));
+        QTRY_VERIFY(ws.hasInputFocus(session->remoteWindow()));
         QTRY_COMPARE(session->findChild<QWidget*>(QStringLiteral("pnlActiveLine"))->palette().color(QPalette::Window),
                      QColor(Qt::red));
         // ... and so does a real click into it.
-        ws.SetInputFocus(m_window->winId());
-        QTRY_VERIFY(!ws.HasInputFocus(session->remoteWindow()));
+        ws.setInputFocus(m_window->winId());
+        QTRY_VERIFY(!ws.hasInputFocus(session->remoteWindow()));
         const QPoint centre = area->mapToGlobal(QPoint(area->width() / 3, area->height() / 3));
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
                            QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_VERIFY(ws.HasInputFocus(session->remoteWindow()));
+        QTRY_VERIFY(ws.hasInputFocus(session->remoteWindow()));
 
         // Maximising from the system menu leaves the window normal over the free area,
         // with the same connection.

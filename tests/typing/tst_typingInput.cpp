@@ -136,7 +136,7 @@ private Q_SLOTS:
         const QString skip = m_server.start();
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
-        QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display");
+        QVERIFY2(WindowSystem::instance().isAvailable(), "needs an X display");
         // Every prompt notes its shell and whether readline brackets pastes.
         writeHomeFile(QStringLiteral(".bash_profile"), ". ~/.bashrc\n");
         writeHomeFile(QStringLiteral(".bashrc"),
