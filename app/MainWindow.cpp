@@ -93,8 +93,8 @@ ImageButton* makeButton(QWidget* parent, const char* name, const QString& hint, 
     auto* button = new ImageButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->SetAutoSize(true);
-    button->SetPicture(ButtonPicture(picture));
-    const QPixmap disabled = ButtonPictureDisable(picture);
+    button->SetPicture(buttonPicture(picture));
+    const QPixmap disabled = disabledButtonPicture(picture);
     if (!disabled.isNull())
         button->SetPictureDisable(disabled);
     if (!hint.isEmpty())
@@ -216,14 +216,14 @@ QAction* makeAction(QObject* parent, const char* name, const QString& caption)
 MainWindow::MainWindow(const QString& configName, QWidget* parent)
     : QMainWindow(parent), FConfig(configName),
       // Read once: every session file of this run uses the same passphrase.
-      m_catalog(std::make_unique<catalog::Catalog>(FConfig.CipherSetting()))
+      m_catalog(std::make_unique<catalog::Catalog>(FConfig.cipherSetting()))
 {
     setObjectName(QStringLiteral("frmPTMain"));
     PrefetchSessionKey(configName);
     setWindowTitle(QStringLiteral("Korvane"));
     // Every window of the program (dialogs, notes) shows it unless it has its own.
-    QApplication::setWindowIcon(KorvaneIcon());
-    setWindowIcon(KorvaneIcon());
+    QApplication::setWindowIcon(korvaneIcon());
+    setWindowIcon(korvaneIcon());
     setMinimumSize(640, 480);
     resize(1242, 752);
     QFont font(QStringLiteral("Tahoma"));
@@ -246,7 +246,7 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
 
 
     // An error while opening the last session file is reported; the window still opens.
-    FDBFile = GetConfig(QString(), QStringLiteral("db"));
+    FDBFile = setting(QString(), QStringLiteral("db"));
     if (!FDBFile.isEmpty() && QFileInfo::exists(FDBFile)) {
         setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(FDBFile).fileName()));
         if (std::exchange(s_startPrepared, false))
@@ -258,11 +258,11 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     RestorePlacement();
     RestorePanelWidths();
     LoadOptions();
-    if (GetConfig(QString(), QString::fromLatin1(kSessionsFillAreaKey)) == QLatin1String("1")) {
+    if (setting(QString(), QString::fromLatin1(kSessionsFillAreaKey)) == QLatin1String("1")) {
         mm_FillArea->setChecked(true);
         setSessionsFillArea(true);
     }
-    SetSSHClientDefaults(QDir::homePath());
+    setSshClientDefaults(QDir::homePath());
     while (TabManager->count() > 0)
         TabManager->removeTab(0);
     ArrangeTabStrip();
@@ -271,9 +271,9 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
 void MainWindow::PrefetchSessionKey(const QString& configName)
 {
     const Config config(configName);
-    const QString lastFile = config.GetConfig(QString(), QStringLiteral("db"));
+    const QString lastFile = config.setting(QString(), QStringLiteral("db"));
     if (!lastFile.isEmpty())
-        catalog::prefetchSessionList(lastFile, config.CipherSetting());
+        catalog::prefetchSessionList(lastFile, config.cipherSetting());
 }
 
 void MainWindow::loadLastFile()
@@ -733,21 +733,21 @@ void MainWindow::ArrangeTabStrip()
     pnlTabMain->parentWidget()->layout()->activate();
 }
 
-QString MainWindow::GetConfig(const QString& Section, const QString& Key) const
+QString MainWindow::setting(const QString& section, const QString& key) const
 {
-    return FConfig.GetConfig(Section, Key);
+    return FConfig.setting(section, key);
 }
 
-void MainWindow::PutConfig(const QString& Section, const QString& Key, const QString& Value)
+void MainWindow::setSetting(const QString& section, const QString& key, const QString& value)
 {
-    FConfig.PutConfig(Section, Key, Value);
+    FConfig.setSetting(section, key, value);
 }
 
 void MainWindow::LoadOptions()
 {
-    const QString name = GetConfig(QString(), QStringLiteral("tree.font.name"));
+    const QString name = setting(QString(), QStringLiteral("tree.font.name"));
     bool ok = false;
-    int size = GetConfig(QString(), QStringLiteral("tree.font.size")).toInt(&ok);
+    int size = setting(QString(), QStringLiteral("tree.font.size")).toInt(&ok);
     if (!ok || size <= 0)
         size = 9;
     for (QAbstractItemView* tree : {static_cast<QAbstractItemView*>(m_sessionTree), static_cast<QAbstractItemView*>(lvOpenList)}) {
@@ -785,7 +785,7 @@ void MainWindow::RestorePlacement()
         move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
     };
 
-    if (GetConfig(QString(), QStringLiteral("Window.Maxmized")) == QLatin1String("1")) {
+    if (setting(QString(), QStringLiteral("Window.Maxmized")) == QLatin1String("1")) {
         // Restoring from maximised gives a sensible size in the middle of the work area.
         QScreen* screen = this->screen() ? this->screen() : primary;
         const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
@@ -794,15 +794,15 @@ void MainWindow::RestorePlacement()
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
-    const QString position = GetConfig(QString(), QStringLiteral("Position"));
+    const QString position = setting(QString(), QStringLiteral("Position"));
     if (position.isEmpty()) {
         centreOnPrimary();
         return;
     }
-    const TextRect rect = TextToRect(position);
-    if (QGuiApplication::screenAt(QPoint(rect.Left, rect.Top))) {
-        move(rect.Left, rect.Top);
-        resize(rect.Right, rect.Bottom); // the minimum size still applies
+    const TextRect rect = textToRect(position);
+    if (QGuiApplication::screenAt(QPoint(rect.left, rect.top))) {
+        move(rect.left, rect.top);
+        resize(rect.right, rect.bottom); // the minimum size still applies
     } else {
         centreOnPrimary(); // the monitor it was on is gone
     }
@@ -811,18 +811,18 @@ void MainWindow::RestorePlacement()
 void MainWindow::SavePlacement()
 {
     if (isMaximized()) {
-        PutConfig(QString(), QStringLiteral("Window.Maxmized"), QStringLiteral("1"));
+        setSetting(QString(), QStringLiteral("Window.Maxmized"), QStringLiteral("1"));
         return;
     }
-    FConfig.PutConfig(QString(), {{QStringLiteral("Window.Maxmized"), QStringLiteral("0")},
-                                  {QStringLiteral("Position"), RectToText({x(), y(), width(), height()})}});
+    FConfig.setSetting(QString(), {{QStringLiteral("Window.Maxmized"), QStringLiteral("0")},
+                                   {QStringLiteral("Position"), rectToText({x(), y(), width(), height()})}});
 }
 
 void MainWindow::RestorePanelWidths()
 {
     auto widthSetting = [this](const QString& key, int current) {
         bool ok = false;
-        const int value = GetConfig(QString(), key).toInt(&ok);
+        const int value = setting(QString(), key).toInt(&ok);
         return ok ? qMax(value, kMinPanelWidth) : current;
     };
     const int db = widthSetting(QStringLiteral("pnlDBMain.Width"), kDefaultPanelWidth);
@@ -836,9 +836,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         PlacementEvent(watched, event);
     if (event->type() == QEvent::Resize && !FDestroyed) {
         if (watched == pnlDBMain && pnlDBMain->isVisible())
-            PutConfig(QString(), QStringLiteral("pnlDBMain.Width"), QString::number(pnlDBMain->width()));
+            setSetting(QString(), QStringLiteral("pnlDBMain.Width"), QString::number(pnlDBMain->width()));
         else if (watched == pnlOpenMain && pnlOpenMain->isVisible())
-            PutConfig(QString(), QStringLiteral("pnlOpenMain.Width"), QString::number(pnlOpenMain->width()));
+            setSetting(QString(), QStringLiteral("pnlOpenMain.Width"), QString::number(pnlOpenMain->width()));
     } else if (m_sessionTree && watched == m_sessionTree->viewport() && event->type() == QEvent::MouseButtonPress) {
         lvListMouseDown(static_cast<QMouseEvent*>(event));
     } else if (lvOpenList && watched == lvOpenList->viewport() && event->type() == QEvent::MouseButtonRelease) {
@@ -882,7 +882,7 @@ void MainWindow::Destroying()
 void MainWindow::SetCurrentFile(const QString& file)
 {
     setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(file).fileName()));
-    PutConfig(QString(), QStringLiteral("db"), file);
+    setSetting(QString(), QStringLiteral("db"), file);
 }
 
 void MainWindow::UpdateEmptyTree()
@@ -984,7 +984,7 @@ void MainWindow::expandRememberedFolder(const QModelIndex& folder)
 
 bool MainWindow::FolderOpen(const QString& key) const
 {
-    return GetConfig(key, QString::fromLatin1(kFolderExpandKey)) != QLatin1String("0");
+    return setting(key, QString::fromLatin1(kFolderExpandKey)) != QLatin1String("0");
 }
 
 QModelIndex MainWindow::sourceIndex(const QModelIndex& viewIndex) const
@@ -1043,8 +1043,8 @@ void MainWindow::lvListItemExpandedChanged(const QModelIndex& index, bool expand
         return;
     m_sessionModel->setImage(folder, expanded ? imgFolderOpen : imgFolderClosed);
     if (FTreeTag == 1)
-        PutConfig(SessionTreeModel::key(folder), QString::fromLatin1(kFolderExpandKey),
-                  expanded ? QStringLiteral("1") : QStringLiteral("0"));
+        setSetting(SessionTreeModel::key(folder), QString::fromLatin1(kFolderExpandKey),
+                   expanded ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void MainWindow::OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName)
@@ -1404,7 +1404,7 @@ void MainWindow::lvOpenListMouseUp(QMouseEvent* event)
 bool MainWindow::MayCloseSessions()
 {
     const qsizetype count = MDIChildren().size();
-    if (count > 0 && GetConfig(QString(), QString::fromLatin1(kConfirmCloseSessionsKey)) != QLatin1String("0")) {
+    if (count > 0 && setting(QString(), QString::fromLatin1(kConfirmCloseSessionsKey)) != QLatin1String("0")) {
         bool dontAsk = false;
         const QString text = count == 1 ? QStringLiteral("Close 1 open session?")
                                         : QStringLiteral("Close %1 open sessions?").arg(count);
@@ -1412,7 +1412,7 @@ bool MainWindow::MayCloseSessions()
                                  &dontAsk) != QMessageBox::Yes)
             return false;
         if (dontAsk)
-            PutConfig(QString(), QString::fromLatin1(kConfirmCloseSessionsKey), QStringLiteral("0"));
+            setSetting(QString(), QString::fromLatin1(kConfirmCloseSessionsKey), QStringLiteral("0"));
     }
     return true;
 }

@@ -83,13 +83,13 @@ public:
     // Reads the session file again and rebuilds the tree from it.
     void LoadSessionList();
     void SelectTreeNode(const QString& key) override;
-    QString GetConfig(const QString& Section, const QString& Key) const override;
-    void PutConfig(const QString& Section, const QString& Key, const QString& Value) override;
+    QString setting(const QString& section, const QString& key) const override;
+    void setSetting(const QString& section, const QString& key, const QString& value) override;
     void LoadOptions() override;
     void ReportError(const QString& text) override;
     QWidget* HostWindow() override { return this; }
 
-    QString ConfigName() const { return FConfig.ConfigName(); }
+    QString configName() const { return FConfig.configName(); }
     const Config& config() const { return FConfig; }
 
     // The key of the row the reachability monitor visited last (empty for none).

@@ -159,7 +159,8 @@ void MainWindow::PlacementEvent(QObject* watched, QEvent* event)
 void MainWindow::setSessionsFillArea(bool checked)
 {
     FFillArea = checked;
-    PutConfig(QString(), QString::fromLatin1(kSessionsFillAreaKey), checked ? QStringLiteral("1") : QStringLiteral("0"));
+    setSetting(QString(), QString::fromLatin1(kSessionsFillAreaKey),
+               checked ? QStringLiteral("1") : QStringLiteral("0"));
     // Fitted windows never reach past the area: no scroll bars to flicker.
     const Qt::ScrollBarPolicy policy = checked ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
     FMdiArea->setHorizontalScrollBarPolicy(policy);

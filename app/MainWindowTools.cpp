@@ -116,9 +116,9 @@ void offerTerminal(QWidget* owner, const QString& text, const QString& folder)
         startTool(owner, QStringLiteral("the terminal"), terminal, {}, QString(), folder);
 }
 
-void startSftp(QWidget* owner, const catalog::SessionRecord& record, const QString& dbFile, const QString& client)
+void startSftp(QWidget* owner, const catalog::SessionRecord& record, const QString& sessionFile, const QString& client)
 {
-    const SftpStart start = MakeSftpStart(record, dbFile, client);
+    const SftpStart start = MakeSftpStart(record, sessionFile, client);
     if (!start.error.isEmpty()) {
         ShowCenteredMessage(owner, QMessageBox::Warning, start.error);
         return;
@@ -139,7 +139,7 @@ QString GetFileZillaPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/FileZilla/filezilla");
 }
 
-SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& dbFile, const QString& client)
+SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& sessionFile, const QString& client)
 {
     const QString& userid = record.user;
     const QString& password = record.secret;
@@ -154,7 +154,7 @@ SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& dbF
         return start;
     if (winScp && keyFile) {
         start.arguments = {QStringLiteral("scp://") + userInfo(userid, QString(), false) + server,
-                           QStringLiteral("/privatekey=") + catalog::ResolveKeyFile(dbFile, password)};
+                           QStringLiteral("/privatekey=") + catalog::resolveKeyFile(sessionFile, password)};
     } else {
         // For a key session FileZilla gets the key file's name where the password goes.
         start.arguments = {QStringLiteral("sftp://") + userInfo(userid, password, true) + server};
@@ -180,7 +180,7 @@ void MainWindow::CreateTools()
             return;
         }
         // puttygen has no window on Linux: it is used in a terminal.
-        QString folder = FDBFile.isEmpty() ? QString() : catalog::KeyFolder(FDBFile);
+        QString folder = FDBFile.isEmpty() ? QString() : catalog::keyFolder(FDBFile);
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             folder = FDBFile.isEmpty() ? QDir::homePath() : QFileInfo(FDBFile).absolutePath();
         offerTerminal(this,

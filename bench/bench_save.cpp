@@ -76,7 +76,7 @@ int main(int argc, char* argv[])
     const QString file = temp.filePath(QStringLiteral("bench-10000.dat"));
     fillFile(file, 100, 10000);
     const QString config = QStringLiteral("BenchSave");
-    Config(config).PutConfig(QString(), QStringLiteral("db"), file);
+    Config(config).setSetting(QString(), QStringLiteral("db"), file);
     QStringList messages;
     SetMessageHandler([&](const MessageRequest& request) {
         messages << request.text;
@@ -104,7 +104,7 @@ int main(int argc, char* argv[])
         // The floor: one row written by the store.
         QElapsedTimer timer;
         timer.start();
-        store.saveSession(cid, catalog::CreateKey(), sessionRecord(20000 + i, cid));
+        store.saveSession(cid, catalog::createKey(), sessionRecord(20000 + i, cid));
         const double floorMs = elapsedMs(timer);
 
         // Select the folder, Add Session.

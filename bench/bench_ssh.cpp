@@ -74,12 +74,13 @@ int main(int argc, char* argv[])
     MainWindow window(QStringLiteral("Bench"));
     window.resize(1200, 800);
     window.show();
-    const catalog::SessionRecord item = catalog::SessionRecord::fromJson(catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("bench")},
-                                         {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                         {QStringLiteral("svport"), QString::number(port)},
-                                         {QStringLiteral("userid"), QStringLiteral("nobody")},
-                                         {QStringLiteral("password"), QStringLiteral("x")},
-                                         {QStringLiteral("stype"), QStringLiteral("ssh")}}));
+    const catalog::SessionRecord item = catalog::SessionRecord::fromJson(
+        catalog::writeJsonRecord({{QStringLiteral("svnm"), QStringLiteral("bench")},
+                                  {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                  {QStringLiteral("svport"), QString::number(port)},
+                                  {QStringLiteral("userid"), QStringLiteral("nobody")},
+                                  {QStringLiteral("password"), QStringLiteral("x")},
+                                  {QStringLiteral("stype"), QStringLiteral("ssh")}}));
 
     auto alone = [&]() -> double {
         QElapsedTimer timer;

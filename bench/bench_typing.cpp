@@ -195,29 +195,30 @@ int main(int argc, char** argv)
     writeHome(QStringLiteral(".bash_profile"), "PROMPT_COMMAND='touch ~/ready-$$'\n");
 
     QTemporaryDir dir;
-    const QString dbFile = dir.filePath(QStringLiteral("bench.dat"));
+    const QString sessionFile = dir.filePath(QStringLiteral("bench.dat"));
     {
         catalog::SessionStore db(kCipher);
-        db.setSessionFile(dbFile);
-        db.saveFolder(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                                                   {QStringLiteral("cname"), QStringLiteral("Lab")},
-                                                                   {QStringLiteral("expand"), QStringLiteral("1")}}));
+        db.setSessionFile(sessionFile);
+        db.saveFolder(QStringLiteral("lab"),
+                      catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                {QStringLiteral("cname"), QStringLiteral("Lab")},
+                                                {QStringLiteral("expand"), QStringLiteral("1")}}));
         db.saveSession(QStringLiteral("lab"), QStringLiteral("s1"),
-                      catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                              {QStringLiteral("sid"), QStringLiteral("s1")},
-                                              {QStringLiteral("svnm"), QStringLiteral("bench-host")},
-                                              {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                              {QStringLiteral("svport"), QString::number(server.port())},
-                                              {QStringLiteral("userid"), server.user()},
-                                              {QStringLiteral("password"), server.password()},
-                                              {QStringLiteral("script"), QString()},
-                                              {QStringLiteral("stype"), QStringLiteral("ssh")},
-                                              {QStringLiteral("keytype"), QStringLiteral("password")}}));
+                       catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                 {QStringLiteral("sid"), QStringLiteral("s1")},
+                                                 {QStringLiteral("svnm"), QStringLiteral("bench-host")},
+                                                 {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                                 {QStringLiteral("svport"), QString::number(server.port())},
+                                                 {QStringLiteral("userid"), server.user()},
+                                                 {QStringLiteral("password"), server.password()},
+                                                 {QStringLiteral("script"), QString()},
+                                                 {QStringLiteral("stype"), QStringLiteral("ssh")},
+                                                 {QStringLiteral("keytype"), QStringLiteral("password")}}));
     }
     QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                   QStringLiteral("/Quorlan/Korvane/Default.conf"),
               QSettings::IniFormat)
-        .setValue(QStringLiteral("db"), dbFile);
+        .setValue(QStringLiteral("db"), sessionFile);
 
     auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
     window->resize(1500, 950);

@@ -66,15 +66,15 @@ public:
     void selectSessions();
     bool atEnd() const;
     bool next();
-    QString value(const QString& FieldName) const;
+    QString value(const QString& fieldName) const;
 
-    void saveFolder(const QString& CID, const QString& CData);
+    void saveFolder(const QString& CID, const QString& data);
     void deleteFolder(const QString& CID);
-    void saveSession(const QString& CID, const QString& SID, const QString& SData);
+    void saveSession(const QString& CID, const QString& SID, const QString& data);
     void deleteSession(const QString& SID);
     QString note(const QString& SID);
     // False when no session row has that SID: nothing was written.
-    bool saveNote(const QString& SID, const QString& NoteData);
+    bool saveNote(const QString& SID, const QString& noteText);
 
     bool isOpen() const;
 

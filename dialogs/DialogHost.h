@@ -25,8 +25,8 @@ public:
     // dialog has just saved), so that the keyboard goes on from there.
     virtual void SelectTreeNode(const QString& key) = 0;
 
-    virtual QString GetConfig(const QString& Section, const QString& Key) const = 0;
-    virtual void PutConfig(const QString& Section, const QString& Key, const QString& Value) = 0;
+    virtual QString setting(const QString& section, const QString& key) const = 0;
+    virtual void setSetting(const QString& section, const QString& key, const QString& value) = 0;
     // Applies the tree font settings to both trees.
     virtual void LoadOptions() = 0;
 

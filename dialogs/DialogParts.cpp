@@ -56,7 +56,7 @@ QWidget* CreateImageButton(QWidget* parent, const QString& objectName, const QSt
     button->setObjectName(objectName);
     button->setToolTip(hint);
     button->SetCenter(true);
-    button->SetPicture(ButtonPicture(picture));
+    button->SetPicture(buttonPicture(picture));
     return button;
 }
 

@@ -99,7 +99,7 @@ void FolderDialog::btnOkClick()
     }
     // Made once: a second OK after a failed save writes the same folder again.
     if (FCID.isEmpty())
-        FCID = catalog::CreateKey();
+        FCID = catalog::createKey();
     catalog::FolderRecord record = FRecord;
     record.key = FCID;
     record.name = TrimText(edtGroupName->text());

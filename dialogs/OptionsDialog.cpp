@@ -81,11 +81,11 @@ OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.HostWindow()), m_h
 
     // The sample starts in the dialog's own face unless a tree font is stored.
     QFont sample = font();
-    const QString name = m_host.GetConfig(QString(), kFontNameKey);
+    const QString name = m_host.setting(QString(), kFontNameKey);
     if (!name.isEmpty())
         sample.setFamily(name);
     bool isNumber = false;
-    int size = m_host.GetConfig(QString(), kFontSizeKey).toInt(&isNumber);
+    int size = m_host.setting(QString(), kFontSizeKey).toInt(&isNumber);
     // A size of zero or less is no font size either.
     if (!isNumber || size <= 0)
         size = kDefaultFontSize;
@@ -123,8 +123,8 @@ void OptionsDialog::btnOkClick()
 {
     // Only face and size reach the trees; style and effects stay in the sample.
     const QFont chosen = edtTreeFont->font();
-    m_host.PutConfig(QString(), kFontNameKey, chosen.family());
-    m_host.PutConfig(QString(), kFontSizeKey, QString::number(chosen.pointSize()));
+    m_host.setSetting(QString(), kFontNameKey, chosen.family());
+    m_host.setSetting(QString(), kFontSizeKey, QString::number(chosen.pointSize()));
     DialogHost& host = m_host;
     close();
     host.LoadOptions();

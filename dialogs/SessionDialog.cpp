@@ -300,7 +300,7 @@ void SessionDialog::ShowCredential(bool keyFile)
 
 void SessionDialog::btnPPKClick()
 {
-    const QString keyFolder = catalog::KeyFolder(m_host.sessionFile());
+    const QString keyFolder = catalog::keyFolder(m_host.sessionFile());
     QFileDialog OpenDialogPPK(this, QStringLiteral("Select Private Key File"), keyFolder);
     OpenDialogPPK.setObjectName(QStringLiteral("OpenDialogPPK"));
     OpenDialogPPK.setAcceptMode(QFileDialog::AcceptOpen);
@@ -371,7 +371,7 @@ void SessionDialog::btnOkClick()
     }
     // Made once: a second OK after a failed save writes the same session again.
     if (FSID.isEmpty())
-        FSID = catalog::CreateKey();
+        FSID = catalog::createKey();
 
     QString script = memoScript->toPlainText();
     script.replace(QLatin1Char('\n'), QLatin1String("\r\n"));

@@ -126,7 +126,7 @@ void RdpSessionWindow::openSession()
     const rdp::RdpCommand target = rdp::makeRdpArguments(record(), {}, 0, {});
     m_server = target.host + QLatin1Char(':') + QString::number(target.port);
     const QString fingerprint =
-        m_acceptedFingerprint.isEmpty() ? host().GetConfig(kCertificateSection, certificateKey()) : m_acceptedFingerprint;
+        m_acceptedFingerprint.isEmpty() ? host().setting(kCertificateSection, certificateKey()) : m_acceptedFingerprint;
     const rdp::RdpCommand launch = rdp::makeRdpArguments(record(), desktopSize(), m_desktopArea->winId(), fingerprint);
     if (!launch.error.isEmpty()) {
         showMessage(launch.error);
@@ -201,7 +201,7 @@ void RdpSessionWindow::askAboutCertificate()
     request.certificate = certificate;
     // A certificate accepted before that is not this one: the server's identity has changed.
     const QString accepted =
-        m_acceptedFingerprint.isEmpty() ? host().GetConfig(kCertificateSection, certificateKey()) : m_acceptedFingerprint;
+        m_acceptedFingerprint.isEmpty() ? host().setting(kCertificateSection, certificateKey()) : m_acceptedFingerprint;
     if (!accepted.isEmpty() && accepted != certificate.fingerprint)
         request.rememberedFingerprint = accepted;
 
@@ -214,7 +214,7 @@ void RdpSessionWindow::askAboutCertificate()
         showMessage(rdp::describeExit(143, false, false));
         return;
     case rdp::CertificateAnswer::caAcceptAlways:
-        host().PutConfig(kCertificateSection, certificateKey(), certificate.fingerprint);
+        host().setSetting(kCertificateSection, certificateKey(), certificate.fingerprint);
         [[fallthrough]];
     case rdp::CertificateAnswer::caAcceptOnce:
         m_acceptedFingerprint = certificate.fingerprint;

@@ -30,7 +30,7 @@ HostedSessionWindow::HostedSessionWindow(SessionHost& host, const QString& name,
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
-    setWindowIcon(KorvaneIcon());
+    setWindowIcon(korvaneIcon());
 
     auto* body = new QWidget(this);
     m_bodyLayout = new QVBoxLayout(body);
@@ -79,9 +79,9 @@ ImageButton* HostedSessionWindow::makeMenuButton(const char* name, const QString
     button->setObjectName(QString::fromLatin1(name));
     button->SetAutoSize(true);
     const QString pictureName = m_pictures + QLatin1Char('/') + QString::fromLatin1(name);
-    const QPixmap picture = ButtonPicture(pictureName);
+    const QPixmap picture = buttonPicture(pictureName);
     button->SetPicture(picture);
-    QPixmap disabled = ButtonPictureDisable(pictureName);
+    QPixmap disabled = disabledButtonPicture(pictureName);
     if (disabled.isNull() && !picture.isNull()) {
         // Faded into the bar's dark background.
         disabled = QPixmap(picture.size());

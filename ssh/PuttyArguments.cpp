@@ -6,7 +6,7 @@
 
 namespace korvane::ssh {
 
-PuttyCommand makePuttyArguments(const catalog::SessionRecord& record, const QString& dbFile)
+PuttyCommand makePuttyArguments(const catalog::SessionRecord& record, const QString& sessionFile)
 {
     const QString& userid = record.user;
     const QString& svip = record.address;
@@ -31,7 +31,7 @@ PuttyCommand makePuttyArguments(const catalog::SessionRecord& record, const QStr
     if (!svport.isEmpty())
         launch.arguments << QStringLiteral("-P") << svport;
     if (keyFile) {
-        launch.arguments << QStringLiteral("-i") << catalog::ResolveKeyFile(dbFile, password);
+        launch.arguments << QStringLiteral("-i") << catalog::resolveKeyFile(sessionFile, password);
     } else if (!password.isEmpty()) {
         // Read from a pipe: a password on the command line can be read by
         // every user of the machine.

@@ -56,22 +56,24 @@ public:
 
 QString folderRecord(const QString& cid, const QString& name)
 {
-    return catalog::WriteJSONRecord({{QStringLiteral("cid"), cid}, {QStringLiteral("cname"), name}, {QStringLiteral("expand"), QString()}});
+    return catalog::writeJsonRecord(
+        {{QStringLiteral("cid"), cid}, {QStringLiteral("cname"), name}, {QStringLiteral("expand"), QString()}});
 }
 
 QString sessionRecord(const QString& cid, const QString& sid, const QString& name, const QString& type)
 {
-    return catalog::WriteJSONRecord({{QStringLiteral("cid"), cid},
-                                   {QStringLiteral("sid"), sid},
-                                   {QStringLiteral("svnm"), name},
-                                   // Never answers, and is never looked up: the icons stay as loaded.
-                                   {QStringLiteral("svip"), name + QStringLiteral(".invalid")},
-                                   {QStringLiteral("svport"), type == QLatin1String("rdp") ? QStringLiteral("3389") : QStringLiteral("22")},
-                                   {QStringLiteral("userid"), QStringLiteral("admin")},
-                                   {QStringLiteral("password"), QStringLiteral("secret")},
-                                   {QStringLiteral("script"), QString()},
-                                   {QStringLiteral("stype"), type},
-                                   {QStringLiteral("keytype"), QStringLiteral("password")}});
+    return catalog::writeJsonRecord(
+        {{QStringLiteral("cid"), cid},
+         {QStringLiteral("sid"), sid},
+         {QStringLiteral("svnm"), name},
+         // Never answers, and is never looked up: the icons stay as loaded.
+         {QStringLiteral("svip"), name + QStringLiteral(".invalid")},
+         {QStringLiteral("svport"), type == QLatin1String("rdp") ? QStringLiteral("3389") : QStringLiteral("22")},
+         {QStringLiteral("userid"), QStringLiteral("admin")},
+         {QStringLiteral("password"), QStringLiteral("secret")},
+         {QStringLiteral("script"), QString()},
+         {QStringLiteral("stype"), type},
+         {QStringLiteral("keytype"), QStringLiteral("password")}});
 }
 
 // WCAG contrast ratio of two colours (1 to 21).
@@ -166,7 +168,7 @@ private Q_SLOTS:
     {
         auto window = start();
         QVERIFY(window);
-        QCOMPARE(window->ConfigName(), QStringLiteral("Default"));
+        QCOMPARE(window->configName(), QStringLiteral("Default"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane"));
         QVERIFY(!window->isMaximized());
         QCOMPARE(window->size(), QSize(1242, 752));
@@ -338,9 +340,10 @@ private Q_SLOTS:
 
     void configurationFromCommandLine()
     {
-        auto window = start(ParseConfigName({QStringLiteral("korvane"), QStringLiteral("/service"), QStringLiteral("Lab")}));
+        auto window =
+            start(parseConfigName({QStringLiteral("korvane"), QStringLiteral("/service"), QStringLiteral("Lab")}));
         QVERIFY(window);
-        QCOMPARE(window->ConfigName(), QStringLiteral("Lab"));
+        QCOMPARE(window->configName(), QStringLiteral("Lab"));
         window->close();
         QCOMPARE(setting(QStringLiteral("Window.Maxmized"), QStringLiteral("Lab")), QStringLiteral("0"));
         QVERIFY(!QFile::exists(settingsPath()));
@@ -461,7 +464,7 @@ private Q_SLOTS:
             QCOMPARE(folder.image(), int(imgFolderClosed));
             QCOMPARE(setting(QStringLiteral("f-a/expand")), QStringLiteral("0"));
             // A rebuild expands and collapses by itself without touching the settings.
-            window->PutConfig(QStringLiteral("f-b"), QStringLiteral("expand"), QStringLiteral("1"));
+            window->setSetting(QStringLiteral("f-b"), QStringLiteral("expand"), QStringLiteral("1"));
             window->LoadSessionList();
             QCOMPARE(setting(QStringLiteral("f-a/expand")), QStringLiteral("0"));
             QCOMPARE(setting(QStringLiteral("f-b/expand")), QStringLiteral("1"));

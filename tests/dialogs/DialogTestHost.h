@@ -46,13 +46,10 @@ public:
     // The catalogue reads the file again (after a test wrote to it directly).
     void reload() { m_catalog.load(m_db.sessionFile(), nullptr); }
     void SelectTreeNode(const QString& key) override { selectedKeys << key; }
-    QString GetConfig(const QString& Section, const QString& Key) const override
+    QString setting(const QString& section, const QString& key) const override { return config.value({section, key}); }
+    void setSetting(const QString& section, const QString& key, const QString& value) override
     {
-        return config.value({Section, Key});
-    }
-    void PutConfig(const QString& Section, const QString& Key, const QString& Value) override
-    {
-        config.insert({Section, Key}, Value);
+        config.insert({section, key}, value);
     }
     void LoadOptions() override { ++loadOptionsCalls; }
     void ReportError(const QString& text) override { errors << text; }

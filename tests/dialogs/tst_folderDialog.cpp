@@ -124,8 +124,8 @@ private Q_SLOTS:
     void renameKeepsKeyAndExpand()
     {
         TDialogTestHost host;
-        const QString cid = catalog::CreateKey();
-        const QString sid = catalog::CreateKey();
+        const QString cid = catalog::createKey();
+        const QString sid = catalog::createKey();
         host.SessionDB().saveFolder(cid, folderRecord(cid, QStringLiteral("Old"), QStringLiteral("1")));
         host.SessionDB().saveSession(cid, sid, QStringLiteral("{\"svnm\":\"web\"}"));
         host.reload();

@@ -90,9 +90,9 @@ private Q_SLOTS:
 
         TDialogTestHost host;
         if (storedName != QLatin1String("-"))
-            host.PutConfig(QString(), kName, storedName);
+            host.setSetting(QString(), kName, storedName);
         if (storedSize != QLatin1String("-"))
-            host.PutConfig(QString(), kSize, storedSize);
+            host.setSetting(QString(), kSize, storedSize);
         QPointer<OptionsDialog> dialog = open(host);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Tool Options"));
         QCOMPARE(dialog->parentWidget(), host.HostWindow());

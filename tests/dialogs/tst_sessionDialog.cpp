@@ -34,7 +34,7 @@ QString sessionRecord(const QString& sid, const QStringList& values)
     QList<catalog::JsonMember> members = {{QStringLiteral("cid"), kFolder}, {QStringLiteral("sid"), sid}};
     for (int i = 0; i < values.size(); ++i)
         members.append({names.at(i), values.at(i)});
-    return catalog::WriteJSONRecord(members);
+    return catalog::writeJsonRecord(members);
 }
 
 // Answers the next key file chooser with `file`, or cancels it when `file` is empty.
@@ -473,7 +473,7 @@ private Q_SLOTS:
         clickOk(dialog);
         QCOMPARE(savedRecord(host),
                  sessionRecord(dialog->SID(), {"web", "10.0.0.1", "22", "", stored, "", "ssh", "ppk"}));
-        QCOMPARE(catalog::ResolveKeyFile(host.sessionFile(), stored), file);
+        QCOMPARE(catalog::resolveKeyFile(host.sessionFile(), stored), file);
     }
 
     // What the dialog shows for a stored record, and that saving it unchanged
@@ -515,15 +515,15 @@ private Q_SLOTS:
         QFETCH(QString, saved);
 
         TDialogTestHost host;
-        const QString sid = catalog::GetJSONValue(record, QStringLiteral("sid"));
+        const QString sid = catalog::jsonValue(record, QStringLiteral("sid"));
         host.SessionDB().saveSession(kFolder, sid, record);
         host.reload();
         QPointer<SessionDialog> dialog = open(host, record);
         QCOMPARE(dialog->CID(), kFolder);
         QCOMPARE(dialog->SID(), sid);
-        QCOMPARE(edit(dialog, "edtServerName")->text(), catalog::GetJSONValue(record, QStringLiteral("svnm")));
+        QCOMPARE(edit(dialog, "edtServerName")->text(), catalog::jsonValue(record, QStringLiteral("svnm")));
         QCOMPARE(edit(dialog, "edtPort")->text(), port);
-        QCOMPARE(edit(dialog, "edtPassword")->text(), catalog::GetJSONValue(record, QStringLiteral("password")));
+        QCOMPARE(edit(dialog, "edtPassword")->text(), catalog::jsonValue(record, QStringLiteral("password")));
         QCOMPARE(child<QRadioButton>(dialog, "rbKeyPPK")->isChecked(), keyMode);
         QCOMPARE(edit(dialog, "edtPassword")->echoMode(), keyMode ? QLineEdit::Normal : QLineEdit::Password);
         QCOMPARE(child<QRadioButton>(dialog, "rbKeyPassword")->isEnabled(), !modeLocked);

@@ -99,13 +99,13 @@ private Q_SLOTS:
             db.setSessionFile(file);
             db.saveFolder(QStringLiteral("f"), QStringLiteral("{\"cid\":\"f\",\"cname\":\"Load\",\"expand\":\"\"}"));
             db.saveSession(QStringLiteral("f"), QStringLiteral("s"),
-                          catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("target")},
-                                                  {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                                  {QStringLiteral("svport"), QString::number(m_server.port())},
-                                                  {QStringLiteral("userid"), m_server.user()},
-                                                  {QStringLiteral("password"), m_server.password()},
-                                                  {QStringLiteral("stype"), QStringLiteral("ssh")},
-                                                  {QStringLiteral("keytype"), QStringLiteral("password")}}));
+                           catalog::writeJsonRecord({{QStringLiteral("svnm"), QStringLiteral("target")},
+                                                     {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                                     {QStringLiteral("svport"), QString::number(m_server.port())},
+                                                     {QStringLiteral("userid"), m_server.user()},
+                                                     {QStringLiteral("password"), m_server.password()},
+                                                     {QStringLiteral("stype"), QStringLiteral("ssh")},
+                                                     {QStringLiteral("keytype"), QStringLiteral("password")}}));
         }
         QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                       QStringLiteral("/Quorlan/Korvane/Default.conf"),

@@ -23,16 +23,16 @@ const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 
 QString sessionRecord(const QString& sid, const QString& name, const QString& svip, const QString& type)
 {
-    return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
-                                   {QStringLiteral("sid"), sid},
-                                   {QStringLiteral("svnm"), name},
-                                   {QStringLiteral("svip"), svip},
-                                   {QStringLiteral("svport"), QStringLiteral("22")},
-                                   {QStringLiteral("userid"), QStringLiteral("admin")},
-                                   {QStringLiteral("password"), QString()},
-                                   {QStringLiteral("script"), QString()},
-                                   {QStringLiteral("stype"), type},
-                                   {QStringLiteral("keytype"), QStringLiteral("password")}});
+    return catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+                                     {QStringLiteral("sid"), sid},
+                                     {QStringLiteral("svnm"), name},
+                                     {QStringLiteral("svip"), svip},
+                                     {QStringLiteral("svport"), QStringLiteral("22")},
+                                     {QStringLiteral("userid"), QStringLiteral("admin")},
+                                     {QStringLiteral("password"), QString()},
+                                     {QStringLiteral("script"), QString()},
+                                     {QStringLiteral("stype"), type},
+                                     {QStringLiteral("keytype"), QStringLiteral("password")}});
 }
 
 
@@ -50,9 +50,10 @@ private Q_SLOTS:
         {
             catalog::SessionStore db(kCipher);
             db.setSessionFile(file);
-            db.saveFolder(QStringLiteral("f-a"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
-                                                                      {QStringLiteral("cname"), QStringLiteral("servers")},
-                                                                      {QStringLiteral("expand"), QString()}}));
+            db.saveFolder(QStringLiteral("f-a"),
+                          catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+                                                    {QStringLiteral("cname"), QStringLiteral("servers")},
+                                                    {QStringLiteral("expand"), QString()}}));
             db.saveSession(QStringLiteral("f-a"), QStringLiteral("s1"),
                           sessionRecord(QStringLiteral("s1"), QStringLiteral("web"), QStringLiteral("127.0.0.1"), QStringLiteral("ssh")));
             db.saveSession(QStringLiteral("f-a"), QStringLiteral("s2"),

@@ -30,11 +30,11 @@ const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 
 QString sessionRecord(const QString& sid, const QString& name)
 {
-    return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
-                                   {QStringLiteral("sid"), sid},
-                                   {QStringLiteral("svnm"), name},
-                                   {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                   {QStringLiteral("stype"), QStringLiteral("ssh")}});
+    return catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+                                     {QStringLiteral("sid"), sid},
+                                     {QStringLiteral("svnm"), name},
+                                     {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                     {QStringLiteral("stype"), QStringLiteral("ssh")}});
 }
 
 QList<NoteWindow*> noteWindows()
@@ -61,9 +61,9 @@ private Q_SLOTS:
             catalog::SessionStore db(kCipher);
             db.setSessionFile(file);
             db.saveFolder(QStringLiteral("f-a"),
-                        catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
-                                                {QStringLiteral("cname"), QStringLiteral("servers")},
-                                                {QStringLiteral("expand"), QString()}}));
+                          catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+                                                    {QStringLiteral("cname"), QStringLiteral("servers")},
+                                                    {QStringLiteral("expand"), QString()}}));
             db.saveSession(QStringLiteral("f-a"), QStringLiteral("s1"),
                           sessionRecord(QStringLiteral("s1"), QStringLiteral("web1")));
             db.saveNote(QStringLiteral("s1"), QStringLiteral("[{\"name\":\"\\uC810\\uAC80\",\"text\":\"t\"}]"));

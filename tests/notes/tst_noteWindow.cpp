@@ -28,10 +28,10 @@ namespace {
 
 QString record(const QString& sid, const QString& name, const QString& ip)
 {
-    return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f1")},
-                                   {QStringLiteral("sid"), sid},
-                                   {QStringLiteral("svnm"), name},
-                                   {QStringLiteral("svip"), ip}});
+    return catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f1")},
+                                     {QStringLiteral("sid"), sid},
+                                     {QStringLiteral("svnm"), name},
+                                     {QStringLiteral("svip"), ip}});
 }
 
 struct Controls {

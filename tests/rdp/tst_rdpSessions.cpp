@@ -63,15 +63,15 @@ private:
 
     QString record(const QString& sid, const QString& name, int port, const QString& password)
     {
-        return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                       {QStringLiteral("sid"), sid},
-                                       {QStringLiteral("svnm"), name},
-                                       {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                       {QStringLiteral("svport"), QString::number(port)},
-                                       {QStringLiteral("userid"), m_server.user()},
-                                       {QStringLiteral("password"), password},
-                                       {QStringLiteral("script"), QString()},
-                                       {QStringLiteral("stype"), QStringLiteral("rdp")}});
+        return catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                         {QStringLiteral("sid"), sid},
+                                         {QStringLiteral("svnm"), name},
+                                         {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                         {QStringLiteral("svport"), QString::number(port)},
+                                         {QStringLiteral("userid"), m_server.user()},
+                                         {QStringLiteral("password"), password},
+                                         {QStringLiteral("script"), QString()},
+                                         {QStringLiteral("stype"), QStringLiteral("rdp")}});
     }
 
     QList<RdpSessionWindow*> sessions() const
@@ -170,9 +170,9 @@ private Q_SLOTS:
         const QString file = m_dir->filePath(QStringLiteral("e2e.dat"));
         catalog::SessionStore db(kCipher);
         db.setSessionFile(file);
-        db.saveFolder(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                                                   {QStringLiteral("cname"), QStringLiteral("Lab")},
-                                                                   {QStringLiteral("expand"), QString()}}));
+        db.saveFolder(QStringLiteral("lab"), catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                                       {QStringLiteral("cname"), QStringLiteral("Lab")},
+                                                                       {QStringLiteral("expand"), QString()}}));
         const struct {
             const char* sid;
             const char* name;

@@ -100,20 +100,20 @@ private Q_SLOTS:
             db.setSessionFile(file);
             db.saveFolder(QStringLiteral("f"), QStringLiteral("{\"cid\":\"f\",\"cname\":\"F\",\"expand\":\"\"}"));
             db.saveSession(QStringLiteral("f"), QStringLiteral("s"),
-                          catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("ssh")},
-                                                  {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                                  {QStringLiteral("svport"), QString::number(m_ssh.port())},
-                                                  {QStringLiteral("userid"), m_ssh.user()},
-                                                  {QStringLiteral("password"), m_ssh.password()},
-                                                  {QStringLiteral("stype"), QStringLiteral("ssh")},
-                                                  {QStringLiteral("keytype"), QStringLiteral("password")}}));
+                           catalog::writeJsonRecord({{QStringLiteral("svnm"), QStringLiteral("ssh")},
+                                                     {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                                     {QStringLiteral("svport"), QString::number(m_ssh.port())},
+                                                     {QStringLiteral("userid"), m_ssh.user()},
+                                                     {QStringLiteral("password"), m_ssh.password()},
+                                                     {QStringLiteral("stype"), QStringLiteral("ssh")},
+                                                     {QStringLiteral("keytype"), QStringLiteral("password")}}));
             db.saveSession(QStringLiteral("f"), QStringLiteral("r"),
-                          catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("rdp")},
-                                                  {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                                  {QStringLiteral("svport"), QString::number(m_rdp.port())},
-                                                  {QStringLiteral("userid"), m_rdp.user()},
-                                                  {QStringLiteral("password"), m_rdp.password()},
-                                                  {QStringLiteral("stype"), QStringLiteral("rdp")}}));
+                           catalog::writeJsonRecord({{QStringLiteral("svnm"), QStringLiteral("rdp")},
+                                                     {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                                     {QStringLiteral("svport"), QString::number(m_rdp.port())},
+                                                     {QStringLiteral("userid"), m_rdp.user()},
+                                                     {QStringLiteral("password"), m_rdp.password()},
+                                                     {QStringLiteral("stype"), QStringLiteral("rdp")}}));
         }
         const QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                  QStringLiteral("/Quorlan/Korvane/Default.conf");

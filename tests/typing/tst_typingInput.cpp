@@ -146,20 +146,21 @@ private Q_SLOTS:
         const QString file = m_dir.filePath(QStringLiteral("typing.dat"));
         catalog::SessionStore db(kCipher);
         db.setSessionFile(file);
-        db.saveFolder(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                                                   {QStringLiteral("cname"), QStringLiteral("Lab")},
-                                                                   {QStringLiteral("expand"), QStringLiteral("1")}}));
+        db.saveFolder(QStringLiteral("lab"),
+                      catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                {QStringLiteral("cname"), QStringLiteral("Lab")},
+                                                {QStringLiteral("expand"), QStringLiteral("1")}}));
         db.saveSession(QStringLiteral("lab"), QStringLiteral("s1"),
-                      catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                              {QStringLiteral("sid"), QStringLiteral("s1")},
-                                              {QStringLiteral("svnm"), QStringLiteral("lab-host")},
-                                              {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                              {QStringLiteral("svport"), QString::number(m_server.port())},
-                                              {QStringLiteral("userid"), m_server.user()},
-                                              {QStringLiteral("password"), m_server.password()},
-                                              {QStringLiteral("script"), QString()},
-                                              {QStringLiteral("stype"), QStringLiteral("ssh")},
-                                              {QStringLiteral("keytype"), QStringLiteral("password")}}));
+                       catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                 {QStringLiteral("sid"), QStringLiteral("s1")},
+                                                 {QStringLiteral("svnm"), QStringLiteral("lab-host")},
+                                                 {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                                 {QStringLiteral("svport"), QString::number(m_server.port())},
+                                                 {QStringLiteral("userid"), m_server.user()},
+                                                 {QStringLiteral("password"), m_server.password()},
+                                                 {QStringLiteral("script"), QString()},
+                                                 {QStringLiteral("stype"), QStringLiteral("ssh")},
+                                                 {QStringLiteral("keytype"), QStringLiteral("password")}}));
         QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                       QStringLiteral("/Quorlan/Korvane/Default.conf"),
                   QSettings::IniFormat)
