@@ -92,11 +92,11 @@ ImageButton* makeButton(QWidget* parent, const char* name, const QString& hint, 
 {
     auto* button = new ImageButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->SetAutoSize(true);
-    button->SetPicture(buttonPicture(picture));
+    button->setAutoSize(true);
+    button->setPicture(buttonPicture(picture));
     const QPixmap disabled = disabledButtonPicture(picture);
     if (!disabled.isNull())
-        button->SetPictureDisable(disabled);
+        button->setPictureDisable(disabled);
     if (!hint.isEmpty())
         button->setToolTip(hint);
     button->setCursor(Qt::PointingHandCursor);
@@ -383,7 +383,7 @@ void MainWindow::CreateControls()
     btnGroupAdd = makeButton(pnlDBMainTab, "btnGroupAdd", QStringLiteral("Add Folder"), QStringLiteral("main/btnGroupAdd"));
     btnNewSession =
         makeButton(pnlDBMainTab, "btnNewSession", QStringLiteral("Add Session"), QStringLiteral("main/btnNewSession"));
-    btnNewSession->SetEnabled(false);
+    btnNewSession->setButtonEnabled(false);
     btnSessionClose = makeButton(pnlDBMainTab, "btnSessionClose", QString(), QStringLiteral("main/btnSessionClose"));
     dbTab->addWidget(btnGroupAdd);
     dbTab->addWidget(btnNewSession);
@@ -521,10 +521,10 @@ void MainWindow::CreateControls()
 
     setCentralWidget(central);
 
-    connect(btnGroupAdd, &ImageButton::OnClick, this, &MainWindow::addFolder);
-    connect(btnSessionClose, &ImageButton::OnClick, this, &MainWindow::hideSessionTree);
-    connect(btnOpenClose, &ImageButton::OnClick, this, &MainWindow::hideOpenSessionList);
-    connect(btnNewSession, &ImageButton::OnClick, this, &MainWindow::addSessionToSelectedFolder);
+    connect(btnGroupAdd, &ImageButton::clicked, this, &MainWindow::addFolder);
+    connect(btnSessionClose, &ImageButton::clicked, this, &MainWindow::hideSessionTree);
+    connect(btnOpenClose, &ImageButton::clicked, this, &MainWindow::hideOpenSessionList);
+    connect(btnNewSession, &ImageButton::clicked, this, &MainWindow::addSessionToSelectedFolder);
 }
 
 void MainWindow::CreateSessionTree(QWidget* parent)
@@ -559,7 +559,7 @@ void MainWindow::CreateSessionTree(QWidget* parent)
     // "Add Session" follows the selection, whether the mouse or the keyboard moved it.
     connect(m_sessionTree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndex selected = SelectedItem();
-        btnNewSession->SetEnabled(selected.isValid() && SessionTreeModel::isFolder(selected));
+        btnNewSession->setButtonEnabled(selected.isValid() && SessionTreeModel::isFolder(selected));
     });
     connect(m_sessionTree, &QTreeView::expanded, this, [this](const QModelIndex& index) { lvListItemExpandedChanged(index, true); });
     connect(m_sessionTree, &QTreeView::collapsed, this, [this](const QModelIndex& index) { lvListItemExpandedChanged(index, false); });
@@ -573,7 +573,7 @@ void MainWindow::CreateSessionTree(QWidget* parent)
     });
     connect(m_sessionModel, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent) {
         if (!parent.isValid())
-            btnNewSession->SetEnabled(SelectedItem().isValid() && SessionTreeModel::isFolder(SelectedItem()));
+            btnNewSession->setButtonEnabled(SelectedItem().isValid() && SessionTreeModel::isFolder(SelectedItem()));
         if (!m_pingedKey.isEmpty() && !m_sessionModel->sessionIndex(m_pingedKey).isValid() &&
             !m_sessionModel->folderIndex(m_pingedKey).isValid())
             m_pingedKey.clear();
@@ -966,7 +966,7 @@ void MainWindow::sessionTreeReset()
     for (int row = 0; row < m_sessionModel->rowCount(); ++row)
         expandRememberedFolder(m_sessionModel->index(row, 0));
     FTreeTag = 1;
-    btnNewSession->SetEnabled(false);
+    btnNewSession->setButtonEnabled(false);
     UpdateEmptyTree();
     TimerPing->stop();
     TimerPing->start();
@@ -1015,7 +1015,7 @@ void MainWindow::lvListMouseDown(QMouseEvent* event)
     m_sessionTree->setCurrentIndex(hit);
     if (!hit.isValid())
         m_sessionTree->clearSelection();
-    btnNewSession->SetEnabled(hit.isValid() && SessionTreeModel::isFolder(hit));
+    btnNewSession->setButtonEnabled(hit.isValid() && SessionTreeModel::isFolder(hit));
     if (hit.isValid() && event->button() == Qt::RightButton) {
         const QRect rect = m_sessionTree->visualRect(hit);
         const QPoint where = m_sessionTree->viewport()->mapToGlobal(rect.bottomLeft());
@@ -1166,7 +1166,7 @@ void MainWindow::addSessionToSelectedFolder()
 {
     const QModelIndex item = SelectedItem();
     if (!item.isValid() || !SessionTreeModel::isFolder(item)) {
-        btnNewSession->SetEnabled(false);
+        btnNewSession->setButtonEnabled(false);
         return;
     }
     FPuttyConfig = new SessionDialog(*this); // it closes one that is still open

@@ -153,7 +153,7 @@ public:
         m_fetchTimer = new QTimer(this);
         m_fetchTimer->setSingleShot(true);
         connect(m_fetchTimer, &QTimer::timeout, this, &TypingInput::FinishSend);
-        connect(btnSend, &ImageButton::OnClick, this, &TypingInput::btnSendClick);
+        connect(btnSend, &ImageButton::clicked, this, &TypingInput::btnSendClick);
         connect(cbxAll, &QCheckBox::toggled, this, &TypingInput::cbxAllClick);
         connect(cbRealMode, &QCheckBox::toggled, this, &TypingInput::ScheduleRefresh);
         connect(cbRealMode, &QCheckBox::toggled, this, &TypingInput::ShowPlaceholder);

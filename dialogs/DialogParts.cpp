@@ -55,21 +55,21 @@ QWidget* CreateImageButton(QWidget* parent, const QString& objectName, const QSt
     auto* button = new ImageButton(parent);
     button->setObjectName(objectName);
     button->setToolTip(hint);
-    button->SetCenter(true);
-    button->SetPicture(buttonPicture(picture));
+    button->setCenter(true);
+    button->setPicture(buttonPicture(picture));
     return button;
 }
 
 void OnImageButtonClick(QWidget* button, QObject* context, std::function<void()> slot)
 {
     if (auto* image = qobject_cast<ImageButton*>(button))
-        QObject::connect(image, &ImageButton::OnClick, context, std::move(slot));
+        QObject::connect(image, &ImageButton::clicked, context, std::move(slot));
 }
 
 void OnImageButtonMouseDown(QWidget* button, QObject* context, std::function<void()> slot)
 {
     if (auto* image = qobject_cast<ImageButton*>(button))
-        QObject::connect(image, &ImageButton::OnMouseDown, context, [slot = std::move(slot)] { slot(); });
+        QObject::connect(image, &ImageButton::mouseDown, context, [slot = std::move(slot)] { slot(); });
 }
 
 } // namespace korvane::dialogparts

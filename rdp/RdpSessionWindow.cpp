@@ -47,7 +47,7 @@ RdpSessionWindow::RdpSessionWindow(SessionHost& host)
     const auto addButton = [this](const char* name, const QString& hint, int left, void (RdpSessionWindow::*slot)()) {
         ImageButton* button = makeMenuButton(name, hint);
         button->setGeometry(left, 3, 18, 18);
-        connect(button, &ImageButton::OnClick, this, slot);
+        connect(button, &ImageButton::clicked, this, slot);
     };
     addButton("btnReconnect", QStringLiteral("Reconnect"), 5, &RdpSessionWindow::reconnect);
     addButton("btnRDPResize", QStringLiteral("Reconnect & Fit Screen"), 31, &RdpSessionWindow::reconnectFitted);

@@ -77,10 +77,10 @@ ImageButton* HostedSessionWindow::makeMenuButton(const char* name, const QString
 {
     auto* button = new ImageButton(m_menu);
     button->setObjectName(QString::fromLatin1(name));
-    button->SetAutoSize(true);
+    button->setAutoSize(true);
     const QString pictureName = m_pictures + QLatin1Char('/') + QString::fromLatin1(name);
     const QPixmap picture = buttonPicture(pictureName);
-    button->SetPicture(picture);
+    button->setPicture(picture);
     QPixmap disabled = disabledButtonPicture(pictureName);
     if (disabled.isNull() && !picture.isNull()) {
         // Faded into the bar's dark background.
@@ -91,7 +91,7 @@ ImageButton* HostedSessionWindow::makeMenuButton(const char* name, const QString
         painter.setOpacity(0.3);
         painter.drawPixmap(0, 0, picture);
     }
-    button->SetPictureDisable(disabled);
+    button->setPictureDisable(disabled);
     button->setToolTip(hint);
     button->setCursor(Qt::PointingHandCursor);
     return button;

@@ -61,7 +61,7 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle put
     const auto addButton = [&](const char* name, const QString& hint, void (SshSessionWindow::*slot)()) {
         ImageButton* button = makeMenuButton(name, hint);
         menu->addWidget(button);
-        connect(button, &ImageButton::OnClick, this, slot);
+        connect(button, &ImageButton::clicked, this, slot);
     };
     addButton("btnPuttyConfig", QStringLiteral("Putty Config"), &SshSessionWindow::openPuttySettings);
     addButton("btnNewSession", QStringLiteral("New Session"), &SshSessionWindow::openNewSession);
@@ -198,7 +198,7 @@ void SshSessionWindow::showMessage(const QString& text)
     // PuTTY's own commands need PuTTY.
     for (const char* name : {"btnPuttyConfig", "btnCopy", "btnPaste"})
         if (auto* button = menuPanel()->findChild<ImageButton*>(QLatin1String(name)))
-            button->SetEnabled(text.isEmpty());
+            button->setButtonEnabled(text.isEmpty());
 }
 
 QString SshSessionWindow::serverName() const

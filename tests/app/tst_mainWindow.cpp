@@ -181,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(topRowCount(window->sessionTree()), 0);
         // "Add Folder" can be clicked, to say why it cannot add one yet.
         auto* addFolder = window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"));
-        QVERIFY(addFolder->Enabled());
+        QVERIFY(addFolder->isButtonEnabled());
         QCOMPARE(window->findChild<QTabBar*>(QStringLiteral("TabManager"))->count(), 0);
 
         // PuTTY's defaults are reset at every start.
@@ -394,7 +394,7 @@ private Q_SLOTS:
         auto window = start();
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
-        QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->Enabled());
+        QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->isButtonEnabled());
         // Sorted at both levels; the session of a missing folder is not shown.
         QCOMPARE(treeText(window->sessionTree()),
                  QStringList({QStringLiteral("a servers"), QStringLiteral("  dc"), QStringLiteral("  web1"),
@@ -505,14 +505,14 @@ private Q_SLOTS:
         auto* addSession = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
 
         clickRow(tree, node(tree, QStringLiteral("a servers")));
-        QVERIFY(addSession->Enabled());
+        QVERIFY(addSession->isButtonEnabled());
         clickRow(tree, node(tree, QStringLiteral("web1")));
-        QVERIFY(!addSession->Enabled());
+        QVERIFY(!addSession->isButtonEnabled());
         clickRow(tree, node(tree, QStringLiteral("b servers")));
-        QVERIFY(addSession->Enabled());
+        QVERIFY(addSession->isButtonEnabled());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(20, tree->viewport()->height() - 5));
         QVERIFY(!tree->selectionModel()->hasSelection());
-        QVERIFY(!addSession->Enabled());
+        QVERIFY(!addSession->isButtonEnabled());
 
         // Double clicks open by type; a folder opens nothing.
         for (const char* name : {"dc", "web2", "b servers"}) {
@@ -543,7 +543,7 @@ private Q_SLOTS:
         auto* popmGroup = window->findChild<QMenu*>(QStringLiteral("popmGroup"));
         clickRow(tree, node(tree, QStringLiteral("b servers")), Qt::RightButton);
         QTRY_VERIFY(popmGroup->isVisible());
-        QVERIFY(addSession->Enabled());
+        QVERIFY(addSession->isButtonEnabled());
         popmGroup->close();
     }
 
@@ -564,10 +564,10 @@ private Q_SLOTS:
         QTRY_VERIFY(tree->hasFocus());
 
         node(tree, QStringLiteral("a servers")).select();
-        QVERIFY(addSession->Enabled());
+        QVERIFY(addSession->isButtonEnabled());
         QTest::keyClick(tree, Qt::Key_Down);
         QCOMPARE(currentRow(tree).text(), QStringLiteral("dc"));
-        QVERIFY(!addSession->Enabled());
+        QVERIFY(!addSession->isButtonEnabled());
         QTest::keyClick(tree, Qt::Key_Return);
         QTest::keyClick(tree, Qt::Key_Down);
         QTest::keyClick(tree, Qt::Key_Enter, Qt::KeypadModifier);
@@ -656,7 +656,7 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
         QCOMPARE(setting(QStringLiteral("db")), existing);
         QCOMPARE(topRowCount(window->sessionTree()), 2);
-        QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->Enabled());
+        QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->isButtonEnabled());
 
         // New over the current file: deleted and made again, empty.
         window->newSessionFile();
@@ -754,7 +754,7 @@ private Q_SLOTS:
             window->findChild<QAction*>(QStringLiteral("ac_NewDB"))->trigger();
             QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [new.dat]"));
             auto* addFolder = window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"));
-            QVERIFY(addFolder->Enabled());
+            QVERIFY(addFolder->isButtonEnabled());
 
             for (const QString& name : {QStringLiteral("운영 서버"), QStringLiteral("Lab")}) {
                 QTest::mouseClick(addFolder, Qt::LeftButton, {}, addFolder->rect().center());
@@ -773,7 +773,7 @@ private Q_SLOTS:
                 QTreeView* tree = window->sessionTree();
                 clickRow(tree, node(tree, folderName));
                 auto* button = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
-                QVERIFY(button->Enabled());
+                QVERIFY(button->isButtonEnabled());
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
                 QDialog* dialog = SessionDialog::Current();
                 QVERIFY(dialog);

@@ -100,7 +100,7 @@ private Q_SLOTS:
         auto* fontButton = dialog->findChild<ImageButton*>(QStringLiteral("btnTreeFont"));
         QVERIFY(fontButton);
         QCOMPARE(fontButton->toolTip(), QStringLiteral("Select Font..."));
-        QVERIFY(!fontButton->Picture().isNull());
+        QVERIFY(!fontButton->picture().isNull());
         QCOMPARE(sample(dialog)->font().family(), face);
         QCOMPARE(sample(dialog)->font().pointSize(), size);
 

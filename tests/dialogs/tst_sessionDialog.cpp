@@ -118,8 +118,8 @@ private Q_SLOTS:
         auto* keyFile = child<ImageButton>(dialog, "btnPPK");
         QCOMPARE(show->toolTip(), QStringLiteral("Show Password"));
         QCOMPARE(keyFile->toolTip(), QStringLiteral("Putty Private Key File"));
-        QVERIFY(!show->Picture().isNull());
-        QVERIFY(!keyFile->Picture().isNull());
+        QVERIFY(!show->picture().isNull());
+        QVERIFY(!keyFile->picture().isNull());
         QCOMPARE(keyFile->geometry(), show->geometry());
         QVERIFY(show->isVisible());
         QVERIFY(!keyFile->isVisible());

@@ -266,7 +266,7 @@ private Q_SLOTS:
         QVERIFY2(session->message().contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(session->message()));
         QVERIFY2(session->message().contains(QStringLiteral("refused")), qPrintable(session->message()));
         QVERIFY(session->findChild<QWidget*>(QStringLiteral("btnReconnect"))->isVisible());
-        QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->Enabled());
+        QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->isButtonEnabled());
         QCOMPARE(m_window->tabStrip()->count(), 1);
     }
 
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QTest::mouseClick(session->findChild<QWidget*>(QStringLiteral("btnReconnect")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shells(), 1, 30000);
         QCOMPARE(session->message(), QString());
-        QVERIFY(session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->Enabled());
+        QVERIFY(session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->isButtonEnabled());
         QVERIFY(session->puttyPid() != pid);
         QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
         QTRY_VERIFY(WindowSystem::instance().childWindows(terminal->winId()).contains(session->PuttyHandle()));
