@@ -257,7 +257,7 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     UpdateEmptyTree();
     RestorePlacement();
     RestorePanelWidths();
-    LoadOptions();
+    loadOptions();
     if (setting(QString(), QString::fromLatin1(kSessionsFillAreaKey)) == QLatin1String("1")) {
         mm_FillArea->setChecked(true);
         setSessionsFillArea(true);
@@ -281,7 +281,7 @@ void MainWindow::loadLastFile()
     m_loadAfterPaint = false;
     QString error;
     if (!m_catalog->load(FDBFile, &error))
-        ReportError(error);
+        reportError(error);
     UpdateEmptyTree();
 }
 
@@ -743,7 +743,7 @@ void MainWindow::setSetting(const QString& section, const QString& key, const QS
     FConfig.setSetting(section, key, value);
 }
 
-void MainWindow::LoadOptions()
+void MainWindow::loadOptions()
 {
     const QString name = setting(QString(), QStringLiteral("tree.font.name"));
     bool ok = false;
@@ -759,9 +759,9 @@ void MainWindow::LoadOptions()
     }
 }
 
-void MainWindow::ReportError(const QString& text)
+void MainWindow::reportError(const QString& text)
 {
-    ShowCenteredMessage(this, QMessageBox::Critical, text);
+    showCenteredMessage(this, QMessageBox::Critical, text);
 }
 
 void MainWindow::RunCommand(const std::function<void()>& command)
@@ -769,9 +769,9 @@ void MainWindow::RunCommand(const std::function<void()>& command)
     try {
         command();
     } catch (const catalog::DbError& e) {
-        ReportError(e.text());
+        reportError(e.text());
     } catch (const std::exception& e) {
-        ReportError(QString::fromLocal8Bit(e.what()));
+        reportError(QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -855,7 +855,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!FDestroyed && (!MayCloseSessions() || !NoteWindow::MayCloseNotesIn(this))) {
+    if (!FDestroyed && (!MayCloseSessions() || !NoteWindow::mayCloseNotesIn(this))) {
         event->ignore();
         return;
     }
@@ -916,7 +916,7 @@ void MainWindow::newSessionFile()
     // As for Open: a file that cannot be made leaves the current one in use.
     QString error;
     if (!m_catalog->create(file, &error)) {
-        ReportError(error);
+        reportError(error);
         return;
     }
     FDBFile = file;
@@ -940,7 +940,7 @@ void MainWindow::openSessionFile()
         SetCurrentFile(file);
     }
     if (!opened)
-        ReportError(error);
+        reportError(error);
 }
 
 // ---- session tree ----
@@ -956,7 +956,7 @@ void MainWindow::LoadSessionList()
         return;
     QString error;
     if (!m_catalog->load(m_catalog->fileName(), &error))
-        ReportError(error);
+        reportError(error);
 }
 
 void MainWindow::sessionTreeReset()
@@ -1093,7 +1093,7 @@ bool MainWindow::lvListKeyDown(QKeyEvent* event)
     }
 }
 
-void MainWindow::SelectTreeNode(const QString& key)
+void MainWindow::selectTreeNode(const QString& key)
 {
     QModelIndex found = m_sessionModel->folderIndex(key);
     if (!found.isValid())
@@ -1154,7 +1154,7 @@ void MainWindow::openSelectedNotes()
 void MainWindow::addFolder()
 {
     if (!m_catalog->isOpen()) {
-        ShowCenteredMessage(this, QMessageBox::Warning,
+        showCenteredMessage(this, QMessageBox::Warning,
                             QStringLiteral("Create a session save file first.\r\n(File -> New Session File)"));
         return;
     }
@@ -1170,7 +1170,7 @@ void MainWindow::addSessionToSelectedFolder()
         return;
     }
     FPuttyConfig = new SessionDialog(*this); // it closes one that is still open
-    FPuttyConfig->SetCID(SessionTreeModel::key(item));
+    FPuttyConfig->setFolderKey(SessionTreeModel::key(item));
     FPuttyConfig->show();
 }
 
@@ -1182,7 +1182,7 @@ void MainWindow::modifySelectedFolder()
     if (!record)
         return;
     FGroupConfig = new FolderDialog(*this);
-    FGroupConfig->SetRecord(*record);
+    FGroupConfig->setRecord(*record);
     FGroupConfig->show();
 }
 
@@ -1192,7 +1192,7 @@ void MainWindow::modifySelectedSession()
     if (!record)
         return;
     FPuttyConfig = new SessionDialog(*this);
-    FPuttyConfig->SetRecord(*record);
+    FPuttyConfig->setRecord(*record);
     FPuttyConfig->show();
 }
 
@@ -1202,7 +1202,7 @@ QString MainWindow::KeyToDelete()
     if (!item.isValid())
         return {};
     const QString key = SessionTreeModel::key(item);
-    if (ShowCenteredMessage(this, QMessageBox::Question, QStringLiteral("Do you want delete?"),
+    if (showCenteredMessage(this, QMessageBox::Question, QStringLiteral("Do you want delete?"),
                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return {};
     return key;
@@ -1215,7 +1215,7 @@ void MainWindow::deleteSelectedFolder()
         return;
     QString error;
     if (!m_catalog->removeFolder(key, &error))
-        ReportError(error);
+        reportError(error);
 }
 
 void MainWindow::deleteSelectedSession()
@@ -1225,7 +1225,7 @@ void MainWindow::deleteSelectedSession()
         return;
     QString error;
     if (!m_catalog->removeSession(key, &error))
-        ReportError(error);
+        reportError(error);
 }
 
 void MainWindow::showOptions()
@@ -1242,7 +1242,7 @@ void MainWindow::showOptions()
 
 void MainWindow::showAbout()
 {
-    ShowCenteredMessage(this, QMessageBox::Information, QString::fromUtf8(kAboutText));
+    showCenteredMessage(this, QMessageBox::Information, QString::fromUtf8(kAboutText));
 }
 
 // ---- open sessions, tabs and window management ----
@@ -1344,7 +1344,7 @@ void MainWindow::closeTab(int index)
 {
     // The window's destruction takes its entry and its tab, and only those.
     auto* form = qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index));
-    if (form && !NoteWindow::MayCloseNotesIn(form))
+    if (form && !NoteWindow::mayCloseNotesIn(form))
         return;
     delete form;
 }
@@ -1408,7 +1408,7 @@ bool MainWindow::MayCloseSessions()
         bool dontAsk = false;
         const QString text = count == 1 ? QStringLiteral("Close 1 open session?")
                                         : QStringLiteral("Close %1 open sessions?").arg(count);
-        if (ShowCenteredQuestion(this, text, QMessageBox::Yes | QMessageBox::No, QStringLiteral("Don't ask again"),
+        if (showCenteredQuestion(this, text, QMessageBox::Yes | QMessageBox::No, QStringLiteral("Don't ask again"),
                                  &dontAsk) != QMessageBox::Yes)
             return false;
         if (dontAsk)
@@ -1419,7 +1419,7 @@ bool MainWindow::MayCloseSessions()
 
 void MainWindow::askAndCloseAllSessions()
 {
-    if (MayCloseSessions() && NoteWindow::MayCloseNotesIn(FMdiArea))
+    if (MayCloseSessions() && NoteWindow::mayCloseNotesIn(FMdiArea))
         CloseAllSessions();
 }
 

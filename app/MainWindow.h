@@ -82,12 +82,12 @@ public:
     catalog::SessionStore& SessionDB();
     // Reads the session file again and rebuilds the tree from it.
     void LoadSessionList();
-    void SelectTreeNode(const QString& key) override;
+    void selectTreeNode(const QString& key) override;
     QString setting(const QString& section, const QString& key) const override;
     void setSetting(const QString& section, const QString& key, const QString& value) override;
-    void LoadOptions() override;
-    void ReportError(const QString& text) override;
-    QWidget* HostWindow() override { return this; }
+    void loadOptions() override;
+    void reportError(const QString& text) override;
+    QWidget* hostWindow() override { return this; }
 
     QString configName() const { return FConfig.configName(); }
     const Config& config() const { return FConfig; }

@@ -92,13 +92,13 @@ void startTool(QWidget* owner, const QString& name, const QString& program, cons
                const QString& howToGet, const QString& workingDirectory = QString())
 {
     if (program.isEmpty()) {
-        ShowCenteredMessage(owner, QMessageBox::Warning, QStringLiteral("%1 was not found.\n%2").arg(name, howToGet));
+        showCenteredMessage(owner, QMessageBox::Warning, QStringLiteral("%1 was not found.\n%2").arg(name, howToGet));
         return;
     }
     qint64 pid = 0;
     QString error;
     if (!sessions::startProgram({program, arguments, {}, workingDirectory}, &pid, &error))
-        ShowCenteredMessage(owner, QMessageBox::Warning,
+        showCenteredMessage(owner, QMessageBox::Warning,
                             QStringLiteral("Cannot start %1 (%2):\n%3").arg(name, program, error));
 }
 
@@ -107,10 +107,10 @@ void offerTerminal(QWidget* owner, const QString& text, const QString& folder)
 {
     const QString terminal = terminalPath();
     if (terminal.isEmpty()) {
-        ShowCenteredMessage(owner, QMessageBox::Information, text);
+        showCenteredMessage(owner, QMessageBox::Information, text);
         return;
     }
-    if (ShowCenteredMessage(owner, QMessageBox::Question,
+    if (showCenteredMessage(owner, QMessageBox::Question,
                             text + QStringLiteral("\n\nOpen a terminal in %1?").arg(QDir::toNativeSeparators(folder)),
                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
         startTool(owner, QStringLiteral("the terminal"), terminal, {}, QString(), folder);
@@ -120,7 +120,7 @@ void startSftp(QWidget* owner, const catalog::SessionRecord& record, const QStri
 {
     const SftpStart start = MakeSftpStart(record, sessionFile, client);
     if (!start.error.isEmpty()) {
-        ShowCenteredMessage(owner, QMessageBox::Warning, start.error);
+        showCenteredMessage(owner, QMessageBox::Warning, start.error);
         return;
     }
     startTool(owner, start.client, start.program, start.arguments,

@@ -78,7 +78,7 @@ int main(int argc, char* argv[])
     const QString config = QStringLiteral("BenchSave");
     Config(config).setSetting(QString(), QStringLiteral("db"), file);
     QStringList messages;
-    SetMessageHandler([&](const MessageRequest& request) {
+    setMessageHandler([&](const MessageRequest& request) {
         messages << request.text;
         return QMessageBox::Ok;
     });
@@ -164,6 +164,6 @@ int main(int argc, char* argv[])
                 median(heldRuns) / floor);
     std::printf("OK until the tree has painted the new session: %.1f ms (%.2fx the floor; goal <= 20 ms)%s\n", painted,
                 painted / floor, painted <= 20.0 ? "" : "  OVER GOAL");
-    SetMessageHandler({});
+    setMessageHandler({});
     return 0;
 }

@@ -580,32 +580,32 @@ void SessionStore::write(const std::function<void()>& body)
     close();
 }
 
-void SessionStore::saveFolder(const QString& CID, const QString& data)
+void SessionStore::saveFolder(const QString& folderKey, const QString& data)
 {
     write([&] {
         m_query->setSql(QStringLiteral("SELECT * FROM CATEGORY WHERE CID=:CID"));
-        m_query->bind(QStringLiteral(":CID"), CID);
+        m_query->bind(QStringLiteral(":CID"), folderKey);
         m_query->open();
         const bool exists = !m_query->eof();
         m_query->setSql(exists ? QStringLiteral("UPDATE CATEGORY SET DATA=:DATA WHERE CID=:CID")
                                : QStringLiteral("INSERT INTO CATEGORY(CID, DATA) VALUES (:CID, :DATA)"));
-        m_query->bind(QStringLiteral(":CID"), CID);
+        m_query->bind(QStringLiteral(":CID"), folderKey);
         m_query->bind(QStringLiteral(":DATA"), data);
         m_query->exec();
     });
 }
 
-void SessionStore::deleteFolder(const QString& CID)
+void SessionStore::deleteFolder(const QString& folderKey)
 {
     write([&] {
         // One transaction: a folder is never deleted without its sessions.
         m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
         try {
             m_query->setSql(QStringLiteral("DELETE FROM CATEGORY WHERE CID=:CID"));
-            m_query->bind(QStringLiteral(":CID"), CID);
+            m_query->bind(QStringLiteral(":CID"), folderKey);
             m_query->exec();
             m_query->setSql(QStringLiteral("DELETE FROM SESSION WHERE CID=:CID"));
-            m_query->bind(QStringLiteral(":CID"), CID);
+            m_query->bind(QStringLiteral(":CID"), folderKey);
             m_query->exec();
             m_query->close();
             m_connection->exec(QStringLiteral("COMMIT"));
@@ -617,40 +617,40 @@ void SessionStore::deleteFolder(const QString& CID)
     });
 }
 
-void SessionStore::saveSession(const QString& CID, const QString& SID, const QString& data)
+void SessionStore::saveSession(const QString& folderKey, const QString& sessionKey, const QString& data)
 {
     write([&] {
         m_query->setSql(QStringLiteral("SELECT * FROM SESSION WHERE SID=:SID"));
-        m_query->bind(QStringLiteral(":SID"), SID);
+        m_query->bind(QStringLiteral(":SID"), sessionKey);
         m_query->open();
         const bool exists = !m_query->eof();
         if (exists) {
             m_query->setSql(QStringLiteral("UPDATE SESSION SET DATA=:DATA WHERE SID=:SID"));
         } else {
             m_query->setSql(QStringLiteral("INSERT INTO SESSION(CID, SID, DATA) VALUES (:CID, :SID, :DATA)"));
-            m_query->bind(QStringLiteral(":CID"), CID);
+            m_query->bind(QStringLiteral(":CID"), folderKey);
         }
-        m_query->bind(QStringLiteral(":SID"), SID);
+        m_query->bind(QStringLiteral(":SID"), sessionKey);
         m_query->bind(QStringLiteral(":DATA"), data);
         m_query->exec();
     });
 }
 
-void SessionStore::deleteSession(const QString& SID)
+void SessionStore::deleteSession(const QString& sessionKey)
 {
     write([&] {
         m_query->setSql(QStringLiteral("DELETE FROM SESSION WHERE SID=:SID"));
-        m_query->bind(QStringLiteral(":SID"), SID);
+        m_query->bind(QStringLiteral(":SID"), sessionKey);
         m_query->exec();
     });
 }
 
-QString SessionStore::note(const QString& SID)
+QString SessionStore::note(const QString& sessionKey)
 {
     QString note;
     write([&] {
         m_query->setSql(QStringLiteral("SELECT NOTE FROM SESSION WHERE SID=:SID"));
-        m_query->bind(QStringLiteral(":SID"), SID);
+        m_query->bind(QStringLiteral(":SID"), sessionKey);
         m_query->open();
         if (!m_query->eof())
             note = m_query->fieldByName(QStringLiteral("NOTE"));
@@ -658,12 +658,12 @@ QString SessionStore::note(const QString& SID)
     return note;
 }
 
-bool SessionStore::saveNote(const QString& SID, const QString& noteText)
+bool SessionStore::saveNote(const QString& sessionKey, const QString& noteText)
 {
     bool stored = false;
     write([&] {
         m_query->setSql(QStringLiteral("UPDATE SESSION SET NOTE=:NOTE WHERE SID=:SID"));
-        m_query->bind(QStringLiteral(":SID"), SID);
+        m_query->bind(QStringLiteral(":SID"), sessionKey);
         m_query->bind(QStringLiteral(":NOTE"), noteText);
         m_query->exec();
         // SQLite counts every row the UPDATE matched, also when NOTE was already this text.

@@ -68,13 +68,13 @@ public:
     bool next();
     QString value(const QString& fieldName) const;
 
-    void saveFolder(const QString& CID, const QString& data);
-    void deleteFolder(const QString& CID);
-    void saveSession(const QString& CID, const QString& SID, const QString& data);
-    void deleteSession(const QString& SID);
-    QString note(const QString& SID);
+    void saveFolder(const QString& folderKey, const QString& data);
+    void deleteFolder(const QString& folderKey);
+    void saveSession(const QString& folderKey, const QString& sessionKey, const QString& data);
+    void deleteSession(const QString& sessionKey);
+    QString note(const QString& sessionKey);
     // False when no session row has that SID: nothing was written.
-    bool saveNote(const QString& SID, const QString& noteText);
+    bool saveNote(const QString& sessionKey, const QString& noteText);
 
     bool isOpen() const;
 

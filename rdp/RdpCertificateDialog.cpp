@@ -61,9 +61,9 @@ CertificateAnswer askCertificate(const CertificateRequest& request)
     return CertificateAnswer::caCancel;
 }
 
-void setCertificateHandler(CertificateHandler handler_)
+void setCertificateHandler(CertificateHandler newHandler)
 {
-    handler() = std::move(handler_);
+    handler() = std::move(newHandler);
 }
 
 } // namespace korvane::rdp

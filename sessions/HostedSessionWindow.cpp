@@ -154,8 +154,8 @@ void HostedSessionWindow::openNotes()
 {
     // Owned by this window: the notes go when the session window goes.
     auto* note = new NoteWindow(m_host, this);
-    if (note->SetRecord(m_record))
-        note->ShowOwner(this, FormDirection::fdRight);
+    if (note->setRecord(m_record))
+        note->showBeside(this, FormDirection::Right);
 }
 
 void HostedSessionWindow::fitToClientArea()

@@ -61,7 +61,7 @@ SshSessionWindow* OpenSSHSession(SessionHost& host, const catalog::SessionRecord
     qint64 pid = 0;
     platform::WindowHandle window = 0;
     if (!startPutty(host, record, SshSessionWindow::initialTerminalSize(), &pid, &window, &error)) {
-        host.ReportError(error);
+        host.reportError(error);
         return nullptr;
     }
     if (!window)

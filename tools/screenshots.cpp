@@ -78,7 +78,7 @@ int main(int argc, char* argv[])
     window.show();
 
     auto* dialog = new SessionDialog(window);
-    dialog->SetRecord(catalog::SessionRecord::fromJson(editRecord));
+    dialog->setRecord(catalog::SessionRecord::fromJson(editRecord));
 
     QTimer::singleShot(500, [&] {
         window.grab().save(out + QStringLiteral("/main-window.png"));

@@ -148,7 +148,7 @@ private Q_SLOTS:
         m_answer = QMessageBox::Yes;
         m_fileRequests.clear();
         m_chosenFile.clear();
-        SetMessageHandler([this](const MessageRequest& request) {
+        setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
             return request.buttons.testFlag(m_answer) ? m_answer : QMessageBox::Ok;
         });
@@ -160,7 +160,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        SetMessageHandler({});
+        setMessageHandler({});
         SetFileDialogHandler({});
     }
 
@@ -192,7 +192,7 @@ private Q_SLOTS:
         // "Add Folder" without a session file only warns.
         QTest::mouseClick(addFolder, Qt::LeftButton, {}, addFolder->rect().center());
         QCOMPARE(m_messages, QStringList{QStringLiteral("Create a session save file first.\r\n(File -> New Session File)")});
-        QVERIFY(!FolderDialog::Current());
+        QVERIFY(!FolderDialog::current());
 
         window->close();
         QCOMPARE(setting(QStringLiteral("Window.Maxmized")), QStringLiteral("0"));
@@ -232,11 +232,11 @@ private Q_SLOTS:
         QVERIFY(!newFile->isVisible() && !openFile->isVisible() && addFolder->isVisible());
 
         QTest::mouseClick(addFolder, Qt::LeftButton);
-        QDialog* folder = FolderDialog::Current();
+        QDialog* folder = FolderDialog::current();
         QVERIFY(folder);
         QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("Lab"));
         QTest::keyClick(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), Qt::Key_Return);
-        QTRY_VERIFY(!FolderDialog::Current());
+        QTRY_VERIFY(!FolderDialog::current());
         QVERIFY(!empty->isVisible());
         QVERIFY(window->sessionTree()->isVisible());
 
@@ -363,7 +363,7 @@ private Q_SLOTS:
             QCOMPARE(tree->font().pointSize(), 9); // not a number
         }
         putSetting(QStringLiteral("tree.font.size"), QStringLiteral("14"));
-        window->LoadOptions();
+        window->loadOptions();
         QCOMPARE(window->findChild<QTreeWidget*>(QStringLiteral("lvOpenList"))->font().pointSize(), 14);
     }
 
@@ -574,10 +574,10 @@ private Q_SLOTS:
         QCOMPARE(opener.opened, QStringList({QStringLiteral("rdp:dc"), QStringLiteral("ssh:web1")}));
 
         QTest::keyClick(tree, Qt::Key_F2);
-        QVERIFY(SessionDialog::Current());
-        QCOMPARE(SessionDialog::Current()->SID(), QStringLiteral("s3"));
-        SessionDialog::Current()->close();
-        QTRY_VERIFY(!SessionDialog::Current());
+        QVERIFY(SessionDialog::current());
+        QCOMPARE(SessionDialog::current()->sessionKey(), QStringLiteral("s3"));
+        SessionDialog::current()->close();
+        QTRY_VERIFY(!SessionDialog::current());
 
         m_answer = QMessageBox::No;
         QTest::keyClick(tree, Qt::Key_Delete);
@@ -589,10 +589,10 @@ private Q_SLOTS:
 
         node(tree, QStringLiteral("b servers")).select();
         QTest::keyClick(tree, Qt::Key_F2);
-        QVERIFY(FolderDialog::Current());
-        QCOMPARE(FolderDialog::Current()->CID(), QStringLiteral("f-b"));
-        FolderDialog::Current()->close();
-        QTRY_VERIFY(!FolderDialog::Current());
+        QVERIFY(FolderDialog::current());
+        QCOMPARE(FolderDialog::current()->folderKey(), QStringLiteral("f-b"));
+        FolderDialog::current()->close();
+        QTRY_VERIFY(!FolderDialog::current());
         QCOMPARE(opener.opened.size(), 2); // nothing else was opened on the way
     }
 
@@ -725,11 +725,11 @@ private Q_SLOTS:
         // Saving still goes to the current file, without a word.
         m_messages.clear();
         window->addFolder();
-        QDialog* folder = FolderDialog::Current();
+        QDialog* folder = FolderDialog::current();
         QVERIFY(folder);
         QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("c servers"));
         QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
-        QTRY_VERIFY(!FolderDialog::Current());
+        QTRY_VERIFY(!FolderDialog::current());
         QCOMPARE(m_messages, QStringList());
         QVERIFY(node(window->sessionTree(), QStringLiteral("c servers")));
         catalog::SessionStore db(kCipher);
@@ -758,12 +758,12 @@ private Q_SLOTS:
 
             for (const QString& name : {QStringLiteral("운영 서버"), QStringLiteral("Lab")}) {
                 QTest::mouseClick(addFolder, Qt::LeftButton, {}, addFolder->rect().center());
-                QDialog* folder = FolderDialog::Current();
+                QDialog* folder = FolderDialog::current();
                 QVERIFY(folder);
                 // keyClicks types ASCII only; Korean arrives as an input method would put it.
                 folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName"))->insert(name);
                 QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
-                QTRY_VERIFY(!FolderDialog::Current());
+                QTRY_VERIFY(!FolderDialog::current());
                 QCOMPARE(currentRow(window->sessionTree()).text(), name); // the new folder stays selected
                 QVERIFY(currentRow(window->sessionTree()).isSelected());
             }
@@ -775,7 +775,7 @@ private Q_SLOTS:
                 auto* button = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
                 QVERIFY(button->isButtonEnabled());
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-                QDialog* dialog = SessionDialog::Current();
+                QDialog* dialog = SessionDialog::current();
                 QVERIFY(dialog);
                 auto* serverType = dialog->findChild<QComboBox*>(QStringLiteral("cbxServerType"));
                 for (int i = serverType->currentIndex(); i < type; ++i)
@@ -785,7 +785,7 @@ private Q_SLOTS:
                 QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtIP")), ip);
                 QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtUserId")), QStringLiteral("admin"));
                 QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
-                QTRY_VERIFY(!SessionDialog::Current());
+                QTRY_VERIFY(!SessionDialog::current());
                 QCOMPARE(currentRow(tree).text(), name); // the new session stays selected
                 QVERIFY(currentRow(tree).isSelected());
             };
@@ -797,13 +797,13 @@ private Q_SLOTS:
             // Modify: a new name sorts the session to its new place.
             node(window->sessionTree(), QStringLiteral("web")).select();
             window->modifySelectedSession();
-            QDialog* dialog = SessionDialog::Current();
+            QDialog* dialog = SessionDialog::current();
             QVERIFY(dialog);
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("edtServerName"));
             name->clear();
             QTest::keyClicks(name, QStringLiteral("alpha"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
-            QTRY_VERIFY(!SessionDialog::Current());
+            QTRY_VERIFY(!SessionDialog::current());
             QCOMPARE(currentRow(window->sessionTree()).text(), QStringLiteral("alpha"));
             node(window->sessionTree(), QStringLiteral("운영 서버")).setExpanded(false);
             window->close();

@@ -132,7 +132,7 @@ private Q_SLOTS:
         m_messages.clear();
         m_answer = QMessageBox::Yes;
         m_tickDontAsk = false;
-        SetMessageHandler([this](const MessageRequest& request) {
+        setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
             if (request.checked) {
                 m_messages << request.checkText;
@@ -148,7 +148,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
-        SetMessageHandler({});
+        setMessageHandler({});
     }
 
     void titlesNumberAndNeverRepeat()

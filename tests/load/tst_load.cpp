@@ -154,9 +154,9 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(lines(), kSessions, 20000);
 
             // The question before closing running sessions is answered as a user would.
-            SetMessageHandler([](const MessageRequest&) { return QMessageBox::Yes; });
+            setMessageHandler([](const MessageRequest&) { return QMessageBox::Yes; });
             window.findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
-            SetMessageHandler({});
+            setMessageHandler({});
             QCOMPARE(window.ClientArea()->subWindowList().size(), 0);
             QTRY_COMPARE_WITH_TIMEOUT(shells(), 0, 20000);
             if (round == 0) {

@@ -306,7 +306,7 @@ private Q_SLOTS:
         // The session's notes open beside the window.
         click(session, "btnNote");
         QTRY_VERIFY(session->findChild<NoteWindow*>());
-        QCOMPARE(session->findChild<NoteWindow*>()->Record().toJson(), session->record().toJson());
+        QCOMPARE(session->findChild<NoteWindow*>()->record().toJson(), session->record().toJson());
 
         // Closing the tab ends xfreerdp and removes the list entry.
         const qint64 last = session->processId();

@@ -139,9 +139,9 @@ private Q_SLOTS:
             // Both log in (the RDP picture arrives; the SSH user's shell runs).
             QTest::qWait(4000);
             // The question before closing running sessions is answered as a user would.
-            SetMessageHandler([](const MessageRequest&) { return QMessageBox::Yes; });
+            setMessageHandler([](const MessageRequest&) { return QMessageBox::Yes; });
             window.close();
-            SetMessageHandler({});
+            setMessageHandler({});
         }
         watch.stop();
         rdp::setCertificateHandler({});

@@ -131,7 +131,7 @@ private Q_SLOTS:
             *pid = 4242;
             return true;
         });
-        SetMessageHandler([this](const MessageRequest& request) {
+        setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
             return request.buttons.testFlag(m_answer) ? m_answer : QMessageBox::Ok;
         });
@@ -155,7 +155,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         sessions::setProgramStarter({});
-        SetMessageHandler({});
+        setMessageHandler({});
     }
 
     void sftpClients_data()
