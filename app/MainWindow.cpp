@@ -241,7 +241,7 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     TimerPing = new QTimer(this);
     TimerPing->setObjectName(QStringLiteral("TimerPing"));
     TimerPing->setInterval(150);
-    connect(TimerPing, &QTimer::timeout, this, &MainWindow::TimerPingTimer);
+    connect(TimerPing, &QTimer::timeout, this, &MainWindow::pingNext);
     CreatePingMonitor();
 
 
@@ -473,7 +473,7 @@ void MainWindow::CreateControls()
         if (QGuiApplication::mouseButtons() & Qt::LeftButton)
             TabManagerTabClicked(index);
     });
-    connect(TabManager, &TabStrip::TabPopupMenu, this, &MainWindow::TabManagerTabPopupMenu);
+    connect(TabManager, &TabStrip::tabPopupMenu, this, &MainWindow::TabManagerTabPopupMenu);
     AttachTabActivation(true);
     rightLayout->addWidget(pnlTabMain);
     FMdiArea = new QMdiArea(right);
@@ -1041,26 +1041,26 @@ void MainWindow::lvListItemExpandedChanged(const QModelIndex& index, bool expand
     const QModelIndex folder = sourceIndex(index);
     if (!SessionTreeModel::isFolder(folder))
         return;
-    m_sessionModel->setImage(folder, expanded ? imgFolderOpen : imgFolderClosed);
+    m_sessionModel->setImage(folder, expanded ? FolderOpenIcon : FolderClosedIcon);
     if (FTreeTag == 1)
         setSetting(SessionTreeModel::key(folder), QString::fromLatin1(kFolderExpandKey),
                    expanded ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void MainWindow::OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName)
+void MainWindow::openSshSession(const catalog::SessionRecord& record, const QString& folderName)
 {
     if (FOpener)
-        FOpener->OpenSSHSession(record, folderName);
+        FOpener->openSshSession(record, folderName);
     else
-        RunCommand([&] { ssh::OpenSSHSession(*this, record, folderName); });
+        RunCommand([&] { ssh::openSshSession(*this, record, folderName); });
 }
 
-void MainWindow::OpenRDPSession(const catalog::SessionRecord& record, const QString& folderName)
+void MainWindow::openRdpSession(const catalog::SessionRecord& record, const QString& folderName)
 {
     if (FOpener)
-        FOpener->OpenRDPSession(record, folderName);
+        FOpener->openRdpSession(record, folderName);
     else
-        RunCommand([&] { rdp::OpenRDPSession(*this, record, folderName); });
+        RunCommand([&] { rdp::openRdpSession(*this, record, folderName); });
 }
 
 void MainWindow::sessionTreeDoubleClicked()
@@ -1116,9 +1116,9 @@ void MainWindow::openSelectedSession()
     const catalog::SessionRecord record = *selected;
     const QString folderName = folderNameOf(SelectedItem());
     if (record.isRdp())
-        OpenRDPSession(record, folderName);
+        openRdpSession(record, folderName);
     else
-        OpenSSHSession(record, folderName);
+        openSshSession(record, folderName);
 }
 
 void MainWindow::openAllSessionsOfFolder()
@@ -1136,7 +1136,7 @@ void MainWindow::openAllSessionsOfFolder()
     for (const catalog::SessionRecord& record : std::as_const(records)) {
         // One deleted meanwhile is not opened.
         if (!record.isRdp() && m_catalog->session(record.key))
-            OpenSSHSession(record, folderName);
+            openSshSession(record, folderName);
     }
 }
 
@@ -1146,7 +1146,7 @@ void MainWindow::openSelectedNotes()
     if (!record)
         return;
     if (FOpener)
-        FOpener->OpenNote(*record);
+        FOpener->openNote(*record);
     else
         ShowNoteWindow(*record);
 }
@@ -1247,44 +1247,44 @@ void MainWindow::showAbout()
 
 // ---- open sessions, tabs and window management ----
 
-QString MainWindow::MakeSessionTitle(const QString& svnm)
+QString MainWindow::makeSessionTitle(const QString& svnm)
 {
     ++FTitleCounter;
     return QStringLiteral("%1 [%2]").arg(svnm).arg(FTitleCounter);
 }
 
-void MainWindow::AddOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form)
+void MainWindow::addOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form)
 {
     auto* entry = new OpenSessionItem(lvOpenList);
     entry->setText(0, title);
-    entry->SVNM = svnm;
-    entry->Form = form;
+    entry->serverName = svnm;
+    entry->form = form;
     // A new tab is active at once; it has no window yet, so activating it does nothing.
     const int index = TabManager->addTab(title);
     TabManager->setCurrentIndex(index);
-    TabManager->SetTabForm(index, form);
+    TabManager->setTabWindow(index, form);
     PlaceNewForm(form);
 }
 
-void MainWindow::RemoveOpenItem(QMdiSubWindow* Form)
+void MainWindow::removeOpenItem(QMdiSubWindow* form)
 {
     if (FTearingDown || !lvOpenList)
         return;
     for (int i = 0; i < lvOpenList->topLevelItemCount(); ++i) {
         auto* entry = static_cast<OpenSessionItem*>(lvOpenList->topLevelItem(i));
-        if (entry->Form == Form) {
+        if (entry->form == form) {
             delete entry;
             break;
         }
     }
-    const int index = TabManager->IndexOfForm(Form);
+    const int index = TabManager->indexOfWindow(form);
     if (index >= 0)
         TabManager->removeTab(index);
 }
 
-void MainWindow::ChangeActionSession(QMdiSubWindow* ClientForm)
+void MainWindow::selectTabOf(QMdiSubWindow* form)
 {
-    const int index = TabManager->IndexOfForm(ClientForm);
+    const int index = TabManager->indexOfWindow(form);
     if (index >= 0)
         TabManager->setCurrentIndex(index);
 }
@@ -1311,7 +1311,7 @@ void MainWindow::ShowForm(QMdiSubWindow* form)
     form->raise();
     form->setFocus();
     if (FFillArea || IsFitted(form))
-        FitToFreeArea(form);
+        fitToFreeArea(form);
     else
         KeepInView(form);
 }
@@ -1331,19 +1331,19 @@ void MainWindow::TabManagerActiveTabChanged(int index)
     // The current tab also follows the active window by itself: that alone
     // moves no keyboard. A click on a tab is the user's choice (below).
     if (index >= 0)
-        ShowForm(qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index)));
+        ShowForm(qobject_cast<QMdiSubWindow*>(TabManager->tabWindow(index)));
 }
 
 void MainWindow::TabManagerTabClicked(int index)
 {
     if (index >= 0)
-        ActivateForm(qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index)));
+        ActivateForm(qobject_cast<QMdiSubWindow*>(TabManager->tabWindow(index)));
 }
 
 void MainWindow::closeTab(int index)
 {
     // The window's destruction takes its entry and its tab, and only those.
-    auto* form = qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index));
+    auto* form = qobject_cast<QMdiSubWindow*>(TabManager->tabWindow(index));
     if (form && !NoteWindow::mayCloseNotesIn(form))
         return;
     delete form;
@@ -1398,7 +1398,7 @@ void MainWindow::lvOpenListMouseUp(QMouseEvent* event)
         lvOpenList->clearSelection();
         return;
     }
-    ActivateForm(qobject_cast<QMdiSubWindow*>(static_cast<OpenSessionItem*>(hit)->Form.data()));
+    ActivateForm(qobject_cast<QMdiSubWindow*>(static_cast<OpenSessionItem*>(hit)->form.data()));
 }
 
 bool MainWindow::MayCloseSessions()

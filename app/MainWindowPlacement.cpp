@@ -75,7 +75,7 @@ void MainWindow::SetFitted(QMdiSubWindow* form, bool fitted)
     form->setProperty(kFittedProperty, fitted);
 }
 
-void MainWindow::FitToFreeArea(QMdiSubWindow* form)
+void MainWindow::fitToFreeArea(QMdiSubWindow* form)
 {
     if (!form)
         return;
@@ -105,7 +105,7 @@ void MainWindow::PlaceNewForm(QMdiSubWindow* form)
 {
     form->installEventFilter(this);
     if (FFillArea || IsFitted(form)) {
-        FitToFreeArea(form);
+        fitToFreeArea(form);
         return;
     }
     int others = 0;
@@ -134,7 +134,7 @@ void MainWindow::FollowFreeArea()
         if (child->isMaximized() || child->isMinimized())
             continue;
         if (FFillArea || IsFitted(child))
-            FitToFreeArea(child);
+            fitToFreeArea(child);
         else
             KeepInView(child);
     }
@@ -167,7 +167,7 @@ void MainWindow::setSessionsFillArea(bool checked)
     FMdiArea->setVerticalScrollBarPolicy(policy);
     for (QMdiSubWindow* child : FMdiArea->subWindowList()) {
         if (checked)
-            FitToFreeArea(child);
+            fitToFreeArea(child);
         else
             SetFitted(child, false);
     }

@@ -141,7 +141,7 @@ QString GetFileZillaPath()
 
 SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& sessionFile, const QString& client)
 {
-    const QString& userid = record.user;
+    const QString& user = record.user;
     const QString& password = record.secret;
     const bool keyFile = record.usesKeyFile();
 
@@ -153,11 +153,11 @@ SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& ses
     if (!start.error.isEmpty())
         return start;
     if (winScp && keyFile) {
-        start.arguments = {QStringLiteral("scp://") + userInfo(userid, QString(), false) + server,
+        start.arguments = {QStringLiteral("scp://") + userInfo(user, QString(), false) + server,
                            QStringLiteral("/privatekey=") + catalog::resolveKeyFile(sessionFile, password)};
     } else {
         // For a key session FileZilla gets the key file's name where the password goes.
-        start.arguments = {QStringLiteral("sftp://") + userInfo(userid, password, true) + server};
+        start.arguments = {QStringLiteral("sftp://") + userInfo(user, password, true) + server};
     }
     return start;
 }
@@ -220,10 +220,10 @@ void MainWindow::CreateTools()
     });
 }
 
-void MainWindow::OpenFTPClient(const catalog::SessionRecord& record)
+void MainWindow::openSftpClient(const catalog::SessionRecord& record)
 {
     if (FOpener) {
-        FOpener->OpenFTPClient(record, QStringLiteral("Auto"));
+        FOpener->openSftpClient(record, QStringLiteral("Auto"));
         return;
     }
     startSftp(this, record, FDBFile, QStringLiteral("Auto"));
@@ -236,7 +236,7 @@ void MainWindow::openSftpClient(const QString& client)
         return;
     const catalog::SessionRecord record = *selected;
     if (FOpener)
-        FOpener->OpenFTPClient(record, client);
+        FOpener->openSftpClient(record, client);
     else
         startSftp(this, record, FDBFile, client);
 }

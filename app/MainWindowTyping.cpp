@@ -160,7 +160,7 @@ public:
         ShowPlaceholder();
         connect(&WindowSystem::instance(), &WindowSystem::selectionRequested, this, &TypingInput::selectionRequested);
         edtCommand->installEventFilter(this);
-        m_main->ClientArea()->viewport()->installEventFilter(this);
+        m_main->clientArea()->viewport()->installEventFilter(this);
         Refresh();
     }
 
@@ -178,7 +178,7 @@ public:
     {
         for (QMdiSubWindow* child : m_main->MDIChildren()) {
             if (auto* putty = qobject_cast<SshSessionWindow*>(child))
-                putty->SimulInput()->setChecked(checked);
+                putty->typingInputBox()->setChecked(checked);
         }
     }
 
@@ -210,9 +210,9 @@ public:
                         continue;
                     // The exact key the user pressed, whatever the keyboard layout.
                     if (scanCode)
-                        ws.postNativeKey(form->PuttyHandle(), scanCode, nativeModifiers);
+                        ws.postNativeKey(form->puttyWindow(), scanCode, nativeModifiers);
                     else if (stroke.key)
-                        ws.postKeyToWindow(form->PuttyHandle(), stroke.key, stroke.modifiers);
+                        ws.postKeyToWindow(form->puttyWindow(), stroke.key, stroke.modifiers);
                 }
                 return true;
             });
@@ -237,9 +237,9 @@ public:
                 if (!form)
                     continue;
                 if (scanCode)
-                    ws.postNativeKey(form->PuttyHandle(), scanCode, 0);
+                    ws.postNativeKey(form->puttyWindow(), scanCode, 0);
                 else
-                    ws.postKeyToWindow(form->PuttyHandle(), Qt::Key_Tab, Qt::NoModifier);
+                    ws.postKeyToWindow(form->puttyWindow(), Qt::Key_Tab, Qt::NoModifier);
             }
             return true;
         });
@@ -311,7 +311,7 @@ private:
         QList<QPointer<SshSessionWindow>> selected;
         for (QMdiSubWindow* child : m_main->MDIChildren()) {
             auto* putty = qobject_cast<SshSessionWindow*>(child);
-            if (putty && putty->SimulInput()->isChecked())
+            if (putty && putty->typingInputBox()->isChecked())
                 selected << putty;
         }
         return selected;
@@ -361,10 +361,10 @@ private:
         WindowSystem& ws = WindowSystem::instance();
         for (int sent = 0; sent < kPastesPerPass && !m_toPaste.isEmpty();) {
             const QPointer<SshSessionWindow> form = m_toPaste.takeFirst();
-            if (!form || !ws.isWindow(form->PuttyHandle()))
+            if (!form || !ws.isWindow(form->puttyWindow()))
                 continue; // closed meanwhile
-            m_pending.append({form, form->PuttyHandle(), false});
-            ws.sendKeyWithModifier(form->PuttyHandle(), Qt::Key_Insert, Qt::ShiftModifier);
+            m_pending.append({form, form->puttyWindow(), false});
+            ws.sendKeyWithModifier(form->puttyWindow(), Qt::Key_Insert, Qt::ShiftModifier);
             ++sent;
         }
         if (!m_toPaste.isEmpty()) {
@@ -440,7 +440,7 @@ private:
             auto* putty = qobject_cast<SshSessionWindow*>(child);
             if (!putty)
                 continue;
-            QCheckBox* box = putty->SimulInput();
+            QCheckBox* box = putty->typingInputBox();
             connect(box, &QCheckBox::toggled, this, &TypingInput::ScheduleRefresh, Qt::UniqueConnection);
             const QString mark = realTime && box->isChecked() ? QString::fromLatin1(kRealTimeMark) : QString();
             if (box->styleSheet() != mark)

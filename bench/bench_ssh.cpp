@@ -104,10 +104,10 @@ int main(int argc, char* argv[])
     auto hosted = [&]() -> double {
         QElapsedTimer timer;
         timer.start();
-        SshSessionWindow* child = ssh::OpenSSHSession(window, item, QString());
+        SshSessionWindow* child = ssh::openSshSession(window, item, QString());
         if (!child)
             return -1;
-        waitFor(5000, [&] { return ws.isViewable(child->PuttyHandle()); });
+        waitFor(5000, [&] { return ws.isViewable(child->puttyWindow()); });
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         const qint64 pid = child->puttyPid();
         delete child;

@@ -55,10 +55,10 @@ CertificateAnswer askCertificate(const CertificateRequest& request)
     }
     box.exec();
     if (box.clickedButton() == once)
-        return CertificateAnswer::caAcceptOnce;
+        return CertificateAnswer::AcceptOnce;
     if (box.clickedButton() == always)
-        return CertificateAnswer::caAcceptAlways;
-    return CertificateAnswer::caCancel;
+        return CertificateAnswer::AcceptAlways;
+    return CertificateAnswer::Cancel;
 }
 
 void setCertificateHandler(CertificateHandler newHandler)

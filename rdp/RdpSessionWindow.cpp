@@ -22,7 +22,7 @@ using platform::WindowSystem;
 namespace {
 
 // xfreerdp waits for ever on a server that takes the connection and never answers.
-int gConnectTimeoutMs = 15000;
+int s_connectTimeoutMs = 15000;
 // Keeps the end of xfreerdp's output: enough for the last error and a certificate.
 constexpr qsizetype kOutputKept = 64 * 1024;
 // Where accepted server certificates are remembered, one value per server.
@@ -37,7 +37,7 @@ QString xfreerdpProgram()
 
 void RdpSessionWindow::setConnectTimeout(int ms)
 {
-    gConnectTimeoutMs = ms > 0 ? ms : 15000;
+    s_connectTimeoutMs = ms > 0 ? ms : 15000;
 }
 
 RdpSessionWindow::RdpSessionWindow(SessionHost& host)
@@ -210,13 +210,13 @@ void RdpSessionWindow::askAboutCertificate()
     if (!self || m_process)
         return; // closed or reconnected while the question was open
     switch (answer) {
-    case rdp::CertificateAnswer::caCancel:
+    case rdp::CertificateAnswer::Cancel:
         showMessage(rdp::describeExit(143, false, false));
         return;
-    case rdp::CertificateAnswer::caAcceptAlways:
+    case rdp::CertificateAnswer::AcceptAlways:
         host().setSetting(kCertificateSection, certificateKey(), certificate.fingerprint);
         [[fallthrough]];
-    case rdp::CertificateAnswer::caAcceptOnce:
+    case rdp::CertificateAnswer::AcceptOnce:
         m_acceptedFingerprint = certificate.fingerprint;
         openSession();
         return;
@@ -277,9 +277,9 @@ void RdpSessionWindow::checkActive()
     if (!m_process)
         return;
     findRemoteWindow();
-    if (!m_remoteWindow && m_started.elapsed() > gConnectTimeoutMs) {
+    if (!m_remoteWindow && m_started.elapsed() > s_connectTimeoutMs) {
         endConnection();
-        showMessage(tr("The server did not answer within %1 seconds.").arg(gConnectTimeoutMs / 1000));
+        showMessage(tr("The server did not answer within %1 seconds.").arg(s_connectTimeoutMs / 1000));
         return;
     }
     // Only the keyboard inside the remote desktop counts: unlike an SSH window,

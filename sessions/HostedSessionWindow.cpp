@@ -57,7 +57,7 @@ HostedSessionWindow::HostedSessionWindow(SessionHost& host, const QString& name,
 HostedSessionWindow::~HostedSessionWindow()
 {
     try {
-        m_host.RemoveOpenItem(this);
+        m_host.removeOpenItem(this);
     } catch (...) {
         // The lists may be going away with the main window.
     }
@@ -68,9 +68,9 @@ void HostedSessionWindow::registerSession(const catalog::SessionRecord& record, 
 {
     if (!folderName.isEmpty())
         m_folderName = folderName;
-    setWindowTitle(MakeSessionCaption(record, folderName, title));
+    setWindowTitle(makeSessionCaption(record, folderName, title));
     m_record = record;
-    m_host.AddOpenItem(title, record.name, this);
+    m_host.addOpenItem(title, record.name, this);
 }
 
 ImageButton* HostedSessionWindow::makeMenuButton(const char* name, const QString& hint)
@@ -124,7 +124,7 @@ void HostedSessionWindow::setBackground(QWidget* widget, const QColor& colour)
 
 void HostedSessionWindow::addToArea()
 {
-    m_host.ClientArea()->addSubWindow(this);
+    m_host.clientArea()->addSubWindow(this);
 }
 
 void HostedSessionWindow::startActiveWatch()
@@ -134,7 +134,7 @@ void HostedSessionWindow::startActiveWatch()
 
 void HostedSessionWindow::setUpKeyboard(QWidget* programArea, std::function<platform::WindowHandle()> program)
 {
-    m_keyboard = new KeyboardHandOff(this, m_host.ClientArea(), programArea, std::move(program));
+    m_keyboard = new KeyboardHandOff(this, m_host.clientArea(), programArea, std::move(program));
 }
 
 void HostedSessionWindow::markActive(bool active)
@@ -142,7 +142,7 @@ void HostedSessionWindow::markActive(bool active)
     m_active = active;
     if (active) {
         setBackground(m_activeLine, Qt::red);
-        QMdiArea* area = m_host.ClientArea();
+        QMdiArea* area = m_host.clientArea();
         if (area->activeSubWindow() != this)
             area->setActiveSubWindow(this);
     } else {
@@ -161,7 +161,7 @@ void HostedSessionWindow::openNotes()
 void HostedSessionWindow::fitToClientArea()
 {
     m_fitting = true;
-    m_host.FitToFreeArea(this);
+    m_host.fitToFreeArea(this);
     m_fitting = false;
 }
 

@@ -75,9 +75,9 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle put
     addButton("btnCopy", QStringLiteral("Copy"), &SshSessionWindow::copyToClipboard);
     addButton("btnPaste", QStringLiteral("Paste"), &SshSessionWindow::pasteFromClipboard);
     menu->addStretch(1);
-    m_simulInput = new QCheckBox(QStringLiteral("Typing Input"), bar);
-    m_simulInput->setObjectName(QStringLiteral("cbxSimulInput"));
-    menu->addWidget(m_simulInput);
+    m_typingInputBox = new QCheckBox(QStringLiteral("Typing Input"), bar);
+    m_typingInputBox->setObjectName(QStringLiteral("cbxSimulInput"));
+    menu->addWidget(m_typingInputBox);
 
     m_terminal = new QWidget(body);
     auto* frameLayout = new QVBoxLayout(m_terminal);
@@ -338,10 +338,10 @@ void SshSessionWindow::checkActive()
     WindowSystem& ws = WindowSystem::instance();
     // The tab strip follows the window the user works in.
     const bool active =
-        (m_adopted && ws.hasInputFocus(m_puttyWindow)) || host().ClientArea()->activeSubWindow() == this;
+        (m_adopted && ws.hasInputFocus(m_puttyWindow)) || host().clientArea()->activeSubWindow() == this;
     markActive(active);
     if (active)
-        host().ChangeActionSession(this);
+        host().selectTabOf(this);
     if (!m_puttyWindow)
         return; // its message is shown
     // PuTTY has ended (the remote shell exited, or the user closed it).
@@ -396,12 +396,12 @@ void SshSessionWindow::openPuttySettings()
 
 void SshSessionWindow::openNewSession()
 {
-    host().OpenSSHSession(record(), folderName());
+    host().openSshSession(record(), folderName());
 }
 
 void SshSessionWindow::openSftpClient()
 {
-    host().OpenFTPClient(record());
+    host().openSftpClient(record());
 }
 
 void SshSessionWindow::releasePutty()

@@ -45,10 +45,16 @@ const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 class RecordingOpener : public SessionOpener {
 public:
     QStringList opened;
-    void OpenSSHSession(const catalog::SessionRecord& record, const QString&) override { opened << QStringLiteral("ssh:") + record.name; }
-    void OpenRDPSession(const catalog::SessionRecord& record, const QString&) override { opened << QStringLiteral("rdp:") + record.name; }
-    void OpenNote(const catalog::SessionRecord& record) override { opened << QStringLiteral("note:") + record.name; }
-    void OpenFTPClient(const catalog::SessionRecord& record, const QString& client) override
+    void openSshSession(const catalog::SessionRecord& record, const QString&) override
+    {
+        opened << QStringLiteral("ssh:") + record.name;
+    }
+    void openRdpSession(const catalog::SessionRecord& record, const QString&) override
+    {
+        opened << QStringLiteral("rdp:") + record.name;
+    }
+    void openNote(const catalog::SessionRecord& record) override { opened << QStringLiteral("note:") + record.name; }
+    void openSftpClient(const catalog::SessionRecord& record, const QString& client) override
     {
         opened << QStringLiteral("ftp-%1:%2").arg(client, record.name);
     }
@@ -401,10 +407,10 @@ private Q_SLOTS:
                               QStringLiteral("  web2"), QStringLiteral("b servers")}));
         TreeRow dc = node(window->sessionTree(), QStringLiteral("dc"));
         TreeRow web1 = node(window->sessionTree(), QStringLiteral("web1"));
-        QCOMPARE(dc.image(), int(imgRDP));
-        QCOMPARE(web1.image(), int(imgSSH));
+        QCOMPARE(dc.image(), int(RdpIcon));
+        QCOMPARE(web1.image(), int(SshIcon));
         QCOMPARE(web1.index().data(Qt::ToolTipRole).toString(), QStringLiteral("web1 web1.invalid/22"));
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("a servers")).image(), int(imgFolderOpen));
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("a servers")).image(), int(FolderOpenIcon));
         QCOMPARE(window->TreeTag(), 1);
     }
 
@@ -461,7 +467,7 @@ private Q_SLOTS:
             TreeRow folder = node(window->sessionTree(), QStringLiteral("a servers"));
             QVERIFY(folder.isExpanded());
             folder.setExpanded(false);
-            QCOMPARE(folder.image(), int(imgFolderClosed));
+            QCOMPARE(folder.image(), int(FolderClosedIcon));
             QCOMPARE(setting(QStringLiteral("f-a/expand")), QStringLiteral("0"));
             // A rebuild expands and collapses by itself without touching the settings.
             window->setSetting(QStringLiteral("f-b"), QStringLiteral("expand"), QStringLiteral("1"));
@@ -473,7 +479,7 @@ private Q_SLOTS:
         QVERIFY(window);
         TreeRow folder = node(window->sessionTree(), QStringLiteral("a servers"));
         QVERIFY(!folder.isExpanded());
-        QCOMPARE(folder.image(), int(imgFolderClosed));
+        QCOMPARE(folder.image(), int(FolderClosedIcon));
     }
 
     void answeredIconsSurviveRebuild()
@@ -481,15 +487,15 @@ private Q_SLOTS:
         prepareFile();
         auto window = start();
         QVERIFY(window);
-        node(window->sessionTree(), QStringLiteral("web1")).setImage(imgSSHAnswered);
-        node(window->sessionTree(), QStringLiteral("dc")).setImage(imgRDPAnswered);
+        node(window->sessionTree(), QStringLiteral("web1")).setImage(SshAnsweredIcon);
+        node(window->sessionTree(), QStringLiteral("dc")).setImage(RdpAnsweredIcon);
         // web1 becomes a Remote Desktop session while its host answered.
         window->SessionDB().saveSession(QStringLiteral("f-a"), QStringLiteral("s3"),
                                        sessionRecord(QStringLiteral("f-a"), QStringLiteral("s3"), QStringLiteral("web1"), QStringLiteral("rdp")));
         window->LoadSessionList();
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("web1")).image(), int(imgRDPAnswered));
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("dc")).image(), int(imgRDPAnswered));
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("web2")).image(), int(imgSSH));
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("web1")).image(), int(RdpAnsweredIcon));
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("dc")).image(), int(RdpAnsweredIcon));
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("web2")).image(), int(SshIcon));
         QVERIFY(window->PingTimer()->isActive());
         QCOMPARE(window->pingedKey(), QString());
     }
@@ -791,7 +797,7 @@ private Q_SLOTS:
             };
             addSession(QStringLiteral("Lab"), 0, QStringLiteral("web"), QStringLiteral("127.0.0.1"));
             addSession(QStringLiteral("Lab"), 1, QStringLiteral("desk"), QStringLiteral("127.0.0.2"));
-            QCOMPARE(node(window->sessionTree(), QStringLiteral("desk")).image(), int(imgRDP));
+            QCOMPARE(node(window->sessionTree(), QStringLiteral("desk")).image(), int(RdpIcon));
             QCOMPARE(window->sessionCatalog().session(node(window->sessionTree(), QStringLiteral("desk")).key())->port, QStringLiteral("3389"));
 
             // Modify: a new name sorts the session to its new place.
@@ -815,7 +821,7 @@ private Q_SLOTS:
         QCOMPARE(treeText(window->sessionTree()),
                  QStringList({QStringLiteral("Lab"), QStringLiteral("  alpha"), QStringLiteral("  desk"), QStringLiteral("운영 서버")}));
         QVERIFY(!node(window->sessionTree(), QStringLiteral("운영 서버")).isExpanded());
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("alpha")).image(), int(imgSSH));
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("alpha")).image(), int(SshIcon));
     }
 
     // Without Real Time the input line is a command line: Enter sends, Up and

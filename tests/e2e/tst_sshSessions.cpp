@@ -89,7 +89,7 @@ private:
     QList<SshSessionWindow*> sessions() const
     {
         QList<SshSessionWindow*> list;
-        for (QMdiSubWindow* child : m_window->ClientArea()->subWindowList())
+        for (QMdiSubWindow* child : m_window->clientArea()->subWindowList())
             if (auto* putty = qobject_cast<SshSessionWindow*>(child))
                 list << putty;
         return list;
@@ -192,10 +192,10 @@ private Q_SLOTS:
         // PuTTY's window lives inside ours and has the keyboard after a click into it.
         QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
         WindowSystem& ws = WindowSystem::instance();
-        QVERIFY(ws.childWindows(terminal->winId()).contains(session->PuttyHandle()));
+        QVERIFY(ws.childWindows(terminal->winId()).contains(session->puttyWindow()));
         // PuTTY keeps to whole character cells: it fills the area up to less than one cell.
         auto fills = [&] {
-            const QSize putty = ws.windowRect(session->PuttyHandle()).size();
+            const QSize putty = ws.windowRect(session->puttyWindow()).size();
             const QSize area = terminal->size();
             return putty.width() <= area.width() && putty.width() > area.width() - 20 &&
                    putty.height() <= area.height() && putty.height() > area.height() - 30;
@@ -205,13 +205,13 @@ private Q_SLOTS:
         QTRY_VERIFY(fills());
 
         QFile::remove(marker(QStringLiteral("typed")));
-        typeText(session->PuttyHandle(), QStringLiteral("touch ~/typed\r"));
+        typeText(session->puttyWindow(), QStringLiteral("touch ~/typed\r"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("typed"))), 5000);
 
         // The README's picture of a live session (KORVANE_SCREENSHOTS=folder).
         const QString pictures = qEnvironmentVariable("KORVANE_SCREENSHOTS");
         if (!pictures.isEmpty()) {
-            typeText(session->PuttyHandle(), QStringLiteral("ls -la /etc/ssh\r"));
+            typeText(session->puttyWindow(), QStringLiteral("ls -la /etc/ssh\r"));
             QTest::qWait(700);
             const QRect frame = m_window->frameGeometry();
             QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"),
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("touch ~/pasted"));
         session->pasteFromClipboard();
         QTest::qWait(300); // PuTTY fetches the text from us
-        typeText(session->PuttyHandle(), QStringLiteral("\r"));
+        typeText(session->puttyWindow(), QStringLiteral("\r"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("pasted"))), 5000);
         session->openPuttySettings();
         platform::WindowHandle settings = 0;
@@ -239,11 +239,11 @@ private Q_SLOTS:
         // Maximising fills the free area but keeps the window a normal child.
         session->showMaximized();
         QTRY_VERIFY(!session->isMaximized());
-        QTRY_COMPARE(session->geometry(), QRect(QPoint(0, 0), m_window->ClientArea()->viewport()->size()));
+        QTRY_COMPARE(session->geometry(), QRect(QPoint(0, 0), m_window->clientArea()->viewport()->size()));
 
         // The remote shell ends: the window, its entry and its tab go, and so does PuTTY.
         QPointer<SshSessionWindow> watch = session;
-        typeText(session->PuttyHandle(), QStringLiteral("exit\r"));
+        typeText(session->puttyWindow(), QStringLiteral("exit\r"));
         QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 1000);
         QCOMPARE(m_window->tabStrip()->count(), 0);
         QCOMPARE(m_window->OpenList()->topLevelItemCount(), 0);
@@ -255,8 +255,10 @@ private Q_SLOTS:
     void refusedConnectionKeepsTheWindow()
     {
         const int port = freePort();
-        m_window->OpenSSHSession(catalog::SessionRecord::fromJson(m_server.record(QStringLiteral("s9"), QStringLiteral("closed-port"), QStringLiteral("password"),
-                            m_server.password(), port)), QStringLiteral("Lab"));
+        m_window->openSshSession(
+            catalog::SessionRecord::fromJson(m_server.record(QStringLiteral("s9"), QStringLiteral("closed-port"),
+                                                             QStringLiteral("password"), m_server.password(), port)),
+            QStringLiteral("Lab"));
         QCOMPARE(sessions().size(), 1);
         SshSessionWindow* session = sessions().constFirst();
         const qint64 pid = session->puttyPid();
@@ -280,8 +282,10 @@ private Q_SLOTS:
             QFile::remove(cache);
             QFile::rename(kept, cache);
         });
-        m_window->OpenSSHSession(catalog::SessionRecord::fromJson(m_server.record(QStringLiteral("s8"), QStringLiteral("unknown-key"), QStringLiteral("password"),
-                                     m_server.password())), QStringLiteral("Lab"));
+        m_window->openSshSession(
+            catalog::SessionRecord::fromJson(m_server.record(QStringLiteral("s8"), QStringLiteral("unknown-key"),
+                                                             QStringLiteral("password"), m_server.password())),
+            QStringLiteral("Lab"));
         QCOMPARE(sessions().size(), 1);
         SshSessionWindow* session = sessions().constFirst();
         WindowSystem& ws = WindowSystem::instance();
@@ -318,10 +322,10 @@ private Q_SLOTS:
         QVERIFY(session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->isButtonEnabled());
         QVERIFY(session->puttyPid() != pid);
         QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
-        QTRY_VERIFY(WindowSystem::instance().childWindows(terminal->winId()).contains(session->PuttyHandle()));
+        QTRY_VERIFY(WindowSystem::instance().childWindows(terminal->winId()).contains(session->puttyWindow()));
 
         QPointer<SshSessionWindow> watch = session;
-        typeText(session->PuttyHandle(), QStringLiteral("exit\r"));
+        typeText(session->puttyWindow(), QStringLiteral("exit\r"));
         QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 10000); // a logout on a busy machine
         QCOMPARE(m_window->tabStrip()->count(), 0);
     }
@@ -331,7 +335,7 @@ private Q_SLOTS:
         SshSessionWindow* session = openAndLogIn(QStringLiteral("by-key"), 0);
         QVERIFY2(session, qPrintable(m_server.log()));
         QFile::remove(marker(QStringLiteral("by-key")));
-        typeText(session->PuttyHandle(), QStringLiteral("touch ~/by-key\r"));
+        typeText(session->puttyWindow(), QStringLiteral("touch ~/by-key\r"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("by-key"))), 5000);
 
         // A second session of the same server from the window's own "New Session".
@@ -374,14 +378,14 @@ private Q_SLOTS:
         // A click on one of Korvane's own controls keeps the keyboard there.
         const QPoint edit = command->mapToGlobal(command->rect().center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(edit.x()), QString::number(edit.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        QTRY_VERIFY(!ws.hasInputFocus(first->PuttyHandle()));
+        QTRY_VERIFY(!ws.hasInputFocus(first->puttyWindow()));
 
         // A click into the terminal gives it the keyboard; typing then reaches it
         // with the pointer elsewhere.
         QWidget* terminal = first->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
         const QPoint inside = terminal->mapToGlobal(terminal->rect().center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        QTRY_VERIFY(ws.hasInputFocus(first->PuttyHandle()));
+        QTRY_VERIFY(ws.hasInputFocus(first->puttyWindow()));
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("2"), QStringLiteral("2")}));
         QFile::remove(marker(QStringLiteral("real-keys")));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("touch ~/real-keys")}));
@@ -389,14 +393,14 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("real-keys"))),
                                   qPrintable(QStringLiteral("focus %1, PuTTY %2, Korvane %3, input line \"%4\"")
                                                  .arg(ws.inputFocus(), 0, 16)
-                                                 .arg(first->PuttyHandle(), 0, 16)
+                                                 .arg(first->puttyWindow(), 0, 16)
                                                  .arg(m_window->winId(), 0, 16)
                                                  .arg(command->text())),
                                   5000);
 
         // Clicking back into Korvane's bar takes the keyboard back from PuTTY.
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(edit.x()), QString::number(edit.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        QTRY_VERIFY(!ws.hasInputFocus(first->PuttyHandle()));
+        QTRY_VERIFY(!ws.hasInputFocus(first->puttyWindow()));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("abc")}));
         QTRY_COMPARE(command->text(), QStringLiteral("abc"));
 
@@ -406,8 +410,8 @@ private Q_SLOTS:
         TabStrip* strip = m_window->tabStrip();
         const QPoint tab = strip->mapToGlobal(strip->tabRect(0).center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(tab.x()), QString::number(tab.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        QTRY_VERIFY(ws.hasInputFocus(first->PuttyHandle()));
-        QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), first);
+        QTRY_VERIFY(ws.hasInputFocus(first->puttyWindow()));
+        QTRY_COMPARE(m_window->clientArea()->activeSubWindow(), first);
 
         // A real click on "Putty Config" brings PuTTY's settings box over the
         // session, wherever the pointer is; once it is closed, typing goes on in the terminal.
@@ -420,7 +424,7 @@ private Q_SLOTS:
         QTRY_VERIFY(overSession(first, settings));
         ws.postClose(settings);
         QTRY_VERIFY_WITH_TIMEOUT(!ws.isWindow(settings), 5000);
-        QTRY_VERIFY(ws.hasInputFocus(first->PuttyHandle()));
+        QTRY_VERIFY(ws.hasInputFocus(first->puttyWindow()));
         QFile::remove(marker(QStringLiteral("after-settings")));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("touch ~/after-settings")}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
@@ -457,11 +461,11 @@ private Q_SLOTS:
         // A program that never shows a window stands in for PuTTY.
         ssh::testing::setPuttyProgram(QStringLiteral("/bin/sleep"));
         TreeRow item = node(QStringLiteral("by-password"));
-        m_window->OpenSSHSession(item.record(), QString());
+        m_window->openSshSession(item.record(), QString());
         QCOMPARE(sessions().size(), 0);
         QCOMPARE(m_window->tabStrip()->count(), 0);
         ssh::testing::setPuttyProgram({});
-        QCOMPARE(m_window->MakeSessionTitle(QStringLiteral("x")), QStringLiteral("x [1]")); // no number was used
+        QCOMPARE(m_window->makeSessionTitle(QStringLiteral("x")), QStringLiteral("x [1]")); // no number was used
     }
 };
 

@@ -133,7 +133,7 @@ private Q_SLOTS:
                 found.select();
                 window.findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
             }
-            const QList<QMdiSubWindow*> children = window.ClientArea()->subWindowList();
+            const QList<QMdiSubWindow*> children = window.clientArea()->subWindowList();
             QCOMPARE(children.size(), kSessions);
             for (QMdiSubWindow* child : children)
                 everyPid << qobject_cast<SshSessionWindow*>(child)->puttyPid();
@@ -157,7 +157,7 @@ private Q_SLOTS:
             setMessageHandler([](const MessageRequest&) { return QMessageBox::Yes; });
             window.findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
             setMessageHandler({});
-            QCOMPARE(window.ClientArea()->subWindowList().size(), 0);
+            QCOMPARE(window.clientArea()->subWindowList().size(), 0);
             QTRY_COMPARE_WITH_TIMEOUT(shells(), 0, 20000);
             if (round == 0) {
                 QTest::qWait(200);

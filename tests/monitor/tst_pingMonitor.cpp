@@ -80,19 +80,19 @@ private Q_SLOTS:
         QVERIFY(!TreeRow(tree, web.index().parent()).isExpanded());
 
         // One round: 4 nodes at 150 ms each plus three quick pings.
-        QTRY_COMPARE_WITH_TIMEOUT(dc.image(), int(imgRDPAnswered), 4000);
-        QTRY_COMPARE_WITH_TIMEOUT(web.image(), int(imgSSHAnswered), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(dc.image(), int(RdpAnsweredIcon), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(web.image(), int(SshAnsweredIcon), 4000);
         QTRY_COMPARE_WITH_TIMEOUT(window.pingedKey(), odd.key(), 4000);
         QTRY_VERIFY_WITH_TIMEOUT(window.pingedKey() != odd.key(), 4000);
-        QCOMPARE(odd.image(), int(imgSSH));
+        QCOMPARE(odd.image(), int(SshIcon));
 
         // The answer shows in the picture, not only in the index.
-        QVERIFY(web.icon().pixmap(18, 18).toImage() != TreeImage(imgSSH).pixmap(18, 18).toImage());
+        QVERIFY(web.icon().pixmap(18, 18).toImage() != treeImage(SshIcon).pixmap(18, 18).toImage());
 
         // A rebuild keeps the answers until the next ping.
         window.LoadSessionList();
-        QCOMPARE(node(tree, QStringLiteral("web")).image(), int(imgSSHAnswered));
-        QCOMPARE(node(tree, QStringLiteral("dc")).image(), int(imgRDPAnswered));
+        QCOMPARE(node(tree, QStringLiteral("web")).image(), int(SshAnsweredIcon));
+        QCOMPARE(node(tree, QStringLiteral("dc")).image(), int(RdpAnsweredIcon));
         QVERIFY(window.PingTimer()->isActive());
     }
 };

@@ -153,10 +153,11 @@ private Q_SLOTS:
         // A session window as the SSH and Remote Desktop windows register, with its own notes.
         QPointer<QMdiSubWindow> session = new QMdiSubWindow;
         session->setWidget(new QWidget);
-        window->ClientArea()->addSubWindow(session);
+        window->clientArea()->addSubWindow(session);
         session->show();
-        window->AddOpenItem(QStringLiteral("web1 [1]"), QStringLiteral("web1"), session);
-        connect(session, &QObject::destroyed, window.get(), [&window, raw = session.data()] { window->RemoveOpenItem(raw); });
+        window->addOpenItem(QStringLiteral("web1 [1]"), QStringLiteral("web1"), session);
+        connect(session, &QObject::destroyed, window.get(),
+                [&window, raw = session.data()] { window->removeOpenItem(raw); });
         auto* sessionNote = new NoteWindow(*window, session);
         QVERIFY(sessionNote->setRecord(
             catalog::SessionRecord::fromJson(sessionRecord(QStringLiteral("s1"), QStringLiteral("web1")))));

@@ -121,7 +121,7 @@ private Q_SLOTS:
 
         g_messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collect);
-        rdp::setCertificateHandler([](const rdp::CertificateRequest&) { return rdp::CertificateAnswer::caAcceptOnce; });
+        rdp::setCertificateHandler([](const rdp::CertificateRequest&) { return rdp::CertificateAnswer::AcceptOnce; });
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, &TestSecrets::scan);
         watch.start(10);
@@ -135,7 +135,7 @@ private Q_SLOTS:
                 found.select();
                 window.findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
             }
-            QCOMPARE(window.ClientArea()->subWindowList().size(), 2);
+            QCOMPARE(window.clientArea()->subWindowList().size(), 2);
             // Both log in (the RDP picture arrives; the SSH user's shell runs).
             QTest::qWait(4000);
             // The question before closing running sessions is answered as a user would.

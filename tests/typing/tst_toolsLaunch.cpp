@@ -200,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(item);
         if (action == QLatin1String("window")) {
             const catalog::SessionRecord record = *m_window->sessionCatalog().session(item.key()); // as a session window holds it
-            m_window->OpenFTPClient(record);
+            m_window->openSftpClient(record);
         } else {
             item.select();
             trigger(action.toLatin1().constData());
