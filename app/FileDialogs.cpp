@@ -12,7 +12,7 @@ FileHandler& handler()
 }
 } // namespace
 
-QString RunFileDialog(QWidget* owner, const FileRequest& request)
+QString runFileDialog(QWidget* owner, const FileRequest& request)
 {
     if (handler())
         return handler()(request);
@@ -34,7 +34,7 @@ QString RunFileDialog(QWidget* owner, const FileRequest& request)
     return dialog.selectedFiles().constFirst();
 }
 
-void SetFileDialogHandler(FileHandler newHandler)
+void setFileDialogHandler(FileHandler newHandler)
 {
     handler() = std::move(newHandler);
 }

@@ -3,7 +3,7 @@
 
 namespace korvane {
 
-void MainWindow::ShowNoteWindow(const catalog::SessionRecord& record)
+void MainWindow::showNoteWindow(const catalog::SessionRecord& record)
 {
     // No owner: the window is kept by the main window and goes with it.
     auto* note = new NoteWindow(*this, nullptr);

@@ -22,7 +22,7 @@ public:
         m_scheduler = new PingScheduler(*this, *m_pinger, timer, this);
     }
 
-    PingScheduler& Scheduler() { return *m_scheduler; }
+    PingScheduler& scheduler() { return *m_scheduler; }
 
     int nodeCount() const override
     {
@@ -31,20 +31,20 @@ public:
             count += 1 + m_model.rowCount(m_model.index(f, 0));
         return count;
     }
-    bool isSessionAt(int position) const override { return m_model.session(At(position)) != nullptr; }
-    QString keyAt(int position) const override { return SessionTreeModel::key(At(position)); }
+    bool isSessionAt(int position) const override { return m_model.session(indexAt(position)) != nullptr; }
+    QString keyAt(int position) const override { return SessionTreeModel::key(indexAt(position)); }
     QString hostNameAt(int position) const override
     {
-        const catalog::SessionRecord* record = m_model.session(At(position));
+        const catalog::SessionRecord* record = m_model.session(indexAt(position));
         return record ? record->address : QString();
     }
     bool isRdpAt(int position) const override
     {
-        const catalog::SessionRecord* record = m_model.session(At(position));
+        const catalog::SessionRecord* record = m_model.session(indexAt(position));
         return record && record->isRdp();
     }
-    void setImageIndex(int position, int index) override { m_model.setImage(At(position), index); }
-    void setCurrentItem(int position) override { m_window.setPingedKey(SessionTreeModel::key(At(position))); }
+    void setImageIndex(int position, int index) override { m_model.setImage(indexAt(position), index); }
+    void setCurrentItem(int position) override { m_window.setPingedKey(SessionTreeModel::key(indexAt(position))); }
     int findSession(const QString& key, int hint) const override
     {
         if (hint >= 0 && isSessionAt(hint) && keyAt(hint) == key)
@@ -59,7 +59,7 @@ public:
     }
 
 private:
-    QModelIndex At(int position) const
+    QModelIndex indexAt(int position) const
     {
         if (position < 0)
             return {};
@@ -84,15 +84,15 @@ private:
 
 } // namespace
 
-void MainWindow::CreatePingMonitor()
+void MainWindow::createPingMonitor()
 {
-    FPingMonitor = new PingMonitor(*this, *m_sessionModel, *TimerPing);
+    m_pingMonitor = new PingMonitor(*this, *m_sessionModel, *m_pingTimer);
 }
 
 void MainWindow::pingNext()
 {
-    if (auto* monitor = static_cast<PingMonitor*>(FPingMonitor))
-        monitor->Scheduler().pingNext();
+    if (auto* monitor = static_cast<PingMonitor*>(m_pingMonitor))
+        monitor->scheduler().pingNext();
 }
 
 } // namespace korvane

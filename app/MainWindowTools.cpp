@@ -118,7 +118,7 @@ void offerTerminal(QWidget* owner, const QString& text, const QString& folder)
 
 void startSftp(QWidget* owner, const catalog::SessionRecord& record, const QString& sessionFile, const QString& client)
 {
-    const SftpStart start = MakeSftpStart(record, sessionFile, client);
+    const SftpStart start = makeSftpStart(record, sessionFile, client);
     if (!start.error.isEmpty()) {
         showCenteredMessage(owner, QMessageBox::Warning, start.error);
         return;
@@ -131,7 +131,7 @@ void startSftp(QWidget* owner, const catalog::SessionRecord& record, const QStri
 
 } // namespace
 
-QString GetFileZillaPath()
+QString fileZillaPath()
 {
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("filezilla"));
     if (!onPath.isEmpty())
@@ -139,7 +139,7 @@ QString GetFileZillaPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/FileZilla/filezilla");
 }
 
-SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& sessionFile, const QString& client)
+SftpStart makeSftpStart(const catalog::SessionRecord& record, const QString& sessionFile, const QString& client)
 {
     const QString& user = record.user;
     const QString& password = record.secret;
@@ -148,7 +148,7 @@ SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& ses
     SftpStart start;
     const bool winScp = client == kWinSCP || (client != kFileZilla && keyFile);
     start.client = winScp ? kWinSCP : kFileZilla;
-    start.program = winScp ? winScpPath() : GetFileZillaPath();
+    start.program = winScp ? winScpPath() : fileZillaPath();
     const QString server = hostPort(record.address, record.port, &start.error);
     if (!start.error.isEmpty())
         return start;
@@ -162,7 +162,7 @@ SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& ses
     return start;
 }
 
-void MainWindow::CreateTools()
+void MainWindow::createTools()
 {
     auto wire = [this](const char* name, auto handler) {
         if (QAction* action = findChild<QAction*>(QString::fromLatin1(name)))
@@ -180,9 +180,9 @@ void MainWindow::CreateTools()
             return;
         }
         // puttygen has no window on Linux: it is used in a terminal.
-        QString folder = FDBFile.isEmpty() ? QString() : catalog::keyFolder(FDBFile);
+        QString folder = m_sessionFile.isEmpty() ? QString() : catalog::keyFolder(m_sessionFile);
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
-            folder = FDBFile.isEmpty() ? QDir::homePath() : QFileInfo(FDBFile).absolutePath();
+            folder = m_sessionFile.isEmpty() ? QDir::homePath() : QFileInfo(m_sessionFile).absolutePath();
         offerTerminal(this,
                       QStringLiteral("The PuTTY key generator (%1) runs in a terminal on Linux, for example:\n\n"
                                      "    puttygen -t ed25519 -o mykey.ppk\n\n"
@@ -191,9 +191,7 @@ void MainWindow::CreateTools()
                           .arg(QDir::toNativeSeparators(puttygen)),
                       folder);
     });
-    wire("FileZilla1", [this] {
-        startTool(this, kFileZilla, GetFileZillaPath(), {}, QString());
-    });
+    wire("FileZilla1", [this] { startTool(this, kFileZilla, fileZillaPath(), {}, QString()); });
     wire("WinSCPClient1", [this] {
         startTool(this, kWinSCP, winScpPath(), {},
                   QStringLiteral("Put it in the folder \"WinsCP\" beside Korvane, or on the search path."));
@@ -222,23 +220,23 @@ void MainWindow::CreateTools()
 
 void MainWindow::openSftpClient(const catalog::SessionRecord& record)
 {
-    if (FOpener) {
-        FOpener->openSftpClient(record, QStringLiteral("Auto"));
+    if (m_opener) {
+        m_opener->openSftpClient(record, QStringLiteral("Auto"));
         return;
     }
-    startSftp(this, record, FDBFile, QStringLiteral("Auto"));
+    startSftp(this, record, m_sessionFile, QStringLiteral("Auto"));
 }
 
-void MainWindow::openSftpClient(const QString& client)
+void MainWindow::openSftpClientOfSelection(const QString& client)
 {
-    const catalog::SessionRecord* selected = sessionModel()->session(SelectedItem());
+    const catalog::SessionRecord* selected = sessionModel()->session(selectedIndex());
     if (!selected)
         return;
     const catalog::SessionRecord record = *selected;
-    if (FOpener)
-        FOpener->openSftpClient(record, client);
+    if (m_opener)
+        m_opener->openSftpClient(record, client);
     else
-        startSftp(this, record, FDBFile, client);
+        startSftp(this, record, m_sessionFile, client);
 }
 
 } // namespace korvane

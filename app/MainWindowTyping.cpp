@@ -145,67 +145,67 @@ bool reachesLine(const QKeyEvent* event)
 class TypingInput : public QObject {
 public:
     TypingInput(MainWindow* main, QCheckBox* realMode, QCheckBox* all, QLineEdit* command, ImageButton* send,
-                 QLabel* targets)
-        : QObject(main), m_main(main), cbRealMode(realMode), cbxAll(all), edtCommand(command), btnSend(send),
-          lblTargets(targets)
+                QLabel* targets)
+        : QObject(main), m_main(main), m_realTimeBox(realMode), m_sendToAllBox(all), m_commandEdit(command),
+          m_sendButton(send), m_targetsLabel(targets)
     {
         setObjectName(QStringLiteral("TypingInput"));
         m_fetchTimer = new QTimer(this);
         m_fetchTimer->setSingleShot(true);
-        connect(m_fetchTimer, &QTimer::timeout, this, &TypingInput::FinishSend);
-        connect(btnSend, &ImageButton::clicked, this, &TypingInput::btnSendClick);
-        connect(cbxAll, &QCheckBox::toggled, this, &TypingInput::cbxAllClick);
-        connect(cbRealMode, &QCheckBox::toggled, this, &TypingInput::ScheduleRefresh);
-        connect(cbRealMode, &QCheckBox::toggled, this, &TypingInput::ShowPlaceholder);
-        ShowPlaceholder();
+        connect(m_fetchTimer, &QTimer::timeout, this, &TypingInput::finishSend);
+        connect(m_sendButton, &ImageButton::clicked, this, &TypingInput::sendLine);
+        connect(m_sendToAllBox, &QCheckBox::toggled, this, &TypingInput::selectAllSessions);
+        connect(m_realTimeBox, &QCheckBox::toggled, this, &TypingInput::scheduleRefresh);
+        connect(m_realTimeBox, &QCheckBox::toggled, this, &TypingInput::showPlaceholder);
+        showPlaceholder();
         connect(&WindowSystem::instance(), &WindowSystem::selectionRequested, this, &TypingInput::selectionRequested);
-        edtCommand->installEventFilter(this);
+        m_commandEdit->installEventFilter(this);
         m_main->clientArea()->viewport()->installEventFilter(this);
-        Refresh();
+        refresh();
     }
 
-    void btnSendClick()
+    void sendLine()
     {
-        const QString text = edtCommand->text();
+        const QString text = m_commandEdit->text();
         if (text.isEmpty())
             return;
-        edtCommand->clear();
-        Remember(text);
-        Enqueue([this, text] { return StartSend(text); });
+        m_commandEdit->clear();
+        remember(text);
+        enqueue([this, text] { return startSend(text); });
     }
 
-    void cbxAllClick(bool checked)
+    void selectAllSessions(bool checked)
     {
-        for (QMdiSubWindow* child : m_main->MDIChildren()) {
+        for (QMdiSubWindow* child : m_main->sessionWindows()) {
             if (auto* putty = qobject_cast<SshSessionWindow*>(child))
                 putty->typingInputBox()->setChecked(checked);
         }
     }
 
     // Returns true when the key is taken from the line.
-    bool edtCommandKeyDown(QKeyEvent* event)
+    bool commandKeyPressed(QKeyEvent* event)
     {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         const bool plainKey = !(event->modifiers() & ~Qt::KeypadModifier);
-        if (!cbRealMode->isChecked() && plainKey) {
+        if (!m_realTimeBox->isChecked() && plainKey) {
             // Without Real Time the line is a command line: Enter sends it as the
             // send button does, Up and Down bring back the lines sent before.
             if (enter) {
-                btnSendClick();
+                sendLine();
                 return true;
             }
             if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
-                Recall(event->key() == Qt::Key_Up ? -1 : 1);
+                recall(event->key() == Qt::Key_Up ? -1 : 1);
                 return true;
             }
         }
-        if (cbRealMode->isChecked() && !isModifierKey(event->key())) {
+        if (m_realTimeBox->isChecked() && !isModifierKey(event->key())) {
             const quint32 scanCode = event->nativeScanCode();
             const quint32 nativeModifiers = event->nativeModifiers();
             const KeyStroke stroke = strokeFor(event);
-            Enqueue([this, scanCode, nativeModifiers, stroke] {
+            enqueue([this, scanCode, nativeModifiers, stroke] {
                 WindowSystem& ws = WindowSystem::instance();
-                for (const QPointer<SshSessionWindow>& form : SelectedWindows()) {
+                for (const QPointer<SshSessionWindow>& form : selectedWindows()) {
                     if (!form) // closed while an earlier one was served
                         continue;
                     // The exact key the user pressed, whatever the keyboard layout.
@@ -217,23 +217,23 @@ public:
                 return true;
             });
             if (enter)
-                edtCommand->clear();
+                m_commandEdit->clear();
         }
         return !reachesLine(event);
     }
 
     // Tab in Real Time goes to the sessions, once and without modifiers, and the
     // focus stays in the line; with no session selected it moves the focus as usual.
-    bool DialogKey(QKeyEvent* event)
+    bool tabKeyPressed(QKeyEvent* event)
     {
-        if (!cbRealMode->isChecked() || m_main->focusWidget() != edtCommand)
+        if (!m_realTimeBox->isChecked() || m_main->focusWidget() != m_commandEdit)
             return false;
-        if (SelectedWindows().isEmpty())
+        if (selectedWindows().isEmpty())
             return false;
         const quint32 scanCode = event->key() == Qt::Key_Tab ? event->nativeScanCode() : 0;
-        Enqueue([this, scanCode] {
+        enqueue([this, scanCode] {
             WindowSystem& ws = WindowSystem::instance();
-            for (const QPointer<SshSessionWindow>& form : SelectedWindows()) {
+            for (const QPointer<SshSessionWindow>& form : selectedWindows()) {
                 if (!form)
                     continue;
                 if (scanCode)
@@ -249,8 +249,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == edtCommand) {
-            if (event->type() == QEvent::ShortcutOverride && cbRealMode->isChecked()) {
+        if (watched == m_commandEdit) {
+            if (event->type() == QEvent::ShortcutOverride && m_realTimeBox->isChecked()) {
                 // Ctrl+R, Ctrl+N and the like belong to the sessions, not to our menus.
                 event->accept();
                 return true;
@@ -258,25 +258,25 @@ protected:
             if (event->type() == QEvent::KeyPress) {
                 auto* key = static_cast<QKeyEvent*>(event);
                 if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-                    return DialogKey(key);
-                return edtCommandKeyDown(key);
+                    return tabKeyPressed(key);
+                return commandKeyPressed(key);
             }
         } else if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) {
-            ScheduleRefresh();
+            scheduleRefresh();
         }
         return false;
     }
 
 private:
-    using PingJob = std::function<bool()>; // false: still running, FinishSend ends it
+    using Job = std::function<bool()>; // false: still running, finishSend ends it
 
-    void ShowPlaceholder()
+    void showPlaceholder()
     {
-        edtCommand->setPlaceholderText(
-            QString::fromUtf8(cbRealMode->isChecked() ? kRealTimePlaceholder : kLinePlaceholder));
+        m_commandEdit->setPlaceholderText(
+            QString::fromUtf8(m_realTimeBox->isChecked() ? kRealTimePlaceholder : kLinePlaceholder));
     }
 
-    void Remember(const QString& line)
+    void remember(const QString& line)
     {
         if (m_history.isEmpty() || m_history.constLast() != line)
             m_history.append(line);
@@ -288,28 +288,28 @@ private:
 
     // step -1: the line sent before the one shown; +1: the one after it, and
     // past the last the line that was being typed.
-    void Recall(int step)
+    void recall(int step)
     {
         const qsizetype target = m_recalled + step;
         if (target < 0 || target > m_history.size())
             return;
         if (m_recalled == m_history.size())
-            m_draft = edtCommand->text();
+            m_draft = m_commandEdit->text();
         m_recalled = target;
-        edtCommand->setText(target == m_history.size() ? m_draft : m_history.at(target));
+        m_commandEdit->setText(target == m_history.size() ? m_draft : m_history.at(target));
     }
 
-    struct TTarget {
+    struct Target {
         QPointer<SshSessionWindow> form;
         WindowHandle handle = 0;
         bool fetched = false;
     };
 
     // Computed afresh at every use, in the main window's child order.
-    QList<QPointer<SshSessionWindow>> SelectedWindows() const
+    QList<QPointer<SshSessionWindow>> selectedWindows() const
     {
         QList<QPointer<SshSessionWindow>> selected;
-        for (QMdiSubWindow* child : m_main->MDIChildren()) {
+        for (QMdiSubWindow* child : m_main->sessionWindows()) {
             auto* putty = qobject_cast<SshSessionWindow*>(child);
             if (putty && putty->typingInputBox()->isChecked())
                 selected << putty;
@@ -317,25 +317,25 @@ private:
         return selected;
     }
 
-    void Enqueue(PingJob job)
+    void enqueue(Job job)
     {
         m_queue.append(std::move(job));
-        RunQueue();
+        runQueue();
     }
 
-    void RunQueue()
+    void runQueue()
     {
         // Key posting runs the event loop: a key typed meanwhile lands in the
         // queue instead of running inside the job before it.
         while (!m_busy && !m_queue.isEmpty()) {
-            const PingJob job = m_queue.takeFirst();
+            const Job job = m_queue.takeFirst();
             m_busy = true;
             if (job())
                 m_busy = false;
         }
     }
 
-    bool StartSend(const QString& text)
+    bool startSend(const QString& text)
     {
         // No carriage return with the text: a shell with bracketed paste would
         // not run a pasted one, one without would. The Return key after the
@@ -346,17 +346,17 @@ private:
         if (clipboard->supportsSelection())
             clipboard->setText(text, QClipboard::Selection);
         m_pending.clear();
-        m_toPaste = SelectedWindows();
+        m_toPaste = selectedWindows();
         m_finishScheduled = false;
         if (m_toPaste.isEmpty())
             return true;
-        PasteNext();
+        pasteNext();
         return false;
     }
 
     // A few windows per pass of the event loop: each key costs a round trip
     // to the window system, and twenty in a row would hold up the user.
-    void PasteNext()
+    void pasteNext()
     {
         WindowSystem& ws = WindowSystem::instance();
         for (int sent = 0; sent < kPastesPerPass && !m_toPaste.isEmpty();) {
@@ -368,16 +368,16 @@ private:
             ++sent;
         }
         if (!m_toPaste.isEmpty()) {
-            QTimer::singleShot(0, this, &TypingInput::PasteNext);
+            QTimer::singleShot(0, this, &TypingInput::pasteNext);
             return;
         }
         if (m_pending.isEmpty()) {
             m_busy = false;
-            RunQueue();
+            runQueue();
             return;
         }
         m_fetchTimer->start(kFetchTimeoutMs);
-        FinishWhenFetched();
+        finishWhenFetched();
     }
 
     void selectionRequested(WindowHandle requestor, bool contents)
@@ -385,63 +385,63 @@ private:
         if (!contents || m_pending.isEmpty())
             return;
         WindowSystem& ws = WindowSystem::instance();
-        for (TTarget& target : m_pending) {
+        for (Target& target : m_pending) {
             if (!target.fetched && ws.sameClient(requestor, target.handle)) {
                 target.fetched = true;
                 break;
             }
         }
-        FinishWhenFetched();
+        finishWhenFetched();
     }
 
-    void FinishWhenFetched()
+    void finishWhenFetched()
     {
         if (m_finishScheduled || !m_toPaste.isEmpty() || m_pending.isEmpty())
             return;
-        for (const TTarget& target : std::as_const(m_pending)) {
+        for (const Target& target : std::as_const(m_pending)) {
             if (!target.fetched)
                 return;
         }
         // Queued: the answer to the last request goes out before the Returns.
         m_finishScheduled = true;
-        QTimer::singleShot(0, this, &TypingInput::FinishSend);
+        QTimer::singleShot(0, this, &TypingInput::finishSend);
     }
 
-    void FinishSend()
+    void finishSend()
     {
         if (m_pending.isEmpty())
             return;
         m_fetchTimer->stop();
-        const QList<TTarget> targets = std::exchange(m_pending, {});
+        const QList<Target> targets = std::exchange(m_pending, {});
         WindowSystem& ws = WindowSystem::instance();
-        for (const TTarget& target : targets) {
+        for (const Target& target : targets) {
             if (target.form && ws.isWindow(target.handle))
                 ws.sendKeyWithModifier(target.handle, Qt::Key_Return, Qt::NoModifier);
         }
         m_busy = false;
-        RunQueue();
+        runQueue();
     }
 
-    void ScheduleRefresh()
+    void scheduleRefresh()
     {
         if (m_refreshScheduled)
             return;
         m_refreshScheduled = true;
-        QTimer::singleShot(0, this, &TypingInput::Refresh);
+        QTimer::singleShot(0, this, &TypingInput::refresh);
     }
 
     // Shows how many sessions receive input, and marks them while Real Time is on.
-    void Refresh()
+    void refresh()
     {
         m_refreshScheduled = false;
-        const bool realTime = cbRealMode->isChecked();
+        const bool realTime = m_realTimeBox->isChecked();
         QStringList names;
-        for (QMdiSubWindow* child : m_main->MDIChildren()) {
+        for (QMdiSubWindow* child : m_main->sessionWindows()) {
             auto* putty = qobject_cast<SshSessionWindow*>(child);
             if (!putty)
                 continue;
             QCheckBox* box = putty->typingInputBox();
-            connect(box, &QCheckBox::toggled, this, &TypingInput::ScheduleRefresh, Qt::UniqueConnection);
+            connect(box, &QCheckBox::toggled, this, &TypingInput::scheduleRefresh, Qt::UniqueConnection);
             const QString mark = realTime && box->isChecked() ? QString::fromLatin1(kRealTimeMark) : QString();
             if (box->styleSheet() != mark)
                 box->setStyleSheet(mark);
@@ -449,29 +449,30 @@ private:
                 names << putty->windowTitle();
         }
         const auto count = names.size();
-        lblTargets->setText(count == 0   ? QStringLiteral("no session")
-                            : count == 1 ? QStringLiteral("1 session")
-                                         : QStringLiteral("%1 sessions").arg(count));
-        lblTargets->setToolTip(count == 0 ? QStringLiteral("Tick \"Typing Input\" in a session window to type into it")
-                                          : names.join(QLatin1Char('\n')));
+        m_targetsLabel->setText(count == 0   ? QStringLiteral("no session")
+                                : count == 1 ? QStringLiteral("1 session")
+                                             : QStringLiteral("%1 sessions").arg(count));
+        m_targetsLabel->setToolTip(count == 0
+                                       ? QStringLiteral("Tick \"Typing Input\" in a session window to type into it")
+                                       : names.join(QLatin1Char('\n')));
         const QString labelStyle = realTime && count > 0 ? QString::fromLatin1(kRealTimeLabel) : QString();
-        if (lblTargets->styleSheet() != labelStyle)
-            lblTargets->setStyleSheet(labelStyle);
+        if (m_targetsLabel->styleSheet() != labelStyle)
+            m_targetsLabel->setStyleSheet(labelStyle);
     }
 
     MainWindow* m_main;
-    QCheckBox* cbRealMode;
-    QCheckBox* cbxAll;
-    QLineEdit* edtCommand;
-    ImageButton* btnSend;
-    QLabel* lblTargets;
+    QCheckBox* m_realTimeBox;
+    QCheckBox* m_sendToAllBox;
+    QLineEdit* m_commandEdit;
+    ImageButton* m_sendButton;
+    QLabel* m_targetsLabel;
     QTimer* m_fetchTimer = nullptr;
-    QList<PingJob> m_queue;
+    QList<Job> m_queue;
     QStringList m_history;
     qsizetype m_recalled = 0; // position in m_history of the line shown; its size: a new line
     QString m_draft;          // what was typed before going back in the history
     QList<QPointer<SshSessionWindow>> m_toPaste; // selected, Shift+Insert not sent yet
-    QList<TTarget> m_pending;                    // Shift+Insert sent, Return not yet
+    QList<Target> m_pending;                     // Shift+Insert sent, Return not yet
     bool m_busy = false;
     bool m_finishScheduled = false;
     bool m_refreshScheduled = false;
@@ -479,13 +480,13 @@ private:
 
 } // namespace
 
-void MainWindow::CreateTypingInput()
+void MainWindow::createTypingInput()
 {
-    auto* targets = new QLabel(pnlBTMain);
+    auto* targets = new QLabel(m_typingBar);
     targets->setObjectName(QStringLiteral("lblTypingTargets"));
-    if (auto* bar = qobject_cast<QHBoxLayout*>(pnlBTMain->layout()))
+    if (auto* bar = qobject_cast<QHBoxLayout*>(m_typingBar->layout()))
         bar->addWidget(targets);
-    FTypingInput = new TypingInput(this, cbRealMode, cbxAll, edtCommand, btnSend, targets);
+    m_typingInput = new TypingInput(this, m_realTimeBox, m_sendToAllBox, m_commandEdit, m_sendButton, targets);
 }
 
 } // namespace korvane

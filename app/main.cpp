@@ -41,7 +41,7 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const QString configName = korvane::parseConfigName(arguments);
-    korvane::MainWindow::PrepareStart(configName);
+    korvane::MainWindow::prepareStart(configName);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));

@@ -60,7 +60,7 @@ int runChild(int argc, char* argv[])
     const int settleMs = QString::fromLatin1(argv[4]).toInt();
     const bool korvane = config != kEmpty;
     if (korvane)
-        MainWindow::PrepareStart(config); // as the program's main() does
+        MainWindow::prepareStart(config); // as the program's main() does
     QApplication app(argc, argv);
     std::unique_ptr<QMainWindow> window;
     if (korvane)
@@ -266,7 +266,7 @@ int main(int argc, char* argv[])
 
     // 3. Building the tree of 10,000 sessions.
     QString chosenFile;
-    SetFileDialogHandler([&](const FileRequest&) { return chosenFile; });
+    setFileDialogHandler([&](const FileRequest&) { return chosenFile; });
     auto openFile = [&](MainWindow& window, const QString& file) {
         chosenFile = file;
         window.findChild<QAction*>(QStringLiteral("mm_OpenDB"))->trigger();
@@ -330,7 +330,7 @@ int main(int argc, char* argv[])
     printRatio("a new main window with the file until its tree holds every session", median(built), "ms", walkFloor,
                1.5);
     printRuns(built);
-    SetFileDialogHandler({});
+    setFileDialogHandler({});
     window.close();
     return 0;
 }

@@ -18,9 +18,9 @@ namespace korvane {
 class SessionHost : public DialogHost {
 public:
     // "web01 [3]": the server name and a counter that only ever goes up.
-    virtual QString makeSessionTitle(const QString& svnm) = 0;
+    virtual QString makeSessionTitle(const QString& serverName) = 0;
     // Registers a child window: one entry in the open-sessions list and one tab.
-    virtual void addOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form) = 0;
+    virtual void addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* form) = 0;
     // Every child window calls this while it is destroyed.
     virtual void removeOpenItem(QMdiSubWindow* form) = 0;
     // Makes the tab of a window the active tab.

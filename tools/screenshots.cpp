@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
 
     MainWindow window(QStringLiteral("Screenshots"));
     const QString file = home.filePath(QStringLiteral("kvn_20261212.dat"));
-    window.SessionDB().setSessionFile(file);
+    window.sessionStore().setSessionFile(file);
     const QList<QPair<QString, QList<QStringList>>> catalogue = {
         {QStringLiteral("Production"),
          {{QStringLiteral("web-01"), QStringLiteral("10.0.0.11"), QStringLiteral("ssh")},
@@ -61,19 +61,19 @@ int main(int argc, char* argv[])
     QString editRecord;
     for (const auto& [folder, sessions] : catalogue) {
         const QString cid = createKey();
-        window.SessionDB().saveFolder(cid, writeJsonRecord({{QStringLiteral("cid"), cid},
-                                                            {QStringLiteral("cname"), folder},
-                                                            {QStringLiteral("expand"), QString()}}));
+        window.sessionStore().saveFolder(cid, writeJsonRecord({{QStringLiteral("cid"), cid},
+                                                               {QStringLiteral("cname"), folder},
+                                                               {QStringLiteral("expand"), QString()}}));
         for (const QStringList& s : sessions) {
             const QString record = session(cid, s[0], s[1], s[2]);
             if (editRecord.isEmpty())
                 editRecord = record;
-            window.SessionDB().saveSession(cid, jsonValue(record, QStringLiteral("sid")), record);
+            window.sessionStore().saveSession(cid, jsonValue(record, QStringLiteral("sid")), record);
         }
     }
     window.setSetting(QString(), QStringLiteral("db"), file);
     window.setWindowTitle(QStringLiteral("Korvane [kvn_20261212.dat]"));
-    window.LoadSessionList();
+    window.loadSessionList();
     window.resize(1000, 620);
     window.show();
 

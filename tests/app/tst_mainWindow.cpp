@@ -158,7 +158,7 @@ private Q_SLOTS:
             m_messages << request.text;
             return request.buttons.testFlag(m_answer) ? m_answer : QMessageBox::Ok;
         });
-        SetFileDialogHandler([this](const FileRequest& request) {
+        setFileDialogHandler([this](const FileRequest& request) {
             m_fileRequests << request;
             return m_chosenFile;
         });
@@ -167,7 +167,7 @@ private Q_SLOTS:
     void cleanup()
     {
         setMessageHandler({});
-        SetFileDialogHandler({});
+        setFileDialogHandler({});
     }
 
     void firstRunWithoutSettings()
@@ -411,7 +411,7 @@ private Q_SLOTS:
         QCOMPARE(web1.image(), int(SshIcon));
         QCOMPARE(web1.index().data(Qt::ToolTipRole).toString(), QStringLiteral("web1 web1.invalid/22"));
         QCOMPARE(node(window->sessionTree(), QStringLiteral("a servers")).image(), int(FolderOpenIcon));
-        QCOMPARE(window->TreeTag(), 1);
+        QCOMPARE(window->treeTag(), 1);
     }
 
     // The program's own first window paints before it reads its file, then
@@ -432,7 +432,7 @@ private Q_SLOTS:
             QVERIFY(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
             text.write("host list\nweb1 10.0.0.1\n");
         }
-        MainWindow::PrepareStart(QStringLiteral("Default"));
+        MainWindow::prepareStart(QStringLiteral("Default"));
         auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         // Nothing read yet, and nothing said about a missing file either.
         QCOMPARE(window->sessionModel()->rowCount(), 0);
@@ -471,7 +471,7 @@ private Q_SLOTS:
             QCOMPARE(setting(QStringLiteral("f-a/expand")), QStringLiteral("0"));
             // A rebuild expands and collapses by itself without touching the settings.
             window->setSetting(QStringLiteral("f-b"), QStringLiteral("expand"), QStringLiteral("1"));
-            window->LoadSessionList();
+            window->loadSessionList();
             QCOMPARE(setting(QStringLiteral("f-a/expand")), QStringLiteral("0"));
             QCOMPARE(setting(QStringLiteral("f-b/expand")), QStringLiteral("1"));
         }
@@ -490,13 +490,14 @@ private Q_SLOTS:
         node(window->sessionTree(), QStringLiteral("web1")).setImage(SshAnsweredIcon);
         node(window->sessionTree(), QStringLiteral("dc")).setImage(RdpAnsweredIcon);
         // web1 becomes a Remote Desktop session while its host answered.
-        window->SessionDB().saveSession(QStringLiteral("f-a"), QStringLiteral("s3"),
-                                       sessionRecord(QStringLiteral("f-a"), QStringLiteral("s3"), QStringLiteral("web1"), QStringLiteral("rdp")));
-        window->LoadSessionList();
+        window->sessionStore().saveSession(
+            QStringLiteral("f-a"), QStringLiteral("s3"),
+            sessionRecord(QStringLiteral("f-a"), QStringLiteral("s3"), QStringLiteral("web1"), QStringLiteral("rdp")));
+        window->loadSessionList();
         QCOMPARE(node(window->sessionTree(), QStringLiteral("web1")).image(), int(RdpAnsweredIcon));
         QCOMPARE(node(window->sessionTree(), QStringLiteral("dc")).image(), int(RdpAnsweredIcon));
         QCOMPARE(node(window->sessionTree(), QStringLiteral("web2")).image(), int(SshIcon));
-        QVERIFY(window->PingTimer()->isActive());
+        QVERIFY(window->pingTimer()->isActive());
         QCOMPARE(window->pingedKey(), QString());
     }
 
@@ -506,7 +507,7 @@ private Q_SLOTS:
         auto window = start();
         QVERIFY(window);
         RecordingOpener opener;
-        window->SetSessionOpener(&opener);
+        window->setSessionOpener(&opener);
         QTreeView* tree = window->sessionTree();
         auto* addSession = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
 
@@ -535,22 +536,22 @@ private Q_SLOTS:
         QCOMPARE(opener.opened, QStringList({QStringLiteral("ssh:web1"), QStringLiteral("ssh:web2")}));
 
         // The session menu hides the SFTP items for Remote Desktop sessions.
-        auto* popmList = window->findChild<QMenu*>(QStringLiteral("popmList"));
-        auto* sftp = popmList->findChild<QAction*>(QStringLiteral("ftp1"));
+        auto* sessionMenu = window->findChild<QMenu*>(QStringLiteral("popmList"));
+        auto* sftp = sessionMenu->findChild<QAction*>(QStringLiteral("ftp1"));
         clickRow(tree, node(tree, QStringLiteral("dc")), Qt::RightButton);
-        QTRY_VERIFY(popmList->isVisible());
+        QTRY_VERIFY(sessionMenu->isVisible());
         QVERIFY(!sftp->isVisible());
-        QVERIFY(!popmList->findChild<QAction*>(QStringLiteral("N4"))->isVisible());
-        popmList->close();
+        QVERIFY(!sessionMenu->findChild<QAction*>(QStringLiteral("N4"))->isVisible());
+        sessionMenu->close();
         clickRow(tree, node(tree, QStringLiteral("web1")), Qt::RightButton);
-        QTRY_VERIFY(popmList->isVisible());
+        QTRY_VERIFY(sessionMenu->isVisible());
         QVERIFY(sftp->isVisible());
-        popmList->close();
-        auto* popmGroup = window->findChild<QMenu*>(QStringLiteral("popmGroup"));
+        sessionMenu->close();
+        auto* folderMenu = window->findChild<QMenu*>(QStringLiteral("popmGroup"));
         clickRow(tree, node(tree, QStringLiteral("b servers")), Qt::RightButton);
-        QTRY_VERIFY(popmGroup->isVisible());
+        QTRY_VERIFY(folderMenu->isVisible());
         QVERIFY(addSession->isButtonEnabled());
-        popmGroup->close();
+        folderMenu->close();
     }
 
     // The tree from the keyboard: arrows select, Enter opens, Delete deletes
@@ -561,7 +562,7 @@ private Q_SLOTS:
         auto window = start();
         QVERIFY(window);
         RecordingOpener opener;
-        window->SetSessionOpener(&opener);
+        window->setSessionOpener(&opener);
         QTreeView* tree = window->sessionTree();
         auto* addSession = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
         window->activateWindow();
@@ -667,7 +668,7 @@ private Q_SLOTS:
         // New over the current file: deleted and made again, empty.
         window->newSessionFile();
         QCOMPARE(topRowCount(window->sessionTree()), 0);
-        window->LoadSessionList();
+        window->loadSessionList();
         QCOMPARE(topRowCount(window->sessionTree()), 0);
         QCOMPARE(window->sessionFile(), existing);
 
@@ -724,7 +725,7 @@ private Q_SLOTS:
 
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
         QCOMPARE(window->sessionFile(), current);
-        QCOMPARE(window->SessionDB().sessionFile(), current);
+        QCOMPARE(window->sessionStore().sessionFile(), current);
         QCOMPARE(setting(QStringLiteral("db")), current);
         QCOMPARE(treeText(window->sessionTree()), treeBefore);
 

@@ -23,21 +23,21 @@ using namespace korvane;
 
 namespace {
 
-class TTestChild : public QMdiSubWindow {
+class TestChild : public QMdiSubWindow {
 public:
-    TTestChild(MainWindow& main, const QString& svnm) : m_main(main)
+    TestChild(MainWindow& main, const QString& serverName) : m_main(main)
     {
         setAttribute(Qt::WA_DeleteOnClose);
         setWidget(new QWidget);
         // The outer size session windows ask for when they open.
         resize(800, 480);
-        const QString title = main.makeSessionTitle(svnm);
+        const QString title = main.makeSessionTitle(serverName);
         setWindowTitle(title);
         main.clientArea()->addSubWindow(this);
         show();
-        main.addOpenItem(title, svnm, this);
+        main.addOpenItem(title, serverName, this);
     }
-    ~TTestChild() override { m_main.removeOpenItem(this); }
+    ~TestChild() override { m_main.removeOpenItem(this); }
 
 private:
     MainWindow& m_main;
@@ -111,14 +111,14 @@ private:
         QCOMPARE(fill->isChecked(), on);
     }
 
-    TTestChild* open(const QString& name) { return new TTestChild(*m_window, name); }
+    TestChild* open(const QString& name) { return new TestChild(*m_window, name); }
     QStringList views() const
     {
         // The three views of one set of windows, which must never disagree.
         QStringList windows;
         for (QMdiSubWindow* child : m_window->clientArea()->subWindowList(QMdiArea::CreationOrder))
             windows << child->windowTitle();
-        const QStringList listed = entries(m_window->OpenList());
+        const QStringList listed = entries(m_window->openSessionList());
         const QStringList tabbed = tabs(m_window->tabStrip());
         if (listed != windows || tabbed != windows)
             return {QStringLiteral("out of step: ") + windows.join(',') + " / " + listed.join(',') + " / " + tabbed.join(',')};
@@ -153,10 +153,10 @@ private Q_SLOTS:
 
     void titlesNumberAndNeverRepeat()
     {
-        TTestChild* first = open(QStringLiteral("web01"));
+        TestChild* first = open(QStringLiteral("web01"));
         open(QStringLiteral("web01"));
         QCOMPARE(views(), QStringList({QStringLiteral("web01 [1]"), QStringLiteral("web01 [2]")}));
-        auto* entry = static_cast<OpenSessionItem*>(m_window->OpenList()->topLevelItem(0));
+        auto* entry = static_cast<OpenSessionItem*>(m_window->openSessionList()->topLevelItem(0));
         QCOMPARE(entry->serverName, QStringLiteral("web01"));
         QCOMPARE(entry->form.data(), first);
         QCOMPARE(m_window->tabStrip()->tabWindow(0), first);
@@ -170,8 +170,8 @@ private Q_SLOTS:
 
     void eachPathRemovesOnlyItsOwn()
     {
-        TTestChild* a = open(QStringLiteral("a"));
-        TTestChild* b = open(QStringLiteral("b"));
+        TestChild* a = open(QStringLiteral("a"));
+        TestChild* b = open(QStringLiteral("b"));
         open(QStringLiteral("c"));
         open(QStringLiteral("d"));
 
@@ -193,9 +193,9 @@ private Q_SLOTS:
 
     void activationFollowsTabsListAndWindows()
     {
-        TTestChild* a = open(QStringLiteral("a"));
-        TTestChild* b = open(QStringLiteral("b"));
-        TTestChild* c = open(QStringLiteral("c"));
+        TestChild* a = open(QStringLiteral("a"));
+        TestChild* b = open(QStringLiteral("b"));
+        TestChild* c = open(QStringLiteral("c"));
         TabStrip* strip = m_window->tabStrip();
         QMdiArea* area = m_window->clientArea();
 
@@ -210,7 +210,7 @@ private Q_SLOTS:
 
         // List -> window; a release over empty space selects and activates nothing.
         m_window->findChild<QAction*>(QStringLiteral("mm_OpenList"))->trigger();
-        QTreeWidget* list = m_window->OpenList();
+        QTreeWidget* list = m_window->openSessionList();
         QTRY_VERIFY(list->isVisible());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
         QTRY_COMPARE(area->activeSubWindow(), b);
@@ -223,8 +223,8 @@ private Q_SLOTS:
     void tabMenu()
     {
         open(QStringLiteral("a"));
-        TTestChild* b = open(QStringLiteral("b"));
-        TTestChild* c = open(QStringLiteral("c"));
+        TestChild* b = open(QStringLiteral("b"));
+        TestChild* c = open(QStringLiteral("c"));
         TabStrip* strip = m_window->tabStrip();
         auto* menu = strip->findChild<QMenu*>(QStringLiteral("TabMenu"));
 
@@ -282,8 +282,8 @@ private Q_SLOTS:
 
     void clientSizePresets()
     {
-        TTestChild* a = open(QStringLiteral("a"));
-        TTestChild* b = open(QStringLiteral("b"));
+        TestChild* a = open(QStringLiteral("a"));
+        TestChild* b = open(QStringLiteral("b"));
         b->showMaximized();
         QTRY_VERIFY(b->isMaximized());
         m_window->findChild<QAction*>(QStringLiteral("N_400X300"))->trigger();
@@ -298,8 +298,8 @@ private Q_SLOTS:
 
     void arranging()
     {
-        TTestChild* a = open(QStringLiteral("a"));
-        TTestChild* b = open(QStringLiteral("b"));
+        TestChild* a = open(QStringLiteral("a"));
+        TestChild* b = open(QStringLiteral("b"));
         const QRect area = m_window->clientArea()->viewport()->rect();
         m_window->findChild<QAction*>(QStringLiteral("mm_TitleHorz"))->trigger();
         QCOMPARE(a->width(), area.width());
@@ -329,7 +329,7 @@ private Q_SLOTS:
         QFETCH(QSize, mainSize);
         QFETCH(int, count);
         resizeMain(mainSize.width(), mainSize.height());
-        QList<TTestChild*> opened;
+        QList<TestChild*> opened;
         for (int i = 0; i < count; ++i) {
             opened << open(QStringLiteral("s%1").arg(i));
             QCOMPARE(outOfView(), QString());
@@ -338,14 +338,14 @@ private Q_SLOTS:
         }
 
         // Out of sight (dragged away, say), then chosen by its tab or its entry.
-        TTestChild* first = opened.first();
+        TestChild* first = opened.first();
         first->move(freeArea().width() - 40, freeArea().height() - 20);
         QTRY_VERIFY(!outOfView().isEmpty());
         QTest::mouseClick(m_window->tabStrip(), Qt::LeftButton, {}, m_window->tabStrip()->tabRect(0).center());
         QTRY_COMPARE(outOfView(), QString());
         first->move(-300, -200);
         m_window->findChild<QAction*>(QStringLiteral("mm_OpenList"))->trigger();
-        QTreeWidget* list = m_window->OpenList();
+        QTreeWidget* list = m_window->openSessionList();
         QTRY_VERIFY(list->isVisible());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
         QTRY_COMPARE(outOfView(), QString());
@@ -385,12 +385,12 @@ private Q_SLOTS:
     void sessionsFillTheArea()
     {
         resizeMain(1000, 700);
-        TTestChild* floating = open(QStringLiteral("a"));
+        TestChild* floating = open(QStringLiteral("a"));
         QVERIFY(floating->geometry() != freeArea());
         fillTheArea(true);
         QCOMPARE(setting(kSessionsFillAreaKey), QStringLiteral("1"));
         QCOMPARE(floating->geometry(), freeArea());
-        TTestChild* b = open(QStringLiteral("b"));
+        TestChild* b = open(QStringLiteral("b"));
         QCOMPARE(b->geometry(), freeArea());
 
         resizeMain(820, 520);
@@ -417,7 +417,7 @@ private Q_SLOTS:
 
         fillTheArea(false);
         QCOMPARE(setting(kSessionsFillAreaKey), QStringLiteral("0"));
-        TTestChild* d = open(QStringLiteral("d"));
+        TestChild* d = open(QStringLiteral("d"));
         QVERIFY(d->geometry() != freeArea());
         QCOMPARE(outOfView(), QString());
     }
@@ -427,9 +427,9 @@ private Q_SLOTS:
     void maximisedStaysWhenSwitchingTabs()
     {
         resizeMain(1000, 700);
-        TTestChild* a = open(QStringLiteral("a"));
-        TTestChild* b = open(QStringLiteral("b"));
-        TTestChild* c = open(QStringLiteral("c"));
+        TestChild* a = open(QStringLiteral("a"));
+        TestChild* b = open(QStringLiteral("b"));
+        TestChild* c = open(QStringLiteral("c"));
         a->showMaximized();
         m_window->fitToFreeArea(b);
         TabStrip* strip = m_window->tabStrip();
@@ -500,7 +500,7 @@ private Q_SLOTS:
                 m_window->findChild<QAction*>(how)->trigger();
             }
         };
-        QList<QPointer<TTestChild>> sessions;
+        QList<QPointer<TestChild>> sessions;
         for (const char* name : {"a", "b", "c"})
             sessions << open(QString::fromLatin1(name));
 
@@ -515,7 +515,7 @@ private Q_SLOTS:
         m_tickDontAsk = true;
         command();
         QCOMPARE(m_messages, QStringList({QStringLiteral("Close 3 open sessions?"), QStringLiteral("Don't ask again")}));
-        for (const QPointer<TTestChild>& session : std::as_const(sessions))
+        for (const QPointer<TestChild>& session : std::as_const(sessions))
             QVERIFY(session.isNull());
         QCOMPARE(m_window->isVisible(), !endsProgram);
         QCOMPARE(confirmSetting(), QStringLiteral("0"));
@@ -553,7 +553,7 @@ private Q_SLOTS:
 
     void closingTheMainWindowClosesSessions()
     {
-        QPointer<TTestChild> a = open(QStringLiteral("a"));
+        QPointer<TestChild> a = open(QStringLiteral("a"));
         m_window->close();
         QVERIFY(a.isNull());
         m_window.reset(); // children destroyed after the lists must not touch them

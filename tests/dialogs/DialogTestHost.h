@@ -41,7 +41,7 @@ public:
     ~DialogTestHost() override { setMessageHandler({}); }
 
     catalog::Catalog& sessionCatalog() override { return m_catalog; }
-    catalog::SessionStore& SessionDB() { return m_db; }
+    catalog::SessionStore& sessionStore() { return m_db; }
     QString sessionFile() const override { return m_db.sessionFile(); }
     // The catalogue reads the file again (after a test wrote to it directly).
     void reload() { m_catalog.load(m_db.sessionFile(), nullptr); }

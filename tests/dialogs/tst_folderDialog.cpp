@@ -126,8 +126,8 @@ private Q_SLOTS:
         DialogTestHost host;
         const QString cid = catalog::createKey();
         const QString sid = catalog::createKey();
-        host.SessionDB().saveFolder(cid, folderRecord(cid, QStringLiteral("Old"), QStringLiteral("1")));
-        host.SessionDB().saveSession(cid, sid, QStringLiteral("{\"svnm\":\"web\"}"));
+        host.sessionStore().saveFolder(cid, folderRecord(cid, QStringLiteral("Old"), QStringLiteral("1")));
+        host.sessionStore().saveSession(cid, sid, QStringLiteral("{\"svnm\":\"web\"}"));
         host.reload();
 
         QPointer<FolderDialog> dialog = open(host);

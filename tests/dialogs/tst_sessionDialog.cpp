@@ -515,7 +515,7 @@ private Q_SLOTS:
 
         DialogTestHost host;
         const QString sid = catalog::jsonValue(record, QStringLiteral("sid"));
-        host.SessionDB().saveSession(kFolder, sid, record);
+        host.sessionStore().saveSession(kFolder, sid, record);
         host.reload();
         QPointer<SessionDialog> dialog = open(host, record);
         QCOMPARE(dialog->folderKey(), kFolder);

@@ -246,7 +246,7 @@ private Q_SLOTS:
         typeText(session->puttyWindow(), QStringLiteral("exit\r"));
         QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 1000);
         QCOMPARE(m_window->tabStrip()->count(), 0);
-        QCOMPARE(m_window->OpenList()->topLevelItemCount(), 0);
+        QCOMPARE(m_window->openSessionList()->topLevelItemCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 3000);
     }
 

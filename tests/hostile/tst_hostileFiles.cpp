@@ -187,7 +187,7 @@ private Q_SLOTS:
     void cleanup()
     {
         setMessageHandler({});
-        SetFileDialogHandler({});
+        setFileDialogHandler({});
     }
 
     void files_data()
@@ -225,7 +225,7 @@ private Q_SLOTS:
             window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         } else {
             window = std::make_unique<MainWindow>(QStringLiteral("Default"));
-            SetFileDialogHandler([&](const FileRequest&) { return file; });
+            setFileDialogHandler([&](const FileRequest&) { return file; });
             window->findChild<QAction*>(QStringLiteral("mm_OpenDB"))->trigger();
         }
         window->show();

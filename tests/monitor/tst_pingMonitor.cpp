@@ -90,10 +90,10 @@ private Q_SLOTS:
         QVERIFY(web.icon().pixmap(18, 18).toImage() != treeImage(SshIcon).pixmap(18, 18).toImage());
 
         // A rebuild keeps the answers until the next ping.
-        window.LoadSessionList();
+        window.loadSessionList();
         QCOMPARE(node(tree, QStringLiteral("web")).image(), int(SshAnsweredIcon));
         QCOMPARE(node(tree, QStringLiteral("dc")).image(), int(RdpAnsweredIcon));
-        QVERIFY(window.PingTimer()->isActive());
+        QVERIFY(window.pingTimer()->isActive());
     }
 };
 

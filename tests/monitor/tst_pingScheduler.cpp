@@ -72,7 +72,7 @@ Node session(const QString& key, const QString& stype = QStringLiteral("ssh"))
     return {key, QStringLiteral("host-") + key, stype, stype == QLatin1String("rdp") ? 4 : 3};
 }
 
-// What LoadSessionList does to the monitor: new nodes, timer stopped and started.
+// What loadSessionList does to the monitor: new nodes, timer stopped and started.
 void rebuild(FakeTree& tree, QTimer& timer, std::vector<Node> nodes)
 {
     tree.nodes = std::move(nodes);

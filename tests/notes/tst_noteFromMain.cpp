@@ -82,8 +82,8 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTreeView* tree = window->sessionTree();
-        auto* popmList = window->findChild<QMenu*>(QStringLiteral("popmList"));
-        auto* note1 = popmList->findChild<QAction*>(QStringLiteral("Note1"));
+        auto* sessionMenu = window->findChild<QMenu*>(QStringLiteral("popmList"));
+        auto* note1 = sessionMenu->findChild<QAction*>(QStringLiteral("Note1"));
         QVERIFY(note1);
 
         // A folder selected: nothing opens.
@@ -112,7 +112,7 @@ private Q_SLOTS:
             ->setPlainText(QStringLiteral("saved from the tree"));
         QTest::mouseClick(note->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         QCOMPARE(messages, QStringList{QStringLiteral("저장되었습니다.")});
-        QCOMPARE(window->SessionDB().note(QStringLiteral("s1")),
+        QCOMPARE(window->sessionStore().note(QStringLiteral("s1")),
                  QStringLiteral("[{\"name\":\"\\uC810\\uAC80\",\"text\":\"saved from the tree\"}]"));
 
         // No notes window outlives the main window and its session database.
@@ -194,8 +194,9 @@ private Q_SLOTS:
         QCOMPARE(messages, QStringList({QStringLiteral("Close 1 open session?"), QStringLiteral("Save changes to the notes of db1?")}));
         QVERIFY(!window->isVisible());
         QVERIFY(session.isNull());
-        QCOMPARE(window->SessionDB().note(QStringLiteral("s2")), QStringLiteral("[{\"name\":\"Default\",\"text\":\"tree note\"}]"));
-        QCOMPARE(window->SessionDB().note(QStringLiteral("s1")), QString());
+        QCOMPARE(window->sessionStore().note(QStringLiteral("s2")),
+                 QStringLiteral("[{\"name\":\"Default\",\"text\":\"tree note\"}]"));
+        QCOMPARE(window->sessionStore().note(QStringLiteral("s1")), QString());
         window.reset();
         setMessageHandler({});
     }

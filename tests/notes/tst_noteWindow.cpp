@@ -71,7 +71,7 @@ private:
     QList<InputRequest> m_inputs;
     std::optional<QString> m_input;
 
-    catalog::SessionStore& db() { return m_host->SessionDB(); }
+    catalog::SessionStore& db() { return m_host->sessionStore(); }
 
     NoteWindow* open(const QString& storedNote = QString(), QWidget* owner = nullptr)
     {

@@ -220,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(session);
         QCOMPARE(session->windowTitle(), QStringLiteral("Lab / desk [1] / 127.0.0.1"));
         QCOMPARE(m_window->tabStrip()->tabText(0), QStringLiteral("desk [1]"));
-        QCOMPARE(m_window->OpenList()->topLevelItemCount(), 1);
+        QCOMPARE(m_window->openSessionList()->topLevelItemCount(), 1);
         QTRY_VERIFY2_WITH_TIMEOUT(session->remoteWindow() != 0, qPrintable(session->message()), 15000);
 
         // The server's self-signed certificate was put to the user, once.
@@ -261,7 +261,7 @@ private Q_SLOTS:
         // Choosing the window (as its tab or list entry does) gives the remote desktop the keyboard ...
         ws.setInputFocus(m_window->winId());
         QTRY_VERIFY(!ws.hasInputFocus(session->remoteWindow()));
-        m_window->ActivateForm(session);
+        m_window->activateSessionWindow(session);
         QTRY_VERIFY(ws.hasInputFocus(session->remoteWindow()));
         QTRY_COMPARE(session->findChild<QWidget*>(QStringLiteral("pnlActiveLine"))->palette().color(QPalette::Window),
                      QColor(Qt::red));
@@ -314,7 +314,7 @@ private Q_SLOTS:
         qobject_cast<QAbstractButton*>(m_window->tabStrip()->tabButton(0, QTabBar::RightSide))->click();
         QTRY_VERIFY(watch.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(last), 5000);
-        QCOMPARE(m_window->OpenList()->topLevelItemCount(), 0);
+        QCOMPARE(m_window->openSessionList()->topLevelItemCount(), 0);
         QTRY_COMPARE(m_window->tabStrip()->count(), 0);
     }
 
@@ -345,7 +345,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(allEnded(), 5000);
         QCOMPARE(session->remoteWindow(), platform::WindowHandle(0));
         QCOMPARE(sessions().size(), 1);
-        QCOMPARE(m_window->OpenList()->topLevelItemCount(), 1);
+        QCOMPARE(m_window->openSessionList()->topLevelItemCount(), 1);
         QCOMPARE(m_window->tabStrip()->count(), 1);
 
         // Reconnect tries again with a new process, and fails the same way.

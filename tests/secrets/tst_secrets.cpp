@@ -32,11 +32,11 @@ using namespace korvane::testing;
 namespace {
 
 const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
-QStringList g_messages;
+QStringList s_messages;
 
 void collect(QtMsgType, const QMessageLogContext&, const QString& message)
 {
-    g_messages << message;
+    s_messages << message;
 }
 
 unsigned modeOf(const QString& file)
@@ -119,7 +119,7 @@ private Q_SLOTS:
                                  QStringLiteral("/Quorlan/Korvane/Default.conf");
         QSettings(settings, QSettings::IniFormat).setValue(QStringLiteral("db"), file);
 
-        g_messages.clear();
+        s_messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collect);
         rdp::setCertificateHandler([](const rdp::CertificateRequest&) { return rdp::CertificateAnswer::AcceptOnce; });
         QTimer watch;
@@ -148,7 +148,7 @@ private Q_SLOTS:
         qInstallMessageHandler(previous);
 
         QVERIFY2(m_leaks.isEmpty(), qPrintable(m_leaks.join(QStringLiteral("\n"))));
-        for (const QString& message : std::as_const(g_messages)) {
+        for (const QString& message : std::as_const(s_messages)) {
             for (const QString& secret : std::as_const(m_secrets))
                 QVERIFY2(!message.contains(secret), qPrintable(message));
         }
