@@ -771,17 +771,6 @@ void MainWindow::reportError(const QString& text)
     showCenteredMessage(this, QMessageBox::Critical, text);
 }
 
-void MainWindow::RunCommand(const std::function<void()>& command)
-{
-    try {
-        command();
-    } catch (const catalog::DbError& e) {
-        reportError(e.text());
-    } catch (const std::exception& e) {
-        reportError(QString::fromLocal8Bit(e.what()));
-    }
-}
-
 void MainWindow::restorePlacement()
 {
     QScreen* primary = QGuiApplication::primaryScreen();
@@ -1062,7 +1051,7 @@ void MainWindow::openSshSession(const catalog::SessionRecord& record, const QStr
     if (m_opener)
         m_opener->openSshSession(record, folderName);
     else
-        RunCommand([&] { ssh::openSshSession(*this, record, folderName); });
+        ssh::openSshSession(*this, record, folderName); // reports its own failure through this window
 }
 
 void MainWindow::openRdpSession(const catalog::SessionRecord& record, const QString& folderName)
@@ -1070,7 +1059,7 @@ void MainWindow::openRdpSession(const catalog::SessionRecord& record, const QStr
     if (m_opener)
         m_opener->openRdpSession(record, folderName);
     else
-        RunCommand([&] { rdp::openRdpSession(*this, record, folderName); });
+        rdp::openRdpSession(*this, record, folderName);
 }
 
 void MainWindow::sessionTreeDoubleClicked()

@@ -16,7 +16,6 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -132,9 +131,6 @@ public:
     QTimer* pingTimer() const { return m_pingTimer; }
     // 1 when the tree is built and expand/collapse are the user's; 0 during a rebuild.
     int treeTag() const { return m_treeTag; }
-
-    // Runs a command; any error it raises goes to the error report.
-    void RunCommand(const std::function<void()>& command);
 
 public Q_SLOTS:
     void newSessionFile();
