@@ -255,7 +255,7 @@ public:
     {
     }
 
-    void Run(const PingRequest& request)
+    void run(const PingRequest& request)
     {
         PingResult result;
         result.serial = request.serial;
@@ -316,7 +316,8 @@ IcmpPinger::~IcmpPinger()
 void IcmpPinger::ping(const PingRequest& request)
 {
     auto* worker = static_cast<PingWorker*>(m_worker);
-    QMetaObject::invokeMethod(worker, [worker, request] { worker->Run(request); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, request] { worker->run(request); }, Qt::QueuedConnection);
 }
 
 bool IcmpPinger::datagramSocketsAllowed(int family)

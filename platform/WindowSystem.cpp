@@ -50,7 +50,7 @@ WindowSystem& WindowSystem::instance()
 {
     static WindowSystem* instance = [] () -> WindowSystem* {
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            if (WindowSystem* x11 = X11WindowSystem::Create())
+            if (WindowSystem* x11 = X11WindowSystem::create())
                 return x11;
         }
         return new NullWindowSystem;

@@ -249,7 +249,7 @@ struct X11WindowSystem::Private {
     void flush() { xcb_flush(c); }
 };
 
-X11WindowSystem* X11WindowSystem::Create()
+X11WindowSystem* X11WindowSystem::create()
 {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection() || !x11->display())

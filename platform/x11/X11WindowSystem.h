@@ -19,7 +19,7 @@ class X11WindowSystem : public WindowSystem, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     // nullptr when the application does not run on X11.
-    static X11WindowSystem* Create();
+    static X11WindowSystem* create();
     ~X11WindowSystem() override;
 
     bool isAvailable() const override { return true; }
