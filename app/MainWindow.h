@@ -196,6 +196,7 @@ private:
     void UpdateEmptyTree();
     // Reads the last session file of the configuration into the catalogue.
     void loadLastFile();
+    void loadAfterFirstPaint();
     // The model's index of the selected row; invalid when nothing is selected.
     QModelIndex SelectedItem() const;
     // The key of the selected row once the user has confirmed its deletion, else empty.
@@ -264,6 +265,7 @@ private:
     int FTreeTag = 0;
     bool FDestroyed = false;
     bool m_loadAfterPaint = false; // the last session file is read after the first paint
+    bool m_loadScheduled = false;
     bool FTearingDown = false;  // the lists are going: child windows find nothing to remove
     int FTitleCounter = 0;
     Qt::Orientation FTileMode = Qt::Horizontal;
