@@ -34,9 +34,9 @@ QString RunFileDialog(QWidget* owner, const FileRequest& request)
     return dialog.selectedFiles().constFirst();
 }
 
-void SetFileDialogHandler(FileHandler handler_)
+void SetFileDialogHandler(FileHandler newHandler)
 {
-    handler() = std::move(handler_);
+    handler() = std::move(newHandler);
 }
 
 } // namespace korvane

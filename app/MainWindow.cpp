@@ -92,11 +92,11 @@ ImageButton* makeButton(QWidget* parent, const char* name, const QString& hint, 
 {
     auto* button = new ImageButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->SetAutoSize(true);
-    button->SetPicture(ButtonPicture(picture));
-    const QPixmap disabled = ButtonPictureDisable(picture);
+    button->setAutoSize(true);
+    button->setPicture(buttonPicture(picture));
+    const QPixmap disabled = disabledButtonPicture(picture);
     if (!disabled.isNull())
-        button->SetPictureDisable(disabled);
+        button->setPictureDisable(disabled);
     if (!hint.isEmpty())
         button->setToolTip(hint);
     button->setCursor(Qt::PointingHandCursor);
@@ -216,14 +216,14 @@ QAction* makeAction(QObject* parent, const char* name, const QString& caption)
 MainWindow::MainWindow(const QString& configName, QWidget* parent)
     : QMainWindow(parent), FConfig(configName),
       // Read once: every session file of this run uses the same passphrase.
-      m_catalog(std::make_unique<catalog::Catalog>(FConfig.CipherSetting()))
+      m_catalog(std::make_unique<catalog::Catalog>(FConfig.cipherSetting()))
 {
     setObjectName(QStringLiteral("frmPTMain"));
     PrefetchSessionKey(configName);
     setWindowTitle(QStringLiteral("Korvane"));
     // Every window of the program (dialogs, notes) shows it unless it has its own.
-    QApplication::setWindowIcon(KorvaneIcon());
-    setWindowIcon(KorvaneIcon());
+    QApplication::setWindowIcon(korvaneIcon());
+    setWindowIcon(korvaneIcon());
     setMinimumSize(640, 480);
     resize(1242, 752);
     QFont font(QStringLiteral("Tahoma"));
@@ -241,12 +241,12 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     TimerPing = new QTimer(this);
     TimerPing->setObjectName(QStringLiteral("TimerPing"));
     TimerPing->setInterval(150);
-    connect(TimerPing, &QTimer::timeout, this, &MainWindow::TimerPingTimer);
+    connect(TimerPing, &QTimer::timeout, this, &MainWindow::pingNext);
     CreatePingMonitor();
 
 
     // An error while opening the last session file is reported; the window still opens.
-    FDBFile = GetConfig(QString(), QStringLiteral("db"));
+    FDBFile = setting(QString(), QStringLiteral("db"));
     if (!FDBFile.isEmpty() && QFileInfo::exists(FDBFile)) {
         setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(FDBFile).fileName()));
         if (std::exchange(s_startPrepared, false))
@@ -257,12 +257,12 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     UpdateEmptyTree();
     RestorePlacement();
     RestorePanelWidths();
-    LoadOptions();
-    if (GetConfig(QString(), QString::fromLatin1(kSessionsFillAreaKey)) == QLatin1String("1")) {
+    loadOptions();
+    if (setting(QString(), QString::fromLatin1(kSessionsFillAreaKey)) == QLatin1String("1")) {
         mm_FillArea->setChecked(true);
         setSessionsFillArea(true);
     }
-    SetSSHClientDefaults(QDir::homePath());
+    setSshClientDefaults(QDir::homePath());
     while (TabManager->count() > 0)
         TabManager->removeTab(0);
     ArrangeTabStrip();
@@ -271,9 +271,9 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
 void MainWindow::PrefetchSessionKey(const QString& configName)
 {
     const Config config(configName);
-    const QString lastFile = config.GetConfig(QString(), QStringLiteral("db"));
+    const QString lastFile = config.setting(QString(), QStringLiteral("db"));
     if (!lastFile.isEmpty())
-        catalog::prefetchSessionList(lastFile, config.CipherSetting());
+        catalog::prefetchSessionList(lastFile, config.cipherSetting());
 }
 
 void MainWindow::loadLastFile()
@@ -281,7 +281,7 @@ void MainWindow::loadLastFile()
     m_loadAfterPaint = false;
     QString error;
     if (!m_catalog->load(FDBFile, &error))
-        ReportError(error);
+        reportError(error);
     UpdateEmptyTree();
 }
 
@@ -394,7 +394,7 @@ void MainWindow::CreateControls()
     btnGroupAdd = makeButton(pnlDBMainTab, "btnGroupAdd", QStringLiteral("Add Folder"), QStringLiteral("main/btnGroupAdd"));
     btnNewSession =
         makeButton(pnlDBMainTab, "btnNewSession", QStringLiteral("Add Session"), QStringLiteral("main/btnNewSession"));
-    btnNewSession->SetEnabled(false);
+    btnNewSession->setButtonEnabled(false);
     btnSessionClose = makeButton(pnlDBMainTab, "btnSessionClose", QString(), QStringLiteral("main/btnSessionClose"));
     dbTab->addWidget(btnGroupAdd);
     dbTab->addWidget(btnNewSession);
@@ -484,7 +484,7 @@ void MainWindow::CreateControls()
         if (QGuiApplication::mouseButtons() & Qt::LeftButton)
             TabManagerTabClicked(index);
     });
-    connect(TabManager, &TabStrip::TabPopupMenu, this, &MainWindow::TabManagerTabPopupMenu);
+    connect(TabManager, &TabStrip::tabPopupMenu, this, &MainWindow::TabManagerTabPopupMenu);
     AttachTabActivation(true);
     rightLayout->addWidget(pnlTabMain);
     FMdiArea = new QMdiArea(right);
@@ -532,10 +532,10 @@ void MainWindow::CreateControls()
 
     setCentralWidget(central);
 
-    connect(btnGroupAdd, &ImageButton::OnClick, this, &MainWindow::addFolder);
-    connect(btnSessionClose, &ImageButton::OnClick, this, &MainWindow::hideSessionTree);
-    connect(btnOpenClose, &ImageButton::OnClick, this, &MainWindow::hideOpenSessionList);
-    connect(btnNewSession, &ImageButton::OnClick, this, &MainWindow::addSessionToSelectedFolder);
+    connect(btnGroupAdd, &ImageButton::clicked, this, &MainWindow::addFolder);
+    connect(btnSessionClose, &ImageButton::clicked, this, &MainWindow::hideSessionTree);
+    connect(btnOpenClose, &ImageButton::clicked, this, &MainWindow::hideOpenSessionList);
+    connect(btnNewSession, &ImageButton::clicked, this, &MainWindow::addSessionToSelectedFolder);
 }
 
 void MainWindow::CreateSessionTree(QWidget* parent)
@@ -570,7 +570,7 @@ void MainWindow::CreateSessionTree(QWidget* parent)
     // "Add Session" follows the selection, whether the mouse or the keyboard moved it.
     connect(m_sessionTree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndex selected = SelectedItem();
-        btnNewSession->SetEnabled(selected.isValid() && SessionTreeModel::isFolder(selected));
+        btnNewSession->setButtonEnabled(selected.isValid() && SessionTreeModel::isFolder(selected));
     });
     connect(m_sessionTree, &QTreeView::expanded, this, [this](const QModelIndex& index) { lvListItemExpandedChanged(index, true); });
     connect(m_sessionTree, &QTreeView::collapsed, this, [this](const QModelIndex& index) { lvListItemExpandedChanged(index, false); });
@@ -584,7 +584,7 @@ void MainWindow::CreateSessionTree(QWidget* parent)
     });
     connect(m_sessionModel, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent) {
         if (!parent.isValid())
-            btnNewSession->SetEnabled(SelectedItem().isValid() && SessionTreeModel::isFolder(SelectedItem()));
+            btnNewSession->setButtonEnabled(SelectedItem().isValid() && SessionTreeModel::isFolder(SelectedItem()));
         if (!m_pingedKey.isEmpty() && !m_sessionModel->sessionIndex(m_pingedKey).isValid() &&
             !m_sessionModel->folderIndex(m_pingedKey).isValid())
             m_pingedKey.clear();
@@ -744,21 +744,21 @@ void MainWindow::ArrangeTabStrip()
     pnlTabMain->parentWidget()->layout()->activate();
 }
 
-QString MainWindow::GetConfig(const QString& Section, const QString& Key) const
+QString MainWindow::setting(const QString& section, const QString& key) const
 {
-    return FConfig.GetConfig(Section, Key);
+    return FConfig.setting(section, key);
 }
 
-void MainWindow::PutConfig(const QString& Section, const QString& Key, const QString& Value)
+void MainWindow::setSetting(const QString& section, const QString& key, const QString& value)
 {
-    FConfig.PutConfig(Section, Key, Value);
+    FConfig.setSetting(section, key, value);
 }
 
-void MainWindow::LoadOptions()
+void MainWindow::loadOptions()
 {
-    const QString name = GetConfig(QString(), QStringLiteral("tree.font.name"));
+    const QString name = setting(QString(), QStringLiteral("tree.font.name"));
     bool ok = false;
-    int size = GetConfig(QString(), QStringLiteral("tree.font.size")).toInt(&ok);
+    int size = setting(QString(), QStringLiteral("tree.font.size")).toInt(&ok);
     if (!ok || size <= 0)
         size = 9;
     for (QAbstractItemView* tree : {static_cast<QAbstractItemView*>(m_sessionTree), static_cast<QAbstractItemView*>(lvOpenList)}) {
@@ -770,9 +770,9 @@ void MainWindow::LoadOptions()
     }
 }
 
-void MainWindow::ReportError(const QString& text)
+void MainWindow::reportError(const QString& text)
 {
-    ShowCenteredMessage(this, QMessageBox::Critical, text);
+    showCenteredMessage(this, QMessageBox::Critical, text);
 }
 
 void MainWindow::RunCommand(const std::function<void()>& command)
@@ -780,9 +780,9 @@ void MainWindow::RunCommand(const std::function<void()>& command)
     try {
         command();
     } catch (const catalog::DbError& e) {
-        ReportError(e.text());
+        reportError(e.text());
     } catch (const std::exception& e) {
-        ReportError(QString::fromLocal8Bit(e.what()));
+        reportError(QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -796,7 +796,7 @@ void MainWindow::RestorePlacement()
         move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
     };
 
-    if (GetConfig(QString(), QStringLiteral("Window.Maxmized")) == QLatin1String("1")) {
+    if (setting(QString(), QStringLiteral("Window.Maxmized")) == QLatin1String("1")) {
         // Restoring from maximised gives a sensible size in the middle of the work area.
         QScreen* screen = this->screen() ? this->screen() : primary;
         const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
@@ -805,15 +805,15 @@ void MainWindow::RestorePlacement()
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
-    const QString position = GetConfig(QString(), QStringLiteral("Position"));
+    const QString position = setting(QString(), QStringLiteral("Position"));
     if (position.isEmpty()) {
         centreOnPrimary();
         return;
     }
-    const TextRect rect = TextToRect(position);
-    if (QGuiApplication::screenAt(QPoint(rect.Left, rect.Top))) {
-        move(rect.Left, rect.Top);
-        resize(rect.Right, rect.Bottom); // the minimum size still applies
+    const TextRect rect = textToRect(position);
+    if (QGuiApplication::screenAt(QPoint(rect.left, rect.top))) {
+        move(rect.left, rect.top);
+        resize(rect.right, rect.bottom); // the minimum size still applies
     } else {
         centreOnPrimary(); // the monitor it was on is gone
     }
@@ -822,18 +822,18 @@ void MainWindow::RestorePlacement()
 void MainWindow::SavePlacement()
 {
     if (isMaximized()) {
-        PutConfig(QString(), QStringLiteral("Window.Maxmized"), QStringLiteral("1"));
+        setSetting(QString(), QStringLiteral("Window.Maxmized"), QStringLiteral("1"));
         return;
     }
-    FConfig.PutConfig(QString(), {{QStringLiteral("Window.Maxmized"), QStringLiteral("0")},
-                                  {QStringLiteral("Position"), RectToText({x(), y(), width(), height()})}});
+    FConfig.setSetting(QString(), {{QStringLiteral("Window.Maxmized"), QStringLiteral("0")},
+                                   {QStringLiteral("Position"), rectToText({x(), y(), width(), height()})}});
 }
 
 void MainWindow::RestorePanelWidths()
 {
     auto widthSetting = [this](const QString& key, int current) {
         bool ok = false;
-        const int value = GetConfig(QString(), key).toInt(&ok);
+        const int value = setting(QString(), key).toInt(&ok);
         return ok ? qMax(value, kMinPanelWidth) : current;
     };
     const int db = widthSetting(QStringLiteral("pnlDBMain.Width"), kDefaultPanelWidth);
@@ -847,9 +847,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         PlacementEvent(watched, event);
     if (event->type() == QEvent::Resize && !FDestroyed) {
         if (watched == pnlDBMain && pnlDBMain->isVisible())
-            PutConfig(QString(), QStringLiteral("pnlDBMain.Width"), QString::number(pnlDBMain->width()));
+            setSetting(QString(), QStringLiteral("pnlDBMain.Width"), QString::number(pnlDBMain->width()));
         else if (watched == pnlOpenMain && pnlOpenMain->isVisible())
-            PutConfig(QString(), QStringLiteral("pnlOpenMain.Width"), QString::number(pnlOpenMain->width()));
+            setSetting(QString(), QStringLiteral("pnlOpenMain.Width"), QString::number(pnlOpenMain->width()));
     } else if (m_sessionTree && watched == m_sessionTree->viewport() && event->type() == QEvent::MouseButtonPress) {
         lvListMouseDown(static_cast<QMouseEvent*>(event));
     } else if (lvOpenList && watched == lvOpenList->viewport() && event->type() == QEvent::MouseButtonRelease) {
@@ -866,7 +866,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!FDestroyed && (!MayCloseSessions() || !NoteWindow::MayCloseNotesIn(this))) {
+    if (!FDestroyed && (!MayCloseSessions() || !NoteWindow::mayCloseNotesIn(this))) {
         event->ignore();
         return;
     }
@@ -893,7 +893,7 @@ void MainWindow::Destroying()
 void MainWindow::SetCurrentFile(const QString& file)
 {
     setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(file).fileName()));
-    PutConfig(QString(), QStringLiteral("db"), file);
+    setSetting(QString(), QStringLiteral("db"), file);
 }
 
 void MainWindow::UpdateEmptyTree()
@@ -927,7 +927,7 @@ void MainWindow::newSessionFile()
     // As for Open: a file that cannot be made leaves the current one in use.
     QString error;
     if (!m_catalog->create(file, &error)) {
-        ReportError(error);
+        reportError(error);
         return;
     }
     FDBFile = file;
@@ -951,7 +951,7 @@ void MainWindow::openSessionFile()
         SetCurrentFile(file);
     }
     if (!opened)
-        ReportError(error);
+        reportError(error);
 }
 
 // ---- session tree ----
@@ -967,7 +967,7 @@ void MainWindow::LoadSessionList()
         return;
     QString error;
     if (!m_catalog->load(m_catalog->fileName(), &error))
-        ReportError(error);
+        reportError(error);
 }
 
 void MainWindow::sessionTreeReset()
@@ -977,7 +977,7 @@ void MainWindow::sessionTreeReset()
     for (int row = 0; row < m_sessionModel->rowCount(); ++row)
         expandRememberedFolder(m_sessionModel->index(row, 0));
     FTreeTag = 1;
-    btnNewSession->SetEnabled(false);
+    btnNewSession->setButtonEnabled(false);
     UpdateEmptyTree();
     TimerPing->stop();
     TimerPing->start();
@@ -995,7 +995,7 @@ void MainWindow::expandRememberedFolder(const QModelIndex& folder)
 
 bool MainWindow::FolderOpen(const QString& key) const
 {
-    return GetConfig(key, QString::fromLatin1(kFolderExpandKey)) != QLatin1String("0");
+    return setting(key, QString::fromLatin1(kFolderExpandKey)) != QLatin1String("0");
 }
 
 QModelIndex MainWindow::sourceIndex(const QModelIndex& viewIndex) const
@@ -1026,7 +1026,7 @@ void MainWindow::lvListMouseDown(QMouseEvent* event)
     m_sessionTree->setCurrentIndex(hit);
     if (!hit.isValid())
         m_sessionTree->clearSelection();
-    btnNewSession->SetEnabled(hit.isValid() && SessionTreeModel::isFolder(hit));
+    btnNewSession->setButtonEnabled(hit.isValid() && SessionTreeModel::isFolder(hit));
     if (hit.isValid() && event->button() == Qt::RightButton) {
         const QRect rect = m_sessionTree->visualRect(hit);
         const QPoint where = m_sessionTree->viewport()->mapToGlobal(rect.bottomLeft());
@@ -1052,26 +1052,26 @@ void MainWindow::lvListItemExpandedChanged(const QModelIndex& index, bool expand
     const QModelIndex folder = sourceIndex(index);
     if (!SessionTreeModel::isFolder(folder))
         return;
-    m_sessionModel->setImage(folder, expanded ? imgFolderOpen : imgFolderClosed);
+    m_sessionModel->setImage(folder, expanded ? FolderOpenIcon : FolderClosedIcon);
     if (FTreeTag == 1)
-        PutConfig(SessionTreeModel::key(folder), QString::fromLatin1(kFolderExpandKey),
-                  expanded ? QStringLiteral("1") : QStringLiteral("0"));
+        setSetting(SessionTreeModel::key(folder), QString::fromLatin1(kFolderExpandKey),
+                   expanded ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void MainWindow::OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName)
+void MainWindow::openSshSession(const catalog::SessionRecord& record, const QString& folderName)
 {
     if (FOpener)
-        FOpener->OpenSSHSession(record, folderName);
+        FOpener->openSshSession(record, folderName);
     else
-        RunCommand([&] { ssh::OpenSSHSession(*this, record, folderName); });
+        RunCommand([&] { ssh::openSshSession(*this, record, folderName); });
 }
 
-void MainWindow::OpenRDPSession(const catalog::SessionRecord& record, const QString& folderName)
+void MainWindow::openRdpSession(const catalog::SessionRecord& record, const QString& folderName)
 {
     if (FOpener)
-        FOpener->OpenRDPSession(record, folderName);
+        FOpener->openRdpSession(record, folderName);
     else
-        RunCommand([&] { rdp::OpenRDPSession(*this, record, folderName); });
+        RunCommand([&] { rdp::openRdpSession(*this, record, folderName); });
 }
 
 void MainWindow::sessionTreeDoubleClicked()
@@ -1104,7 +1104,7 @@ bool MainWindow::lvListKeyDown(QKeyEvent* event)
     }
 }
 
-void MainWindow::SelectTreeNode(const QString& key)
+void MainWindow::selectTreeNode(const QString& key)
 {
     QModelIndex found = m_sessionModel->folderIndex(key);
     if (!found.isValid())
@@ -1127,9 +1127,9 @@ void MainWindow::openSelectedSession()
     const catalog::SessionRecord record = *selected;
     const QString folderName = folderNameOf(SelectedItem());
     if (record.isRdp())
-        OpenRDPSession(record, folderName);
+        openRdpSession(record, folderName);
     else
-        OpenSSHSession(record, folderName);
+        openSshSession(record, folderName);
 }
 
 void MainWindow::openAllSessionsOfFolder()
@@ -1147,7 +1147,7 @@ void MainWindow::openAllSessionsOfFolder()
     for (const catalog::SessionRecord& record : std::as_const(records)) {
         // One deleted meanwhile is not opened.
         if (!record.isRdp() && m_catalog->session(record.key))
-            OpenSSHSession(record, folderName);
+            openSshSession(record, folderName);
     }
 }
 
@@ -1157,7 +1157,7 @@ void MainWindow::openSelectedNotes()
     if (!record)
         return;
     if (FOpener)
-        FOpener->OpenNote(*record);
+        FOpener->openNote(*record);
     else
         ShowNoteWindow(*record);
 }
@@ -1165,7 +1165,7 @@ void MainWindow::openSelectedNotes()
 void MainWindow::addFolder()
 {
     if (!m_catalog->isOpen()) {
-        ShowCenteredMessage(this, QMessageBox::Warning,
+        showCenteredMessage(this, QMessageBox::Warning,
                             QStringLiteral("Create a session save file first.\r\n(File -> New Session File)"));
         return;
     }
@@ -1177,11 +1177,11 @@ void MainWindow::addSessionToSelectedFolder()
 {
     const QModelIndex item = SelectedItem();
     if (!item.isValid() || !SessionTreeModel::isFolder(item)) {
-        btnNewSession->SetEnabled(false);
+        btnNewSession->setButtonEnabled(false);
         return;
     }
     FPuttyConfig = new SessionDialog(*this); // it closes one that is still open
-    FPuttyConfig->SetCID(SessionTreeModel::key(item));
+    FPuttyConfig->setFolderKey(SessionTreeModel::key(item));
     FPuttyConfig->show();
 }
 
@@ -1193,7 +1193,7 @@ void MainWindow::modifySelectedFolder()
     if (!record)
         return;
     FGroupConfig = new FolderDialog(*this);
-    FGroupConfig->SetRecord(*record);
+    FGroupConfig->setRecord(*record);
     FGroupConfig->show();
 }
 
@@ -1203,7 +1203,7 @@ void MainWindow::modifySelectedSession()
     if (!record)
         return;
     FPuttyConfig = new SessionDialog(*this);
-    FPuttyConfig->SetRecord(*record);
+    FPuttyConfig->setRecord(*record);
     FPuttyConfig->show();
 }
 
@@ -1213,7 +1213,7 @@ QString MainWindow::KeyToDelete()
     if (!item.isValid())
         return {};
     const QString key = SessionTreeModel::key(item);
-    if (ShowCenteredMessage(this, QMessageBox::Question, QStringLiteral("Do you want delete?"),
+    if (showCenteredMessage(this, QMessageBox::Question, QStringLiteral("Do you want delete?"),
                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return {};
     return key;
@@ -1226,7 +1226,7 @@ void MainWindow::deleteSelectedFolder()
         return;
     QString error;
     if (!m_catalog->removeFolder(key, &error))
-        ReportError(error);
+        reportError(error);
 }
 
 void MainWindow::deleteSelectedSession()
@@ -1236,7 +1236,7 @@ void MainWindow::deleteSelectedSession()
         return;
     QString error;
     if (!m_catalog->removeSession(key, &error))
-        ReportError(error);
+        reportError(error);
 }
 
 void MainWindow::showOptions()
@@ -1253,49 +1253,49 @@ void MainWindow::showOptions()
 
 void MainWindow::showAbout()
 {
-    ShowCenteredMessage(this, QMessageBox::Information, QString::fromUtf8(kAboutText));
+    showCenteredMessage(this, QMessageBox::Information, QString::fromUtf8(kAboutText));
 }
 
 // ---- open sessions, tabs and window management ----
 
-QString MainWindow::MakeSessionTitle(const QString& svnm)
+QString MainWindow::makeSessionTitle(const QString& svnm)
 {
     ++FTitleCounter;
     return QStringLiteral("%1 [%2]").arg(svnm).arg(FTitleCounter);
 }
 
-void MainWindow::AddOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form)
+void MainWindow::addOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form)
 {
     auto* entry = new OpenSessionItem(lvOpenList);
     entry->setText(0, title);
-    entry->SVNM = svnm;
-    entry->Form = form;
+    entry->serverName = svnm;
+    entry->form = form;
     // A new tab is active at once; it has no window yet, so activating it does nothing.
     const int index = TabManager->addTab(title);
     TabManager->setCurrentIndex(index);
-    TabManager->SetTabForm(index, form);
+    TabManager->setTabWindow(index, form);
     PlaceNewForm(form);
 }
 
-void MainWindow::RemoveOpenItem(QMdiSubWindow* Form)
+void MainWindow::removeOpenItem(QMdiSubWindow* form)
 {
     if (FTearingDown || !lvOpenList)
         return;
     for (int i = 0; i < lvOpenList->topLevelItemCount(); ++i) {
         auto* entry = static_cast<OpenSessionItem*>(lvOpenList->topLevelItem(i));
-        if (entry->Form == Form) {
+        if (entry->form == form) {
             delete entry;
             break;
         }
     }
-    const int index = TabManager->IndexOfForm(Form);
+    const int index = TabManager->indexOfWindow(form);
     if (index >= 0)
         TabManager->removeTab(index);
 }
 
-void MainWindow::ChangeActionSession(QMdiSubWindow* ClientForm)
+void MainWindow::selectTabOf(QMdiSubWindow* form)
 {
-    const int index = TabManager->IndexOfForm(ClientForm);
+    const int index = TabManager->indexOfWindow(form);
     if (index >= 0)
         TabManager->setCurrentIndex(index);
 }
@@ -1322,7 +1322,7 @@ void MainWindow::ShowForm(QMdiSubWindow* form)
     form->raise();
     form->setFocus();
     if (FFillArea || IsFitted(form))
-        FitToFreeArea(form);
+        fitToFreeArea(form);
     else
         KeepInView(form);
 }
@@ -1342,20 +1342,20 @@ void MainWindow::TabManagerActiveTabChanged(int index)
     // The current tab also follows the active window by itself: that alone
     // moves no keyboard. A click on a tab is the user's choice (below).
     if (index >= 0)
-        ShowForm(qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index)));
+        ShowForm(qobject_cast<QMdiSubWindow*>(TabManager->tabWindow(index)));
 }
 
 void MainWindow::TabManagerTabClicked(int index)
 {
     if (index >= 0)
-        ActivateForm(qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index)));
+        ActivateForm(qobject_cast<QMdiSubWindow*>(TabManager->tabWindow(index)));
 }
 
 void MainWindow::closeTab(int index)
 {
     // The window's destruction takes its entry and its tab, and only those.
-    auto* form = qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index));
-    if (form && !NoteWindow::MayCloseNotesIn(form))
+    auto* form = qobject_cast<QMdiSubWindow*>(TabManager->tabWindow(index));
+    if (form && !NoteWindow::mayCloseNotesIn(form))
         return;
     delete form;
 }
@@ -1409,28 +1409,28 @@ void MainWindow::lvOpenListMouseUp(QMouseEvent* event)
         lvOpenList->clearSelection();
         return;
     }
-    ActivateForm(qobject_cast<QMdiSubWindow*>(static_cast<OpenSessionItem*>(hit)->Form.data()));
+    ActivateForm(qobject_cast<QMdiSubWindow*>(static_cast<OpenSessionItem*>(hit)->form.data()));
 }
 
 bool MainWindow::MayCloseSessions()
 {
     const qsizetype count = MDIChildren().size();
-    if (count > 0 && GetConfig(QString(), QString::fromLatin1(kConfirmCloseSessionsKey)) != QLatin1String("0")) {
+    if (count > 0 && setting(QString(), QString::fromLatin1(kConfirmCloseSessionsKey)) != QLatin1String("0")) {
         bool dontAsk = false;
         const QString text = count == 1 ? QStringLiteral("Close 1 open session?")
                                         : QStringLiteral("Close %1 open sessions?").arg(count);
-        if (ShowCenteredQuestion(this, text, QMessageBox::Yes | QMessageBox::No, QStringLiteral("Don't ask again"),
+        if (showCenteredQuestion(this, text, QMessageBox::Yes | QMessageBox::No, QStringLiteral("Don't ask again"),
                                  &dontAsk) != QMessageBox::Yes)
             return false;
         if (dontAsk)
-            PutConfig(QString(), QString::fromLatin1(kConfirmCloseSessionsKey), QStringLiteral("0"));
+            setSetting(QString(), QString::fromLatin1(kConfirmCloseSessionsKey), QStringLiteral("0"));
     }
     return true;
 }
 
 void MainWindow::askAndCloseAllSessions()
 {
-    if (MayCloseSessions() && NoteWindow::MayCloseNotesIn(FMdiArea))
+    if (MayCloseSessions() && NoteWindow::mayCloseNotesIn(FMdiArea))
         CloseAllSessions();
 }
 

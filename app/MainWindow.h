@@ -49,10 +49,10 @@ class OptionsDialog;
 class SessionOpener {
 public:
     virtual ~SessionOpener() = default;
-    virtual void OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
-    virtual void OpenRDPSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
-    virtual void OpenNote(const catalog::SessionRecord& record) = 0;
-    virtual void OpenFTPClient(const catalog::SessionRecord& record, const QString& client) = 0;
+    virtual void openSshSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
+    virtual void openRdpSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
+    virtual void openNote(const catalog::SessionRecord& record) = 0;
+    virtual void openSftpClient(const catalog::SessionRecord& record, const QString& client) = 0;
 };
 
 class MainWindow : public QMainWindow, public SessionHost {
@@ -82,23 +82,23 @@ public:
     catalog::SessionStore& SessionDB();
     // Reads the session file again and rebuilds the tree from it.
     void LoadSessionList();
-    void SelectTreeNode(const QString& key) override;
-    QString GetConfig(const QString& Section, const QString& Key) const override;
-    void PutConfig(const QString& Section, const QString& Key, const QString& Value) override;
-    void LoadOptions() override;
-    void ReportError(const QString& text) override;
-    QWidget* HostWindow() override { return this; }
+    void selectTreeNode(const QString& key) override;
+    QString setting(const QString& section, const QString& key) const override;
+    void setSetting(const QString& section, const QString& key, const QString& value) override;
+    void loadOptions() override;
+    void reportError(const QString& text) override;
+    QWidget* hostWindow() override { return this; }
 
-    QString ConfigName() const { return FConfig.ConfigName(); }
+    QString configName() const { return FConfig.configName(); }
     const Config& config() const { return FConfig; }
 
     // The key of the row the reachability monitor visited last (empty for none).
     QString pingedKey() const { return m_pingedKey; }
     void setPingedKey(const QString& key) { m_pingedKey = key; }
 
-    void OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName) override;
-    void OpenRDPSession(const catalog::SessionRecord& record, const QString& folderName);
-    void OpenFTPClient(const catalog::SessionRecord& record) override;
+    void openSshSession(const catalog::SessionRecord& record, const QString& folderName) override;
+    void openRdpSession(const catalog::SessionRecord& record, const QString& folderName);
+    void openSftpClient(const catalog::SessionRecord& record) override;
     void SetSessionOpener(SessionOpener* opener) { FOpener = opener; }
 
     void ApplyColors();
@@ -106,14 +106,14 @@ public:
 
     // Open session windows: each child window of the client area has exactly
     // one entry in the open-sessions list and one tab, made together by
-    // AddOpenItem and removed together by RemoveOpenItem, which every child
+    // addOpenItem and removed together by removeOpenItem, which every child
     // window calls while it is destroyed.
     // "web01 [3]": the server name and a counter that only ever goes up.
-    QString MakeSessionTitle(const QString& svnm) override;
-    void AddOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form) override;
-    void RemoveOpenItem(QMdiSubWindow* Form) override;
+    QString makeSessionTitle(const QString& svnm) override;
+    void addOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form) override;
+    void removeOpenItem(QMdiSubWindow* form) override;
     // Makes the tab of a window the active tab.
-    void ChangeActionSession(QMdiSubWindow* ClientForm) override;
+    void selectTabOf(QMdiSubWindow* form) override;
     // The user chose a session window (its tab, its list entry): it comes
     // forward and a hosted program in it gets the keyboard.
     void ActivateForm(QMdiSubWindow* form);
@@ -125,8 +125,8 @@ public:
     // The session tree's view (its model is the filter over sessionModel()).
     QTreeView* sessionTree() const { return m_sessionTree; }
     SessionTreeModel* sessionModel() const { return m_sessionModel; }
-    QMdiArea* ClientArea() const override { return FMdiArea; }
-    void FitToFreeArea(QMdiSubWindow* form) override;
+    QMdiArea* clientArea() const override { return FMdiArea; }
+    void fitToFreeArea(QMdiSubWindow* form) override;
     // View -> Sessions Fill the Area: every session window is fitted to the free area.
     bool SessionsFillArea() const { return FFillArea; }
     QTimer* PingTimer() const { return TimerPing; }
@@ -216,9 +216,9 @@ private:
     void CloseAllSessions();
 
     // Reachability monitor (MainWindowPing.cpp): made once at start-up; TimerPing
-    // ticks TimerPingTimer, and every rebuild of the tree restarts the timer.
+    // ticks pingNext, and every rebuild of the tree restarts the timer.
     void CreatePingMonitor();
-    void TimerPingTimer();
+    void pingNext();
     QObject* FPingMonitor = nullptr;
 
     // Typing input bar (MainWindowTyping.cpp): wires the bar's controls; made

@@ -75,7 +75,7 @@ void MainWindow::SetFitted(QMdiSubWindow* form, bool fitted)
     form->setProperty(kFittedProperty, fitted);
 }
 
-void MainWindow::FitToFreeArea(QMdiSubWindow* form)
+void MainWindow::fitToFreeArea(QMdiSubWindow* form)
 {
     if (!form)
         return;
@@ -105,7 +105,7 @@ void MainWindow::PlaceNewForm(QMdiSubWindow* form)
 {
     form->installEventFilter(this);
     if (FFillArea || IsFitted(form)) {
-        FitToFreeArea(form);
+        fitToFreeArea(form);
         return;
     }
     int others = 0;
@@ -134,7 +134,7 @@ void MainWindow::FollowFreeArea()
         if (child->isMaximized() || child->isMinimized())
             continue;
         if (FFillArea || IsFitted(child))
-            FitToFreeArea(child);
+            fitToFreeArea(child);
         else
             KeepInView(child);
     }
@@ -159,14 +159,15 @@ void MainWindow::PlacementEvent(QObject* watched, QEvent* event)
 void MainWindow::setSessionsFillArea(bool checked)
 {
     FFillArea = checked;
-    PutConfig(QString(), QString::fromLatin1(kSessionsFillAreaKey), checked ? QStringLiteral("1") : QStringLiteral("0"));
+    setSetting(QString(), QString::fromLatin1(kSessionsFillAreaKey),
+               checked ? QStringLiteral("1") : QStringLiteral("0"));
     // Fitted windows never reach past the area: no scroll bars to flicker.
     const Qt::ScrollBarPolicy policy = checked ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
     FMdiArea->setHorizontalScrollBarPolicy(policy);
     FMdiArea->setVerticalScrollBarPolicy(policy);
     for (QMdiSubWindow* child : FMdiArea->subWindowList()) {
         if (checked)
-            FitToFreeArea(child);
+            fitToFreeArea(child);
         else
             SetFitted(child, false);
     }

@@ -92,13 +92,13 @@ void startTool(QWidget* owner, const QString& name, const QString& program, cons
                const QString& howToGet, const QString& workingDirectory = QString())
 {
     if (program.isEmpty()) {
-        ShowCenteredMessage(owner, QMessageBox::Warning, QStringLiteral("%1 was not found.\n%2").arg(name, howToGet));
+        showCenteredMessage(owner, QMessageBox::Warning, QStringLiteral("%1 was not found.\n%2").arg(name, howToGet));
         return;
     }
     qint64 pid = 0;
     QString error;
     if (!sessions::startProgram({program, arguments, {}, workingDirectory}, &pid, &error))
-        ShowCenteredMessage(owner, QMessageBox::Warning,
+        showCenteredMessage(owner, QMessageBox::Warning,
                             QStringLiteral("Cannot start %1 (%2):\n%3").arg(name, program, error));
 }
 
@@ -107,20 +107,20 @@ void offerTerminal(QWidget* owner, const QString& text, const QString& folder)
 {
     const QString terminal = terminalPath();
     if (terminal.isEmpty()) {
-        ShowCenteredMessage(owner, QMessageBox::Information, text);
+        showCenteredMessage(owner, QMessageBox::Information, text);
         return;
     }
-    if (ShowCenteredMessage(owner, QMessageBox::Question,
+    if (showCenteredMessage(owner, QMessageBox::Question,
                             text + QStringLiteral("\n\nOpen a terminal in %1?").arg(QDir::toNativeSeparators(folder)),
                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
         startTool(owner, QStringLiteral("the terminal"), terminal, {}, QString(), folder);
 }
 
-void startSftp(QWidget* owner, const catalog::SessionRecord& record, const QString& dbFile, const QString& client)
+void startSftp(QWidget* owner, const catalog::SessionRecord& record, const QString& sessionFile, const QString& client)
 {
-    const SftpStart start = MakeSftpStart(record, dbFile, client);
+    const SftpStart start = MakeSftpStart(record, sessionFile, client);
     if (!start.error.isEmpty()) {
-        ShowCenteredMessage(owner, QMessageBox::Warning, start.error);
+        showCenteredMessage(owner, QMessageBox::Warning, start.error);
         return;
     }
     startTool(owner, start.client, start.program, start.arguments,
@@ -139,9 +139,9 @@ QString GetFileZillaPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/FileZilla/filezilla");
 }
 
-SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& dbFile, const QString& client)
+SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& sessionFile, const QString& client)
 {
-    const QString& userid = record.user;
+    const QString& user = record.user;
     const QString& password = record.secret;
     const bool keyFile = record.usesKeyFile();
 
@@ -153,11 +153,11 @@ SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& dbF
     if (!start.error.isEmpty())
         return start;
     if (winScp && keyFile) {
-        start.arguments = {QStringLiteral("scp://") + userInfo(userid, QString(), false) + server,
-                           QStringLiteral("/privatekey=") + catalog::ResolveKeyFile(dbFile, password)};
+        start.arguments = {QStringLiteral("scp://") + userInfo(user, QString(), false) + server,
+                           QStringLiteral("/privatekey=") + catalog::resolveKeyFile(sessionFile, password)};
     } else {
         // For a key session FileZilla gets the key file's name where the password goes.
-        start.arguments = {QStringLiteral("sftp://") + userInfo(userid, password, true) + server};
+        start.arguments = {QStringLiteral("sftp://") + userInfo(user, password, true) + server};
     }
     return start;
 }
@@ -180,7 +180,7 @@ void MainWindow::CreateTools()
             return;
         }
         // puttygen has no window on Linux: it is used in a terminal.
-        QString folder = FDBFile.isEmpty() ? QString() : catalog::KeyFolder(FDBFile);
+        QString folder = FDBFile.isEmpty() ? QString() : catalog::keyFolder(FDBFile);
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             folder = FDBFile.isEmpty() ? QDir::homePath() : QFileInfo(FDBFile).absolutePath();
         offerTerminal(this,
@@ -220,10 +220,10 @@ void MainWindow::CreateTools()
     });
 }
 
-void MainWindow::OpenFTPClient(const catalog::SessionRecord& record)
+void MainWindow::openSftpClient(const catalog::SessionRecord& record)
 {
     if (FOpener) {
-        FOpener->OpenFTPClient(record, QStringLiteral("Auto"));
+        FOpener->openSftpClient(record, QStringLiteral("Auto"));
         return;
     }
     startSftp(this, record, FDBFile, QStringLiteral("Auto"));
@@ -236,7 +236,7 @@ void MainWindow::openSftpClient(const QString& client)
         return;
     const catalog::SessionRecord record = *selected;
     if (FOpener)
-        FOpener->OpenFTPClient(record, client);
+        FOpener->openSftpClient(record, client);
     else
         startSftp(this, record, FDBFile, client);
 }

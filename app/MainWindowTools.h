@@ -22,8 +22,8 @@ struct SftpStart {
     QString error;      // not empty: the record cannot be passed safely
 };
 
-// client: "Auto", "FileZilla" or "WinSCP"; dbFile: the current session file
+// client: "Auto", "FileZilla" or "WinSCP"; sessionFile: the current session file
 // (key files named without a folder live in the key folder beside it).
-SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& dbFile, const QString& client);
+SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& sessionFile, const QString& client);
 
 } // namespace korvane

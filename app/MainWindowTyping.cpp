@@ -153,15 +153,14 @@ public:
         m_fetchTimer = new QTimer(this);
         m_fetchTimer->setSingleShot(true);
         connect(m_fetchTimer, &QTimer::timeout, this, &TypingInput::FinishSend);
-        connect(btnSend, &ImageButton::OnClick, this, &TypingInput::btnSendClick);
+        connect(btnSend, &ImageButton::clicked, this, &TypingInput::btnSendClick);
         connect(cbxAll, &QCheckBox::toggled, this, &TypingInput::cbxAllClick);
         connect(cbRealMode, &QCheckBox::toggled, this, &TypingInput::ScheduleRefresh);
         connect(cbRealMode, &QCheckBox::toggled, this, &TypingInput::ShowPlaceholder);
         ShowPlaceholder();
-        connect(&WindowSystem::Instance(), &WindowSystem::SelectionRequested, this,
-                &TypingInput::SelectionRequested);
+        connect(&WindowSystem::instance(), &WindowSystem::selectionRequested, this, &TypingInput::selectionRequested);
         edtCommand->installEventFilter(this);
-        m_main->ClientArea()->viewport()->installEventFilter(this);
+        m_main->clientArea()->viewport()->installEventFilter(this);
         Refresh();
     }
 
@@ -179,7 +178,7 @@ public:
     {
         for (QMdiSubWindow* child : m_main->MDIChildren()) {
             if (auto* putty = qobject_cast<SshSessionWindow*>(child))
-                putty->SimulInput()->setChecked(checked);
+                putty->typingInputBox()->setChecked(checked);
         }
     }
 
@@ -205,15 +204,15 @@ public:
             const quint32 nativeModifiers = event->nativeModifiers();
             const KeyStroke stroke = strokeFor(event);
             Enqueue([this, scanCode, nativeModifiers, stroke] {
-                WindowSystem& ws = WindowSystem::Instance();
+                WindowSystem& ws = WindowSystem::instance();
                 for (const QPointer<SshSessionWindow>& form : SelectedWindows()) {
                     if (!form) // closed while an earlier one was served
                         continue;
                     // The exact key the user pressed, whatever the keyboard layout.
                     if (scanCode)
-                        ws.PostNativeKey(form->PuttyHandle(), scanCode, nativeModifiers);
+                        ws.postNativeKey(form->puttyWindow(), scanCode, nativeModifiers);
                     else if (stroke.key)
-                        ws.PostKeyToWindow(form->PuttyHandle(), stroke.key, stroke.modifiers);
+                        ws.postKeyToWindow(form->puttyWindow(), stroke.key, stroke.modifiers);
                 }
                 return true;
             });
@@ -233,14 +232,14 @@ public:
             return false;
         const quint32 scanCode = event->key() == Qt::Key_Tab ? event->nativeScanCode() : 0;
         Enqueue([this, scanCode] {
-            WindowSystem& ws = WindowSystem::Instance();
+            WindowSystem& ws = WindowSystem::instance();
             for (const QPointer<SshSessionWindow>& form : SelectedWindows()) {
                 if (!form)
                     continue;
                 if (scanCode)
-                    ws.PostNativeKey(form->PuttyHandle(), scanCode, 0);
+                    ws.postNativeKey(form->puttyWindow(), scanCode, 0);
                 else
-                    ws.PostKeyToWindow(form->PuttyHandle(), Qt::Key_Tab, Qt::NoModifier);
+                    ws.postKeyToWindow(form->puttyWindow(), Qt::Key_Tab, Qt::NoModifier);
             }
             return true;
         });
@@ -312,7 +311,7 @@ private:
         QList<QPointer<SshSessionWindow>> selected;
         for (QMdiSubWindow* child : m_main->MDIChildren()) {
             auto* putty = qobject_cast<SshSessionWindow*>(child);
-            if (putty && putty->SimulInput()->isChecked())
+            if (putty && putty->typingInputBox()->isChecked())
                 selected << putty;
         }
         return selected;
@@ -359,13 +358,13 @@ private:
     // to the window system, and twenty in a row would hold up the user.
     void PasteNext()
     {
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         for (int sent = 0; sent < kPastesPerPass && !m_toPaste.isEmpty();) {
             const QPointer<SshSessionWindow> form = m_toPaste.takeFirst();
-            if (!form || !ws.IsWindow(form->PuttyHandle()))
+            if (!form || !ws.isWindow(form->puttyWindow()))
                 continue; // closed meanwhile
-            m_pending.append({form, form->PuttyHandle(), false});
-            ws.SendKeyWithModifier(form->PuttyHandle(), Qt::Key_Insert, Qt::ShiftModifier);
+            m_pending.append({form, form->puttyWindow(), false});
+            ws.sendKeyWithModifier(form->puttyWindow(), Qt::Key_Insert, Qt::ShiftModifier);
             ++sent;
         }
         if (!m_toPaste.isEmpty()) {
@@ -381,13 +380,13 @@ private:
         FinishWhenFetched();
     }
 
-    void SelectionRequested(WindowHandle requestor, bool contents)
+    void selectionRequested(WindowHandle requestor, bool contents)
     {
         if (!contents || m_pending.isEmpty())
             return;
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         for (TTarget& target : m_pending) {
-            if (!target.fetched && ws.SameClient(requestor, target.handle)) {
+            if (!target.fetched && ws.sameClient(requestor, target.handle)) {
                 target.fetched = true;
                 break;
             }
@@ -414,10 +413,10 @@ private:
             return;
         m_fetchTimer->stop();
         const QList<TTarget> targets = std::exchange(m_pending, {});
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         for (const TTarget& target : targets) {
-            if (target.form && ws.IsWindow(target.handle))
-                ws.SendKeyWithModifier(target.handle, Qt::Key_Return, Qt::NoModifier);
+            if (target.form && ws.isWindow(target.handle))
+                ws.sendKeyWithModifier(target.handle, Qt::Key_Return, Qt::NoModifier);
         }
         m_busy = false;
         RunQueue();
@@ -441,7 +440,7 @@ private:
             auto* putty = qobject_cast<SshSessionWindow*>(child);
             if (!putty)
                 continue;
-            QCheckBox* box = putty->SimulInput();
+            QCheckBox* box = putty->typingInputBox();
             connect(box, &QCheckBox::toggled, this, &TypingInput::ScheduleRefresh, Qt::UniqueConnection);
             const QString mark = realTime && box->isChecked() ? QString::fromLatin1(kRealTimeMark) : QString();
             if (box->styleSheet() != mark)

@@ -139,9 +139,9 @@ int main(int argc, char* argv[])
     SessionStore writer(kCipher);
     writer.setSessionFile(small);
     writer.initialize();
-    const QString cid = CreateKey();
+    const QString cid = createKey();
     const int adds = 50;
-    const double addMs = medianMs(adds, [&] { writer.saveSession(cid, CreateKey(), sessionRecord(7, cid)); });
+    const double addMs = medianMs(adds, [&] { writer.saveSession(cid, createKey(), sessionRecord(7, cid)); });
 
     const QByteArray smallKey = rawKeyOf(small);
     sqlite3* raw = nullptr;
@@ -151,7 +151,7 @@ int main(int argc, char* argv[])
     const double floorAdd = medianMs(adds, [&] {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(raw, "INSERT INTO SESSION(CID, SID, DATA) VALUES (?1, ?2, ?3)", -1, &stmt, nullptr);
-        const QByteArray c = cid.toUtf8(), s = CreateKey().toUtf8(), d = sessionRecord(7, cid).toUtf8();
+        const QByteArray c = cid.toUtf8(), s = createKey().toUtf8(), d = sessionRecord(7, cid).toUtf8();
         sqlite3_bind_text(stmt, 1, c.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(stmt, 2, s.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(stmt, 3, d.constData(), -1, SQLITE_TRANSIENT);

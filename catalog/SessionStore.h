@@ -68,15 +68,15 @@ public:
     void selectSessions();
     bool atEnd() const;
     bool next();
-    QString value(const QString& FieldName) const;
+    QString value(const QString& fieldName) const;
 
-    void saveFolder(const QString& CID, const QString& CData);
-    void deleteFolder(const QString& CID);
-    void saveSession(const QString& CID, const QString& SID, const QString& SData);
-    void deleteSession(const QString& SID);
-    QString note(const QString& SID);
+    void saveFolder(const QString& folderKey, const QString& data);
+    void deleteFolder(const QString& folderKey);
+    void saveSession(const QString& folderKey, const QString& sessionKey, const QString& data);
+    void deleteSession(const QString& sessionKey);
+    QString note(const QString& sessionKey);
     // False when no session row has that SID: nothing was written.
-    bool saveNote(const QString& SID, const QString& NoteData);
+    bool saveNote(const QString& sessionKey, const QString& noteText);
 
     bool isOpen() const;
 

@@ -22,40 +22,40 @@ public:
     static X11WindowSystem* Create();
     ~X11WindowSystem() override;
 
-    bool IsAvailable() const override { return true; }
+    bool isAvailable() const override { return true; }
 
-    WindowHandle GetProcessTopWindow(qint64 pid) override;
-    WindowHandle FindProcessWindowByClass(qint64 pid, const QString& className) override;
-    WindowHandle WaitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize) override;
-    bool IsWindow(WindowHandle window) override;
-    bool IsViewable(WindowHandle window) override;
-    QString WindowTitle(WindowHandle window) override;
-    QRect WindowRect(WindowHandle window) override;
-    QList<WindowHandle> ChildWindows(WindowHandle window) override;
-    WindowHandle FindProcessPopup(qint64 pid) override;
-    QList<WindowHandle> ProcessWindows(qint64 pid) override;
-    void WatchProcessWindows(qint64 pid, bool watch) override;
-    void PostButton(WindowHandle window, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos) override;
-    void Move(WindowHandle window, QPoint pos) override;
+    WindowHandle processTopWindow(qint64 pid) override;
+    WindowHandle findProcessWindowByClass(qint64 pid, const QString& className) override;
+    WindowHandle waitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize) override;
+    bool isWindow(WindowHandle window) override;
+    bool isViewable(WindowHandle window) override;
+    QString windowTitle(WindowHandle window) override;
+    QRect windowRect(WindowHandle window) override;
+    QList<WindowHandle> childWindows(WindowHandle window) override;
+    WindowHandle findProcessPopup(qint64 pid) override;
+    QList<WindowHandle> processWindows(qint64 pid) override;
+    void watchProcessWindows(qint64 pid, bool watch) override;
+    void postButton(WindowHandle window, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos) override;
+    void move(WindowHandle window, QPoint pos) override;
 
-    bool Adopt(WindowHandle window, WindowHandle parent, QPoint pos) override;
-    void Release(WindowHandle window) override;
-    void MoveResize(WindowHandle window, const QRect& rect) override;
-    void Raise(WindowHandle window) override;
-    void PostClose(WindowHandle window) override;
+    bool adopt(WindowHandle window, WindowHandle parent, QPoint pos) override;
+    void release(WindowHandle window) override;
+    void moveResize(WindowHandle window, const QRect& rect) override;
+    void raise(WindowHandle window) override;
+    void postClose(WindowHandle window) override;
 
-    void SetInputFocus(WindowHandle window) override;
-    WindowHandle InputFocus() override;
-    bool HasInputFocus(WindowHandle window) override;
-    void FocusOnClick(WindowHandle area, WindowHandle target) override;
-    void StopFocusOnClick(WindowHandle area) override;
-    WindowHandle ActiveWindow() override;
-    WindowHandle ScreenRoot() override;
+    void setInputFocus(WindowHandle window) override;
+    WindowHandle inputFocus() override;
+    bool hasInputFocus(WindowHandle window) override;
+    void focusOnClick(WindowHandle area, WindowHandle target) override;
+    void stopFocusOnClick(WindowHandle area) override;
+    WindowHandle activeWindow() override;
+    WindowHandle screenRoot() override;
 
-    void PostKeyToWindow(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers) override;
-    void SendKeyWithModifier(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers) override;
-    void PostNativeKey(WindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers) override;
-    bool SameClient(WindowHandle a, WindowHandle b) override;
+    void postKeyToWindow(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers) override;
+    void sendKeyWithModifier(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers) override;
+    void postNativeKey(WindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers) override;
+    bool sameClient(WindowHandle a, WindowHandle b) override;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

@@ -31,13 +31,13 @@ public:
         setWidget(new QWidget);
         // The outer size session windows ask for when they open.
         resize(800, 480);
-        const QString title = main.MakeSessionTitle(svnm);
+        const QString title = main.makeSessionTitle(svnm);
         setWindowTitle(title);
-        main.ClientArea()->addSubWindow(this);
+        main.clientArea()->addSubWindow(this);
         show();
-        main.AddOpenItem(title, svnm, this);
+        main.addOpenItem(title, svnm, this);
     }
-    ~TTestChild() override { m_main.RemoveOpenItem(this); }
+    ~TTestChild() override { m_main.removeOpenItem(this); }
 
 private:
     MainWindow& m_main;
@@ -80,11 +80,11 @@ private:
     }
     static QString confirmSetting() { return setting(kConfirmCloseSessionsKey); }
 
-    QRect freeArea() const { return m_window->ClientArea()->viewport()->rect(); }
+    QRect freeArea() const { return m_window->clientArea()->viewport()->rect(); }
     // Every session window wholly inside the free area, and nothing to scroll to.
     QString outOfView() const
     {
-        QMdiArea* area = m_window->ClientArea();
+        QMdiArea* area = m_window->clientArea();
         QStringList out;
         for (QMdiSubWindow* child : area->subWindowList()) {
             if (!freeArea().contains(child->geometry()))
@@ -116,7 +116,7 @@ private:
     {
         // The three views of one set of windows, which must never disagree.
         QStringList windows;
-        for (QMdiSubWindow* child : m_window->ClientArea()->subWindowList(QMdiArea::CreationOrder))
+        for (QMdiSubWindow* child : m_window->clientArea()->subWindowList(QMdiArea::CreationOrder))
             windows << child->windowTitle();
         const QStringList listed = entries(m_window->OpenList());
         const QStringList tabbed = tabs(m_window->tabStrip());
@@ -132,7 +132,7 @@ private Q_SLOTS:
         m_messages.clear();
         m_answer = QMessageBox::Yes;
         m_tickDontAsk = false;
-        SetMessageHandler([this](const MessageRequest& request) {
+        setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
             if (request.checked) {
                 m_messages << request.checkText;
@@ -148,7 +148,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
-        SetMessageHandler({});
+        setMessageHandler({});
     }
 
     void titlesNumberAndNeverRepeat()
@@ -157,9 +157,9 @@ private Q_SLOTS:
         open(QStringLiteral("web01"));
         QCOMPARE(views(), QStringList({QStringLiteral("web01 [1]"), QStringLiteral("web01 [2]")}));
         auto* entry = static_cast<OpenSessionItem*>(m_window->OpenList()->topLevelItem(0));
-        QCOMPARE(entry->SVNM, QStringLiteral("web01"));
-        QCOMPARE(entry->Form.data(), first);
-        QCOMPARE(m_window->tabStrip()->TabForm(0), first);
+        QCOMPARE(entry->serverName, QStringLiteral("web01"));
+        QCOMPARE(entry->form.data(), first);
+        QCOMPARE(m_window->tabStrip()->tabWindow(0), first);
         QCOMPARE(m_window->tabStrip()->currentIndex(), 1); // the new tab is active
 
         m_window->findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
@@ -197,7 +197,7 @@ private Q_SLOTS:
         TTestChild* b = open(QStringLiteral("b"));
         TTestChild* c = open(QStringLiteral("c"));
         TabStrip* strip = m_window->tabStrip();
-        QMdiArea* area = m_window->ClientArea();
+        QMdiArea* area = m_window->clientArea();
 
         // Tab -> window.
         QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(0).center());
@@ -205,7 +205,7 @@ private Q_SLOTS:
 
         // Window -> tab.
         area->setActiveSubWindow(c);
-        m_window->ChangeActionSession(c);
+        m_window->selectTabOf(c);
         QCOMPARE(strip->currentIndex(), 2);
 
         // List -> window; a release over empty space selects and activates nothing.
@@ -231,7 +231,7 @@ private Q_SLOTS:
         // A right click makes the tab current first.
         QTest::mouseClick(strip, Qt::RightButton, {}, strip->tabRect(1).center());
         QCOMPARE(strip->currentIndex(), 1);
-        QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), b);
+        QTRY_COMPARE(m_window->clientArea()->activeSubWindow(), b);
         QContextMenuEvent event(QContextMenuEvent::Mouse, strip->tabRect(1).center(), strip->mapToGlobal(strip->tabRect(1).center()));
         QApplication::sendEvent(strip, &event);
         QTRY_VERIFY(menu->isVisible());
@@ -251,7 +251,7 @@ private Q_SLOTS:
         menu->close();
         items[4]->trigger();
         QCOMPARE(strip->currentIndex(), 2);
-        QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), c);
+        QTRY_COMPARE(m_window->clientArea()->activeSubWindow(), c);
 
         // "Close All" from the menu.
         QContextMenuEvent again(QContextMenuEvent::Mouse, strip->tabRect(0).center(), strip->mapToGlobal(strip->tabRect(0).center()));
@@ -300,7 +300,7 @@ private Q_SLOTS:
     {
         TTestChild* a = open(QStringLiteral("a"));
         TTestChild* b = open(QStringLiteral("b"));
-        const QRect area = m_window->ClientArea()->viewport()->rect();
+        const QRect area = m_window->clientArea()->viewport()->rect();
         m_window->findChild<QAction*>(QStringLiteral("mm_TitleHorz"))->trigger();
         QCOMPARE(a->width(), area.width());
         QCOMPARE(b->width(), area.width());
@@ -369,15 +369,15 @@ private Q_SLOTS:
         resizeMain(1000, 700);
         for (int i = 0; i < count; ++i)
             open(QStringLiteral("s%1").arg(i));
-        QMdiSubWindow* active = m_window->ClientArea()->activeSubWindow();
+        QMdiSubWindow* active = m_window->clientArea()->activeSubWindow();
         m_window->findChild<QAction*>(QStringLiteral("mm_Cascade"))->trigger();
         const QRect area = freeArea();
-        for (QMdiSubWindow* child : m_window->ClientArea()->subWindowList()) {
+        for (QMdiSubWindow* child : m_window->clientArea()->subWindowList()) {
             QVERIFY2(child->width() * 3 >= area.width() * 2 && child->height() * 3 >= area.height() * 2,
                      qPrintable(child->windowTitle()));
         }
         QCOMPARE(outOfView(), QString());
-        QCOMPARE(m_window->ClientArea()->activeSubWindow(), active);
+        QCOMPARE(m_window->clientArea()->activeSubWindow(), active);
     }
 
     // Sessions Fill the Area: every window fits the free area, opening and
@@ -404,7 +404,7 @@ private Q_SLOTS:
 
         // Tabs switch between full-size sessions.
         QTest::mouseClick(m_window->tabStrip(), Qt::LeftButton, {}, m_window->tabStrip()->tabRect(0).center());
-        QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), floating);
+        QTRY_COMPARE(m_window->clientArea()->activeSubWindow(), floating);
         QCOMPARE(floating->geometry(), freeArea());
 
         // Remembered at the next start.
@@ -431,12 +431,12 @@ private Q_SLOTS:
         TTestChild* b = open(QStringLiteral("b"));
         TTestChild* c = open(QStringLiteral("c"));
         a->showMaximized();
-        m_window->FitToFreeArea(b);
+        m_window->fitToFreeArea(b);
         TabStrip* strip = m_window->tabStrip();
         for (int round = 0; round < 2; ++round) {
             for (int tab : {2, 0, 2, 1}) {
                 QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(tab).center());
-                QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), strip->TabForm(tab));
+                QTRY_COMPARE(m_window->clientArea()->activeSubWindow(), strip->tabWindow(tab));
             }
             QVERIFY(a->isMaximized());
             QVERIFY(!c->isMaximized());
@@ -492,7 +492,7 @@ private Q_SLOTS:
                 m_window->close();
             } else if (how == QLatin1String("TabMenu")) {
                 auto* menu = m_window->findChild<QMenu*>(QStringLiteral("TabMenu"));
-                Q_EMIT m_window->tabStrip()->TabPopupMenu(0, QPoint(10, 10));
+                Q_EMIT m_window->tabStrip()->tabPopupMenu(0, QPoint(10, 10));
                 QTRY_VERIFY(menu->isVisible());
                 menu->actions().constFirst()->trigger();
                 menu->close();

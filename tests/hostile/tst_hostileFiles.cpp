@@ -178,7 +178,7 @@ private Q_SLOTS:
     {
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
         m_messages.clear();
-        SetMessageHandler([this](const MessageRequest& request) {
+        setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
             return QMessageBox::Ok;
         });
@@ -186,7 +186,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        SetMessageHandler({});
+        setMessageHandler({});
         SetFileDialogHandler({});
     }
 

@@ -14,13 +14,13 @@ class TestWindowSystem : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display"); }
+    void initTestCase() { QVERIFY2(WindowSystem::instance().isAvailable(), "needs an X display"); }
 
     void waitingLeavesOurOwnWindowsAlone()
     {
         // A window of ours made while a search for another program's window
         // runs (the event loop keeps running) must still get its events.
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         QProcess quiet;
         quiet.start(QStringLiteral("sleep"), {QStringLiteral("5")});
         QVERIFY(quiet.waitForStarted());
@@ -30,13 +30,13 @@ private Q_SLOTS:
             made->resize(300, 200);
             made->show();
         });
-        QCOMPARE(ws.WaitForProcessTopWindow(quiet.processId(), 600, QSize(100, 100)), WindowHandle(0));
+        QCOMPARE(ws.waitForProcessTopWindow(quiet.processId(), 600, QSize(100, 100)), WindowHandle(0));
         quiet.kill(); // the sleep we started
         quiet.waitForFinished();
         QVERIFY(made);
         QVERIFY(QTest::qWaitForWindowExposed(made));
         // Resized from outside: Qt hears of it only if its event mask is intact.
-        ws.MoveResize(made->winId(), QRect(made->x(), made->y(), 420, 260));
+        ws.moveResize(made->winId(), QRect(made->x(), made->y(), 420, 260));
         QTRY_COMPARE(made->size(), QSize(420, 260));
         delete made;
     }
@@ -76,12 +76,12 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         QFETCH(QString, after);
         QFETCH(int, cursor);
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         QLineEdit edit(before);
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
         edit.setFocus();
-        ws.PostKeyToWindow(edit.winId(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        ws.postKeyToWindow(edit.winId(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_COMPARE(edit.text(), after);
         QTRY_COMPARE(edit.cursorPosition(), cursor);
     }
@@ -89,24 +89,24 @@ private Q_SLOTS:
     // A key without a face on the keyboard is not sent at all.
     void unknownKeyIsNotSent()
     {
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         QLineEdit edit;
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
         edit.setFocus();
-        ws.PostKeyToWindow(edit.winId(), Qt::Key_Eacute, Qt::NoModifier);
-        ws.PostKeyToWindow(edit.winId(), Qt::Key_B, Qt::NoModifier);
+        ws.postKeyToWindow(edit.winId(), Qt::Key_Eacute, Qt::NoModifier);
+        ws.postKeyToWindow(edit.winId(), Qt::Key_B, Qt::NoModifier);
         QTRY_COMPARE(edit.text(), QStringLiteral("b"));
     }
 
     void nothingFoundForAProcessWithoutWindows()
     {
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         QProcess quiet;
         quiet.start(QStringLiteral("sleep"), {QStringLiteral("5")});
         QVERIFY(quiet.waitForStarted());
-        QCOMPARE(ws.GetProcessTopWindow(quiet.processId()), WindowHandle(0));
-        QCOMPARE(ws.FindProcessWindowByClass(quiet.processId(), QStringLiteral("sleep")), WindowHandle(0));
+        QCOMPARE(ws.processTopWindow(quiet.processId()), WindowHandle(0));
+        QCOMPARE(ws.findProcessWindowByClass(quiet.processId(), QStringLiteral("sleep")), WindowHandle(0));
         quiet.kill();
         quiet.waitForFinished();
     }
