@@ -287,17 +287,28 @@ void MainWindow::loadLastFile()
 void MainWindow::paintEvent(QPaintEvent* event)
 {
     QMainWindow::paintEvent(event);
-    if (!m_loadAfterPaint)
+    if (!m_loadAfterPaint || m_loadScheduled)
         return;
-    // Once this paint is on the screen. A file the user chose meanwhile wins.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_loadAfterPaint && !m_catalog->isOpen())
-                loadLastFile();
-            m_loadAfterPaint = false;
-        },
-        Qt::QueuedConnection);
+    // Once this paint is on the screen.
+    m_loadScheduled = true;
+    QMetaObject::invokeMethod(this, &MainWindow::loadAfterFirstPaint, Qt::QueuedConnection);
+}
+
+void MainWindow::loadAfterFirstPaint()
+{
+    // A file the user chose meanwhile wins.
+    if (m_catalog->isOpen()) {
+        m_loadAfterPaint = false;
+        updateEmptyTree();
+        return;
+    }
+    // While the rows are still being read on their thread the window stays
+    // responsive; they are taken once they are there.
+    if (catalog::isReadingAhead(m_sessionFile)) {
+        QTimer::singleShot(5, this, &MainWindow::loadAfterFirstPaint);
+        return;
+    }
+    loadLastFile();
 }
 
 void MainWindow::prepareStart(const QString& configName)

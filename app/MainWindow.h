@@ -192,6 +192,7 @@ private:
     void updateEmptyTree();
     // Reads the last session file of the configuration into the catalogue.
     void loadLastFile();
+    void loadAfterFirstPaint();
     // The model's index of the selected row; invalid when nothing is selected.
     QModelIndex selectedIndex() const;
     // The key of the selected row once the user has confirmed its deletion, else empty.
@@ -260,6 +261,7 @@ private:
     int m_treeTag = 0;
     bool m_destroyed = false;
     bool m_loadAfterPaint = false; // the last session file is read after the first paint
+    bool m_loadScheduled = false;
     bool m_tearingDown = false;    // the lists are going: child windows find nothing to remove
     int m_titleCounter = 0;
     Qt::Orientation m_tileMode = Qt::Horizontal;

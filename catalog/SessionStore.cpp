@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
 #include <cstring>
@@ -184,6 +186,10 @@ std::shared_ptr<ReadAhead> readSessionList(const QString& path, const QString& c
         connection.open(path, SqlConnection::Mode::ReadOnly);
         connection.setKey(key);
         auto result = std::make_shared<ReadAhead>();
+        result->list.reserveFor(before->size);
+        // One pass over the rows: a large page cache would only add to the
+        // program's peak memory.
+        connection.tryExec(QStringLiteral("PRAGMA cache_size=-256"));
         SqlQuery query(connection);
         query.setSql(QStringLiteral("SELECT * FROM CATEGORY"));
         query.open();
@@ -237,6 +243,14 @@ void prefetchSessionList(const QString& path, const QString& cipherSetting)
         return; // already on its way
     slot.path = absolute;
     slot.rows = std::async(std::launch::async, readSessionList, absolute, cipherSetting).share();
+}
+
+bool isReadingAhead(const QString& path)
+{
+    ReadAheadSlot& slot = readAheadSlot();
+    QMutexLocker lock(&slot.lock);
+    return slot.rows.valid() && slot.path == QFileInfo(path).absoluteFilePath() &&
+           slot.rows.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 std::optional<SessionList> SessionStore::takeReadAhead()
@@ -515,15 +529,42 @@ void SessionList::readFolders(SqlQuery& query)
     }
 }
 
+void SessionList::reserveFor(qint64 fileBytes)
+{
+    // Hardly a session row takes less than this much of its file. Room for all
+    // of them at once spares the list its copies while it grows; the part left
+    // unused is never touched, so it costs no memory.
+    constexpr qint64 kSmallestRow = 128;
+    constexpr qint64 kMostReserved = 1 << 20;
+    sessionRecords.reserve(std::clamp<qint64>(fileBytes / kSmallestRow, 16, kMostReserved));
+}
+
 void SessionList::readSessions(SqlQuery& query)
 {
     const int cid = query.requiredField(QStringLiteral("CID"));
     const int sid = query.requiredField(QStringLiteral("SID"));
     const int data = query.requiredField(QStringLiteral("DATA"));
+    // Values that many sessions share (their folder, the type, the port, the
+    // user, a start-up script) are kept once and shared between the records.
+    QSet<QString> shared;
+    const auto share = [&shared](QString& value) {
+        if (value.isEmpty() || value.size() > 256)
+            return;
+        if (const auto it = shared.constFind(value); it != shared.constEnd())
+            value = *it;
+        else
+            shared.insert(value);
+    };
     while (!query.eof()) {
         SessionRecord record = SessionRecord::fromJson(query.fieldUtf8(data));
         record.key = query.fieldText(sid);
         record.folderKey = query.fieldText(cid);
+        share(record.folderKey);
+        share(record.port);
+        share(record.user);
+        share(record.type);
+        share(record.keyType);
+        share(record.script);
         sessionRecords.append(std::move(record));
         query.next();
     }
@@ -532,6 +573,7 @@ void SessionList::readSessions(SqlQuery& query)
 SessionList SessionStore::readAll()
 {
     SessionList list;
+    list.reserveFor(QFileInfo(m_file).size());
     selectFolders();
     list.readFolders(*m_query);
     selectSessions();
