@@ -12,7 +12,7 @@ FileHandler& handler()
 }
 } // namespace
 
-QString RunFileDialog(QWidget* owner, const FileRequest& request)
+QString runFileDialog(QWidget* owner, const FileRequest& request)
 {
     if (handler())
         return handler()(request);
@@ -34,9 +34,9 @@ QString RunFileDialog(QWidget* owner, const FileRequest& request)
     return dialog.selectedFiles().constFirst();
 }
 
-void SetFileDialogHandler(FileHandler handler_)
+void setFileDialogHandler(FileHandler newHandler)
 {
-    handler() = std::move(handler_);
+    handler() = std::move(newHandler);
 }
 
 } // namespace korvane

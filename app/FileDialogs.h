@@ -19,10 +19,10 @@ struct FileRequest {
 };
 
 // The chosen path, or the empty text when the user cancelled.
-QString RunFileDialog(QWidget* owner, const FileRequest& request);
+QString runFileDialog(QWidget* owner, const FileRequest& request);
 
 using FileHandler = std::function<QString(const FileRequest&)>;
 // Tests: every file dialog goes to the handler instead. Empty restores the real ones.
-void SetFileDialogHandler(FileHandler handler);
+void setFileDialogHandler(FileHandler handler);
 
 } // namespace korvane

@@ -59,6 +59,9 @@ namespace korvane {
 
 namespace {
 
+// The program's own start (see prepareStart).
+bool s_startPrepared = false;
+
 constexpr int kDefaultPanelWidth = 150;
 constexpr int kMinPanelWidth = 31; // a left panel is never 30 pixels or narrower
 constexpr int kMaximisedNormalWidth = 1120;
@@ -89,11 +92,11 @@ ImageButton* makeButton(QWidget* parent, const char* name, const QString& hint, 
 {
     auto* button = new ImageButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->SetAutoSize(true);
-    button->SetPicture(ButtonPicture(picture));
-    const QPixmap disabled = ButtonPictureDisable(picture);
+    button->setAutoSize(true);
+    button->setPicture(buttonPicture(picture));
+    const QPixmap disabled = disabledButtonPicture(picture);
     if (!disabled.isNull())
-        button->SetPictureDisable(disabled);
+        button->setPictureDisable(disabled);
     if (!hint.isEmpty())
         button->setToolTip(hint);
     button->setCursor(Qt::PointingHandCursor);
@@ -211,69 +214,106 @@ QAction* makeAction(QObject* parent, const char* name, const QString& caption)
 } // namespace
 
 MainWindow::MainWindow(const QString& configName, QWidget* parent)
-    : QMainWindow(parent), FConfig(configName),
+    : QMainWindow(parent), m_config(configName),
       // Read once: every session file of this run uses the same passphrase.
-      m_catalog(std::make_unique<catalog::Catalog>(FConfig.CipherSetting()))
+      m_catalog(std::make_unique<catalog::Catalog>(m_config.cipherSetting()))
 {
     setObjectName(QStringLiteral("frmPTMain"));
-    PrefetchSessionKey(configName);
+    prefetchSessionKey(configName);
     setWindowTitle(QStringLiteral("Korvane"));
     // Every window of the program (dialogs, notes) shows it unless it has its own.
-    QApplication::setWindowIcon(KorvaneIcon());
-    setWindowIcon(KorvaneIcon());
+    QApplication::setWindowIcon(korvaneIcon());
+    setWindowIcon(korvaneIcon());
     setMinimumSize(640, 480);
     resize(1242, 752);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(9);
     setFont(font);
 
-    ApplyStyle();
-    CreateControls();
-    CreateMenus();
-    CreatePopupMenus();
-    CreateTypingInput();
-    CreateTools();
-    ApplyColors();
+    applyStyle();
+    createControls();
+    createMenus();
+    createPopupMenus();
+    createTypingInput();
+    createTools();
+    applyColors();
 
-    TimerPing = new QTimer(this);
-    TimerPing->setObjectName(QStringLiteral("TimerPing"));
-    TimerPing->setInterval(150);
-    connect(TimerPing, &QTimer::timeout, this, &MainWindow::TimerPingTimer);
-    CreatePingMonitor();
-
+    m_pingTimer = new QTimer(this);
+    m_pingTimer->setObjectName(QStringLiteral("TimerPing"));
+    m_pingTimer->setInterval(150);
+    connect(m_pingTimer, &QTimer::timeout, this, &MainWindow::pingNext);
+    createPingMonitor();
 
     // An error while opening the last session file is reported; the window still opens.
-    FDBFile = GetConfig(QString(), QStringLiteral("db"));
-    if (!FDBFile.isEmpty() && QFileInfo::exists(FDBFile)) {
-        setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(FDBFile).fileName()));
-        QString error;
-        if (!m_catalog->load(FDBFile, &error))
-            ReportError(error);
+    m_sessionFile = setting(QString(), QStringLiteral("db"));
+    if (!m_sessionFile.isEmpty() && QFileInfo::exists(m_sessionFile)) {
+        setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(m_sessionFile).fileName()));
+        if (std::exchange(s_startPrepared, false))
+            m_loadAfterPaint = true;
+        else
+            loadLastFile();
     }
-    UpdateEmptyTree();
-    RestorePlacement();
-    RestorePanelWidths();
-    LoadOptions();
-    if (GetConfig(QString(), QString::fromLatin1(kSessionsFillAreaKey)) == QLatin1String("1")) {
-        mm_FillArea->setChecked(true);
+    updateEmptyTree();
+    restorePlacement();
+    restorePanelWidths();
+    loadOptions();
+    if (setting(QString(), QString::fromLatin1(kSessionsFillAreaKey)) == QLatin1String("1")) {
+        m_fillAreaAction->setChecked(true);
         setSessionsFillArea(true);
     }
-    SetSSHClientDefaults(QDir::homePath());
-    while (TabManager->count() > 0)
-        TabManager->removeTab(0);
-    ArrangeTabStrip();
+    setSshClientDefaults(QDir::homePath());
+    while (m_tabStrip->count() > 0)
+        m_tabStrip->removeTab(0);
+    arrangeTabStrip();
 }
 
-void MainWindow::PrefetchSessionKey(const QString& configName)
+void MainWindow::prefetchSessionKey(const QString& configName)
 {
     const Config config(configName);
-    const QString lastFile = config.GetConfig(QString(), QStringLiteral("db"));
+    const QString lastFile = config.setting(QString(), QStringLiteral("db"));
     if (!lastFile.isEmpty())
-        catalog::prefetchSessionList(lastFile, config.CipherSetting());
+        catalog::prefetchSessionList(lastFile, config.cipherSetting());
 }
 
-void MainWindow::PrepareStart(const QString& configName)
+void MainWindow::loadLastFile()
 {
+    m_loadAfterPaint = false;
+    QString error;
+    if (!m_catalog->load(m_sessionFile, &error))
+        reportError(error);
+    updateEmptyTree();
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (!m_loadAfterPaint || m_loadScheduled)
+        return;
+    // Once this paint is on the screen.
+    m_loadScheduled = true;
+    QMetaObject::invokeMethod(this, &MainWindow::loadAfterFirstPaint, Qt::QueuedConnection);
+}
+
+void MainWindow::loadAfterFirstPaint()
+{
+    // A file the user chose meanwhile wins.
+    if (m_catalog->isOpen()) {
+        m_loadAfterPaint = false;
+        updateEmptyTree();
+        return;
+    }
+    // While the rows are still being read on their thread the window stays
+    // responsive; they are taken once they are there.
+    if (catalog::isReadingAhead(m_sessionFile)) {
+        QTimer::singleShot(5, this, &MainWindow::loadAfterFirstPaint);
+        return;
+    }
+    loadLastFile();
+}
+
+void MainWindow::prepareStart(const QString& configName)
+{
+    s_startPrepared = true;
     // One helper thread, so that the main thread keeps a core of its own on a
     // small machine. The font configuration and its caches come first (most of
     // the first text layout; fontconfig may be initialised from any thread and
@@ -281,18 +321,18 @@ void MainWindow::PrepareStart(const QString& configName)
     // Waited for at exit.
     static std::future<void> helper = std::async(std::launch::async, [configName] {
         FcInit();
-        PrefetchSessionKey(configName);
+        prefetchSessionKey(configName);
     });
 }
 
 MainWindow::~MainWindow()
 {
-    Destroying();
+    tearDown();
     // Child windows destroyed from here on find no list to leave.
-    FTearingDown = true;
+    m_tearingDown = true;
 }
 
-void MainWindow::ApplyStyle()
+void MainWindow::applyStyle()
 {
     // A dark Fusion look stands in for the visual style; the colour table goes on top.
     QApplication::setStyle(new KorvaneStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
@@ -320,7 +360,7 @@ void MainWindow::ApplyStyle()
     QToolTip::setPalette(tips);
 }
 
-void MainWindow::CreateControls()
+void MainWindow::createControls()
 {
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("ClientArea"));
@@ -328,176 +368,179 @@ void MainWindow::CreateControls()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    FSplitter = new QSplitter(Qt::Horizontal, central);
-    FSplitter->setObjectName(QStringLiteral("Splitters"));
-    FSplitter->setHandleWidth(4);
-    FSplitter->setChildrenCollapsible(false);
-    outer->addWidget(FSplitter, 1);
+    m_splitter = new QSplitter(Qt::Horizontal, central);
+    m_splitter->setObjectName(QStringLiteral("Splitters"));
+    m_splitter->setHandleWidth(4);
+    m_splitter->setChildrenCollapsible(false);
+    outer->addWidget(m_splitter, 1);
 
     // Session list.
-    pnlDBMain = makePanel(FSplitter, "pnlDBMain");
-    pnlDBMain->setMinimumWidth(kMinPanelWidth);
-    auto* dbLayout = new QVBoxLayout(pnlDBMain);
+    m_sessionPanel = makePanel(m_splitter, "pnlDBMain");
+    m_sessionPanel->setMinimumWidth(kMinPanelWidth);
+    auto* dbLayout = new QVBoxLayout(m_sessionPanel);
     dbLayout->setContentsMargins(0, 0, 0, 0);
     dbLayout->setSpacing(0);
-    pnlDBMainTab = makePanel(pnlDBMain, "pnlDBMainTab");
-    pnlDBMainTab->setFixedHeight(29);
-    auto* dbTab = new QHBoxLayout(pnlDBMainTab);
+    m_sessionPanelHeader = makePanel(m_sessionPanel, "pnlDBMainTab");
+    m_sessionPanelHeader->setFixedHeight(29);
+    auto* dbTab = new QHBoxLayout(m_sessionPanelHeader);
     dbTab->setContentsMargins(8, 0, 4, 0);
     dbTab->setSpacing(2);
-    auto* lblSessionList = new QLabel(QStringLiteral("Session List"), pnlDBMainTab);
-    lblSessionList->setObjectName(QStringLiteral("lblSessionList"));
-    dbTab->addWidget(lblSessionList);
+    auto* sessionListLabel = new QLabel(QStringLiteral("Session List"), m_sessionPanelHeader);
+    sessionListLabel->setObjectName(QStringLiteral("lblSessionList"));
+    dbTab->addWidget(sessionListLabel);
     dbTab->addStretch(1);
     // Always clickable: before a session file exists it says why it cannot add one.
-    btnGroupAdd = makeButton(pnlDBMainTab, "btnGroupAdd", QStringLiteral("Add Folder"), QStringLiteral("main/btnGroupAdd"));
-    btnNewSession =
-        makeButton(pnlDBMainTab, "btnNewSession", QStringLiteral("Add Session"), QStringLiteral("main/btnNewSession"));
-    btnNewSession->SetEnabled(false);
-    btnSessionClose = makeButton(pnlDBMainTab, "btnSessionClose", QString(), QStringLiteral("main/btnSessionClose"));
-    dbTab->addWidget(btnGroupAdd);
-    dbTab->addWidget(btnNewSession);
-    dbTab->addWidget(btnSessionClose);
-    dbLayout->addWidget(pnlDBMainTab);
-    auto* dbLine = makePanel(pnlDBMain, "pnlDBMainTabLine");
+    m_addFolderButton = makeButton(m_sessionPanelHeader, "btnGroupAdd", QStringLiteral("Add Folder"),
+                                   QStringLiteral("main/btnGroupAdd"));
+    m_addSessionButton = makeButton(m_sessionPanelHeader, "btnNewSession", QStringLiteral("Add Session"),
+                                    QStringLiteral("main/btnNewSession"));
+    m_addSessionButton->setButtonEnabled(false);
+    m_closeSessionPanelButton =
+        makeButton(m_sessionPanelHeader, "btnSessionClose", QString(), QStringLiteral("main/btnSessionClose"));
+    dbTab->addWidget(m_addFolderButton);
+    dbTab->addWidget(m_addSessionButton);
+    dbTab->addWidget(m_closeSessionPanelButton);
+    dbLayout->addWidget(m_sessionPanelHeader);
+    auto* dbLine = makePanel(m_sessionPanel, "pnlDBMainTabLine");
     dbLine->setFixedHeight(1);
     dbLayout->addWidget(dbLine);
 
-    CreateSessionTree(pnlDBMain);
+    createSessionTree(m_sessionPanel);
     dbLayout->addWidget(m_sessionTree, 1);
     // Shown instead of the tree while it is empty.
-    pnlEmptyTree = makePanel(pnlDBMain, "pnlEmptyTree");
-    auto* emptyLayout = new QVBoxLayout(pnlEmptyTree);
+    m_emptyTreePanel = makePanel(m_sessionPanel, "pnlEmptyTree");
+    auto* emptyLayout = new QVBoxLayout(m_emptyTreePanel);
     emptyLayout->setContentsMargins(8, 12, 8, 8);
     emptyLayout->setSpacing(6);
-    lblEmptyTree = new QLabel(pnlEmptyTree);
-    lblEmptyTree->setObjectName(QStringLiteral("lblEmptyTree"));
-    lblEmptyTree->setWordWrap(true);
-    emptyLayout->addWidget(lblEmptyTree);
+    m_emptyTreeLabel = new QLabel(m_emptyTreePanel);
+    m_emptyTreeLabel->setObjectName(QStringLiteral("lblEmptyTree"));
+    m_emptyTreeLabel->setWordWrap(true);
+    emptyLayout->addWidget(m_emptyTreeLabel);
     auto makeEmptyButton = [this](const char* name, const QString& caption) {
-        auto* button = new QPushButton(caption, pnlEmptyTree);
+        auto* button = new QPushButton(caption, m_emptyTreePanel);
         button->setObjectName(QString::fromLatin1(name));
-        pnlEmptyTree->layout()->addWidget(button);
+        m_emptyTreePanel->layout()->addWidget(button);
         return button;
     };
-    btnEmptyNewFile = makeEmptyButton("btnEmptyNewFile", QStringLiteral("New Session File…"));
-    btnEmptyOpenFile = makeEmptyButton("btnEmptyOpenFile", QStringLiteral("Open Session File…"));
-    btnEmptyAddFolder = makeEmptyButton("btnEmptyAddFolder", QStringLiteral("Add Folder…"));
+    m_emptyNewFileButton = makeEmptyButton("btnEmptyNewFile", QStringLiteral("New Session File…"));
+    m_emptyOpenFileButton = makeEmptyButton("btnEmptyOpenFile", QStringLiteral("Open Session File…"));
+    m_emptyAddFolderButton = makeEmptyButton("btnEmptyAddFolder", QStringLiteral("Add Folder…"));
     emptyLayout->addStretch(1);
-    dbLayout->addWidget(pnlEmptyTree, 1);
-    connect(btnEmptyNewFile, &QPushButton::clicked, this, &MainWindow::newSessionFile);
-    connect(btnEmptyOpenFile, &QPushButton::clicked, this, &MainWindow::openSessionFile);
-    connect(btnEmptyAddFolder, &QPushButton::clicked, this, &MainWindow::addFolder);
+    dbLayout->addWidget(m_emptyTreePanel, 1);
+    connect(m_emptyNewFileButton, &QPushButton::clicked, this, &MainWindow::newSessionFile);
+    connect(m_emptyOpenFileButton, &QPushButton::clicked, this, &MainWindow::openSessionFile);
+    connect(m_emptyAddFolderButton, &QPushButton::clicked, this, &MainWindow::addFolder);
 
     // Open sessions, hidden at start.
-    pnlOpenMain = makePanel(FSplitter, "pnlOpenMain");
-    pnlOpenMain->setMinimumWidth(kMinPanelWidth);
-    auto* openLayout = new QVBoxLayout(pnlOpenMain);
+    m_openPanel = makePanel(m_splitter, "pnlOpenMain");
+    m_openPanel->setMinimumWidth(kMinPanelWidth);
+    auto* openLayout = new QVBoxLayout(m_openPanel);
     openLayout->setContentsMargins(0, 0, 0, 0);
     openLayout->setSpacing(0);
-    pnlOpenMainTab = makePanel(pnlOpenMain, "pnlOpenMainTab");
-    pnlOpenMainTab->setFixedHeight(29);
-    auto* openTab = new QHBoxLayout(pnlOpenMainTab);
+    m_openPanelHeader = makePanel(m_openPanel, "pnlOpenMainTab");
+    m_openPanelHeader->setFixedHeight(29);
+    auto* openTab = new QHBoxLayout(m_openPanelHeader);
     openTab->setContentsMargins(8, 0, 4, 0);
-    auto* lblOpenSessions = new QLabel(QStringLiteral("Open Sessions"), pnlOpenMainTab);
-    lblOpenSessions->setObjectName(QStringLiteral("lblOpenSessions"));
-    openTab->addWidget(lblOpenSessions);
+    auto* openSessionsLabel = new QLabel(QStringLiteral("Open Sessions"), m_openPanelHeader);
+    openSessionsLabel->setObjectName(QStringLiteral("lblOpenSessions"));
+    openTab->addWidget(openSessionsLabel);
     openTab->addStretch(1);
-    btnOpenClose = makeButton(pnlOpenMainTab, "btnOpenClose", QString(), QStringLiteral("main/btnOpenClose"));
-    openTab->addWidget(btnOpenClose);
-    openLayout->addWidget(pnlOpenMainTab);
-    auto* openLine = makePanel(pnlOpenMain, "pnlOpenMainTabLine");
+    m_closeOpenPanelButton =
+        makeButton(m_openPanelHeader, "btnOpenClose", QString(), QStringLiteral("main/btnOpenClose"));
+    openTab->addWidget(m_closeOpenPanelButton);
+    openLayout->addWidget(m_openPanelHeader);
+    auto* openLine = makePanel(m_openPanel, "pnlOpenMainTabLine");
     openLine->setFixedHeight(1);
     openLayout->addWidget(openLine);
-    lvOpenList = new QTreeWidget(pnlOpenMain);
-    lvOpenList->setObjectName(QStringLiteral("lvOpenList"));
-    lvOpenList->setHeaderHidden(true);
-    lvOpenList->setRootIsDecorated(false);
-    lvOpenList->setFrameShape(QFrame::NoFrame);
-    lvOpenList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lvOpenList->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvOpenList->setItemDelegate(new RowHeightDelegate(22, lvOpenList));
-    lvOpenList->viewport()->installEventFilter(this);
-    lvOpenList->setFont(font());
-    openLayout->addWidget(lvOpenList, 1);
-    pnlOpenMain->hide();
+    m_openSessionList = new QTreeWidget(m_openPanel);
+    m_openSessionList->setObjectName(QStringLiteral("lvOpenList"));
+    m_openSessionList->setHeaderHidden(true);
+    m_openSessionList->setRootIsDecorated(false);
+    m_openSessionList->setFrameShape(QFrame::NoFrame);
+    m_openSessionList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_openSessionList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_openSessionList->setItemDelegate(new RowHeightDelegate(22, m_openSessionList));
+    m_openSessionList->viewport()->installEventFilter(this);
+    m_openSessionList->setFont(font());
+    openLayout->addWidget(m_openSessionList, 1);
+    m_openPanel->hide();
 
     // Tab strip above the child windows.
-    auto* right = new QWidget(FSplitter);
+    auto* right = new QWidget(m_splitter);
     right->setObjectName(QStringLiteral("pnlClient"));
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
-    pnlTabMain = makePanel(right, "pnlTabMain");
-    pnlTabMain->setFixedHeight(30);
-    auto* tabLayout = new QHBoxLayout(pnlTabMain);
+    m_tabPanel = makePanel(right, "pnlTabMain");
+    m_tabPanel->setFixedHeight(30);
+    auto* tabLayout = new QHBoxLayout(m_tabPanel);
     tabLayout->setContentsMargins(0, 0, 0, 0);
-    TabManager = new TabStrip(pnlTabMain);
-    TabManager->setObjectName(QStringLiteral("TabManager"));
-    tabLayout->addWidget(TabManager);
-    FTabMenu = new QMenu(TabManager);
-    FTabMenu->setObjectName(QStringLiteral("TabMenu"));
-    connect(FTabMenu, &QMenu::triggered, this, &MainWindow::tabMenuItemChosen);
-    connect(TabManager, &QTabBar::tabCloseRequested, this, &MainWindow::closeTab);
-    connect(TabManager, &QTabBar::tabBarClicked, this, [this](int index) {
+    m_tabStrip = new TabStrip(m_tabPanel);
+    m_tabStrip->setObjectName(QStringLiteral("TabManager"));
+    tabLayout->addWidget(m_tabStrip);
+    m_tabMenu = new QMenu(m_tabStrip);
+    m_tabMenu->setObjectName(QStringLiteral("TabMenu"));
+    connect(m_tabMenu, &QMenu::triggered, this, &MainWindow::tabMenuItemChosen);
+    connect(m_tabStrip, &QTabBar::tabCloseRequested, this, &MainWindow::closeTab);
+    connect(m_tabStrip, &QTabBar::tabBarClicked, this, [this](int index) {
         if (QGuiApplication::mouseButtons() & Qt::LeftButton)
-            TabManagerTabClicked(index);
+            tabClicked(index);
     });
-    connect(TabManager, &TabStrip::TabPopupMenu, this, &MainWindow::TabManagerTabPopupMenu);
-    AttachTabActivation(true);
-    rightLayout->addWidget(pnlTabMain);
-    FMdiArea = new QMdiArea(right);
-    FMdiArea->setObjectName(QStringLiteral("MDIClient"));
-    FMdiArea->setBackground(rgb(27, 34, 48));
-    FMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    rightLayout->addWidget(FMdiArea, 1);
+    connect(m_tabStrip, &TabStrip::tabPopupMenu, this, &MainWindow::showTabMenu);
+    attachTabActivation(true);
+    rightLayout->addWidget(m_tabPanel);
+    m_mdiArea = new QMdiArea(right);
+    m_mdiArea->setObjectName(QStringLiteral("MDIClient"));
+    m_mdiArea->setBackground(rgb(27, 34, 48));
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rightLayout->addWidget(m_mdiArea, 1);
     // A session the user maximised stays so while the tabs switch to others.
-    FMdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
-    FMdiArea->viewport()->installEventFilter(this);
+    m_mdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    m_mdiArea->viewport()->installEventFilter(this);
 
-    FSplitter->setStretchFactor(0, 0);
-    FSplitter->setStretchFactor(1, 0);
-    FSplitter->setStretchFactor(2, 1);
-    FSplitter->handle(1)->setObjectName(QStringLiteral("SplitterDB"));
-    FSplitter->handle(2)->setObjectName(QStringLiteral("SplitterSession"));
-    connect(FSplitter, &QSplitter::splitterMoved, this, [this] { ArrangeTabStrip(); });
-    pnlDBMain->installEventFilter(this);
-    pnlOpenMain->installEventFilter(this);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setStretchFactor(2, 1);
+    m_splitter->handle(1)->setObjectName(QStringLiteral("SplitterDB"));
+    m_splitter->handle(2)->setObjectName(QStringLiteral("SplitterSession"));
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { arrangeTabStrip(); });
+    m_sessionPanel->installEventFilter(this);
+    m_openPanel->installEventFilter(this);
 
     // Typing input bar.
-    pnlBTMain = makePanel(central, "pnlBTMain");
-    pnlBTMain->setFixedHeight(31);
-    auto* bar = new QHBoxLayout(pnlBTMain);
+    m_typingBar = makePanel(central, "pnlBTMain");
+    m_typingBar->setFixedHeight(31);
+    auto* bar = new QHBoxLayout(m_typingBar);
     bar->setContentsMargins(8, 0, 6, 0);
     bar->setSpacing(6);
-    auto* lblTyping = new QLabel(QStringLiteral("Typing Input"), pnlBTMain);
-    lblTyping->setObjectName(QStringLiteral("lblTypingInput"));
-    cbRealMode = new QCheckBox(QStringLiteral("Real Time"), pnlBTMain);
-    cbRealMode->setObjectName(QStringLiteral("cbRealMode"));
-    cbRealMode->setFocusPolicy(Qt::ClickFocus);
-    cbxAll = new QCheckBox(QStringLiteral("Send All Open Sessions"), pnlBTMain);
-    cbxAll->setObjectName(QStringLiteral("cbxAll"));
-    cbxAll->setFocusPolicy(Qt::ClickFocus);
-    edtCommand = new QLineEdit(pnlBTMain);
-    edtCommand->setObjectName(QStringLiteral("edtCommand"));
-    btnSend = makeButton(pnlBTMain, "btnSend", QStringLiteral("Send"), QStringLiteral("main/btnSend"));
-    bar->addWidget(lblTyping);
-    bar->addWidget(cbRealMode);
-    bar->addWidget(cbxAll);
-    bar->addWidget(edtCommand, 1);
-    bar->addWidget(btnSend);
-    outer->addWidget(pnlBTMain);
+    auto* typingLabel = new QLabel(QStringLiteral("Typing Input"), m_typingBar);
+    typingLabel->setObjectName(QStringLiteral("lblTypingInput"));
+    m_realTimeBox = new QCheckBox(QStringLiteral("Real Time"), m_typingBar);
+    m_realTimeBox->setObjectName(QStringLiteral("cbRealMode"));
+    m_realTimeBox->setFocusPolicy(Qt::ClickFocus);
+    m_sendToAllBox = new QCheckBox(QStringLiteral("Send All Open Sessions"), m_typingBar);
+    m_sendToAllBox->setObjectName(QStringLiteral("cbxAll"));
+    m_sendToAllBox->setFocusPolicy(Qt::ClickFocus);
+    m_commandEdit = new QLineEdit(m_typingBar);
+    m_commandEdit->setObjectName(QStringLiteral("edtCommand"));
+    m_sendButton = makeButton(m_typingBar, "btnSend", QStringLiteral("Send"), QStringLiteral("main/btnSend"));
+    bar->addWidget(typingLabel);
+    bar->addWidget(m_realTimeBox);
+    bar->addWidget(m_sendToAllBox);
+    bar->addWidget(m_commandEdit, 1);
+    bar->addWidget(m_sendButton);
+    outer->addWidget(m_typingBar);
 
     setCentralWidget(central);
 
-    connect(btnGroupAdd, &ImageButton::OnClick, this, &MainWindow::addFolder);
-    connect(btnSessionClose, &ImageButton::OnClick, this, &MainWindow::hideSessionTree);
-    connect(btnOpenClose, &ImageButton::OnClick, this, &MainWindow::hideOpenSessionList);
-    connect(btnNewSession, &ImageButton::OnClick, this, &MainWindow::addSessionToSelectedFolder);
+    connect(m_addFolderButton, &ImageButton::clicked, this, &MainWindow::addFolder);
+    connect(m_closeSessionPanelButton, &ImageButton::clicked, this, &MainWindow::hideSessionTree);
+    connect(m_closeOpenPanelButton, &ImageButton::clicked, this, &MainWindow::hideOpenSessionList);
+    connect(m_addSessionButton, &ImageButton::clicked, this, &MainWindow::addSessionToSelectedFolder);
 }
 
-void MainWindow::CreateSessionTree(QWidget* parent)
+void MainWindow::createSessionTree(QWidget* parent)
 {
     m_sessionModel = new SessionTreeModel(*m_catalog, this);
     // Rows pass through a filter model on their way to the view; it keeps the
@@ -528,30 +571,33 @@ void MainWindow::CreateSessionTree(QWidget* parent)
     m_sessionTree->installEventFilter(this);
     // "Add Session" follows the selection, whether the mouse or the keyboard moved it.
     connect(m_sessionTree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        const QModelIndex selected = SelectedItem();
-        btnNewSession->SetEnabled(selected.isValid() && SessionTreeModel::isFolder(selected));
+        const QModelIndex selected = selectedIndex();
+        m_addSessionButton->setButtonEnabled(selected.isValid() && SessionTreeModel::isFolder(selected));
     });
-    connect(m_sessionTree, &QTreeView::expanded, this, [this](const QModelIndex& index) { lvListItemExpandedChanged(index, true); });
-    connect(m_sessionTree, &QTreeView::collapsed, this, [this](const QModelIndex& index) { lvListItemExpandedChanged(index, false); });
+    connect(m_sessionTree, &QTreeView::expanded, this,
+            [this](const QModelIndex& index) { sessionTreeExpandedChanged(index, true); });
+    connect(m_sessionTree, &QTreeView::collapsed, this,
+            [this](const QModelIndex& index) { sessionTreeExpandedChanged(index, false); });
     connect(m_sessionModel, &QAbstractItemModel::modelReset, this, &MainWindow::sessionTreeReset);
     connect(m_sessionModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
         if (parent.isValid())
             return;
         for (int row = first; row <= last; ++row)
             expandRememberedFolder(m_sessionModel->index(row, 0));
-        UpdateEmptyTree();
+        updateEmptyTree();
     });
     connect(m_sessionModel, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent) {
         if (!parent.isValid())
-            btnNewSession->SetEnabled(SelectedItem().isValid() && SessionTreeModel::isFolder(SelectedItem()));
+            m_addSessionButton->setButtonEnabled(selectedIndex().isValid() &&
+                                                 SessionTreeModel::isFolder(selectedIndex()));
         if (!m_pingedKey.isEmpty() && !m_sessionModel->sessionIndex(m_pingedKey).isValid() &&
             !m_sessionModel->folderIndex(m_pingedKey).isValid())
             m_pingedKey.clear();
-        UpdateEmptyTree();
+        updateEmptyTree();
     });
 }
 
-void MainWindow::CreateMenus()
+void MainWindow::createMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("mm_File"));
@@ -588,10 +634,10 @@ void MainWindow::CreateMenus()
     addCommand(clientSize, "N_400X300", QStringLiteral("400 x 300"), &MainWindow::resizeSessionsTo400x300);
     addCommand(clientSize, "N_600x400", QStringLiteral("600 x 400"), &MainWindow::resizeSessionsTo600x400);
     view->addSeparator();
-    mm_FillArea = makeAction(this, "mm_FillArea", QStringLiteral("Sessions Fill the Area"));
-    mm_FillArea->setCheckable(true);
-    connect(mm_FillArea, &QAction::triggered, this, &MainWindow::setSessionsFillArea);
-    view->addAction(mm_FillArea);
+    m_fillAreaAction = makeAction(this, "mm_FillArea", QStringLiteral("Sessions Fill the Area"));
+    m_fillAreaAction->setCheckable(true);
+    connect(m_fillAreaAction, &QAction::triggered, this, &MainWindow::setSessionsFillArea);
+    view->addAction(m_fillAreaAction);
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
     tools->setObjectName(QStringLiteral("mm_Tools"));
@@ -623,66 +669,67 @@ void MainWindow::CreateMenus()
     help->addAction(about);
 }
 
-void MainWindow::CreatePopupMenus()
+void MainWindow::createPopupMenus()
 {
-    popmGroup = new QMenu(this);
-    popmGroup->setObjectName(QStringLiteral("popmGroup"));
-    QAction* addSession = makeAction(popmGroup, "AddSession1", QStringLiteral("Add Session"));
+    m_folderMenu = new QMenu(this);
+    m_folderMenu->setObjectName(QStringLiteral("popmGroup"));
+    QAction* addSession = makeAction(m_folderMenu, "AddSession1", QStringLiteral("Add Session"));
     connect(addSession, &QAction::triggered, this, &MainWindow::addSessionToSelectedFolder);
-    QAction* groupModify = makeAction(popmGroup, "N_Group_Modify", QStringLiteral("Modify"));
+    QAction* groupModify = makeAction(m_folderMenu, "N_Group_Modify", QStringLiteral("Modify"));
     connect(groupModify, &QAction::triggered, this, &MainWindow::modifySelectedFolder);
-    QAction* groupDelete = makeAction(popmGroup, "N_Group_Delete", QStringLiteral("Delete"));
+    QAction* groupDelete = makeAction(m_folderMenu, "N_Group_Delete", QStringLiteral("Delete"));
     connect(groupDelete, &QAction::triggered, this, &MainWindow::deleteSelectedFolder);
-    QAction* openAll = makeAction(popmGroup, "OpenAllSessions1", QStringLiteral("Open All Sessions"));
+    QAction* openAll = makeAction(m_folderMenu, "OpenAllSessions1", QStringLiteral("Open All Sessions"));
     connect(openAll, &QAction::triggered, this, &MainWindow::openAllSessionsOfFolder);
-    popmGroup->addActions({addSession, groupModify, groupDelete});
-    popmGroup->addSeparator();
-    popmGroup->addAction(openAll);
+    m_folderMenu->addActions({addSession, groupModify, groupDelete});
+    m_folderMenu->addSeparator();
+    m_folderMenu->addAction(openAll);
 
-    popmList = new QMenu(this);
-    popmList->setObjectName(QStringLiteral("popmList"));
-    QAction* open = makeAction(popmList, "OpenSession1", QStringLiteral("Open Session"));
+    m_sessionMenu = new QMenu(this);
+    m_sessionMenu->setObjectName(QStringLiteral("popmList"));
+    QAction* open = makeAction(m_sessionMenu, "OpenSession1", QStringLiteral("Open Session"));
     connect(open, &QAction::triggered, this, &MainWindow::openSelectedSession);
-    QAction* modify = makeAction(popmList, "N_Session_Modify", QStringLiteral("Modify"));
+    QAction* modify = makeAction(m_sessionMenu, "N_Session_Modify", QStringLiteral("Modify"));
     connect(modify, &QAction::triggered, this, &MainWindow::modifySelectedSession);
-    QAction* remove = makeAction(popmList, "N_Session_Delete", QStringLiteral("Delete"));
+    QAction* remove = makeAction(m_sessionMenu, "N_Session_Delete", QStringLiteral("Delete"));
     connect(remove, &QAction::triggered, this, &MainWindow::deleteSelectedSession);
-    popmList->addAction(open);
-    popmList->addSeparator();
-    popmList->addActions({modify, remove});
-    N4 = popmList->addSeparator();
-    N4->setObjectName(QStringLiteral("N4"));
+    m_sessionMenu->addAction(open);
+    m_sessionMenu->addSeparator();
+    m_sessionMenu->addActions({modify, remove});
+    m_sftpSeparator = m_sessionMenu->addSeparator();
+    m_sftpSeparator->setObjectName(QStringLiteral("N4"));
     const std::pair<const char*, const char*> sftp[] = {
         {"ftp1", "SFTP - Auto"}, {"ftpFileZilla", "SFTP - FileZilla"}, {"ftpWinSCP", "SFTP - WinSCP"}};
     for (const auto& [name, caption] : sftp) {
-        QAction* action = makeAction(popmList, name, QString::fromLatin1(caption));
+        QAction* action = makeAction(m_sessionMenu, name, QString::fromLatin1(caption));
         const QString client = QString::fromLatin1(caption).mid(7);
-        connect(action, &QAction::triggered, this, [this, client] { openSftpClient(client); });
-        popmList->addAction(action);
-        FSftpActions.append(action);
+        connect(action, &QAction::triggered, this, [this, client] { openSftpClientOfSelection(client); });
+        m_sessionMenu->addAction(action);
+        m_sftpActions.append(action);
     }
-    popmList->addSeparator();
-    QAction* note = makeAction(popmList, "Note1", QStringLiteral("Note"));
+    m_sessionMenu->addSeparator();
+    QAction* note = makeAction(m_sessionMenu, "Note1", QStringLiteral("Note"));
     connect(note, &QAction::triggered, this, &MainWindow::openSelectedNotes);
-    popmList->addAction(note);
-    connect(popmList, &QMenu::aboutToShow, this, &MainWindow::popmListPopup);
+    m_sessionMenu->addAction(note);
+    connect(m_sessionMenu, &QMenu::aboutToShow, this, &MainWindow::prepareSessionMenu);
 }
 
-void MainWindow::ApplyColors()
+void MainWindow::applyColors()
 {
     setBackground(this, rgb(27, 34, 48));
-    for (int i = 1; i < FSplitter->count(); ++i)
-        setBackground(FSplitter->handle(i), rgb(63, 70, 89));
-    for (QWidget* panel : {pnlTabMain, pnlDBMainTab, pnlOpenMain, pnlOpenMainTab})
+    for (int i = 1; i < m_splitter->count(); ++i)
+        setBackground(m_splitter->handle(i), rgb(63, 70, 89));
+    for (QWidget* panel : {m_tabPanel, m_sessionPanelHeader, m_openPanel, m_openPanelHeader})
         setBackground(panel, rgb(36, 42, 55));
-    for (QWidget* header : {pnlDBMainTab, pnlOpenMainTab}) {
+    for (QWidget* header : {m_sessionPanelHeader, m_openPanelHeader}) {
         QPalette palette = header->palette();
         palette.setColor(QPalette::WindowText, rgb(143, 153, 174));
         header->setPalette(palette);
     }
     for (const char* line : {"pnlDBMainTabLine", "pnlOpenMainTabLine"})
         setBackground(findChild<QWidget*>(QString::fromLatin1(line)), rgb(63, 70, 89));
-    for (QAbstractItemView* tree : {static_cast<QAbstractItemView*>(m_sessionTree), static_cast<QAbstractItemView*>(lvOpenList)}) {
+    for (QAbstractItemView* tree :
+         {static_cast<QAbstractItemView*>(m_sessionTree), static_cast<QAbstractItemView*>(m_openSessionList)}) {
         QPalette palette = tree->palette();
         palette.setColor(QPalette::Base, rgb(31, 36, 48));
         palette.setColor(QPalette::Window, rgb(31, 36, 48));
@@ -693,34 +740,35 @@ void MainWindow::ApplyColors()
         }
         tree->setPalette(palette);
     }
-    setBackground(pnlBTMain, rgb(36, 42, 55));
+    setBackground(m_typingBar, rgb(36, 42, 55));
 }
 
-void MainWindow::ArrangeTabStrip()
+void MainWindow::arrangeTabStrip()
 {
     // The tab strip heads the column right of the visible left panels, as wide
     // as what they leave; the layout keeps it there and the child area below it.
-    pnlTabMain->parentWidget()->layout()->activate();
+    m_tabPanel->parentWidget()->layout()->activate();
 }
 
-QString MainWindow::GetConfig(const QString& Section, const QString& Key) const
+QString MainWindow::setting(const QString& section, const QString& key) const
 {
-    return FConfig.GetConfig(Section, Key);
+    return m_config.setting(section, key);
 }
 
-void MainWindow::PutConfig(const QString& Section, const QString& Key, const QString& Value)
+void MainWindow::setSetting(const QString& section, const QString& key, const QString& value)
 {
-    FConfig.PutConfig(Section, Key, Value);
+    m_config.setSetting(section, key, value);
 }
 
-void MainWindow::LoadOptions()
+void MainWindow::loadOptions()
 {
-    const QString name = GetConfig(QString(), QStringLiteral("tree.font.name"));
+    const QString name = setting(QString(), QStringLiteral("tree.font.name"));
     bool ok = false;
-    int size = GetConfig(QString(), QStringLiteral("tree.font.size")).toInt(&ok);
+    int size = setting(QString(), QStringLiteral("tree.font.size")).toInt(&ok);
     if (!ok || size <= 0)
         size = 9;
-    for (QAbstractItemView* tree : {static_cast<QAbstractItemView*>(m_sessionTree), static_cast<QAbstractItemView*>(lvOpenList)}) {
+    for (QAbstractItemView* tree :
+         {static_cast<QAbstractItemView*>(m_sessionTree), static_cast<QAbstractItemView*>(m_openSessionList)}) {
         QFont font = tree->font();
         if (!name.isEmpty())
             font.setFamily(name);
@@ -729,23 +777,12 @@ void MainWindow::LoadOptions()
     }
 }
 
-void MainWindow::ReportError(const QString& text)
+void MainWindow::reportError(const QString& text)
 {
-    ShowCenteredMessage(this, QMessageBox::Critical, text);
+    showCenteredMessage(this, QMessageBox::Critical, text);
 }
 
-void MainWindow::RunCommand(const std::function<void()>& command)
-{
-    try {
-        command();
-    } catch (const catalog::DbError& e) {
-        ReportError(e.text());
-    } catch (const std::exception& e) {
-        ReportError(QString::fromLocal8Bit(e.what()));
-    }
-}
-
-void MainWindow::RestorePlacement()
+void MainWindow::restorePlacement()
 {
     QScreen* primary = QGuiApplication::primaryScreen();
     auto centreOnPrimary = [&] {
@@ -755,7 +792,7 @@ void MainWindow::RestorePlacement()
         move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
     };
 
-    if (GetConfig(QString(), QStringLiteral("Window.Maxmized")) == QLatin1String("1")) {
+    if (setting(QString(), QStringLiteral("Window.Maxmized")) == QLatin1String("1")) {
         // Restoring from maximised gives a sensible size in the middle of the work area.
         QScreen* screen = this->screen() ? this->screen() : primary;
         const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
@@ -764,57 +801,58 @@ void MainWindow::RestorePlacement()
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
-    const QString position = GetConfig(QString(), QStringLiteral("Position"));
+    const QString position = setting(QString(), QStringLiteral("Position"));
     if (position.isEmpty()) {
         centreOnPrimary();
         return;
     }
-    const TextRect rect = TextToRect(position);
-    if (QGuiApplication::screenAt(QPoint(rect.Left, rect.Top))) {
-        move(rect.Left, rect.Top);
-        resize(rect.Right, rect.Bottom); // the minimum size still applies
+    const TextRect rect = textToRect(position);
+    if (QGuiApplication::screenAt(QPoint(rect.left, rect.top))) {
+        move(rect.left, rect.top);
+        resize(rect.right, rect.bottom); // the minimum size still applies
     } else {
         centreOnPrimary(); // the monitor it was on is gone
     }
 }
 
-void MainWindow::SavePlacement()
+void MainWindow::savePlacement()
 {
     if (isMaximized()) {
-        PutConfig(QString(), QStringLiteral("Window.Maxmized"), QStringLiteral("1"));
+        setSetting(QString(), QStringLiteral("Window.Maxmized"), QStringLiteral("1"));
         return;
     }
-    FConfig.PutConfig(QString(), {{QStringLiteral("Window.Maxmized"), QStringLiteral("0")},
-                                  {QStringLiteral("Position"), RectToText({x(), y(), width(), height()})}});
+    m_config.setSetting(QString(), {{QStringLiteral("Window.Maxmized"), QStringLiteral("0")},
+                                    {QStringLiteral("Position"), rectToText({x(), y(), width(), height()})}});
 }
 
-void MainWindow::RestorePanelWidths()
+void MainWindow::restorePanelWidths()
 {
     auto widthSetting = [this](const QString& key, int current) {
         bool ok = false;
-        const int value = GetConfig(QString(), key).toInt(&ok);
+        const int value = setting(QString(), key).toInt(&ok);
         return ok ? qMax(value, kMinPanelWidth) : current;
     };
     const int db = widthSetting(QStringLiteral("pnlDBMain.Width"), kDefaultPanelWidth);
     const int open = widthSetting(QStringLiteral("pnlOpenMain.Width"), kDefaultPanelWidth);
-    FSplitter->setSizes({db, open, qMax(width() - db - open, 100)});
+    m_splitter->setSizes({db, open, qMax(width() - db - open, 100)});
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (FMdiArea && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        PlacementEvent(watched, event);
-    if (event->type() == QEvent::Resize && !FDestroyed) {
-        if (watched == pnlDBMain && pnlDBMain->isVisible())
-            PutConfig(QString(), QStringLiteral("pnlDBMain.Width"), QString::number(pnlDBMain->width()));
-        else if (watched == pnlOpenMain && pnlOpenMain->isVisible())
-            PutConfig(QString(), QStringLiteral("pnlOpenMain.Width"), QString::number(pnlOpenMain->width()));
+    if (m_mdiArea && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placementEvent(watched, event);
+    if (event->type() == QEvent::Resize && !m_destroyed) {
+        if (watched == m_sessionPanel && m_sessionPanel->isVisible())
+            setSetting(QString(), QStringLiteral("pnlDBMain.Width"), QString::number(m_sessionPanel->width()));
+        else if (watched == m_openPanel && m_openPanel->isVisible())
+            setSetting(QString(), QStringLiteral("pnlOpenMain.Width"), QString::number(m_openPanel->width()));
     } else if (m_sessionTree && watched == m_sessionTree->viewport() && event->type() == QEvent::MouseButtonPress) {
-        lvListMouseDown(static_cast<QMouseEvent*>(event));
-    } else if (lvOpenList && watched == lvOpenList->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        lvOpenListMouseUp(static_cast<QMouseEvent*>(event));
+        sessionTreePressed(static_cast<QMouseEvent*>(event));
+    } else if (m_openSessionList && watched == m_openSessionList->viewport() &&
+               event->type() == QEvent::MouseButtonRelease) {
+        openSessionListReleased(static_cast<QMouseEvent*>(event));
     } else if (m_sessionTree && watched == m_sessionTree && event->type() == QEvent::KeyPress) {
-        if (lvListKeyDown(static_cast<QKeyEvent*>(event)))
+        if (sessionTreeKeyPressed(static_cast<QKeyEvent*>(event)))
             return true;
     } else if (m_sessionTree && watched == m_sessionTree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The press before it has selected the node; a folder still toggles open.
@@ -825,48 +863,50 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!FDestroyed && (!MayCloseSessions() || !NoteWindow::MayCloseNotesIn(this))) {
+    if (!m_destroyed && (!mayCloseSessions() || !NoteWindow::mayCloseNotesIn(this))) {
         event->ignore();
         return;
     }
-    Destroying();
+    tearDown();
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::Destroying()
+void MainWindow::tearDown()
 {
-    if (FDestroyed)
+    if (m_destroyed)
         return;
-    FDestroyed = true;
+    m_destroyed = true;
     // Closing sessions must not activate tabs on the way out.
-    AttachTabActivation(false);
-    CloseAllSessions();
-    AttachTabActivation(false);
-    SavePlacement();
-    TimerPing->stop();
+    attachTabActivation(false);
+    closeAllSessions();
+    attachTabActivation(false);
+    savePlacement();
+    m_pingTimer->stop();
     m_catalog->store().close();
 }
 
 // ---- session file commands ----
 
-void MainWindow::SetCurrentFile(const QString& file)
+void MainWindow::setCurrentFile(const QString& file)
 {
     setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(file).fileName()));
-    PutConfig(QString(), QStringLiteral("db"), file);
+    setSetting(QString(), QStringLiteral("db"), file);
 }
 
-void MainWindow::UpdateEmptyTree()
+void MainWindow::updateEmptyTree()
 {
-    const bool noFile = !m_catalog->isOpen();
-    const bool empty = noFile || m_sessionModel->rowCount() == 0;
-    lblEmptyTree->setText(noFile ? QStringLiteral("No session file is open yet. Create one to keep your servers in, "
-                                                  "or open one you already have.")
-                                 : QStringLiteral("This session file has no folders yet. Add a folder, then add "
-                                                  "sessions to it."));
-    btnEmptyNewFile->setVisible(noFile);
-    btnEmptyOpenFile->setVisible(noFile);
-    btnEmptyAddFolder->setVisible(!noFile);
-    pnlEmptyTree->setVisible(empty);
+    // The file about to be read is not announced as missing.
+    const bool noFile = !m_catalog->isOpen() && !m_loadAfterPaint;
+    const bool empty = !m_loadAfterPaint && (noFile || m_sessionModel->rowCount() == 0);
+    m_emptyTreeLabel->setText(noFile
+                                  ? QStringLiteral("No session file is open yet. Create one to keep your servers in, "
+                                                   "or open one you already have.")
+                                  : QStringLiteral("This session file has no folders yet. Add a folder, then add "
+                                                   "sessions to it."));
+    m_emptyNewFileButton->setVisible(noFile);
+    m_emptyOpenFileButton->setVisible(noFile);
+    m_emptyAddFolderButton->setVisible(!noFile);
+    m_emptyTreePanel->setVisible(empty);
     m_sessionTree->setVisible(!empty);
 }
 
@@ -878,18 +918,19 @@ void MainWindow::newSessionFile()
     request.filter = QStringLiteral("*.dat (*.dat)");
     const QString proposed =
         QStringLiteral("kvn_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".dat");
-    request.proposedFile = FDBFile.isEmpty() ? proposed : QFileInfo(FDBFile).absolutePath() + QLatin1Char('/') + proposed;
-    const QString file = RunFileDialog(this, request);
+    request.proposedFile =
+        m_sessionFile.isEmpty() ? proposed : QFileInfo(m_sessionFile).absolutePath() + QLatin1Char('/') + proposed;
+    const QString file = runFileDialog(this, request);
     if (file.isEmpty())
         return;
     // As for Open: a file that cannot be made leaves the current one in use.
     QString error;
     if (!m_catalog->create(file, &error)) {
-        ReportError(error);
+        reportError(error);
         return;
     }
-    FDBFile = file;
-    SetCurrentFile(file);
+    m_sessionFile = file;
+    setCurrentFile(file);
 }
 
 void MainWindow::openSessionFile()
@@ -897,63 +938,63 @@ void MainWindow::openSessionFile()
     FileRequest request;
     request.title = QStringLiteral("Open File...");
     request.filter = QStringLiteral("*.dat (*.dat)");
-    request.proposedFile = FDBFile;
-    const QString file = RunFileDialog(this, request);
+    request.proposedFile = m_sessionFile;
+    const QString file = runFileDialog(this, request);
     if (file.isEmpty())
         return;
     // A file that cannot be opened leaves the current one in use, saves included.
     QString error;
     const bool opened = m_catalog->open(file, &error);
     if (m_catalog->fileName() == file) {
-        FDBFile = file;
-        SetCurrentFile(file);
+        m_sessionFile = file;
+        setCurrentFile(file);
     }
     if (!opened)
-        ReportError(error);
+        reportError(error);
 }
 
 // ---- session tree ----
 
-catalog::SessionStore& MainWindow::SessionDB()
+catalog::SessionStore& MainWindow::sessionStore()
 {
     return m_catalog->store();
 }
 
-void MainWindow::LoadSessionList()
+void MainWindow::loadSessionList()
 {
     if (!m_catalog->isOpen())
         return;
     QString error;
     if (!m_catalog->load(m_catalog->fileName(), &error))
-        ReportError(error);
+        reportError(error);
 }
 
 void MainWindow::sessionTreeReset()
 {
     m_pingedKey.clear();
-    FTreeTag = 0;
+    m_treeTag = 0;
     for (int row = 0; row < m_sessionModel->rowCount(); ++row)
         expandRememberedFolder(m_sessionModel->index(row, 0));
-    FTreeTag = 1;
-    btnNewSession->SetEnabled(false);
-    UpdateEmptyTree();
-    TimerPing->stop();
-    TimerPing->start();
+    m_treeTag = 1;
+    m_addSessionButton->setButtonEnabled(false);
+    updateEmptyTree();
+    m_pingTimer->stop();
+    m_pingTimer->start();
 }
 
 void MainWindow::expandRememberedFolder(const QModelIndex& folder)
 {
-    if (!FolderOpen(SessionTreeModel::key(folder)))
+    if (!isFolderOpen(SessionTreeModel::key(folder)))
         return;
-    const int tag = FTreeTag;
-    FTreeTag = 0; // no expansion is remembered for a row being shown
+    const int tag = m_treeTag;
+    m_treeTag = 0; // no expansion is remembered for a row being shown
     m_sessionTree->expand(viewIndex(folder));
-    FTreeTag = tag;
+    m_treeTag = tag;
 }
 
-bool MainWindow::FolderOpen(const QString& key) const
+bool MainWindow::isFolderOpen(const QString& key) const
 {
-    return GetConfig(key, QString::fromLatin1(kFolderExpandKey)) != QLatin1String("0");
+    return setting(key, QString::fromLatin1(kFolderExpandKey)) != QLatin1String("0");
 }
 
 QModelIndex MainWindow::sourceIndex(const QModelIndex& viewIndex) const
@@ -972,64 +1013,64 @@ QString MainWindow::folderNameOf(const QModelIndex& index) const
     return folder.data().toString();
 }
 
-QModelIndex MainWindow::SelectedItem() const
+QModelIndex MainWindow::selectedIndex() const
 {
     const QModelIndexList selected = m_sessionTree->selectionModel()->selectedRows();
     return selected.isEmpty() ? QModelIndex() : sourceIndex(selected.constFirst());
 }
 
-void MainWindow::lvListMouseDown(QMouseEvent* event)
+void MainWindow::sessionTreePressed(QMouseEvent* event)
 {
     const QModelIndex hit = m_sessionTree->indexAt(event->position().toPoint());
     m_sessionTree->setCurrentIndex(hit);
     if (!hit.isValid())
         m_sessionTree->clearSelection();
-    btnNewSession->SetEnabled(hit.isValid() && SessionTreeModel::isFolder(hit));
+    m_addSessionButton->setButtonEnabled(hit.isValid() && SessionTreeModel::isFolder(hit));
     if (hit.isValid() && event->button() == Qt::RightButton) {
         const QRect rect = m_sessionTree->visualRect(hit);
         const QPoint where = m_sessionTree->viewport()->mapToGlobal(rect.bottomLeft());
         // Shown after the press is handled, so the selection is in place.
-        QMenu* menu = SessionTreeModel::isFolder(hit) ? popmGroup : popmList;
+        QMenu* menu = SessionTreeModel::isFolder(hit) ? m_folderMenu : m_sessionMenu;
         QTimer::singleShot(0, menu, [menu, where] { menu->popup(where); });
     }
 }
 
-void MainWindow::popmListPopup()
+void MainWindow::prepareSessionMenu()
 {
-    const catalog::SessionRecord* record = m_sessionModel->session(SelectedItem());
+    const catalog::SessionRecord* record = m_sessionModel->session(selectedIndex());
     if (!record)
         return;
     const bool ssh = !record->isRdp();
-    N4->setVisible(ssh);
-    for (QAction* action : std::as_const(FSftpActions))
+    m_sftpSeparator->setVisible(ssh);
+    for (QAction* action : std::as_const(m_sftpActions))
         action->setVisible(ssh);
 }
 
-void MainWindow::lvListItemExpandedChanged(const QModelIndex& index, bool expanded)
+void MainWindow::sessionTreeExpandedChanged(const QModelIndex& index, bool expanded)
 {
     const QModelIndex folder = sourceIndex(index);
     if (!SessionTreeModel::isFolder(folder))
         return;
-    m_sessionModel->setImage(folder, expanded ? imgFolderOpen : imgFolderClosed);
-    if (FTreeTag == 1)
-        PutConfig(SessionTreeModel::key(folder), QString::fromLatin1(kFolderExpandKey),
-                  expanded ? QStringLiteral("1") : QStringLiteral("0"));
+    m_sessionModel->setImage(folder, expanded ? FolderOpenIcon : FolderClosedIcon);
+    if (m_treeTag == 1)
+        setSetting(SessionTreeModel::key(folder), QString::fromLatin1(kFolderExpandKey),
+                   expanded ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void MainWindow::OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName)
+void MainWindow::openSshSession(const catalog::SessionRecord& record, const QString& folderName)
 {
-    if (FOpener)
-        FOpener->OpenSSHSession(record, folderName);
+    if (m_opener)
+        m_opener->openSshSession(record, folderName);
     else
-        RunCommand([&] { ssh::OpenSSHSession(*this, record, folderName); });
+        ssh::openSshSession(*this, record, folderName); // reports its own failure through this window
 }
 
-void MainWindow::OpenRDPSession(const catalog::SessionRecord& record, const QString& folderName)
+void MainWindow::openRdpSession(const catalog::SessionRecord& record, const QString& folderName)
 {
-    if (FOpener)
-        FOpener->OpenRDPSession(record, folderName);
+    if (m_opener)
+        m_opener->openRdpSession(record, folderName);
     else
-        RunCommand([&] { rdp::OpenRDPSession(*this, record, folderName); });
+        rdp::openRdpSession(*this, record, folderName);
 }
 
 void MainWindow::sessionTreeDoubleClicked()
@@ -1037,9 +1078,9 @@ void MainWindow::sessionTreeDoubleClicked()
     openSelectedSession();
 }
 
-bool MainWindow::lvListKeyDown(QKeyEvent* event)
+bool MainWindow::sessionTreeKeyPressed(QKeyEvent* event)
 {
-    const QModelIndex item = SelectedItem();
+    const QModelIndex item = selectedIndex();
     if (!item.isValid() || event->modifiers() & ~Qt::KeypadModifier)
         return false;
     const bool session = !SessionTreeModel::isFolder(item);
@@ -1062,7 +1103,7 @@ bool MainWindow::lvListKeyDown(QKeyEvent* event)
     }
 }
 
-void MainWindow::SelectTreeNode(const QString& key)
+void MainWindow::selectTreeNode(const QString& key)
 {
     QModelIndex found = m_sessionModel->folderIndex(key);
     if (!found.isValid())
@@ -1078,21 +1119,21 @@ void MainWindow::SelectTreeNode(const QString& key)
 
 void MainWindow::openSelectedSession()
 {
-    const catalog::SessionRecord* selected = m_sessionModel->session(SelectedItem());
+    const catalog::SessionRecord* selected = m_sessionModel->session(selectedIndex());
     if (!selected)
         return;
     // A copy: opening runs the event loop, which may change the catalogue.
     const catalog::SessionRecord record = *selected;
-    const QString folderName = folderNameOf(SelectedItem());
+    const QString folderName = folderNameOf(selectedIndex());
     if (record.isRdp())
-        OpenRDPSession(record, folderName);
+        openRdpSession(record, folderName);
     else
-        OpenSSHSession(record, folderName);
+        openSshSession(record, folderName);
 }
 
 void MainWindow::openAllSessionsOfFolder()
 {
-    const QModelIndex folder = SelectedItem();
+    const QModelIndex folder = selectedIndex();
     if (!folder.isValid() || !SessionTreeModel::isFolder(folder))
         return;
     // Records first: opening a session runs the event loop, which may change the catalogue.
@@ -1105,73 +1146,73 @@ void MainWindow::openAllSessionsOfFolder()
     for (const catalog::SessionRecord& record : std::as_const(records)) {
         // One deleted meanwhile is not opened.
         if (!record.isRdp() && m_catalog->session(record.key))
-            OpenSSHSession(record, folderName);
+            openSshSession(record, folderName);
     }
 }
 
 void MainWindow::openSelectedNotes()
 {
-    const catalog::SessionRecord* record = m_sessionModel->session(SelectedItem());
+    const catalog::SessionRecord* record = m_sessionModel->session(selectedIndex());
     if (!record)
         return;
-    if (FOpener)
-        FOpener->OpenNote(*record);
+    if (m_opener)
+        m_opener->openNote(*record);
     else
-        ShowNoteWindow(*record);
+        showNoteWindow(*record);
 }
 
 void MainWindow::addFolder()
 {
     if (!m_catalog->isOpen()) {
-        ShowCenteredMessage(this, QMessageBox::Warning,
+        showCenteredMessage(this, QMessageBox::Warning,
                             QStringLiteral("Create a session save file first.\r\n(File -> New Session File)"));
         return;
     }
-    FGroupConfig = new FolderDialog(*this); // it closes one that is still open
-    FGroupConfig->show();
+    m_folderDialog = new FolderDialog(*this); // it closes one that is still open
+    m_folderDialog->show();
 }
 
 void MainWindow::addSessionToSelectedFolder()
 {
-    const QModelIndex item = SelectedItem();
+    const QModelIndex item = selectedIndex();
     if (!item.isValid() || !SessionTreeModel::isFolder(item)) {
-        btnNewSession->SetEnabled(false);
+        m_addSessionButton->setButtonEnabled(false);
         return;
     }
-    FPuttyConfig = new SessionDialog(*this); // it closes one that is still open
-    FPuttyConfig->SetCID(SessionTreeModel::key(item));
-    FPuttyConfig->show();
+    m_sessionDialog = new SessionDialog(*this); // it closes one that is still open
+    m_sessionDialog->setFolderKey(SessionTreeModel::key(item));
+    m_sessionDialog->show();
 }
 
 void MainWindow::modifySelectedFolder()
 {
-    const QModelIndex item = SelectedItem();
+    const QModelIndex item = selectedIndex();
     const catalog::FolderRecord* record =
         item.isValid() && SessionTreeModel::isFolder(item) ? m_catalog->folder(SessionTreeModel::key(item)) : nullptr;
     if (!record)
         return;
-    FGroupConfig = new FolderDialog(*this);
-    FGroupConfig->SetRecord(*record);
-    FGroupConfig->show();
+    m_folderDialog = new FolderDialog(*this);
+    m_folderDialog->setRecord(*record);
+    m_folderDialog->show();
 }
 
 void MainWindow::modifySelectedSession()
 {
-    const catalog::SessionRecord* record = m_sessionModel->session(SelectedItem());
+    const catalog::SessionRecord* record = m_sessionModel->session(selectedIndex());
     if (!record)
         return;
-    FPuttyConfig = new SessionDialog(*this);
-    FPuttyConfig->SetRecord(*record);
-    FPuttyConfig->show();
+    m_sessionDialog = new SessionDialog(*this);
+    m_sessionDialog->setRecord(*record);
+    m_sessionDialog->show();
 }
 
-QString MainWindow::KeyToDelete()
+QString MainWindow::keyToDelete()
 {
-    const QModelIndex item = SelectedItem();
+    const QModelIndex item = selectedIndex();
     if (!item.isValid())
         return {};
     const QString key = SessionTreeModel::key(item);
-    if (ShowCenteredMessage(this, QMessageBox::Question, QStringLiteral("Do you want delete?"),
+    if (showCenteredMessage(this, QMessageBox::Question, QStringLiteral("Do you want delete?"),
                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return {};
     return key;
@@ -1179,146 +1220,146 @@ QString MainWindow::KeyToDelete()
 
 void MainWindow::deleteSelectedFolder()
 {
-    const QString key = KeyToDelete();
+    const QString key = keyToDelete();
     if (key.isEmpty())
         return;
     QString error;
     if (!m_catalog->removeFolder(key, &error))
-        ReportError(error);
+        reportError(error);
 }
 
 void MainWindow::deleteSelectedSession()
 {
-    const QString key = KeyToDelete();
+    const QString key = keyToDelete();
     if (key.isEmpty())
         return;
     QString error;
     if (!m_catalog->removeSession(key, &error))
-        ReportError(error);
+        reportError(error);
 }
 
 void MainWindow::showOptions()
 {
-    if (FOption) {
-        FOption->show();
-        FOption->raise();
-        FOption->activateWindow();
+    if (m_optionsDialog) {
+        m_optionsDialog->show();
+        m_optionsDialog->raise();
+        m_optionsDialog->activateWindow();
         return;
     }
-    FOption = new OptionsDialog(*this);
-    FOption->show();
+    m_optionsDialog = new OptionsDialog(*this);
+    m_optionsDialog->show();
 }
 
 void MainWindow::showAbout()
 {
-    ShowCenteredMessage(this, QMessageBox::Information, QString::fromUtf8(kAboutText));
+    showCenteredMessage(this, QMessageBox::Information, QString::fromUtf8(kAboutText));
 }
 
 // ---- open sessions, tabs and window management ----
 
-QString MainWindow::MakeSessionTitle(const QString& svnm)
+QString MainWindow::makeSessionTitle(const QString& serverName)
 {
-    ++FTitleCounter;
-    return QStringLiteral("%1 [%2]").arg(svnm).arg(FTitleCounter);
+    ++m_titleCounter;
+    return QStringLiteral("%1 [%2]").arg(serverName).arg(m_titleCounter);
 }
 
-void MainWindow::AddOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form)
+void MainWindow::addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* form)
 {
-    auto* entry = new OpenSessionItem(lvOpenList);
+    auto* entry = new OpenSessionItem(m_openSessionList);
     entry->setText(0, title);
-    entry->SVNM = svnm;
-    entry->Form = form;
+    entry->serverName = serverName;
+    entry->form = form;
     // A new tab is active at once; it has no window yet, so activating it does nothing.
-    const int index = TabManager->addTab(title);
-    TabManager->setCurrentIndex(index);
-    TabManager->SetTabForm(index, form);
-    PlaceNewForm(form);
+    const int index = m_tabStrip->addTab(title);
+    m_tabStrip->setCurrentIndex(index);
+    m_tabStrip->setTabWindow(index, form);
+    placeNewWindow(form);
 }
 
-void MainWindow::RemoveOpenItem(QMdiSubWindow* Form)
+void MainWindow::removeOpenItem(QMdiSubWindow* form)
 {
-    if (FTearingDown || !lvOpenList)
+    if (m_tearingDown || !m_openSessionList)
         return;
-    for (int i = 0; i < lvOpenList->topLevelItemCount(); ++i) {
-        auto* entry = static_cast<OpenSessionItem*>(lvOpenList->topLevelItem(i));
-        if (entry->Form == Form) {
+    for (int i = 0; i < m_openSessionList->topLevelItemCount(); ++i) {
+        auto* entry = static_cast<OpenSessionItem*>(m_openSessionList->topLevelItem(i));
+        if (entry->form == form) {
             delete entry;
             break;
         }
     }
-    const int index = TabManager->IndexOfForm(Form);
+    const int index = m_tabStrip->indexOfWindow(form);
     if (index >= 0)
-        TabManager->removeTab(index);
+        m_tabStrip->removeTab(index);
 }
 
-void MainWindow::ChangeActionSession(QMdiSubWindow* ClientForm)
+void MainWindow::selectTabOf(QMdiSubWindow* form)
 {
-    const int index = TabManager->IndexOfForm(ClientForm);
+    const int index = m_tabStrip->indexOfWindow(form);
     if (index >= 0)
-        TabManager->setCurrentIndex(index);
+        m_tabStrip->setCurrentIndex(index);
 }
 
-QList<QMdiSubWindow*> MainWindow::MDIChildren() const
+QList<QMdiSubWindow*> MainWindow::sessionWindows() const
 {
-    QList<QMdiSubWindow*> children = FMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    QList<QMdiSubWindow*> children = m_mdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
     std::reverse(children.begin(), children.end());
     return children;
 }
 
-void MainWindow::AttachTabActivation(bool attach)
+void MainWindow::attachTabActivation(bool attach)
 {
-    QObject::disconnect(FTabActivation);
+    QObject::disconnect(m_tabActivation);
     if (attach)
-        FTabActivation = connect(TabManager, &QTabBar::currentChanged, this, &MainWindow::TabManagerActiveTabChanged);
+        m_tabActivation = connect(m_tabStrip, &QTabBar::currentChanged, this, &MainWindow::currentTabChanged);
 }
 
-void MainWindow::ShowForm(QMdiSubWindow* form)
+void MainWindow::showSessionWindow(QMdiSubWindow* form)
 {
     if (!form)
         return;
-    FMdiArea->setActiveSubWindow(form);
+    m_mdiArea->setActiveSubWindow(form);
     form->raise();
     form->setFocus();
-    if (FFillArea || IsFitted(form))
-        FitToFreeArea(form);
+    if (m_fillArea || isFitted(form))
+        fitToFreeArea(form);
     else
-        KeepInView(form);
+        keepInView(form);
 }
 
-void MainWindow::ActivateForm(QMdiSubWindow* form)
+void MainWindow::activateSessionWindow(QMdiSubWindow* form)
 {
     if (!form)
         return;
-    ShowForm(form);
+    showSessionWindow(form);
     // The user chose it: a hosted program in it gets the keyboard.
     if (KeyboardHandOff* keyboard = KeyboardHandOff::of(form))
         keyboard->chooseProgram();
 }
 
-void MainWindow::TabManagerActiveTabChanged(int index)
+void MainWindow::currentTabChanged(int index)
 {
     // The current tab also follows the active window by itself: that alone
     // moves no keyboard. A click on a tab is the user's choice (below).
     if (index >= 0)
-        ShowForm(qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index)));
+        showSessionWindow(qobject_cast<QMdiSubWindow*>(m_tabStrip->tabWindow(index)));
 }
 
-void MainWindow::TabManagerTabClicked(int index)
+void MainWindow::tabClicked(int index)
 {
     if (index >= 0)
-        ActivateForm(qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index)));
+        activateSessionWindow(qobject_cast<QMdiSubWindow*>(m_tabStrip->tabWindow(index)));
 }
 
 void MainWindow::closeTab(int index)
 {
     // The window's destruction takes its entry and its tab, and only those.
-    auto* form = qobject_cast<QMdiSubWindow*>(TabManager->TabForm(index));
-    if (form && !NoteWindow::MayCloseNotesIn(form))
+    auto* form = qobject_cast<QMdiSubWindow*>(m_tabStrip->tabWindow(index));
+    if (form && !NoteWindow::mayCloseNotesIn(form))
         return;
     delete form;
 }
 
-void MainWindow::AddTabMenuItem(QMenu* menu, const QString& caption, int tag, int popupIndex)
+void MainWindow::addTabMenuItem(QMenu* menu, const QString& caption, int tag, int popupIndex)
 {
     if (caption == QLatin1String("-")) {
         menu->addSeparator();
@@ -1334,17 +1375,17 @@ void MainWindow::AddTabMenuItem(QMenu* menu, const QString& caption, int tag, in
     }
 }
 
-void MainWindow::TabManagerTabPopupMenu(int index, const QPoint& globalPos)
+void MainWindow::showTabMenu(int index, const QPoint& globalPos)
 {
-    FTabMenu->clear();
-    delete FTabMenu->findChild<QActionGroup*>();
-    auto* group = new QActionGroup(FTabMenu);
+    m_tabMenu->clear();
+    delete m_tabMenu->findChild<QActionGroup*>();
+    auto* group = new QActionGroup(m_tabMenu);
     group->setExclusive(true);
-    AddTabMenuItem(FTabMenu, QStringLiteral("Close All"), 0, index);
-    AddTabMenuItem(FTabMenu, QStringLiteral("-"), 0, index);
-    for (int i = 0; i < TabManager->count(); ++i)
-        AddTabMenuItem(FTabMenu, TabManager->tabText(i), i + 10, index);
-    FTabMenu->popup(globalPos);
+    addTabMenuItem(m_tabMenu, QStringLiteral("Close All"), 0, index);
+    addTabMenuItem(m_tabMenu, QStringLiteral("-"), 0, index);
+    for (int i = 0; i < m_tabStrip->count(); ++i)
+        addTabMenuItem(m_tabMenu, m_tabStrip->tabText(i), i + 10, index);
+    m_tabMenu->popup(globalPos);
 }
 
 void MainWindow::tabMenuItemChosen(QAction* item)
@@ -1352,63 +1393,63 @@ void MainWindow::tabMenuItemChosen(QAction* item)
     const int tag = item->data().toInt();
     if (tag == 0)
         askAndCloseAllSessions();
-    else if (tag - 10 < TabManager->count()) {
-        TabManager->setCurrentIndex(tag - 10);
-        TabManagerTabClicked(tag - 10);
+    else if (tag - 10 < m_tabStrip->count()) {
+        m_tabStrip->setCurrentIndex(tag - 10);
+        tabClicked(tag - 10);
     }
-    TabManager->update();
+    m_tabStrip->update();
 }
 
-void MainWindow::lvOpenListMouseUp(QMouseEvent* event)
+void MainWindow::openSessionListReleased(QMouseEvent* event)
 {
-    QTreeWidgetItem* hit = lvOpenList->itemAt(event->position().toPoint());
-    lvOpenList->setCurrentItem(hit);
+    QTreeWidgetItem* hit = m_openSessionList->itemAt(event->position().toPoint());
+    m_openSessionList->setCurrentItem(hit);
     if (!hit) {
-        lvOpenList->clearSelection();
+        m_openSessionList->clearSelection();
         return;
     }
-    ActivateForm(qobject_cast<QMdiSubWindow*>(static_cast<OpenSessionItem*>(hit)->Form.data()));
+    activateSessionWindow(qobject_cast<QMdiSubWindow*>(static_cast<OpenSessionItem*>(hit)->form.data()));
 }
 
-bool MainWindow::MayCloseSessions()
+bool MainWindow::mayCloseSessions()
 {
-    const qsizetype count = MDIChildren().size();
-    if (count > 0 && GetConfig(QString(), QString::fromLatin1(kConfirmCloseSessionsKey)) != QLatin1String("0")) {
+    const qsizetype count = sessionWindows().size();
+    if (count > 0 && setting(QString(), QString::fromLatin1(kConfirmCloseSessionsKey)) != QLatin1String("0")) {
         bool dontAsk = false;
         const QString text = count == 1 ? QStringLiteral("Close 1 open session?")
                                         : QStringLiteral("Close %1 open sessions?").arg(count);
-        if (ShowCenteredQuestion(this, text, QMessageBox::Yes | QMessageBox::No, QStringLiteral("Don't ask again"),
+        if (showCenteredQuestion(this, text, QMessageBox::Yes | QMessageBox::No, QStringLiteral("Don't ask again"),
                                  &dontAsk) != QMessageBox::Yes)
             return false;
         if (dontAsk)
-            PutConfig(QString(), QString::fromLatin1(kConfirmCloseSessionsKey), QStringLiteral("0"));
+            setSetting(QString(), QString::fromLatin1(kConfirmCloseSessionsKey), QStringLiteral("0"));
     }
     return true;
 }
 
 void MainWindow::askAndCloseAllSessions()
 {
-    if (MayCloseSessions() && NoteWindow::MayCloseNotesIn(FMdiArea))
-        CloseAllSessions();
+    if (mayCloseSessions() && NoteWindow::mayCloseNotesIn(m_mdiArea))
+        closeAllSessions();
 }
 
-void MainWindow::CloseAllSessions()
+void MainWindow::closeAllSessions()
 {
-    AttachTabActivation(false);
+    attachTabActivation(false);
     try {
-        const QList<QMdiSubWindow*> children = MDIChildren();
+        const QList<QMdiSubWindow*> children = sessionWindows();
         for (qsizetype i = children.size() - 1; i >= 0; --i)
             delete children.at(i);
     } catch (...) {
         // Windows not closed yet stay open; the tabs must work again either way.
     }
-    AttachTabActivation(true);
+    attachTabActivation(true);
 }
 
-void MainWindow::TileChildren(Qt::Orientation orientation)
+void MainWindow::tileChildren(Qt::Orientation orientation)
 {
     // Horizontal: one above the other, each the full width; vertical: side by side.
-    const QList<QMdiSubWindow*> children = MDIChildren();
+    const QList<QMdiSubWindow*> children = sessionWindows();
     QList<QMdiSubWindow*> tiled;
     for (QMdiSubWindow* child : children) {
         if (!child->isMinimized() && child->isVisible())
@@ -1416,7 +1457,7 @@ void MainWindow::TileChildren(Qt::Orientation orientation)
     }
     if (tiled.isEmpty())
         return;
-    const QRect area = FMdiArea->viewport()->rect();
+    const QRect area = m_mdiArea->viewport()->rect();
     const int n = static_cast<int>(tiled.size());
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow* child = tiled.at(i);
@@ -1434,27 +1475,27 @@ void MainWindow::TileChildren(Qt::Orientation orientation)
 
 void MainWindow::tileSessions()
 {
-    TileChildren(FTileMode);
+    tileChildren(m_tileMode);
 }
 
 void MainWindow::tileSessionsHorizontally()
 {
-    FTileMode = Qt::Horizontal;
-    TileChildren(FTileMode);
+    m_tileMode = Qt::Horizontal;
+    tileChildren(m_tileMode);
 }
 
 void MainWindow::tileSessionsVertically()
 {
-    FTileMode = Qt::Vertical;
-    TileChildren(FTileMode);
+    m_tileMode = Qt::Vertical;
+    tileChildren(m_tileMode);
 }
 
 void MainWindow::arrangeIcons()
 {
     // Minimised windows in a row along the bottom edge.
     int left = 0;
-    const int bottom = FMdiArea->viewport()->height();
-    for (QMdiSubWindow* child : MDIChildren()) {
+    const int bottom = m_mdiArea->viewport()->height();
+    for (QMdiSubWindow* child : sessionWindows()) {
         if (!child->isMinimized())
             continue;
         child->move(left, bottom - child->height());
@@ -1462,9 +1503,9 @@ void MainWindow::arrangeIcons()
     }
 }
 
-void MainWindow::SetChildrenSize(int width, int height)
+void MainWindow::setChildrenSize(int width, int height)
 {
-    const QList<QMdiSubWindow*> children = MDIChildren();
+    const QList<QMdiSubWindow*> children = sessionWindows();
     for (qsizetype i = children.size() - 1; i >= 0; --i) {
         QMdiSubWindow* child = children.at(i);
         if (child->isMaximized() || child->isMinimized())
@@ -1475,37 +1516,37 @@ void MainWindow::SetChildrenSize(int width, int height)
 
 void MainWindow::resizeSessionsTo400x300()
 {
-    SetChildrenSize(400, 300);
+    setChildrenSize(400, 300);
 }
 
 void MainWindow::resizeSessionsTo600x400()
 {
-    SetChildrenSize(600, 400);
+    setChildrenSize(600, 400);
 }
 
 void MainWindow::hideSessionTree()
 {
-    pnlDBMain->hide();
-    ArrangeTabStrip();
+    m_sessionPanel->hide();
+    arrangeTabStrip();
 }
 
 void MainWindow::toggleSessionTree()
 {
-    pnlDBMain->show();
-    ArrangeTabStrip();
+    m_sessionPanel->show();
+    arrangeTabStrip();
 }
 
 void MainWindow::hideOpenSessionList()
 {
-    pnlOpenMain->hide();
-    ArrangeTabStrip();
+    m_openPanel->hide();
+    arrangeTabStrip();
 }
 
 void MainWindow::toggleOpenSessionList()
 {
     // The splitter keeps the order: session list, open sessions, then the tabs.
-    pnlOpenMain->show();
-    ArrangeTabStrip();
+    m_openPanel->show();
+    arrangeTabStrip();
 }
 
 } // namespace korvane

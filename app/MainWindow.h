@@ -2,7 +2,7 @@
 
 // The main window: the session tree on the left, the open-sessions list beside
 // it, the tab strip above the child windows of the sessions and the typing
-// input bar at the bottom. It owns the application's one SessionDB, the
+// input bar at the bottom. It owns the application's one catalogue, the
 // settings of the configuration chosen on the command line and the editing
 // dialogs (at most one of each kind).
 
@@ -16,7 +16,6 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -49,10 +48,10 @@ class OptionsDialog;
 class SessionOpener {
 public:
     virtual ~SessionOpener() = default;
-    virtual void OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
-    virtual void OpenRDPSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
-    virtual void OpenNote(const catalog::SessionRecord& record) = 0;
-    virtual void OpenFTPClient(const catalog::SessionRecord& record, const QString& client) = 0;
+    virtual void openSshSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
+    virtual void openRdpSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
+    virtual void openNote(const catalog::SessionRecord& record) = 0;
+    virtual void openSftpClient(const catalog::SessionRecord& record, const QString& client) = 0;
 };
 
 class MainWindow : public QMainWindow, public SessionHost {
@@ -64,72 +63,74 @@ public:
     // Starts deriving the key of the configuration's last session file on a
     // thread of its own. Called before the application object exists, the
     // derivation overlaps the whole start-up instead of delaying the tree.
-    static void PrefetchSessionKey(const QString& configName);
+    static void prefetchSessionKey(const QString& configName);
     // What the first window waits for, started on threads of its own before the
     // application object exists: the session file's key (above) and the font
     // configuration the first line of text needs.
-    static void PrepareStart(const QString& configName);
+    //
+    // It also makes the first window of the program show before its session
+    // file is read: the window paints at once, and the tree fills right after
+    // its first paint (windows made without it read the file while they are
+    // being made).
+    static void prepareStart(const QString& configName);
 
     // DialogHost
     catalog::Catalog& sessionCatalog() override { return *m_catalog; }
-    QString sessionFile() const override { return FDBFile; }
+    QString sessionFile() const override { return m_sessionFile; }
     // The store of the open file, for tests that change the file behind the catalogue.
-    catalog::SessionStore& SessionDB();
+    catalog::SessionStore& sessionStore();
     // Reads the session file again and rebuilds the tree from it.
-    void LoadSessionList();
-    void SelectTreeNode(const QString& key) override;
-    QString GetConfig(const QString& Section, const QString& Key) const override;
-    void PutConfig(const QString& Section, const QString& Key, const QString& Value) override;
-    void LoadOptions() override;
-    void ReportError(const QString& text) override;
-    QWidget* HostWindow() override { return this; }
+    void loadSessionList();
+    void selectTreeNode(const QString& key) override;
+    QString setting(const QString& section, const QString& key) const override;
+    void setSetting(const QString& section, const QString& key, const QString& value) override;
+    void loadOptions() override;
+    void reportError(const QString& text) override;
+    QWidget* hostWindow() override { return this; }
 
-    QString ConfigName() const { return FConfig.ConfigName(); }
-    const Config& config() const { return FConfig; }
+    QString configName() const { return m_config.configName(); }
+    const Config& config() const { return m_config; }
 
     // The key of the row the reachability monitor visited last (empty for none).
     QString pingedKey() const { return m_pingedKey; }
     void setPingedKey(const QString& key) { m_pingedKey = key; }
 
-    void OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName) override;
-    void OpenRDPSession(const catalog::SessionRecord& record, const QString& folderName);
-    void OpenFTPClient(const catalog::SessionRecord& record) override;
-    void SetSessionOpener(SessionOpener* opener) { FOpener = opener; }
+    void openSshSession(const catalog::SessionRecord& record, const QString& folderName) override;
+    void openRdpSession(const catalog::SessionRecord& record, const QString& folderName);
+    void openSftpClient(const catalog::SessionRecord& record) override;
+    void setSessionOpener(SessionOpener* opener) { m_opener = opener; }
 
-    void ApplyColors();
-    void ArrangeTabStrip();
+    void applyColors();
+    void arrangeTabStrip();
 
     // Open session windows: each child window of the client area has exactly
     // one entry in the open-sessions list and one tab, made together by
-    // AddOpenItem and removed together by RemoveOpenItem, which every child
+    // addOpenItem and removed together by removeOpenItem, which every child
     // window calls while it is destroyed.
     // "web01 [3]": the server name and a counter that only ever goes up.
-    QString MakeSessionTitle(const QString& svnm) override;
-    void AddOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form) override;
-    void RemoveOpenItem(QMdiSubWindow* Form) override;
+    QString makeSessionTitle(const QString& serverName) override;
+    void addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* form) override;
+    void removeOpenItem(QMdiSubWindow* form) override;
     // Makes the tab of a window the active tab.
-    void ChangeActionSession(QMdiSubWindow* ClientForm) override;
+    void selectTabOf(QMdiSubWindow* form) override;
     // The user chose a session window (its tab, its list entry): it comes
     // forward and a hosted program in it gets the keyboard.
-    void ActivateForm(QMdiSubWindow* form);
+    void activateSessionWindow(QMdiSubWindow* form);
     // The child windows, the most recently active first.
-    QList<QMdiSubWindow*> MDIChildren() const;
-    TabStrip* tabStrip() const { return TabManager; }
-    QTreeWidget* OpenList() const { return lvOpenList; }
+    QList<QMdiSubWindow*> sessionWindows() const;
+    TabStrip* tabStrip() const { return m_tabStrip; }
+    QTreeWidget* openSessionList() const { return m_openSessionList; }
 
     // The session tree's view (its model is the filter over sessionModel()).
     QTreeView* sessionTree() const { return m_sessionTree; }
     SessionTreeModel* sessionModel() const { return m_sessionModel; }
-    QMdiArea* ClientArea() const override { return FMdiArea; }
-    void FitToFreeArea(QMdiSubWindow* form) override;
+    QMdiArea* clientArea() const override { return m_mdiArea; }
+    void fitToFreeArea(QMdiSubWindow* form) override;
     // View -> Sessions Fill the Area: every session window is fitted to the free area.
-    bool SessionsFillArea() const { return FFillArea; }
-    QTimer* PingTimer() const { return TimerPing; }
+    bool sessionsFillArea() const { return m_fillArea; }
+    QTimer* pingTimer() const { return m_pingTimer; }
     // 1 when the tree is built and expand/collapse are the user's; 0 during a rebuild.
-    int TreeTag() const { return FTreeTag; }
-
-    // Runs a command; any error it raises goes to the error report.
-    void RunCommand(const std::function<void()>& command);
+    int treeTag() const { return m_treeTag; }
 
 public Q_SLOTS:
     void newSessionFile();
@@ -161,147 +162,153 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateSessionTree(QWidget* parent);
+    void createSessionTree(QWidget* parent);
     // The model follows the catalogue row by row; the window opens the
     // folders the settings remember open: all of them after a reset, a new
     // one when it is added.
     void sessionTreeReset();
     void expandRememberedFolder(const QModelIndex& folder);
     // Whether the settings remember the folder open (the default).
-    bool FolderOpen(const QString& key) const;
+    bool isFolderOpen(const QString& key) const;
     // The model's index of a view row and the view's row of a model index.
     QModelIndex sourceIndex(const QModelIndex& viewIndex) const;
     QModelIndex viewIndex(const QModelIndex& sourceIndex) const;
     // The folder row of a session row, the row itself for a folder.
     QString folderNameOf(const QModelIndex& index) const;
-    void CreateControls();
-    void CreateMenus();
-    void CreatePopupMenus();
-    void ApplyStyle();
-    void RestorePlacement();
-    void SavePlacement();
-    void RestorePanelWidths();
-    void SetCurrentFile(const QString& file);
-    void ClearTree();
+    void createControls();
+    void createMenus();
+    void createPopupMenus();
+    void applyStyle();
+    void restorePlacement();
+    void savePlacement();
+    void restorePanelWidths();
+    void setCurrentFile(const QString& file);
+    void clearTree();
     // An empty tree says what to do next: make or open a session file, or add a folder.
-    void UpdateEmptyTree();
+    void updateEmptyTree();
+    // Reads the last session file of the configuration into the catalogue.
+    void loadLastFile();
+    void loadAfterFirstPaint();
     // The model's index of the selected row; invalid when nothing is selected.
-    QModelIndex SelectedItem() const;
+    QModelIndex selectedIndex() const;
     // The key of the selected row once the user has confirmed its deletion, else empty.
-    QString KeyToDelete();
-    void lvListMouseDown(QMouseEvent* event);
+    QString keyToDelete();
+    void sessionTreePressed(QMouseEvent* event);
     void sessionTreeDoubleClicked();
     // Enter opens, Delete deletes, F2 modifies the selected node; true when the key was one of them.
-    bool lvListKeyDown(QKeyEvent* event);
-    void lvListItemExpandedChanged(const QModelIndex& viewIndex, bool expanded);
-    void popmListPopup();
-    void openSftpClient(const QString& client);
-    void Destroying();
+    bool sessionTreeKeyPressed(QKeyEvent* event);
+    void sessionTreeExpandedChanged(const QModelIndex& viewIndex, bool expanded);
+    void prepareSessionMenu();
+    void openSftpClientOfSelection(const QString& client);
+    void tearDown();
     // Asks once before open sessions are closed, unless the user said not to.
     // False: keep them open. (Notes with unsaved changes ask on their own.)
-    bool MayCloseSessions();
+    bool mayCloseSessions();
     // Ends every session window without asking.
-    void CloseAllSessions();
+    void closeAllSessions();
 
-    // Reachability monitor (MainWindowPing.cpp): made once at start-up; TimerPing
-    // ticks TimerPingTimer, and every rebuild of the tree restarts the timer.
-    void CreatePingMonitor();
-    void TimerPingTimer();
-    QObject* FPingMonitor = nullptr;
+    // Reachability monitor (MainWindowPing.cpp): made once at start-up; m_pingTimer
+    // ticks pingNext, and every rebuild of the tree restarts the timer.
+    void createPingMonitor();
+    void pingNext();
+    QObject* m_pingMonitor = nullptr;
 
     // Typing input bar (MainWindowTyping.cpp): wires the bar's controls; made
-    // once at start-up. FTypingInput may hold the bar's own state.
-    void CreateTypingInput();
-    QObject* FTypingInput = nullptr;
+    // once at start-up. m_typingInput may hold the bar's own state.
+    void createTypingInput();
+    QObject* m_typingInput = nullptr;
 
     // Tools menu and SFTP clients (MainWindowTools.cpp): wires the Tools menu;
     // made once at start-up.
-    void CreateTools();
+    void createTools();
 
     // Notes window of a session record, centred over the main window (MainWindowNotes.cpp).
-    void ShowNoteWindow(const catalog::SessionRecord& record);
-    void AttachTabActivation(bool attach);
-    void TabManagerActiveTabChanged(int index);
-    void TabManagerTabClicked(int index);
+    void showNoteWindow(const catalog::SessionRecord& record);
+    void attachTabActivation(bool attach);
+    void currentTabChanged(int index);
+    void tabClicked(int index);
     // Brings a session window forward without moving the keyboard.
-    void ShowForm(QMdiSubWindow* form);
+    void showSessionWindow(QMdiSubWindow* form);
     void closeTab(int index);
-    void TabManagerTabPopupMenu(int index, const QPoint& globalPos);
+    void showTabMenu(int index, const QPoint& globalPos);
     void tabMenuItemChosen(QAction* item);
-    void AddTabMenuItem(QMenu* menu, const QString& caption, int tag, int popupIndex);
-    void lvOpenListMouseUp(QMouseEvent* event);
-    void TileChildren(Qt::Orientation orientation);
+    void addTabMenuItem(QMenu* menu, const QString& caption, int tag, int popupIndex);
+    void openSessionListReleased(QMouseEvent* event);
+    void tileChildren(Qt::Orientation orientation);
     // Window placement (MainWindowPlacement.cpp): a new window opens inside the
     // free area, below and right of the others; a window that is chosen or
     // that the area no longer holds comes back into view.
-    void PlaceNewForm(QMdiSubWindow* form);
-    void KeepInView(QMdiSubWindow* form);
-    void FollowFreeArea();
-    bool IsFitted(QMdiSubWindow* form) const;
-    void SetFitted(QMdiSubWindow* form, bool fitted);
-    QRect FreeArea() const;
-    int CascadeStep() const;
+    void placeNewWindow(QMdiSubWindow* form);
+    void keepInView(QMdiSubWindow* form);
+    void followFreeArea();
+    bool isFitted(QMdiSubWindow* form) const;
+    void setFitted(QMdiSubWindow* form, bool fitted);
+    QRect freeArea() const;
+    int cascadeStep() const;
     // Follows the free area's size, and notes when the user moves or sizes a fitted window.
-    void PlacementEvent(QObject* watched, QEvent* event);
-    void SetChildrenSize(int width, int height);
+    void placementEvent(QObject* watched, QEvent* event);
+    void setChildrenSize(int width, int height);
 
-    Config FConfig;
-    QString FDBFile;
+    Config m_config;
+    QString m_sessionFile;
     std::unique_ptr<catalog::Catalog> m_catalog;
     QString m_pingedKey;
-    SessionOpener* FOpener = nullptr;
-    int FTreeTag = 0;
-    bool FDestroyed = false;
-    bool FTearingDown = false;  // the lists are going: child windows find nothing to remove
-    int FTitleCounter = 0;
-    Qt::Orientation FTileMode = Qt::Horizontal;
-    bool FFillArea = false;
+    SessionOpener* m_opener = nullptr;
+    int m_treeTag = 0;
+    bool m_destroyed = false;
+    bool m_loadAfterPaint = false; // the last session file is read after the first paint
+    bool m_loadScheduled = false;
+    bool m_tearingDown = false;    // the lists are going: child windows find nothing to remove
+    int m_titleCounter = 0;
+    Qt::Orientation m_tileMode = Qt::Horizontal;
+    bool m_fillArea = false;
     // Geometry changes Korvane makes itself, told apart from the user's.
-    int FPlacing = 0;
-    QMetaObject::Connection FTabActivation;
+    int m_placing = 0;
+    QMetaObject::Connection m_tabActivation;
 
-    QPointer<FolderDialog> FGroupConfig;
-    QPointer<SessionDialog> FPuttyConfig;
-    QPointer<OptionsDialog> FOption;
+    QPointer<FolderDialog> m_folderDialog;
+    QPointer<SessionDialog> m_sessionDialog;
+    QPointer<OptionsDialog> m_optionsDialog;
 
     // Controls, named as the rest of the program knows them.
-    QWidget* pnlBTMain = nullptr;
-    QCheckBox* cbRealMode = nullptr;
-    QCheckBox* cbxAll = nullptr;
-    QLineEdit* edtCommand = nullptr;
-    ImageButton* btnSend = nullptr;
-    QSplitter* FSplitter = nullptr;
-    QWidget* pnlDBMain = nullptr;
-    QWidget* pnlDBMainTab = nullptr;
-    ImageButton* btnGroupAdd = nullptr;
-    ImageButton* btnNewSession = nullptr;
-    ImageButton* btnSessionClose = nullptr;
+    QWidget* m_typingBar = nullptr;
+    QCheckBox* m_realTimeBox = nullptr;
+    QCheckBox* m_sendToAllBox = nullptr;
+    QLineEdit* m_commandEdit = nullptr;
+    ImageButton* m_sendButton = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_sessionPanel = nullptr;
+    QWidget* m_sessionPanelHeader = nullptr;
+    ImageButton* m_addFolderButton = nullptr;
+    ImageButton* m_addSessionButton = nullptr;
+    ImageButton* m_closeSessionPanelButton = nullptr;
     QTreeView* m_sessionTree = nullptr;
     SessionTreeModel* m_sessionModel = nullptr;
     QSortFilterProxyModel* m_sessionFilter = nullptr;
-    QWidget* pnlEmptyTree = nullptr;
-    QLabel* lblEmptyTree = nullptr;
-    QPushButton* btnEmptyNewFile = nullptr;
-    QPushButton* btnEmptyOpenFile = nullptr;
-    QPushButton* btnEmptyAddFolder = nullptr;
-    QWidget* pnlOpenMain = nullptr;
-    QWidget* pnlOpenMainTab = nullptr;
-    ImageButton* btnOpenClose = nullptr;
-    QTreeWidget* lvOpenList = nullptr;
-    QWidget* pnlTabMain = nullptr;
-    TabStrip* TabManager = nullptr;
-    QMenu* FTabMenu = nullptr;
-    QMdiArea* FMdiArea = nullptr;
-    QTimer* TimerPing = nullptr;
+    QWidget* m_emptyTreePanel = nullptr;
+    QLabel* m_emptyTreeLabel = nullptr;
+    QPushButton* m_emptyNewFileButton = nullptr;
+    QPushButton* m_emptyOpenFileButton = nullptr;
+    QPushButton* m_emptyAddFolderButton = nullptr;
+    QWidget* m_openPanel = nullptr;
+    QWidget* m_openPanelHeader = nullptr;
+    ImageButton* m_closeOpenPanelButton = nullptr;
+    QTreeWidget* m_openSessionList = nullptr;
+    QWidget* m_tabPanel = nullptr;
+    TabStrip* m_tabStrip = nullptr;
+    QMenu* m_tabMenu = nullptr;
+    QMdiArea* m_mdiArea = nullptr;
+    QTimer* m_pingTimer = nullptr;
 
-    QMenu* popmGroup = nullptr;
-    QMenu* popmList = nullptr;
-    QAction* N4 = nullptr;
-    QAction* mm_FillArea = nullptr;
-    QList<QAction*> FSftpActions;
+    QMenu* m_folderMenu = nullptr;
+    QMenu* m_sessionMenu = nullptr;
+    QAction* m_sftpSeparator = nullptr;
+    QAction* m_fillAreaAction = nullptr;
+    QList<QAction*> m_sftpActions;
 };
 
 } // namespace korvane

@@ -3,12 +3,12 @@
 
 namespace korvane {
 
-void MainWindow::ShowNoteWindow(const catalog::SessionRecord& record)
+void MainWindow::showNoteWindow(const catalog::SessionRecord& record)
 {
     // No owner: the window is kept by the main window and goes with it.
     auto* note = new NoteWindow(*this, nullptr);
-    if (note->SetRecord(record))
-        note->ShowOwner(this, FormDirection::fdCenter);
+    if (note->setRecord(record))
+        note->showBeside(this, FormDirection::Center);
 }
 
 } // namespace korvane

@@ -6,7 +6,7 @@
 
 namespace korvane {
 
-static_assert(imgSSH == 3 && imgRDP == 4 && imgSSHAnswered == 5 && imgRDPAnswered == 6,
+static_assert(SshIcon == 3 && RdpIcon == 4 && SshAnsweredIcon == 5 && RdpAnsweredIcon == 6,
               "the reachability monitor writes these indexes");
 
 namespace {
@@ -22,32 +22,32 @@ public:
         m_scheduler = new PingScheduler(*this, *m_pinger, timer, this);
     }
 
-    PingScheduler& Scheduler() { return *m_scheduler; }
+    PingScheduler& scheduler() { return *m_scheduler; }
 
-    int NodeCount() const override
+    int nodeCount() const override
     {
         int count = 0;
         for (int f = 0; f < m_model.rowCount(); ++f)
             count += 1 + m_model.rowCount(m_model.index(f, 0));
         return count;
     }
-    bool IsSession(int position) const override { return m_model.session(At(position)) != nullptr; }
-    QString Key(int position) const override { return SessionTreeModel::key(At(position)); }
-    QString HostName(int position) const override
+    bool isSessionAt(int position) const override { return m_model.session(indexAt(position)) != nullptr; }
+    QString keyAt(int position) const override { return SessionTreeModel::key(indexAt(position)); }
+    QString hostNameAt(int position) const override
     {
-        const catalog::SessionRecord* record = m_model.session(At(position));
+        const catalog::SessionRecord* record = m_model.session(indexAt(position));
         return record ? record->address : QString();
     }
-    bool IsRdp(int position) const override
+    bool isRdpAt(int position) const override
     {
-        const catalog::SessionRecord* record = m_model.session(At(position));
+        const catalog::SessionRecord* record = m_model.session(indexAt(position));
         return record && record->isRdp();
     }
-    void SetImageIndex(int position, int index) override { m_model.setImage(At(position), index); }
-    void SetCurrentItem(int position) override { m_window.setPingedKey(SessionTreeModel::key(At(position))); }
-    int FindSession(const QString& key, int hint) const override
+    void setImageIndex(int position, int index) override { m_model.setImage(indexAt(position), index); }
+    void setCurrentItem(int position) override { m_window.setPingedKey(SessionTreeModel::key(indexAt(position))); }
+    int findSession(const QString& key, int hint) const override
     {
-        if (hint >= 0 && IsSession(hint) && Key(hint) == key)
+        if (hint >= 0 && isSessionAt(hint) && keyAt(hint) == key)
             return hint;
         const QModelIndex row = m_model.sessionIndex(key);
         if (!row.isValid())
@@ -59,7 +59,7 @@ public:
     }
 
 private:
-    QModelIndex At(int position) const
+    QModelIndex indexAt(int position) const
     {
         if (position < 0)
             return {};
@@ -84,15 +84,15 @@ private:
 
 } // namespace
 
-void MainWindow::CreatePingMonitor()
+void MainWindow::createPingMonitor()
 {
-    FPingMonitor = new PingMonitor(*this, *m_sessionModel, *TimerPing);
+    m_pingMonitor = new PingMonitor(*this, *m_sessionModel, *m_pingTimer);
 }
 
-void MainWindow::TimerPingTimer()
+void MainWindow::pingNext()
 {
-    if (auto* monitor = static_cast<PingMonitor*>(FPingMonitor))
-        monitor->Scheduler().TimerPingTimer();
+    if (auto* monitor = static_cast<PingMonitor*>(m_pingMonitor))
+        monitor->scheduler().pingNext();
 }
 
 } // namespace korvane

@@ -26,7 +26,7 @@ const char* const kFittedProperty = "korvaneFitted";
 constexpr int kCascadeShareNumerator = 2;
 constexpr int kCascadeShareDenominator = 3;
 
-QSize LeastCascadeSize(QSize area)
+QSize leastCascadeSize(QSize area)
 {
     auto share = [](int length) {
         return (length * kCascadeShareNumerator + kCascadeShareDenominator - 1) / kCascadeShareDenominator;
@@ -36,7 +36,7 @@ QSize LeastCascadeSize(QSize area)
 
 // How many places a window of this size has on the cascade's diagonal
 // before the next step would reach past the area.
-int CascadeSlots(QSize area, QSize size, int step)
+int cascadeSlots(QSize area, QSize size, int step)
 {
     return qMax(1, qMin((area.width() - size.width()) / step, (area.height() - size.height()) / step) + 1);
 }
@@ -54,121 +54,123 @@ private:
 
 } // namespace
 
-QRect MainWindow::FreeArea() const
+QRect MainWindow::freeArea() const
 {
-    return FMdiArea->viewport()->rect();
+    return m_mdiArea->viewport()->rect();
 }
 
-int MainWindow::CascadeStep() const
+int MainWindow::cascadeStep() const
 {
     // One title bar: each window's caption stays readable below the one before.
-    return qMax(20, FMdiArea->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4);
+    return qMax(20, m_mdiArea->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4);
 }
 
-bool MainWindow::IsFitted(QMdiSubWindow* form) const
+bool MainWindow::isFitted(QMdiSubWindow* form) const
 {
     return form && form->property(kFittedProperty).toBool();
 }
 
-void MainWindow::SetFitted(QMdiSubWindow* form, bool fitted)
+void MainWindow::setFitted(QMdiSubWindow* form, bool fitted)
 {
     form->setProperty(kFittedProperty, fitted);
 }
 
-void MainWindow::FitToFreeArea(QMdiSubWindow* form)
+void MainWindow::fitToFreeArea(QMdiSubWindow* form)
 {
     if (!form)
         return;
-    PlacingGuard placing(FPlacing);
+    PlacingGuard placing(m_placing);
     if (form->isMaximized() || form->isMinimized())
         form->showNormal();
-    form->setGeometry(FreeArea());
-    SetFitted(form, true);
+    form->setGeometry(freeArea());
+    setFitted(form, true);
 }
 
-void MainWindow::KeepInView(QMdiSubWindow* form)
+void MainWindow::keepInView(QMdiSubWindow* form)
 {
     if (!form || form->isMaximized() || form->isMinimized())
         return;
-    const QRect area = FreeArea();
+    const QRect area = freeArea();
     QRect rect = form->geometry();
     rect.setSize(rect.size().boundedTo(area.size()).expandedTo(form->minimumSize()));
     rect.moveLeft(qBound(area.left(), rect.left(), qMax(area.left(), area.right() - rect.width() + 1)));
     rect.moveTop(qBound(area.top(), rect.top(), qMax(area.top(), area.bottom() - rect.height() + 1)));
     if (rect != form->geometry()) {
-        PlacingGuard placing(FPlacing);
+        PlacingGuard placing(m_placing);
         form->setGeometry(rect);
     }
 }
 
-void MainWindow::PlaceNewForm(QMdiSubWindow* form)
+void MainWindow::placeNewWindow(QMdiSubWindow* form)
 {
     form->installEventFilter(this);
-    if (FFillArea || IsFitted(form)) {
-        FitToFreeArea(form);
+    if (m_fillArea || isFitted(form)) {
+        fitToFreeArea(form);
         return;
     }
     int others = 0;
-    for (QMdiSubWindow* child : FMdiArea->subWindowList()) {
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
         if (child != form && child->isVisible() && !child->isMinimized())
             ++others;
     }
-    const QRect area = FreeArea();
-    const int step = CascadeStep();
+    const QRect area = freeArea();
+    const int step = cascadeStep();
     // Smaller than it asks for where the area is small, so that it still
     // cascades below the others, but never below the share cascading keeps.
     const QSize asked = form->size().boundedTo(area.size());
     const QSize roomy = area.size() - QSize(others * step, others * step);
-    const QSize size = asked.boundedTo(roomy).expandedTo(LeastCascadeSize(area.size()).boundedTo(asked))
+    const QSize size = asked.boundedTo(roomy)
+                           .expandedTo(leastCascadeSize(area.size()).boundedTo(asked))
                            .expandedTo(form->minimumSize());
-    const int slot = others % CascadeSlots(area.size(), size, step);
-    PlacingGuard placing(FPlacing);
+    const int slot = others % cascadeSlots(area.size(), size, step);
+    PlacingGuard placing(m_placing);
     if (form->isMaximized())
         form->showNormal();
     form->setGeometry(QRect(area.topLeft() + QPoint(slot * step, slot * step), size));
 }
 
-void MainWindow::FollowFreeArea()
+void MainWindow::followFreeArea()
 {
-    for (QMdiSubWindow* child : FMdiArea->subWindowList()) {
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
         if (child->isMaximized() || child->isMinimized())
             continue;
-        if (FFillArea || IsFitted(child))
-            FitToFreeArea(child);
+        if (m_fillArea || isFitted(child))
+            fitToFreeArea(child);
         else
-            KeepInView(child);
+            keepInView(child);
     }
 }
 
-void MainWindow::PlacementEvent(QObject* watched, QEvent* event)
+void MainWindow::placementEvent(QObject* watched, QEvent* event)
 {
-    if (watched == FMdiArea->viewport()) {
-        if (event->type() == QEvent::Resize && !FDestroyed)
-            FollowFreeArea();
+    if (watched == m_mdiArea->viewport()) {
+        if (event->type() == QEvent::Resize && !m_destroyed)
+            followFreeArea();
         return;
     }
     auto* form = qobject_cast<QMdiSubWindow*>(watched);
-    if (!form || form->mdiArea() != FMdiArea)
+    if (!form || form->mdiArea() != m_mdiArea)
         return;
     // The user moved or sized a fitted window: it floats from now on.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !FPlacing && IsFitted(form) &&
-        !form->isMaximized() && !form->isMinimized() && form->geometry() != FreeArea())
-        SetFitted(form, false);
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && !m_placing && isFitted(form) &&
+        !form->isMaximized() && !form->isMinimized() && form->geometry() != freeArea())
+        setFitted(form, false);
 }
 
 void MainWindow::setSessionsFillArea(bool checked)
 {
-    FFillArea = checked;
-    PutConfig(QString(), QString::fromLatin1(kSessionsFillAreaKey), checked ? QStringLiteral("1") : QStringLiteral("0"));
+    m_fillArea = checked;
+    setSetting(QString(), QString::fromLatin1(kSessionsFillAreaKey),
+               checked ? QStringLiteral("1") : QStringLiteral("0"));
     // Fitted windows never reach past the area: no scroll bars to flicker.
     const Qt::ScrollBarPolicy policy = checked ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
-    FMdiArea->setHorizontalScrollBarPolicy(policy);
-    FMdiArea->setVerticalScrollBarPolicy(policy);
-    for (QMdiSubWindow* child : FMdiArea->subWindowList()) {
+    m_mdiArea->setHorizontalScrollBarPolicy(policy);
+    m_mdiArea->setVerticalScrollBarPolicy(policy);
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
         if (checked)
-            FitToFreeArea(child);
+            fitToFreeArea(child);
         else
-            SetFitted(child, false);
+            setFitted(child, false);
     }
 }
 
@@ -178,31 +180,31 @@ void MainWindow::cascadeSessions()
     // least two thirds of the area, and the cascade starts over at the top
     // left when the next step would reach past the area.
     QList<QMdiSubWindow*> children;
-    for (QMdiSubWindow* child : MDIChildren()) {
+    for (QMdiSubWindow* child : sessionWindows()) {
         if (child->isVisible() && !child->isMinimized())
             children.prepend(child);
     }
     if (children.isEmpty())
         return;
-    QMdiSubWindow* active = FMdiArea->activeSubWindow();
-    const QRect area = FreeArea();
-    const int step = CascadeStep();
+    QMdiSubWindow* active = m_mdiArea->activeSubWindow();
+    const QRect area = freeArea();
+    const int step = cascadeStep();
     const int n = static_cast<int>(children.size());
     const QSize size =
-        QSize(area.width() - (n - 1) * step, area.height() - (n - 1) * step).expandedTo(LeastCascadeSize(area.size()));
-    const int slots = CascadeSlots(area.size(), size, step);
-    PlacingGuard placing(FPlacing);
+        QSize(area.width() - (n - 1) * step, area.height() - (n - 1) * step).expandedTo(leastCascadeSize(area.size()));
+    const int slots = cascadeSlots(area.size(), size, step);
+    PlacingGuard placing(m_placing);
     for (int i = 0; i < n; ++i) {
         QMdiSubWindow* child = children.at(i);
         if (child->isMaximized())
             child->showNormal();
-        SetFitted(child, false);
+        setFitted(child, false);
         const int slot = i % slots;
         child->setGeometry(QRect(area.topLeft() + QPoint(slot * step, slot * step), size));
         child->raise();
     }
     if (active)
-        FMdiArea->setActiveSubWindow(active);
+        m_mdiArea->setActiveSubWindow(active);
 }
 
 } // namespace korvane

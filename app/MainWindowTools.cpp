@@ -87,51 +87,59 @@ QString hostPort(const QString& host, const QString& port, QString* error)
     return authority + QLatin1Char(':') + port;
 }
 
-// Starts a tool; says so plainly when it is not there or does not start.
-void startTool(QWidget* owner, const QString& name, const QString& program, const QStringList& arguments,
-               const QString& howToGet, const QString& workingDirectory = QString())
+// Starts a tool. False, with error saying why in plain words, when it is not
+// there or does not start.
+bool startTool(const QString& name, const QString& program, const QStringList& arguments, const QString& howToGet,
+               QString* error, const QString& workingDirectory = QString())
 {
     if (program.isEmpty()) {
-        ShowCenteredMessage(owner, QMessageBox::Warning, QStringLiteral("%1 was not found.\n%2").arg(name, howToGet));
-        return;
+        *error = QStringLiteral("%1 was not found.\n%2").arg(name, howToGet);
+        return false;
     }
     qint64 pid = 0;
-    QString error;
-    if (!sessions::startProgram({program, arguments, {}, workingDirectory}, &pid, &error))
-        ShowCenteredMessage(owner, QMessageBox::Warning,
-                            QStringLiteral("Cannot start %1 (%2):\n%3").arg(name, program, error));
+    QString reason;
+    if (!sessions::startProgram({program, arguments, {}, workingDirectory}, &pid, &reason)) {
+        *error = QStringLiteral("Cannot start %1 (%2):\n%3").arg(name, program, reason);
+        return false;
+    }
+    return true;
 }
 
-// A command-line tool: how to use it, and a terminal to use it in when there is one.
-void offerTerminal(QWidget* owner, const QString& text, const QString& folder)
+// A command-line tool: how to use it, and a terminal to use it in when there is
+// one. False, with error set, when the terminal the user asked for does not start.
+bool offerTerminal(QWidget* owner, const QString& text, const QString& folder, QString* error)
 {
     const QString terminal = terminalPath();
     if (terminal.isEmpty()) {
-        ShowCenteredMessage(owner, QMessageBox::Information, text);
-        return;
+        showCenteredMessage(owner, QMessageBox::Information, text);
+        return true;
     }
-    if (ShowCenteredMessage(owner, QMessageBox::Question,
+    if (showCenteredMessage(owner, QMessageBox::Question,
                             text + QStringLiteral("\n\nOpen a terminal in %1?").arg(QDir::toNativeSeparators(folder)),
-                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-        startTool(owner, QStringLiteral("the terminal"), terminal, {}, QString(), folder);
+                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return true;
+    return startTool(QStringLiteral("the terminal"), terminal, {}, QString(), error, folder);
 }
 
-void startSftp(QWidget* owner, const catalog::SessionRecord& record, const QString& dbFile, const QString& client)
+// False, with error set, when the record cannot be passed to the client safely
+// or the client is not there or does not start.
+bool startSftp(const catalog::SessionRecord& record, const QString& sessionFile, const QString& client, QString* error)
 {
-    const SftpStart start = MakeSftpStart(record, dbFile, client);
+    const SftpStart start = makeSftpStart(record, sessionFile, client);
     if (!start.error.isEmpty()) {
-        ShowCenteredMessage(owner, QMessageBox::Warning, start.error);
-        return;
+        *error = start.error;
+        return false;
     }
-    startTool(owner, start.client, start.program, start.arguments,
-              start.client == kWinSCP
-                  ? QStringLiteral("Put it in the folder \"WinsCP\" beside Korvane, or on the search path.")
-                  : QStringLiteral("Install the package \"filezilla\"."));
+    return startTool(start.client, start.program, start.arguments,
+                     start.client == kWinSCP
+                         ? QStringLiteral("Put it in the folder \"WinsCP\" beside Korvane, or on the search path.")
+                         : QStringLiteral("Install the package \"filezilla\"."),
+                     error);
 }
 
 } // namespace
 
-QString GetFileZillaPath()
+QString fileZillaPath()
 {
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("filezilla"));
     if (!onPath.isEmpty())
@@ -139,106 +147,113 @@ QString GetFileZillaPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/FileZilla/filezilla");
 }
 
-SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& dbFile, const QString& client)
+SftpStart makeSftpStart(const catalog::SessionRecord& record, const QString& sessionFile, const QString& client)
 {
-    const QString& userid = record.user;
+    const QString& user = record.user;
     const QString& password = record.secret;
     const bool keyFile = record.usesKeyFile();
 
     SftpStart start;
     const bool winScp = client == kWinSCP || (client != kFileZilla && keyFile);
     start.client = winScp ? kWinSCP : kFileZilla;
-    start.program = winScp ? winScpPath() : GetFileZillaPath();
+    start.program = winScp ? winScpPath() : fileZillaPath();
     const QString server = hostPort(record.address, record.port, &start.error);
     if (!start.error.isEmpty())
         return start;
     if (winScp && keyFile) {
-        start.arguments = {QStringLiteral("scp://") + userInfo(userid, QString(), false) + server,
-                           QStringLiteral("/privatekey=") + catalog::ResolveKeyFile(dbFile, password)};
+        start.arguments = {QStringLiteral("scp://") + userInfo(user, QString(), false) + server,
+                           QStringLiteral("/privatekey=") + catalog::resolveKeyFile(sessionFile, password)};
     } else {
         // For a key session FileZilla gets the key file's name where the password goes.
-        start.arguments = {QStringLiteral("sftp://") + userInfo(userid, password, true) + server};
+        start.arguments = {QStringLiteral("sftp://") + userInfo(user, password, true) + server};
     }
     return start;
 }
 
-void MainWindow::CreateTools()
+void MainWindow::createTools()
 {
-    auto wire = [this](const char* name, auto handler) {
-        if (QAction* action = findChild<QAction*>(QString::fromLatin1(name)))
-            connect(action, &QAction::triggered, this, handler);
+    // Each action returns false with the reason when it fails; the error report shows it.
+    auto wire = [this](const char* name, auto action) {
+        if (QAction* item = findChild<QAction*>(QString::fromLatin1(name)))
+            connect(item, &QAction::triggered, this, [this, action] {
+                QString error;
+                if (!action(&error))
+                    reportError(error);
+            });
     };
-    wire("Putty1", [this] {
-        startTool(this, QStringLiteral("PuTTY"), sessions::findProgram(QStringLiteral("putty"), QStringLiteral("putty")), {},
-                  QStringLiteral("Install the package \"putty\", or put it in the folder \"putty\" beside Korvane."));
+    wire("Putty1", [](QString* error) {
+        return startTool(
+            QStringLiteral("PuTTY"), sessions::findProgram(QStringLiteral("putty"), QStringLiteral("putty")), {},
+            QStringLiteral("Install the package \"putty\", or put it in the folder \"putty\" beside Korvane."), error);
     });
-    wire("PuttyGenexe1", [this] {
+    wire("PuttyGenexe1", [this](QString* error) {
         const QString puttygen = sessions::findProgram(QStringLiteral("putty"), QStringLiteral("puttygen"));
-        if (puttygen.isEmpty()) {
-            startTool(this, QStringLiteral("The PuTTY key generator (puttygen)"), QString(), {},
-                      QStringLiteral("Install the package \"putty-tools\", or put it in the folder \"putty\" beside Korvane."));
-            return;
-        }
+        if (puttygen.isEmpty())
+            return startTool(QStringLiteral("The PuTTY key generator (puttygen)"), QString(), {},
+                             QStringLiteral("Install the package \"putty-tools\", or put it in the folder \"putty\" "
+                                            "beside Korvane."),
+                             error);
         // puttygen has no window on Linux: it is used in a terminal.
-        QString folder = FDBFile.isEmpty() ? QString() : catalog::KeyFolder(FDBFile);
+        QString folder = m_sessionFile.isEmpty() ? QString() : catalog::keyFolder(m_sessionFile);
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
-            folder = FDBFile.isEmpty() ? QDir::homePath() : QFileInfo(FDBFile).absolutePath();
-        offerTerminal(this,
-                      QStringLiteral("The PuTTY key generator (%1) runs in a terminal on Linux, for example:\n\n"
-                                     "    puttygen -t ed25519 -o mykey.ppk\n\n"
-                                     "Key files named without a folder are looked for in the folder \"key\" beside the "
-                                     "session file.")
-                          .arg(QDir::toNativeSeparators(puttygen)),
-                      folder);
+            folder = m_sessionFile.isEmpty() ? QDir::homePath() : QFileInfo(m_sessionFile).absolutePath();
+        return offerTerminal(this,
+                             QStringLiteral("The PuTTY key generator (%1) runs in a terminal on Linux, for example:\n\n"
+                                            "    puttygen -t ed25519 -o mykey.ppk\n\n"
+                                            "Key files named without a folder are looked for in the folder \"key\" "
+                                            "beside the session file.")
+                                 .arg(QDir::toNativeSeparators(puttygen)),
+                             folder, error);
     });
-    wire("FileZilla1", [this] {
-        startTool(this, kFileZilla, GetFileZillaPath(), {}, QString());
+    wire("FileZilla1", [](QString* error) { return startTool(kFileZilla, fileZillaPath(), {}, QString(), error); });
+    wire("WinSCPClient1", [](QString* error) {
+        return startTool(kWinSCP, winScpPath(), {},
+                         QStringLiteral("Put it in the folder \"WinsCP\" beside Korvane, or on the search path."),
+                         error);
     });
-    wire("WinSCPClient1", [this] {
-        startTool(this, kWinSCP, winScpPath(), {},
-                  QStringLiteral("Put it in the folder \"WinsCP\" beside Korvane, or on the search path."));
-    });
-    wire("RDPmstsc1", [this] {
+    wire("RDPmstsc1", [this](QString* error) {
         const QString remmina = QStandardPaths::findExecutable(QStringLiteral("remmina"));
-        if (!remmina.isEmpty()) {
-            startTool(this, QStringLiteral("Remmina"), remmina, {}, QString());
-            return;
-        }
+        if (!remmina.isEmpty())
+            return startTool(QStringLiteral("Remmina"), remmina, {}, QString(), error);
         const QString freerdp = QStandardPaths::findExecutable(QStringLiteral("xfreerdp"));
-        if (freerdp.isEmpty()) {
-            startTool(this, QStringLiteral("A Remote Desktop client (remmina or xfreerdp)"), QString(), {},
-                      QStringLiteral("Install the package \"remmina\" or \"freerdp2-x11\"."));
-            return;
-        }
+        if (freerdp.isEmpty())
+            return startTool(QStringLiteral("A Remote Desktop client (remmina or xfreerdp)"), QString(), {},
+                             QStringLiteral("Install the package \"remmina\" or \"freerdp2-x11\"."), error);
         // xfreerdp shows a window only once it is connected to a server.
-        offerTerminal(this,
-                      QStringLiteral("The Remote Desktop client (%1) has no window of its own until it connects. "
-                                     "Open Remote Desktop sessions from the session list, or connect from a "
-                                     "terminal:\n\n    xfreerdp /v:server /u:user")
-                          .arg(QDir::toNativeSeparators(freerdp)),
-                      QDir::homePath());
+        return offerTerminal(
+            this,
+            QStringLiteral("The Remote Desktop client (%1) has no window of its own until it connects. "
+                           "Open Remote Desktop sessions from the session list, or connect from a "
+                           "terminal:\n\n    xfreerdp /v:server /u:user")
+                .arg(QDir::toNativeSeparators(freerdp)),
+            QDir::homePath(), error);
     });
 }
 
-void MainWindow::OpenFTPClient(const catalog::SessionRecord& record)
+void MainWindow::openSftpClient(const catalog::SessionRecord& record)
 {
-    if (FOpener) {
-        FOpener->OpenFTPClient(record, QStringLiteral("Auto"));
+    if (m_opener) {
+        m_opener->openSftpClient(record, QStringLiteral("Auto"));
         return;
     }
-    startSftp(this, record, FDBFile, QStringLiteral("Auto"));
+    QString error;
+    if (!startSftp(record, m_sessionFile, QStringLiteral("Auto"), &error))
+        reportError(error);
 }
 
-void MainWindow::openSftpClient(const QString& client)
+void MainWindow::openSftpClientOfSelection(const QString& client)
 {
-    const catalog::SessionRecord* selected = sessionModel()->session(SelectedItem());
+    const catalog::SessionRecord* selected = sessionModel()->session(selectedIndex());
     if (!selected)
         return;
     const catalog::SessionRecord record = *selected;
-    if (FOpener)
-        FOpener->OpenFTPClient(record, client);
-    else
-        startSftp(this, record, FDBFile, client);
+    if (m_opener) {
+        m_opener->openSftpClient(record, client);
+        return;
+    }
+    QString error;
+    if (!startSftp(record, m_sessionFile, client, &error))
+        reportError(error);
 }
 
 } // namespace korvane

@@ -12,7 +12,7 @@ namespace korvane {
 
 // The FileZilla program: the one on the search path, else "FileZilla/filezilla"
 // beside Korvane (returned whether it exists or not).
-QString GetFileZillaPath();
+QString fileZillaPath();
 
 // What an SFTP client gets for a session record.
 struct SftpStart {
@@ -22,8 +22,8 @@ struct SftpStart {
     QString error;      // not empty: the record cannot be passed safely
 };
 
-// client: "Auto", "FileZilla" or "WinSCP"; dbFile: the current session file
+// client: "Auto", "FileZilla" or "WinSCP"; sessionFile: the current session file
 // (key files named without a folder live in the key folder beside it).
-SftpStart MakeSftpStart(const catalog::SessionRecord& record, const QString& dbFile, const QString& client);
+SftpStart makeSftpStart(const catalog::SessionRecord& record, const QString& sessionFile, const QString& client);
 
 } // namespace korvane

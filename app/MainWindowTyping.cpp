@@ -150,94 +150,94 @@ class TypingInput : public QObject {
 public:
     TypingInput(MainWindow* main, QCheckBox* realMode, QCheckBox* all, QLineEdit* command, ImageButton* send,
                  QLabel* targets)
-        : QObject(main), m_main(main), cbRealMode(realMode), cbxAll(all), edtCommand(command), btnSend(send),
-          lblTargets(targets)
+        : QObject(main), m_main(main), m_realTimeBox(realMode), m_sendToAllBox(all), m_commandEdit(command), m_sendButton(send),
+          m_targetsLabel(targets)
     {
         setObjectName(QStringLiteral("TypingInput"));
         m_fetchTimer = new QTimer(this);
         m_fetchTimer->setSingleShot(true);
-        connect(m_fetchTimer, &QTimer::timeout, this, &TypingInput::FinishSend);
-        connect(btnSend, &ImageButton::OnClick, this, &TypingInput::btnSendClick);
-        connect(cbxAll, &QCheckBox::toggled, this, &TypingInput::cbxAllClick);
-        connect(cbRealMode, &QCheckBox::toggled, this, &TypingInput::ScheduleRefresh);
-        connect(cbRealMode, &QCheckBox::toggled, this, &TypingInput::ShowPlaceholder);
-        ShowPlaceholder();
-        connect(&WindowSystem::Instance(), &WindowSystem::SelectionRequested, this,
-                &TypingInput::SelectionRequested);
-        edtCommand->installEventFilter(this);
-        m_main->ClientArea()->viewport()->installEventFilter(this);
-        Refresh();
+        connect(m_fetchTimer, &QTimer::timeout, this, &TypingInput::finishSend);
+        connect(m_sendButton, &ImageButton::clicked, this, &TypingInput::sendLine);
+        connect(m_sendToAllBox, &QCheckBox::toggled, this, &TypingInput::selectAllSessions);
+        connect(m_realTimeBox, &QCheckBox::toggled, this, &TypingInput::scheduleRefresh);
+        connect(m_realTimeBox, &QCheckBox::toggled, this, &TypingInput::showPlaceholder);
+        showPlaceholder();
+        connect(&WindowSystem::instance(), &WindowSystem::selectionRequested, this,
+                &TypingInput::selectionRequested);
+        m_commandEdit->installEventFilter(this);
+        m_main->clientArea()->viewport()->installEventFilter(this);
+        refresh();
     }
 
-    void btnSendClick()
+    void sendLine()
     {
-        const QString text = edtCommand->text();
+        const QString text = m_commandEdit->text();
         if (text.isEmpty())
             return;
-        edtCommand->clear();
-        Remember(text);
-        Enqueue([this, text] { return StartSend(text); });
+        m_commandEdit->clear();
+        remember(text);
+        enqueue([this, text] { return startSend(text); });
     }
 
-    void cbxAllClick(bool checked)
+    void selectAllSessions(bool checked)
     {
-        for (QMdiSubWindow* child : m_main->MDIChildren()) {
+        for (QMdiSubWindow* child : m_main->sessionWindows()) {
             if (auto* putty = qobject_cast<SshSessionWindow*>(child))
-                putty->SimulInput()->setChecked(checked);
+                putty->typingInputBox()->setChecked(checked);
         }
     }
 
     // Returns true when the key is taken from the line.
-    bool edtCommandKeyDown(QKeyEvent* event)
+    bool commandKeyPressed(QKeyEvent* event)
     {
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         const bool plainKey = !(event->modifiers() & ~Qt::KeypadModifier);
-        if (!cbRealMode->isChecked() && plainKey) {
+        if (!m_realTimeBox->isChecked() && plainKey) {
             // Without Real Time the line is a command line: Enter sends it as the
             // send button does, Up and Down bring back the lines sent before.
             if (enter) {
-                btnSendClick();
+                sendLine();
                 return true;
             }
             if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
-                Recall(event->key() == Qt::Key_Up ? -1 : 1);
+                recall(event->key() == Qt::Key_Up ? -1 : 1);
                 return true;
             }
         }
-        if (cbRealMode->isChecked() && !isModifierKey(event->key())) {
+        if (m_realTimeBox->isChecked() && !isModifierKey(event->key())) {
             const quint32 scanCode = event->nativeScanCode();
             const quint32 nativeModifiers = event->nativeModifiers();
             const KeyStroke stroke = strokeFor(event);
-            Enqueue([this, scanCode, nativeModifiers, stroke] {
-                WindowSystem& ws = WindowSystem::Instance();
+            enqueue([this, scanCode, nativeModifiers, stroke] {
+                WindowSystem& ws = WindowSystem::instance();
                 // The exact key the user pressed, whatever the keyboard layout.
                 if (scanCode)
-                    ws.PostNativeKeyToWindows(SelectedPutties(), scanCode, nativeModifiers);
+                    ws.postNativeKeyToWindows(selectedPutties(), scanCode, nativeModifiers);
                 else if (stroke.key)
-                    ws.SendKeyToWindows(SelectedPutties(), stroke.key, stroke.modifiers);
+                    ws.sendKeyToWindows(selectedPutties(), stroke.key, stroke.modifiers);
                 return true;
             });
             if (enter)
-                edtCommand->clear();
+                m_commandEdit->clear();
         }
         return !reachesLine(event);
     }
 
     // Tab in Real Time goes to the sessions, once and without modifiers, and the
     // focus stays in the line; with no session selected it moves the focus as usual.
-    bool DialogKey(QKeyEvent* event)
+    bool tabKeyPressed(QKeyEvent* event)
     {
-        if (!cbRealMode->isChecked() || m_main->focusWidget() != edtCommand)
+        if (!m_realTimeBox->isChecked() || m_main->focusWidget() != m_commandEdit)
             return false;
-        if (SelectedWindows().isEmpty())
+        if (selectedWindows().isEmpty())
             return false;
         const quint32 scanCode = event->key() == Qt::Key_Tab ? event->nativeScanCode() : 0;
-        Enqueue([this, scanCode] {
-            WindowSystem& ws = WindowSystem::Instance();
+        enqueue([this, scanCode] {
+            WindowSystem& ws = WindowSystem::instance();
             if (scanCode)
-                ws.PostNativeKeyToWindows(SelectedPutties(), scanCode, 0);
+                ws.postNativeKeyToWindows(selectedPutties(), scanCode, 0);
             else
-                ws.SendKeyToWindows(SelectedPutties(), Qt::Key_Tab, Qt::NoModifier);
+                ws.sendKeyToWindows(selectedPutties(), Qt::Key_Tab, Qt::NoModifier);
             return true;
         });
         return true;
@@ -246,8 +246,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == edtCommand) {
-            if (event->type() == QEvent::ShortcutOverride && cbRealMode->isChecked()) {
+        if (watched == m_commandEdit) {
+            if (event->type() == QEvent::ShortcutOverride && m_realTimeBox->isChecked()) {
                 // Ctrl+R, Ctrl+N and the like belong to the sessions, not to our menus.
                 event->accept();
                 return true;
@@ -255,25 +255,25 @@ protected:
             if (event->type() == QEvent::KeyPress) {
                 auto* key = static_cast<QKeyEvent*>(event);
                 if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-                    return DialogKey(key);
-                return edtCommandKeyDown(key);
+                    return tabKeyPressed(key);
+                return commandKeyPressed(key);
             }
         } else if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) {
-            ScheduleRefresh();
+            scheduleRefresh();
         }
         return false;
     }
 
 private:
-    using PingJob = std::function<bool()>; // false: still running, FinishSend ends it
+    using Job = std::function<bool()>; // false: still running, finishSend ends it
 
-    void ShowPlaceholder()
+    void showPlaceholder()
     {
-        edtCommand->setPlaceholderText(
-            QString::fromUtf8(cbRealMode->isChecked() ? kRealTimePlaceholder : kLinePlaceholder));
+        m_commandEdit->setPlaceholderText(
+            QString::fromUtf8(m_realTimeBox->isChecked() ? kRealTimePlaceholder : kLinePlaceholder));
     }
 
-    void Remember(const QString& line)
+    void remember(const QString& line)
     {
         if (m_history.isEmpty() || m_history.constLast() != line)
             m_history.append(line);
@@ -285,65 +285,65 @@ private:
 
     // step -1: the line sent before the one shown; +1: the one after it, and
     // past the last the line that was being typed.
-    void Recall(int step)
+    void recall(int step)
     {
         const qsizetype target = m_recalled + step;
         if (target < 0 || target > m_history.size())
             return;
         if (m_recalled == m_history.size())
-            m_draft = edtCommand->text();
+            m_draft = m_commandEdit->text();
         m_recalled = target;
-        edtCommand->setText(target == m_history.size() ? m_draft : m_history.at(target));
+        m_commandEdit->setText(target == m_history.size() ? m_draft : m_history.at(target));
     }
 
-    struct TTarget {
+    struct Target {
         QPointer<SshSessionWindow> form;
         WindowHandle handle = 0;
         bool fetched = false;
     };
 
     // Computed afresh at every use, in the main window's child order.
-    QList<QPointer<SshSessionWindow>> SelectedWindows() const
+    QList<QPointer<SshSessionWindow>> selectedWindows() const
     {
         QList<QPointer<SshSessionWindow>> selected;
-        for (QMdiSubWindow* child : m_main->MDIChildren()) {
+        for (QMdiSubWindow* child : m_main->sessionWindows()) {
             auto* putty = qobject_cast<SshSessionWindow*>(child);
-            if (putty && putty->SimulInput()->isChecked())
+            if (putty && putty->typingInputBox()->isChecked())
                 selected << putty;
         }
         return selected;
     }
 
     // The PuTTY windows of the selected sessions whose PuTTY still runs.
-    QList<WindowHandle> SelectedPutties() const
+    QList<WindowHandle> selectedPutties() const
     {
         QList<WindowHandle> windows;
-        for (const QPointer<SshSessionWindow>& form : SelectedWindows()) {
-            if (form && form->PuttyHandle())
-                windows << form->PuttyHandle();
+        for (const QPointer<SshSessionWindow>& form : selectedWindows()) {
+            if (form && form->puttyWindow())
+                windows << form->puttyWindow();
         }
         return windows;
     }
 
-    void Enqueue(PingJob job)
+    void enqueue(Job job)
     {
         m_queue.append(std::move(job));
-        RunQueue();
+        runQueue();
     }
 
-    void RunQueue()
+    void runQueue()
     {
         // A send ends only once its pastes are fetched, with the event loop
         // running: a key typed meanwhile waits here for its Return.
         while (!m_busy && !m_queue.isEmpty()) {
-            const PingJob job = m_queue.takeFirst();
+            const Job job = m_queue.takeFirst();
             m_busy = true;
             if (job())
                 m_busy = false;
         }
     }
 
-    bool StartSend(const QString& text)
+    bool startSend(const QString& text)
     {
         // No carriage return with the text: a shell with bracketed paste would
         // not run a pasted one, one without would. The Return key after the
@@ -355,102 +355,102 @@ private:
             clipboard->setText(text, QClipboard::Selection);
         m_pending.clear();
         m_finishScheduled = false;
-        for (const QPointer<SshSessionWindow>& form : SelectedWindows()) {
-            if (form && form->PuttyHandle()) // a PuTTY that has ended has no window
-                m_pending.append({form, form->PuttyHandle(), false});
+        for (const QPointer<SshSessionWindow>& form : selectedWindows()) {
+            if (form && form->puttyWindow()) // a PuTTY that has ended has no window
+                m_pending.append({form, form->puttyWindow(), false});
         }
         if (m_pending.isEmpty())
             return true;
         m_pasting = true;
-        SendInPasses(m_pending, Qt::Key_Insert, Qt::ShiftModifier, [this] {
+        sendInPasses(m_pending, Qt::Key_Insert, Qt::ShiftModifier, [this] {
             m_pasting = false;
             m_fetchTimer->start(kFetchTimeoutMs);
-            FinishWhenFetched();
+            finishWhenFetched();
         });
         return false;
     }
 
     // Sends key to the targets still there, a few per pass; then() runs once
     // the last has gone out. Nothing waits for the window system.
-    void SendInPasses(QList<TTarget> targets, Qt::Key key, Qt::KeyboardModifiers modifiers,
+    void sendInPasses(QList<Target> targets, Qt::Key key, Qt::KeyboardModifiers modifiers,
                       const std::function<void()>& then)
     {
         QList<WindowHandle> windows;
         while (windows.size() < kWindowsPerPass && !targets.isEmpty()) {
-            const TTarget target = targets.takeFirst();
+            const Target target = targets.takeFirst();
             if (isThere(target))
                 windows << target.handle;
         }
-        WindowSystem::Instance().SendKeyToWindows(windows, key, modifiers);
+        WindowSystem::instance().sendKeyToWindows(windows, key, modifiers);
         if (targets.isEmpty()) {
             then();
             return;
         }
         QTimer::singleShot(kPassPauseMs, this,
-                           [this, targets, key, modifiers, then] { SendInPasses(targets, key, modifiers, then); });
+                           [this, targets, key, modifiers, then] { sendInPasses(targets, key, modifiers, then); });
     }
 
     // The target's window is open and its PuTTY the same as when the send began.
-    static bool isThere(const TTarget& target) { return target.form && target.form->PuttyHandle() == target.handle; }
+    static bool isThere(const Target& target) { return target.form && target.form->puttyWindow() == target.handle; }
 
-    void SelectionRequested(WindowHandle requestor, bool contents)
+    void selectionRequested(WindowHandle requestor, bool contents)
     {
         if (!contents || m_pending.isEmpty())
             return;
-        WindowSystem& ws = WindowSystem::Instance();
-        for (TTarget& target : m_pending) {
-            if (!target.fetched && ws.SameClient(requestor, target.handle)) {
+        WindowSystem& ws = WindowSystem::instance();
+        for (Target& target : m_pending) {
+            if (!target.fetched && ws.sameClient(requestor, target.handle)) {
                 target.fetched = true;
                 break;
             }
         }
-        FinishWhenFetched();
+        finishWhenFetched();
     }
 
-    void FinishWhenFetched()
+    void finishWhenFetched()
     {
         if (m_finishScheduled || m_pasting || m_pending.isEmpty())
             return;
-        for (const TTarget& target : std::as_const(m_pending)) {
+        for (const Target& target : std::as_const(m_pending)) {
             if (!target.fetched && isThere(target))
                 return;
         }
         // Queued: the answer to the last request goes out before the Returns.
         m_finishScheduled = true;
-        QTimer::singleShot(0, this, &TypingInput::FinishSend);
+        QTimer::singleShot(0, this, &TypingInput::finishSend);
     }
 
-    void FinishSend()
+    void finishSend()
     {
         if (m_pending.isEmpty())
             return;
         m_fetchTimer->stop();
-        SendInPasses(std::exchange(m_pending, {}), Qt::Key_Return, Qt::NoModifier, [this] {
+        sendInPasses(std::exchange(m_pending, {}), Qt::Key_Return, Qt::NoModifier, [this] {
             m_busy = false;
-            RunQueue();
+            runQueue();
         });
     }
 
-    void ScheduleRefresh()
+    void scheduleRefresh()
     {
         if (m_refreshScheduled)
             return;
         m_refreshScheduled = true;
-        QTimer::singleShot(0, this, &TypingInput::Refresh);
+        QTimer::singleShot(0, this, &TypingInput::refresh);
     }
 
     // Shows how many sessions receive input, and marks them while Real Time is on.
-    void Refresh()
+    void refresh()
     {
         m_refreshScheduled = false;
-        const bool realTime = cbRealMode->isChecked();
+        const bool realTime = m_realTimeBox->isChecked();
         QStringList names;
-        for (QMdiSubWindow* child : m_main->MDIChildren()) {
+        for (QMdiSubWindow* child : m_main->sessionWindows()) {
             auto* putty = qobject_cast<SshSessionWindow*>(child);
             if (!putty)
                 continue;
-            QCheckBox* box = putty->SimulInput();
-            connect(box, &QCheckBox::toggled, this, &TypingInput::ScheduleRefresh, Qt::UniqueConnection);
+            QCheckBox* box = putty->typingInputBox();
+            connect(box, &QCheckBox::toggled, this, &TypingInput::scheduleRefresh, Qt::UniqueConnection);
             const QString mark = realTime && box->isChecked() ? QString::fromLatin1(kRealTimeMark) : QString();
             if (box->styleSheet() != mark)
                 box->setStyleSheet(mark);
@@ -458,28 +458,28 @@ private:
                 names << putty->windowTitle();
         }
         const auto count = names.size();
-        lblTargets->setText(count == 0   ? QStringLiteral("no session")
+        m_targetsLabel->setText(count == 0   ? QStringLiteral("no session")
                             : count == 1 ? QStringLiteral("1 session")
                                          : QStringLiteral("%1 sessions").arg(count));
-        lblTargets->setToolTip(count == 0 ? QStringLiteral("Tick \"Typing Input\" in a session window to type into it")
+        m_targetsLabel->setToolTip(count == 0 ? QStringLiteral("Tick \"Typing Input\" in a session window to type into it")
                                           : names.join(QLatin1Char('\n')));
         const QString labelStyle = realTime && count > 0 ? QString::fromLatin1(kRealTimeLabel) : QString();
-        if (lblTargets->styleSheet() != labelStyle)
-            lblTargets->setStyleSheet(labelStyle);
+        if (m_targetsLabel->styleSheet() != labelStyle)
+            m_targetsLabel->setStyleSheet(labelStyle);
     }
 
     MainWindow* m_main;
-    QCheckBox* cbRealMode;
-    QCheckBox* cbxAll;
-    QLineEdit* edtCommand;
-    ImageButton* btnSend;
-    QLabel* lblTargets;
+    QCheckBox* m_realTimeBox;
+    QCheckBox* m_sendToAllBox;
+    QLineEdit* m_commandEdit;
+    ImageButton* m_sendButton;
+    QLabel* m_targetsLabel;
     QTimer* m_fetchTimer = nullptr;
-    QList<PingJob> m_queue;
+    QList<Job> m_queue;
     QStringList m_history;
     qsizetype m_recalled = 0; // position in m_history of the line shown; its size: a new line
     QString m_draft;          // what was typed before going back in the history
-    QList<TTarget> m_pending;                    // Shift+Insert sent, Return not yet
+    QList<Target> m_pending;                    // Shift+Insert sent, Return not yet
     bool m_busy = false;
     bool m_finishScheduled = false;
     bool m_pasting = false; // Shift+Insert still going out
@@ -488,13 +488,13 @@ private:
 
 } // namespace
 
-void MainWindow::CreateTypingInput()
+void MainWindow::createTypingInput()
 {
-    auto* targets = new QLabel(pnlBTMain);
+    auto* targets = new QLabel(m_typingBar);
     targets->setObjectName(QStringLiteral("lblTypingTargets"));
-    if (auto* bar = qobject_cast<QHBoxLayout*>(pnlBTMain->layout()))
+    if (auto* bar = qobject_cast<QHBoxLayout*>(m_typingBar->layout()))
         bar->addWidget(targets);
-    FTypingInput = new TypingInput(this, cbRealMode, cbxAll, edtCommand, btnSend, targets);
+    m_typingInput = new TypingInput(this, m_realTimeBox, m_sendToAllBox, m_commandEdit, m_sendButton, targets);
 }
 
 } // namespace korvane

@@ -40,15 +40,15 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const QString configName = korvane::ParseConfigName(arguments);
-    korvane::MainWindow::PrepareStart(configName);
+    const QString configName = korvane::parseConfigName(arguments);
+    korvane::MainWindow::prepareStart(configName);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
 
     // Without the codec every session file would be written in the clear.
-    if (korvane::catalog::CipherVersion().isEmpty()) {
+    if (korvane::catalog::cipherVersion().isEmpty()) {
         QMessageBox::critical(nullptr, QStringLiteral("Korvane"),
                               QStringLiteral("The SQLite library in use cannot encrypt session files "
                                              "(PRAGMA cipher_version answers nothing). Korvane will not start."));

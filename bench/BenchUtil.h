@@ -33,16 +33,18 @@ using namespace korvane::catalog;
 
 inline QString sessionRecord(int i, const QString& cid)
 {
-    return WriteJSONRecord({{QStringLiteral("cid"), cid},
-                            {QStringLiteral("sid"), CreateKey()},
-                            {QStringLiteral("svnm"), QStringLiteral("web-%1 웹 서버").arg(i)},
-                            {QStringLiteral("svip"), QStringLiteral("127.%1.%2.%3").arg((i + 1) / 65536).arg((i + 1) / 256 % 256).arg((i + 1) % 256)},
-                            {QStringLiteral("svport"), QStringLiteral("22")},
-                            {QStringLiteral("userid"), QStringLiteral("admin")},
-                            {QStringLiteral("password"), QStringLiteral("p@ss/word\\%1").arg(i)},
-                            {QStringLiteral("script"), QStringLiteral("cd /var/log\r\ntail -f syslog")},
-                            {QStringLiteral("stype"), i % 5 == 0 ? QStringLiteral("rdp") : QStringLiteral("ssh")},
-                            {QStringLiteral("keytype"), QStringLiteral("password")}});
+    return writeJsonRecord(
+        {{QStringLiteral("cid"), cid},
+         {QStringLiteral("sid"), createKey()},
+         {QStringLiteral("svnm"), QStringLiteral("web-%1 웹 서버").arg(i)},
+         {QStringLiteral("svip"),
+          QStringLiteral("127.%1.%2.%3").arg((i + 1) / 65536).arg((i + 1) / 256 % 256).arg((i + 1) % 256)},
+         {QStringLiteral("svport"), QStringLiteral("22")},
+         {QStringLiteral("userid"), QStringLiteral("admin")},
+         {QStringLiteral("password"), QStringLiteral("p@ss/word\\%1").arg(i)},
+         {QStringLiteral("script"), QStringLiteral("cd /var/log\r\ntail -f syslog")},
+         {QStringLiteral("stype"), i % 5 == 0 ? QStringLiteral("rdp") : QStringLiteral("ssh")},
+         {QStringLiteral("keytype"), QStringLiteral("password")}});
 }
 
 // Fills a file in one transaction; going through SessionStore would take minutes.
@@ -60,13 +62,14 @@ inline void fillFile(const QString& file, int folders, int sessions)
     SqlQuery query(connection);
     QStringList cids;
     for (int f = 0; f < folders; ++f) {
-        const QString cid = CreateKey();
+        const QString cid = createKey();
         cids << cid;
         query.setSql(QStringLiteral("INSERT INTO CATEGORY(CID, DATA) VALUES (:CID, :DATA)"));
         query.bind(QStringLiteral(":CID"), cid);
-        query.bind(QStringLiteral(":DATA"), WriteJSONRecord({{QStringLiteral("cid"), cid},
-                                                             {QStringLiteral("cname"), QStringLiteral("폴더 %1").arg(f)},
-                                                             {QStringLiteral("expand"), QString()}}));
+        query.bind(QStringLiteral(":DATA"),
+                   writeJsonRecord({{QStringLiteral("cid"), cid},
+                                    {QStringLiteral("cname"), QStringLiteral("폴더 %1").arg(f)},
+                                    {QStringLiteral("expand"), QString()}}));
         query.exec();
     }
     for (int s = 0; s < sessions; ++s) {
@@ -74,7 +77,7 @@ inline void fillFile(const QString& file, int folders, int sessions)
         const QString record = sessionRecord(s, cid);
         query.setSql(QStringLiteral("INSERT INTO SESSION(CID, SID, DATA) VALUES (:CID, :SID, :DATA)"));
         query.bind(QStringLiteral(":CID"), cid);
-        query.bind(QStringLiteral(":SID"), GetJSONValue(record, QStringLiteral("sid")));
+        query.bind(QStringLiteral(":SID"), jsonValue(record, QStringLiteral("sid")));
         query.bind(QStringLiteral(":DATA"), record);
         query.exec();
     }

@@ -76,9 +76,9 @@ int main(int argc, char* argv[])
     const QString file = temp.filePath(QStringLiteral("bench-10000.dat"));
     fillFile(file, 100, 10000);
     const QString config = QStringLiteral("BenchSave");
-    Config(config).PutConfig(QString(), QStringLiteral("db"), file);
+    Config(config).setSetting(QString(), QStringLiteral("db"), file);
     QStringList messages;
-    SetMessageHandler([&](const MessageRequest& request) {
+    setMessageHandler([&](const MessageRequest& request) {
         messages << request.text;
         return QMessageBox::Ok;
     });
@@ -104,7 +104,7 @@ int main(int argc, char* argv[])
         // The floor: one row written by the store.
         QElapsedTimer timer;
         timer.start();
-        store.saveSession(cid, catalog::CreateKey(), sessionRecord(20000 + i, cid));
+        store.saveSession(cid, catalog::createKey(), sessionRecord(20000 + i, cid));
         const double floorMs = elapsedMs(timer);
 
         // Select the folder, Add Session.
@@ -164,6 +164,6 @@ int main(int argc, char* argv[])
                 median(heldRuns) / floor);
     std::printf("OK until the tree has painted the new session: %.1f ms (%.2fx the floor; goal <= 20 ms)%s\n", painted,
                 painted / floor, painted <= 20.0 ? "" : "  OVER GOAL");
-    SetMessageHandler({});
+    setMessageHandler({});
     return 0;
 }

@@ -4,7 +4,9 @@
 //     window: Korvane with a 1,000-session file (goal: at most 1.5x the floor)
 //     and with a 10,000-session file (goal: at most 2x), against the same
 //     program showing an empty QMainWindow of the same size (the floor). The
-//     three kinds take turns, round after round; medians.
+//     three kinds take turns, round after round; medians. Korvane reads its
+//     file after that first paint: the time until the tree has painted every
+//     session is printed beside it.
 //  2. Peak memory (VmHWM) of a process showing the main window with 10,000
 //     sessions, against the empty QMainWindow. Goal: at most 1.6x.
 //  3. Building the tree of 10,000 sessions: File > Open of the file in a
@@ -58,7 +60,7 @@ int runChild(int argc, char* argv[])
     const int settleMs = QString::fromLatin1(argv[4]).toInt();
     const bool korvane = config != kEmpty;
     if (korvane)
-        MainWindow::PrepareStart(config); // as the program's main() does
+        MainWindow::prepareStart(config); // as the program's main() does
     QApplication app(argc, argv);
     std::unique_ptr<QMainWindow> window;
     if (korvane)
@@ -77,15 +79,37 @@ int runChild(int argc, char* argv[])
         return 1;
     }
     std::printf("painted %lld\n", static_cast<long long>(clock.lastPaintEndNs));
-    std::fflush(stdout);
     if (korvane) {
+        // Then until the tree has painted every session of the file.
         auto* tree = sessionTreeView<QAbstractItemView>(window.get());
-        const int sessions = tree && tree->model() ? sessionCount(*tree->model()) : -1;
-        if (sessions != expected) {
-            std::fprintf(stderr, "the tree shows %d sessions, not %d\n", sessions, expected);
+        if (!tree || !tree->model()) {
+            std::fprintf(stderr, "no session tree\n");
             return 1;
         }
+        // A window that read its file while it was being made painted it full.
+        QAbstractItemModel* model = tree->model();
+        bool full = sessionCount(*model) == expected;
+        qint64 filledNs = full ? clock.lastPaintEndNs : 0;
+        PaintClock treeClock;
+        tree->viewport()->installEventFilter(&treeClock);
+        QObject::connect(model, &QAbstractItemModel::modelReset, [&] {
+            if (!full && sessionCount(*model) == expected) {
+                full = true;
+                treeClock.paints = 0;
+            }
+        });
+        waitFor(30000, [&] {
+            if (full && !filledNs && treeClock.paints > 0)
+                filledNs = treeClock.lastPaintEndNs;
+            return filledNs != 0;
+        });
+        if (!filledNs) {
+            std::fprintf(stderr, "the tree shows %d sessions, not %d\n", sessionCount(*model), expected);
+            return 1;
+        }
+        std::printf("filled %lld\n", static_cast<long long>(filledNs));
     }
+    std::fflush(stdout);
     if (settleMs > 0)
         waitFor(settleMs, [] { return false; });
     std::printf("peak %lld\n", static_cast<long long>(peakMemoryKb()));
@@ -94,7 +118,8 @@ int runChild(int argc, char* argv[])
 }
 
 struct ChildResult {
-    double paintMs = 0; // spawn to the first paint
+    double paintMs = 0;  // spawn to the first paint
+    double filledMs = 0; // spawn to the tree painted with every session
     double peakMb = 0;
 };
 
@@ -116,6 +141,8 @@ ChildResult runChildProcess(const QString& config, int sessions, int settleMs)
             continue;
         if (words[0] == "painted")
             result.paintMs = static_cast<double>(words[1].toLongLong() - spawnNs) / 1e6;
+        else if (words[0] == "filled")
+            result.filledMs = static_cast<double>(words[1].toLongLong() - spawnNs) / 1e6;
         else if (words[0] == "peak")
             result.peakMb = static_cast<double>(words[1].toLongLong()) / 1024.0;
     }
@@ -145,25 +172,9 @@ double rawWalkMs(const QString& file)
     timer.start();
     catalog::SessionStore store(kCipher);
     store.setSessionFile(file);
-    QList<catalog::FolderRecord> folders;
-    QList<catalog::SessionRecord> records;
-    store.selectFolders();
-    while (!store.atEnd()) {
-        catalog::FolderRecord folder = catalog::FolderRecord::fromJson(store.value(QStringLiteral("DATA")));
-        folder.key = store.value(QStringLiteral("CID"));
-        folders.append(folder);
-        store.next();
-    }
-    store.selectSessions();
-    QStringList cids;
-    while (!store.atEnd()) {
-        catalog::SessionRecord record = catalog::SessionRecord::fromJson(store.value(QStringLiteral("DATA")));
-        cids.append(store.value(QStringLiteral("CID")));
-        record.key = store.value(QStringLiteral("SID"));
-        records.append(record);
-        store.next();
-    }
-    store.close();
+    const catalog::SessionList list = store.readAll();
+    const auto& folders = list.folderRecords;
+    const auto& records = list.sessionRecords;
     const double ms = elapsedMs(timer);
     if (folders.size() + records.size() != 10100) {
         std::fprintf(stderr, "the raw walk read %lld rows\n", static_cast<long long>(folders.size() + records.size()));
@@ -185,7 +196,7 @@ int main(int argc, char* argv[])
         const QString file = QString::fromLocal8Bit(argv[2]);
         const int sessions = argc >= 4 ? QString::fromLatin1(argv[3]).toInt() : 1000;
         fillFile(file, std::max(1, sessions / 100), sessions);
-        Config(QStringLiteral("Bench")).PutConfig(QString(), QStringLiteral("db"), file);
+        Config(QStringLiteral("Bench")).setSetting(QString(), QStringLiteral("db"), file);
         return 0;
     }
 
@@ -201,23 +212,26 @@ int main(int argc, char* argv[])
     fillFile(big, 100, 10000);
     const QString config1k = QStringLiteral("Bench1000");
     const QString config10k = QStringLiteral("Bench10000");
-    Config(config1k).PutConfig(QString(), QStringLiteral("db"), small);
-    Config(config10k).PutConfig(QString(), QStringLiteral("db"), big);
+    Config(config1k).setSetting(QString(), QStringLiteral("db"), small);
+    Config(config10k).setSetting(QString(), QStringLiteral("db"), big);
 
     // 1. Start-up, the three kinds taking turns.
     struct Kind {
         QString config;
         int sessions;
         std::vector<double> runs;
+        std::vector<double> filled;
     };
-    std::vector<Kind> kinds = {{kEmpty, 0, {}}, {config1k, 1000, {}}, {config10k, 10000, {}}};
+    std::vector<Kind> kinds = {{kEmpty, 0, {}, {}}, {config1k, 1000, {}, {}}, {config10k, 10000, {}, {}}};
     for (Kind& kind : kinds)
         runChildProcess(kind.config, kind.sessions, 0); // warms the file cache
     const int rounds = 7;
     for (int round = 0; round < rounds; ++round) {
         for (size_t k = 0; k < kinds.size(); ++k) {
             Kind& kind = kinds[(k + static_cast<size_t>(round)) % kinds.size()];
-            kind.runs.push_back(runChildProcess(kind.config, kind.sessions, 0).paintMs);
+            const ChildResult result = runChildProcess(kind.config, kind.sessions, 0);
+            kind.runs.push_back(result.paintMs);
+            kind.filled.push_back(result.filledMs);
         }
     }
     const double startFloor = median(kinds[0].runs);
@@ -228,6 +242,12 @@ int main(int argc, char* argv[])
     printRuns(kinds[1].runs);
     printRatio("start-up with 10,000 sessions", median(kinds[2].runs), "ms", startFloor, 2.0);
     printRuns(kinds[2].runs);
+    std::printf("then until the tree has painted every session (the file is read after the first paint)\n");
+    for (size_t k = 1; k < kinds.size(); ++k) {
+        const double filled = median(kinds[k].filled);
+        std::printf("  %d sessions: %.1f ms (%.2fx the floor)\n", kinds[k].sessions, filled, filled / startFloor);
+        printRuns(kinds[k].filled);
+    }
     std::fflush(stdout);
 
     // 2. Peak memory, once the window has painted and had a second to settle.
@@ -246,7 +266,7 @@ int main(int argc, char* argv[])
 
     // 3. Building the tree of 10,000 sessions.
     QString chosenFile;
-    SetFileDialogHandler([&](const FileRequest&) { return chosenFile; });
+    setFileDialogHandler([&](const FileRequest&) { return chosenFile; });
     auto openFile = [&](MainWindow& window, const QString& file) {
         chosenFile = file;
         window.findChild<QAction*>(QStringLiteral("mm_OpenDB"))->trigger();
@@ -310,7 +330,7 @@ int main(int argc, char* argv[])
     printRatio("a new main window with the file until its tree holds every session", median(built), "ms", walkFloor,
                1.5);
     printRuns(built);
-    SetFileDialogHandler({});
+    setFileDialogHandler({});
     window.close();
     return 0;
 }

@@ -63,9 +63,9 @@ int main(int argc, char* argv[])
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     QApplication app(argc, argv);
-    WindowSystem& ws = WindowSystem::Instance();
+    WindowSystem& ws = WindowSystem::instance();
     const QString putty = ssh::puttyProgram();
-    if (!ws.IsAvailable() || putty.isEmpty()) {
+    if (!ws.isAvailable() || putty.isEmpty()) {
         std::printf("skipped: needs an X display and PuTTY\n");
         return 0;
     }
@@ -74,12 +74,13 @@ int main(int argc, char* argv[])
     MainWindow window(QStringLiteral("Bench"));
     window.resize(1200, 800);
     window.show();
-    const catalog::SessionRecord item = catalog::SessionRecord::fromJson(catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("bench")},
-                                         {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                         {QStringLiteral("svport"), QString::number(port)},
-                                         {QStringLiteral("userid"), QStringLiteral("nobody")},
-                                         {QStringLiteral("password"), QStringLiteral("x")},
-                                         {QStringLiteral("stype"), QStringLiteral("ssh")}}));
+    const catalog::SessionRecord item = catalog::SessionRecord::fromJson(
+        catalog::writeJsonRecord({{QStringLiteral("svnm"), QStringLiteral("bench")},
+                                  {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                  {QStringLiteral("svport"), QString::number(port)},
+                                  {QStringLiteral("userid"), QStringLiteral("nobody")},
+                                  {QStringLiteral("password"), QStringLiteral("x")},
+                                  {QStringLiteral("stype"), QStringLiteral("ssh")}}));
 
     auto alone = [&]() -> double {
         QElapsedTimer timer;
@@ -93,8 +94,8 @@ int main(int argc, char* argv[])
             return -1;
         platform::WindowHandle shown = 0;
         waitFor(5000, [&] {
-            shown = ws.GetProcessTopWindow(pid);
-            return shown && ws.IsViewable(shown);
+            shown = ws.processTopWindow(pid);
+            return shown && ws.isViewable(shown);
         });
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         ::kill(static_cast<pid_t>(pid), SIGTERM); // ours: started just above
@@ -103,10 +104,10 @@ int main(int argc, char* argv[])
     auto hosted = [&]() -> double {
         QElapsedTimer timer;
         timer.start();
-        SshSessionWindow* child = ssh::OpenSSHSession(window, item, QString());
+        SshSessionWindow* child = ssh::openSshSession(window, item, QString());
         if (!child)
             return -1;
-        waitFor(5000, [&] { return ws.IsViewable(child->PuttyHandle()); });
+        waitFor(5000, [&] { return ws.isViewable(child->puttyWindow()); });
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         const qint64 pid = child->puttyPid();
         delete child;

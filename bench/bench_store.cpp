@@ -4,7 +4,7 @@
 //  1. Reading every folder and session of a 10,000-session / 100-folder file
 //     through SessionStore and parsing every record, against a raw SQLCipher read of the
 //     same rows with a raw key (goal: at most 2x the floor).
-//  2. AddSession into a 1,000-session file (goal: at most 10 ms each), against
+//  2. saveSession into a 1,000-session file (goal: at most 10 ms each), against
 //     one raw keyed INSERT per transaction.
 //
 // usage: bench_store [folder]   (default: a temporary folder)
@@ -84,7 +84,7 @@ long long rawReadAll(const QString& file, const QByteArray& rawKey)
     return bytes;
 }
 
-long long tdbReadAll(SessionStore& db)
+long long storeReadAll(SessionStore& db)
 {
     long long members = 0;
     db.selectFolders();
@@ -122,15 +122,15 @@ int main(int argc, char* argv[])
     const QByteArray rawKey = rawKeyOf(big);
     SessionStore db(kCipher);
     db.setSessionFile(big);
-    tdbReadAll(db); // warm: key derivation and page cache
+    storeReadAll(db); // warm: key derivation and page cache
     rawReadAll(big, rawKey);
     const double floorRead = medianMs(15, [&] { rawReadAll(big, rawKey); });
-    const double tdbRead = medianMs(15, [&] { tdbReadAll(db); });
+    const double storeRead = medianMs(15, [&] { storeReadAll(db); });
     std::printf("read 10,000 sessions / 100 folders\n");
     std::printf("  floor  raw SQLCipher read, raw key       %8.2f ms\n", floorRead);
-    std::printf("  SessionStore    walk + parse every record        %8.2f ms\n", tdbRead);
-    std::printf("  ratio  %.2fx the floor (goal <= 2.00x)  %s\n", tdbRead / floorRead,
-                tdbRead / floorRead <= 2.0 ? "ok" : "OVER GOAL");
+    std::printf("  SessionStore    walk + parse every record        %8.2f ms\n", storeRead);
+    std::printf("  ratio  %.2fx the floor (goal <= 2.00x)  %s\n", storeRead / floorRead,
+                storeRead / floorRead <= 2.0 ? "ok" : "OVER GOAL");
 
     // 2. AddSession into a 1,000-session file.
     const QString small = folder + QStringLiteral("/bench-1000.dat");
@@ -139,9 +139,9 @@ int main(int argc, char* argv[])
     SessionStore writer(kCipher);
     writer.setSessionFile(small);
     writer.initialize();
-    const QString cid = CreateKey();
+    const QString cid = createKey();
     const int adds = 50;
-    const double addMs = medianMs(adds, [&] { writer.saveSession(cid, CreateKey(), sessionRecord(7, cid)); });
+    const double addMs = medianMs(adds, [&] { writer.saveSession(cid, createKey(), sessionRecord(7, cid)); });
 
     const QByteArray smallKey = rawKeyOf(small);
     sqlite3* raw = nullptr;
@@ -151,7 +151,7 @@ int main(int argc, char* argv[])
     const double floorAdd = medianMs(adds, [&] {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(raw, "INSERT INTO SESSION(CID, SID, DATA) VALUES (?1, ?2, ?3)", -1, &stmt, nullptr);
-        const QByteArray c = cid.toUtf8(), s = CreateKey().toUtf8(), d = sessionRecord(7, cid).toUtf8();
+        const QByteArray c = cid.toUtf8(), s = createKey().toUtf8(), d = sessionRecord(7, cid).toUtf8();
         sqlite3_bind_text(stmt, 1, c.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(stmt, 2, s.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(stmt, 3, d.constData(), -1, SQLITE_TRANSIENT);

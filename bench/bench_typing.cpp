@@ -176,7 +176,7 @@ int main(int argc, char** argv)
     const bool trace = numbers.removeAll(QStringLiteral("--trace")) > 0;
     const int sessions = numbers.size() > 0 ? numbers.at(0).toInt() : 20;
     const int runs = numbers.size() > 1 ? numbers.at(1).toInt() : 5;
-    if (!platform::WindowSystem::Instance().IsAvailable())
+    if (!platform::WindowSystem::instance().isAvailable())
         return skipped(QStringLiteral("needs an X display (run it under tests/harness/isolated-run.sh --display xvfb)"));
     test::SshServer server("korvane-bench7");
     const QString why = server.start();
@@ -195,29 +195,30 @@ int main(int argc, char** argv)
     writeHome(QStringLiteral(".bash_profile"), "PROMPT_COMMAND='touch ~/ready-$$'\n");
 
     QTemporaryDir dir;
-    const QString dbFile = dir.filePath(QStringLiteral("bench.dat"));
+    const QString sessionFile = dir.filePath(QStringLiteral("bench.dat"));
     {
         catalog::SessionStore db(kCipher);
-        db.setSessionFile(dbFile);
-        db.saveFolder(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                                                   {QStringLiteral("cname"), QStringLiteral("Lab")},
-                                                                   {QStringLiteral("expand"), QStringLiteral("1")}}));
+        db.setSessionFile(sessionFile);
+        db.saveFolder(QStringLiteral("lab"),
+                      catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                {QStringLiteral("cname"), QStringLiteral("Lab")},
+                                                {QStringLiteral("expand"), QStringLiteral("1")}}));
         db.saveSession(QStringLiteral("lab"), QStringLiteral("s1"),
-                      catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                              {QStringLiteral("sid"), QStringLiteral("s1")},
-                                              {QStringLiteral("svnm"), QStringLiteral("bench-host")},
-                                              {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                              {QStringLiteral("svport"), QString::number(server.port())},
-                                              {QStringLiteral("userid"), server.user()},
-                                              {QStringLiteral("password"), server.password()},
-                                              {QStringLiteral("script"), QString()},
-                                              {QStringLiteral("stype"), QStringLiteral("ssh")},
-                                              {QStringLiteral("keytype"), QStringLiteral("password")}}));
+                       catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                 {QStringLiteral("sid"), QStringLiteral("s1")},
+                                                 {QStringLiteral("svnm"), QStringLiteral("bench-host")},
+                                                 {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                                 {QStringLiteral("svport"), QString::number(server.port())},
+                                                 {QStringLiteral("userid"), server.user()},
+                                                 {QStringLiteral("password"), server.password()},
+                                                 {QStringLiteral("script"), QString()},
+                                                 {QStringLiteral("stype"), QStringLiteral("ssh")},
+                                                 {QStringLiteral("keytype"), QStringLiteral("password")}}));
     }
     QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                   QStringLiteral("/Quorlan/Korvane/Default.conf"),
               QSettings::IniFormat)
-        .setValue(QStringLiteral("db"), dbFile);
+        .setValue(QStringLiteral("db"), sessionFile);
 
     auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
     window->resize(1500, 950);
@@ -276,14 +277,14 @@ int main(int argc, char** argv)
         });
 
         // With --trace: one round trip to the X server (the attributes of the
-        // root window, as IsWindow asks for any window) every 5 ms, timed.
+        // root window, as isWindow asks for any window) every 5 ms, timed.
         std::vector<double> roundTrips;
         QTimer roundTripProbe;
         roundTripProbe.setInterval(5);
         QObject::connect(&roundTripProbe, &QTimer::timeout, [&] {
             const qint64 start = monotonicNs();
-            platform::WindowSystem& ws = platform::WindowSystem::Instance();
-            ws.IsWindow(ws.ScreenRoot());
+            platform::WindowSystem& ws = platform::WindowSystem::instance();
+            ws.isWindow(ws.screenRoot());
             roundTrips.push_back((monotonicNs() - start) / 1e6);
         });
         if (trace) {

@@ -78,12 +78,16 @@ bool Catalog::read(QString* error)
             m_store->close();
         SessionList list = ahead ? std::move(*ahead) : m_store->readAll();
         m_folders = std::move(list.folderRecords);
-        m_sessions.reserve(list.sessionRecords.size());
-        for (SessionRecord& record : list.sessionRecords) {
+        m_sessions = std::move(list.sessionRecords);
+        m_sessionIndex.reserve(m_sessions.size());
+        for (qsizetype i = 0; i < m_sessions.size(); ++i) {
+            const SessionRecord& record = std::as_const(m_sessions).at(i);
+            // A key a damaged file holds twice keeps its last record.
+            m_sessionIndex.insert(record.key, i);
             m_sessionKeys[record.folderKey].append(record.key);
-            const QString key = record.key;
-            m_sessions.insert(key, std::move(record));
         }
+        if (m_sessionIndex.size() != m_sessions.size())
+            dropUnindexed();
         index();
     });
 }
@@ -92,6 +96,7 @@ void Catalog::clear()
 {
     m_folders.clear();
     m_sessions.clear();
+    m_sessionIndex.clear();
     m_sessionKeys.clear();
     m_folderIndex.clear();
 }
@@ -111,8 +116,34 @@ const FolderRecord* Catalog::folder(const QString& key) const
 
 const SessionRecord* Catalog::session(const QString& key) const
 {
-    const auto it = m_sessions.constFind(key);
-    return it == m_sessions.constEnd() ? nullptr : &*it;
+    const auto it = m_sessionIndex.constFind(key);
+    return it == m_sessionIndex.constEnd() ? nullptr : &m_sessions.at(*it);
+}
+
+void Catalog::dropUnindexed()
+{
+    QList<SessionRecord> kept;
+    kept.reserve(m_sessionIndex.size());
+    for (qsizetype i = 0; i < m_sessions.size(); ++i) {
+        const SessionRecord& record = std::as_const(m_sessions).at(i);
+        if (m_sessionIndex.value(record.key, -1) == i) {
+            m_sessionIndex[record.key] = kept.size();
+            kept.append(record);
+        }
+    }
+    m_sessions = std::move(kept);
+}
+
+void Catalog::eraseSession(qsizetype at)
+{
+    // The last record fills the gap: no record but that one moves.
+    const qsizetype last = m_sessions.size() - 1;
+    m_sessionIndex.remove(m_sessions.at(at).key);
+    if (at != last) {
+        m_sessions[at] = std::move(m_sessions[last]);
+        m_sessionIndex[m_sessions.at(at).key] = at;
+    }
+    m_sessions.removeLast();
 }
 
 QList<const SessionRecord*> Catalog::sessionsIn(const QString& folderKey) const
@@ -143,8 +174,10 @@ bool Catalog::removeFolder(const QString& key, QString* error)
 {
     if (!attempt(error, [&] { m_store->deleteFolder(key); }))
         return false;
-    for (const QString& session : m_sessionKeys.take(key))
-        m_sessions.remove(session);
+    for (const QString& session : m_sessionKeys.take(key)) {
+        if (const auto it = m_sessionIndex.constFind(session); it != m_sessionIndex.constEnd())
+            eraseSession(*it);
+    }
     if (const auto it = m_folderIndex.constFind(key); it != m_folderIndex.constEnd()) {
         m_folders.removeAt(*it);
         index();
@@ -156,18 +189,22 @@ bool Catalog::removeFolder(const QString& key, QString* error)
 bool Catalog::saveSession(const SessionRecord& session, QString* error)
 {
     SessionRecord stored = session;
-    const auto existing = m_sessions.constFind(session.key);
+    const qsizetype existing = m_sessionIndex.value(session.key, -1);
     // The row keeps the folder it was filed under; its record says the same.
-    if (existing != m_sessions.constEnd())
-        stored.folderKey = existing->folderKey;
+    if (existing >= 0)
+        stored.folderKey = m_sessions.at(existing).folderKey;
     if (!attempt(error, [&] { m_store->saveSession(stored.folderKey, stored.key, stored.toJson()); }))
         return false;
-    const bool added = existing == m_sessions.constEnd();
-    if (added)
-        m_sessionKeys[stored.folderKey].append(stored.key);
     const QString key = stored.key;
-    m_sessions.insert(key, std::move(stored));
-    added ? Q_EMIT sessionAdded(key) : Q_EMIT sessionChanged(key);
+    if (existing >= 0) {
+        m_sessions[existing] = std::move(stored);
+        Q_EMIT sessionChanged(key);
+    } else {
+        m_sessionKeys[stored.folderKey].append(key);
+        m_sessionIndex.insert(key, m_sessions.size());
+        m_sessions.append(std::move(stored));
+        Q_EMIT sessionAdded(key);
+    }
     return true;
 }
 
@@ -175,9 +212,10 @@ bool Catalog::removeSession(const QString& key, QString* error)
 {
     if (!attempt(error, [&] { m_store->deleteSession(key); }))
         return false;
-    if (const auto it = m_sessions.constFind(key); it != m_sessions.constEnd()) {
-        m_sessionKeys[it->folderKey].removeOne(key);
-        m_sessions.erase(it);
+    if (const auto it = m_sessionIndex.constFind(key); it != m_sessionIndex.constEnd()) {
+        const qsizetype at = *it;
+        m_sessionKeys[m_sessions.at(at).folderKey].removeOne(key);
+        eraseSession(at);
     }
     Q_EMIT sessionRemoved(key);
     return true;

@@ -86,10 +86,17 @@ private:
     bool read(QString* error);
     void clear();
     void index();
+    // After a read: keeps only the records the index points at.
+    void dropUnindexed();
+    void eraseSession(qsizetype at);
 
     std::unique_ptr<SessionStore> m_store;
     QList<FolderRecord> m_folders;
-    QHash<QString, SessionRecord> m_sessions;
+    // The records as read, in no particular order once sessions are removed,
+    // found through m_sessionIndex (a record is kept once, not copied into a
+    // hash's nodes: the catalogue of a large file is most of the program's memory).
+    QList<SessionRecord> m_sessions;
+    QHash<QString, qsizetype> m_sessionIndex;
     // Session keys of each folder key, in the order of the file.
     QHash<QString, QStringList> m_sessionKeys;
     QHash<QString, qsizetype> m_folderIndex;

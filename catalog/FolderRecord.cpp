@@ -5,13 +5,13 @@ namespace korvane::catalog {
 FolderRecord FolderRecord::fromJson(const QString& text)
 {
     FolderRecord record;
-    const std::optional<QJsonObject> object = ParseRecord(text);
+    const std::optional<QJsonObject> object = parseRecord(text);
     if (!object)
         return record;
-    record.key = JSONValueText(object->value(kKey));
-    record.name = JSONValueText(object->value(kName));
-    record.expand = JSONValueText(object->value(kExpand));
-    record.extra = ExtraMembersOf(*object, {kKey, kName, kExpand});
+    record.key = jsonValueText(object->value(kKey));
+    record.name = jsonValueText(object->value(kName));
+    record.expand = jsonValueText(object->value(kExpand));
+    record.extra = extraMembersOf(*object, {kKey, kName, kExpand});
     return record;
 }
 
@@ -21,7 +21,7 @@ FolderRecord FolderRecord::fromJson(QByteArrayView utf8)
     unsigned seen = 0;
     const std::pair<QLatin1StringView, QString FolderRecord::*> members[] = {
         {kKey, &FolderRecord::key}, {kName, &FolderRecord::name}, {kExpand, &FolderRecord::expand}};
-    const bool usual = ReadStringMembers(utf8, [&](QLatin1StringView name) -> QString* {
+    const bool usual = readStringMembers(utf8, [&](QLatin1StringView name) -> QString* {
         for (unsigned i = 0; i < std::size(members); ++i) {
             if (members[i].first == name) {
                 if (seen & (1u << i))
@@ -39,7 +39,7 @@ FolderRecord FolderRecord::fromJson(QByteArrayView utf8)
 
 QString FolderRecord::toJson() const
 {
-    return WriteRecord({{kKey, key}, {kName, name}, {kExpand, expand}}, extra);
+    return writeRecord({{kKey, key}, {kName, name}, {kExpand, expand}}, extra);
 }
 
 } // namespace korvane::catalog

@@ -12,7 +12,7 @@
 
 namespace korvane::catalog {
 
-QByteArray Pbkdf2HmacSha1(const QByteArray& password, const QByteArray& salt, int iterations, int length)
+QByteArray pbkdf2HmacSha1(const QByteArray& password, const QByteArray& salt, int iterations, int length)
 {
     if (iterations <= 0 || length <= 0)
         return {};

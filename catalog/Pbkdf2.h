@@ -10,6 +10,6 @@
 namespace korvane::catalog {
 
 // length bytes derived from password and salt; empty when iterations or length is not positive.
-QByteArray Pbkdf2HmacSha1(const QByteArray& password, const QByteArray& salt, int iterations, int length);
+QByteArray pbkdf2HmacSha1(const QByteArray& password, const QByteArray& salt, int iterations, int length);
 
 } // namespace korvane::catalog

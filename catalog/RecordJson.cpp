@@ -12,12 +12,12 @@
 
 namespace korvane::catalog {
 
-std::optional<QJsonObject> ParseRecord(const QString& text)
+std::optional<QJsonObject> parseRecord(const QString& text)
 {
-    return ParseRecord(QByteArrayView(text.toUtf8()));
+    return parseRecord(QByteArrayView(text.toUtf8()));
 }
 
-std::optional<QJsonObject> ParseRecord(QByteArrayView utf8)
+std::optional<QJsonObject> parseRecord(QByteArrayView utf8)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(utf8.toByteArray(), &error);
@@ -160,7 +160,7 @@ void appendEscaped(QString& out, const QString& text)
 
 } // namespace
 
-bool ReadStringMembers(QByteArrayView utf8, const std::function<QString*(QLatin1StringView name)>& slotFor)
+bool readStringMembers(QByteArrayView utf8, const std::function<QString*(QLatin1StringView name)>& slotFor)
 {
     const char* p = utf8.data();
     const char* const end = p + utf8.size();
@@ -217,12 +217,12 @@ bool ReadStringMembers(QByteArrayView utf8, const std::function<QString*(QLatin1
     }
 }
 
-QString CreateKey()
+QString createKey()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
-QString JSONValueText(const QJsonValue& value)
+QString jsonValueText(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::String:
@@ -242,15 +242,15 @@ QString JSONValueText(const QJsonValue& value)
     }
 }
 
-QString GetJSONValue(const QString& jsonText, const QString& pairName)
+QString jsonValue(const QString& jsonText, const QString& pairName)
 {
-    const auto object = ParseRecord(jsonText);
+    const auto object = parseRecord(jsonText);
     if (!object)
         return {};
-    return JSONValueText(object->value(pairName));
+    return jsonValueText(object->value(pairName));
 }
 
-QString WriteJSONRecord(const QList<JsonMember>& members)
+QString writeJsonRecord(const QList<JsonMember>& members)
 {
     QString out;
     out.reserve(64 * members.size());
@@ -270,28 +270,28 @@ QString WriteJSONRecord(const QList<JsonMember>& members)
     return out;
 }
 
-QString KeyFolder(const QString& dbFile)
+QString keyFolder(const QString& sessionFile)
 {
-    return QFileInfo(dbFile).absolutePath() + QLatin1String("/key/");
+    return QFileInfo(sessionFile).absolutePath() + QLatin1String("/key/");
 }
 
-QString ResolveKeyFile(const QString& dbFile, const QString& value)
+QString resolveKeyFile(const QString& sessionFile, const QString& value)
 {
 #ifdef Q_OS_WIN
     const QChar separator = QLatin1Char('\\');
     const qsizetype first = value.indexOf(separator);
     if (first <= 0)
-        return QDir::toNativeSeparators(KeyFolder(dbFile)) + value;
+        return QDir::toNativeSeparators(keyFolder(sessionFile)) + value;
     return value;
 #else
     // A bare file name lives in the key folder; a value with a folder in it is a path.
     if (!value.contains(QLatin1Char('/')))
-        return KeyFolder(dbFile) + value;
+        return keyFolder(sessionFile) + value;
     return value;
 #endif
 }
 
-ExtraMembers ExtraMembersOf(const QJsonObject& object, std::initializer_list<QLatin1StringView> known)
+ExtraMembers extraMembersOf(const QJsonObject& object, std::initializer_list<QLatin1StringView> known)
 {
     ExtraMembers extra;
     for (auto it = object.begin(); it != object.end(); ++it) {
@@ -301,9 +301,9 @@ ExtraMembers ExtraMembersOf(const QJsonObject& object, std::initializer_list<QLa
     return extra;
 }
 
-QString WriteRecord(const QList<JsonMember>& members, const ExtraMembers& extra)
+QString writeRecord(const QList<JsonMember>& members, const ExtraMembers& extra)
 {
-    QString out = WriteJSONRecord(members);
+    QString out = writeJsonRecord(members);
     if (extra.isEmpty())
         return out;
     out.chop(1); // the closing brace
@@ -324,7 +324,7 @@ QString WriteRecord(const QList<JsonMember>& members, const ExtraMembers& extra)
         } else if (value.isBool()) {
             out += value.toBool() ? QLatin1String("true") : QLatin1String("false");
         } else if (value.isDouble()) {
-            out += JSONValueText(value);
+            out += jsonValueText(value);
         } else {
             out += QLatin1String("null");
         }

@@ -6,7 +6,7 @@
 
 namespace korvane::catalog {
 
-QString QuoteIdentifier(const QString& name)
+QString quoteIdentifier(const QString& name)
 {
     // Plain names stay as written, so the schema text reads as it always did.
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -17,7 +17,7 @@ QString QuoteIdentifier(const QString& name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-bool TableExists(SqlQuery& query, const QString& tableName)
+bool tableExists(SqlQuery& query, const QString& tableName)
 {
     try {
         query.setSql(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' and name = :NAME ORDER BY name"));
@@ -33,7 +33,7 @@ bool TableExists(SqlQuery& query, const QString& tableName)
     }
 }
 
-void GetFieldNames(SqlQuery& query, const QString& tableName, QStringList& fieldNames)
+void readFieldNames(SqlQuery& query, const QString& tableName, QStringList& fieldNames)
 {
     fieldNames.clear();
     try {
@@ -50,14 +50,15 @@ void GetFieldNames(SqlQuery& query, const QString& tableName, QStringList& field
     query.close();
 }
 
-void CreateIndex(SqlQuery& query, const QString& tableName, const QString& indexName, const QString& columns)
+void createIndex(SqlQuery& query, const QString& tableName, const QString& indexName, const QString& columns)
 {
     QStringList quotedColumns;
     for (const QString& column : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        quotedColumns.append(QuoteIdentifier(column.trimmed()));
+        quotedColumns.append(quoteIdentifier(column.trimmed()));
     try {
-        query.setSql(QStringLiteral("create Index %1 on %2 (%3)")
-                         .arg(QuoteIdentifier(indexName), QuoteIdentifier(tableName), quotedColumns.join(QLatin1Char(','))));
+        query.setSql(
+            QStringLiteral("create Index %1 on %2 (%3)")
+                .arg(quoteIdentifier(indexName), quoteIdentifier(tableName), quotedColumns.join(QLatin1Char(','))));
         query.exec();
     } catch (const DbError&) {
         // An index is an optimisation; the file works without it.

@@ -11,17 +11,17 @@ namespace korvane::catalog {
 class SqlQuery;
 
 // True when the database has a table of that name; false when not or when asking fails.
-bool TableExists(SqlQuery& query, const QString& tableName);
+bool tableExists(SqlQuery& query, const QString& tableName);
 
 // Fills fieldNames with the table's column names in order. The list is cleared
 // first; a failure stops the filling where it was.
-void GetFieldNames(SqlQuery& query, const QString& tableName, QStringList& fieldNames);
+void readFieldNames(SqlQuery& query, const QString& tableName, QStringList& fieldNames);
 
 // Creates an index; a failure (the index exists already, say) is ignored.
-void CreateIndex(SqlQuery& query, const QString& tableName, const QString& indexName, const QString& columns);
+void createIndex(SqlQuery& query, const QString& tableName, const QString& indexName, const QString& columns);
 
 // A name written as an SQL identifier: as it stands when it is a plain name,
 // otherwise quoted, so that no name can change the statement.
-QString QuoteIdentifier(const QString& name);
+QString quoteIdentifier(const QString& name);
 
 } // namespace korvane::catalog

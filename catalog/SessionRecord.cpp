@@ -5,10 +5,10 @@ namespace korvane::catalog {
 SessionRecord SessionRecord::fromJson(const QString& text)
 {
     SessionRecord record;
-    const std::optional<QJsonObject> object = ParseRecord(text);
+    const std::optional<QJsonObject> object = parseRecord(text);
     if (!object)
         return record;
-    const auto value = [&object](QLatin1StringView name) { return JSONValueText(object->value(name)); };
+    const auto value = [&object](QLatin1StringView name) { return jsonValueText(object->value(name)); };
     record.key = value(kKey);
     record.folderKey = value(kFolderKey);
     record.name = value(kName);
@@ -19,8 +19,8 @@ SessionRecord SessionRecord::fromJson(const QString& text)
     record.script = value(kScript);
     record.type = value(kType);
     record.keyType = value(kKeyType);
-    record.extra = ExtraMembersOf(
-        *object, {kFolderKey, kKey, kName, kAddress, kPort, kUser, kSecret, kScript, kType, kKeyType});
+    record.extra =
+        extraMembersOf(*object, {kFolderKey, kKey, kName, kAddress, kPort, kUser, kSecret, kScript, kType, kKeyType});
     return record;
 }
 
@@ -37,7 +37,7 @@ SessionRecord SessionRecord::fromJson(QByteArrayView utf8)
         {kSecret, &SessionRecord::secret},       {kScript, &SessionRecord::script},
         {kType, &SessionRecord::type},           {kKeyType, &SessionRecord::keyType},
     };
-    const bool usual = ReadStringMembers(utf8, [&](QLatin1StringView name) -> QString* {
+    const bool usual = readStringMembers(utf8, [&](QLatin1StringView name) -> QString* {
         for (unsigned i = 0; i < std::size(members); ++i) {
             if (members[i].first == name) {
                 if (seen & (1u << i))
@@ -64,7 +64,7 @@ QString SessionRecord::toJson() const
         members.append({kType, type});
     if (!keyType.isEmpty())
         members.append({kKeyType, keyType});
-    return WriteRecord(members, extra);
+    return writeRecord(members, extra);
 }
 
 int SessionRecord::portOr(int defaultPort) const

@@ -11,8 +11,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
 #include <cstring>
@@ -52,11 +54,11 @@ void reachedStep(testing::EncryptStep step)
 // Deriving the key from the passphrase costs tens of milliseconds and the
 // store opens the file for every operation, so each (passphrase, salt) pair is
 // derived once per process and the file is opened with the raw key after that.
-// A derivation may run ahead on a thread of its own (PrefetchKey); whoever needs
+// A derivation may run ahead on a thread of its own (prefetchKey); whoever needs
 // the key first waits for it instead of deriving it twice.
 QByteArray deriveRawKey(const QByteArray& pass, const QByteArray& salt)
 {
-    const QByteArray key = Pbkdf2HmacSha1(pass, salt, kKdfIterations, kKeySize);
+    const QByteArray key = pbkdf2HmacSha1(pass, salt, kKdfIterations, kKeySize);
     if (key.size() != kKeySize)
         return {};
     return "x'" + key.toHex() + "'";
@@ -184,6 +186,10 @@ std::shared_ptr<ReadAhead> readSessionList(const QString& path, const QString& c
         connection.open(path, SqlConnection::Mode::ReadOnly);
         connection.setKey(key);
         auto result = std::make_shared<ReadAhead>();
+        result->list.reserveFor(before->size);
+        // One pass over the rows: a large page cache would only add to the
+        // program's peak memory.
+        connection.tryExec(QStringLiteral("PRAGMA cache_size=-256"));
         SqlQuery query(connection);
         query.setSql(QStringLiteral("SELECT * FROM CATEGORY"));
         query.open();
@@ -237,6 +243,14 @@ void prefetchSessionList(const QString& path, const QString& cipherSetting)
         return; // already on its way
     slot.path = absolute;
     slot.rows = std::async(std::launch::async, readSessionList, absolute, cipherSetting).share();
+}
+
+bool isReadingAhead(const QString& path)
+{
+    ReadAheadSlot& slot = readAheadSlot();
+    QMutexLocker lock(&slot.lock);
+    return slot.rows.valid() && slot.path == QFileInfo(path).absoluteFilePath() &&
+           slot.rows.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 std::optional<SessionList> SessionStore::takeReadAhead()
@@ -322,7 +336,7 @@ void SessionStore::openConnection()
 {
     if (m_connection->isOpen())
         return;
-    EnsureCipherSupport();
+    ensureCipherSupport();
     if (m_file.isEmpty())
         throw DbError(tr("No session file has been chosen."));
 
@@ -476,14 +490,14 @@ void SessionStore::encryptInPlace()
 
 void SessionStore::createTables()
 {
-    if (!TableExists(*m_query, QStringLiteral("CATEGORY")))
+    if (!tableExists(*m_query, QStringLiteral("CATEGORY")))
         m_connection->exec(QString::fromLatin1(kCreateCategorySql));
-    if (!TableExists(*m_query, QStringLiteral("SESSION"))) {
+    if (!tableExists(*m_query, QStringLiteral("SESSION"))) {
         m_connection->exec(QString::fromLatin1(kCreateSessionSql));
-        CreateIndex(*m_query, QStringLiteral("SESSION"), QStringLiteral("IX_CONFIG_CID"), QStringLiteral("CID"));
+        createIndex(*m_query, QStringLiteral("SESSION"), QStringLiteral("IX_CONFIG_CID"), QStringLiteral("CID"));
     }
     QStringList fields;
-    GetFieldNames(*m_query, QStringLiteral("SESSION"), fields);
+    readFieldNames(*m_query, QStringLiteral("SESSION"), fields);
     if (!fields.contains(QStringLiteral("NOTE"), Qt::CaseInsensitive))
         m_connection->exec(QString::fromLatin1(kAddNoteColumnSql));
 }
@@ -515,15 +529,42 @@ void SessionList::readFolders(SqlQuery& query)
     }
 }
 
+void SessionList::reserveFor(qint64 fileBytes)
+{
+    // Hardly a session row takes less than this much of its file. Room for all
+    // of them at once spares the list its copies while it grows; the part left
+    // unused is never touched, so it costs no memory.
+    constexpr qint64 kSmallestRow = 128;
+    constexpr qint64 kMostReserved = 1 << 20;
+    sessionRecords.reserve(std::clamp<qint64>(fileBytes / kSmallestRow, 16, kMostReserved));
+}
+
 void SessionList::readSessions(SqlQuery& query)
 {
     const int cid = query.requiredField(QStringLiteral("CID"));
     const int sid = query.requiredField(QStringLiteral("SID"));
     const int data = query.requiredField(QStringLiteral("DATA"));
+    // Values that many sessions share (their folder, the type, the port, the
+    // user, a start-up script) are kept once and shared between the records.
+    QSet<QString> shared;
+    const auto share = [&shared](QString& value) {
+        if (value.isEmpty() || value.size() > 256)
+            return;
+        if (const auto it = shared.constFind(value); it != shared.constEnd())
+            value = *it;
+        else
+            shared.insert(value);
+    };
     while (!query.eof()) {
         SessionRecord record = SessionRecord::fromJson(query.fieldUtf8(data));
         record.key = query.fieldText(sid);
         record.folderKey = query.fieldText(cid);
+        share(record.folderKey);
+        share(record.port);
+        share(record.user);
+        share(record.type);
+        share(record.keyType);
+        share(record.script);
         sessionRecords.append(std::move(record));
         query.next();
     }
@@ -532,6 +573,7 @@ void SessionList::readSessions(SqlQuery& query)
 SessionList SessionStore::readAll()
 {
     SessionList list;
+    list.reserveFor(QFileInfo(m_file).size());
     selectFolders();
     list.readFolders(*m_query);
     selectSessions();
@@ -563,9 +605,9 @@ bool SessionStore::next()
     return true;
 }
 
-QString SessionStore::value(const QString& FieldName) const
+QString SessionStore::value(const QString& fieldName) const
 {
-    return m_query->fieldByName(FieldName);
+    return m_query->fieldByName(fieldName);
 }
 
 void SessionStore::write(const std::function<void()>& body)
@@ -580,32 +622,32 @@ void SessionStore::write(const std::function<void()>& body)
     close();
 }
 
-void SessionStore::saveFolder(const QString& CID, const QString& CData)
+void SessionStore::saveFolder(const QString& folderKey, const QString& data)
 {
     write([&] {
         m_query->setSql(QStringLiteral("SELECT * FROM CATEGORY WHERE CID=:CID"));
-        m_query->bind(QStringLiteral(":CID"), CID);
+        m_query->bind(QStringLiteral(":CID"), folderKey);
         m_query->open();
         const bool exists = !m_query->eof();
         m_query->setSql(exists ? QStringLiteral("UPDATE CATEGORY SET DATA=:DATA WHERE CID=:CID")
                                : QStringLiteral("INSERT INTO CATEGORY(CID, DATA) VALUES (:CID, :DATA)"));
-        m_query->bind(QStringLiteral(":CID"), CID);
-        m_query->bind(QStringLiteral(":DATA"), CData);
+        m_query->bind(QStringLiteral(":CID"), folderKey);
+        m_query->bind(QStringLiteral(":DATA"), data);
         m_query->exec();
     });
 }
 
-void SessionStore::deleteFolder(const QString& CID)
+void SessionStore::deleteFolder(const QString& folderKey)
 {
     write([&] {
         // One transaction: a folder is never deleted without its sessions.
         m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
         try {
             m_query->setSql(QStringLiteral("DELETE FROM CATEGORY WHERE CID=:CID"));
-            m_query->bind(QStringLiteral(":CID"), CID);
+            m_query->bind(QStringLiteral(":CID"), folderKey);
             m_query->exec();
             m_query->setSql(QStringLiteral("DELETE FROM SESSION WHERE CID=:CID"));
-            m_query->bind(QStringLiteral(":CID"), CID);
+            m_query->bind(QStringLiteral(":CID"), folderKey);
             m_query->exec();
             m_query->close();
             m_connection->exec(QStringLiteral("COMMIT"));
@@ -617,40 +659,40 @@ void SessionStore::deleteFolder(const QString& CID)
     });
 }
 
-void SessionStore::saveSession(const QString& CID, const QString& SID, const QString& SData)
+void SessionStore::saveSession(const QString& folderKey, const QString& sessionKey, const QString& data)
 {
     write([&] {
         m_query->setSql(QStringLiteral("SELECT * FROM SESSION WHERE SID=:SID"));
-        m_query->bind(QStringLiteral(":SID"), SID);
+        m_query->bind(QStringLiteral(":SID"), sessionKey);
         m_query->open();
         const bool exists = !m_query->eof();
         if (exists) {
             m_query->setSql(QStringLiteral("UPDATE SESSION SET DATA=:DATA WHERE SID=:SID"));
         } else {
             m_query->setSql(QStringLiteral("INSERT INTO SESSION(CID, SID, DATA) VALUES (:CID, :SID, :DATA)"));
-            m_query->bind(QStringLiteral(":CID"), CID);
+            m_query->bind(QStringLiteral(":CID"), folderKey);
         }
-        m_query->bind(QStringLiteral(":SID"), SID);
-        m_query->bind(QStringLiteral(":DATA"), SData);
+        m_query->bind(QStringLiteral(":SID"), sessionKey);
+        m_query->bind(QStringLiteral(":DATA"), data);
         m_query->exec();
     });
 }
 
-void SessionStore::deleteSession(const QString& SID)
+void SessionStore::deleteSession(const QString& sessionKey)
 {
     write([&] {
         m_query->setSql(QStringLiteral("DELETE FROM SESSION WHERE SID=:SID"));
-        m_query->bind(QStringLiteral(":SID"), SID);
+        m_query->bind(QStringLiteral(":SID"), sessionKey);
         m_query->exec();
     });
 }
 
-QString SessionStore::note(const QString& SID)
+QString SessionStore::note(const QString& sessionKey)
 {
     QString note;
     write([&] {
         m_query->setSql(QStringLiteral("SELECT NOTE FROM SESSION WHERE SID=:SID"));
-        m_query->bind(QStringLiteral(":SID"), SID);
+        m_query->bind(QStringLiteral(":SID"), sessionKey);
         m_query->open();
         if (!m_query->eof())
             note = m_query->fieldByName(QStringLiteral("NOTE"));
@@ -658,13 +700,13 @@ QString SessionStore::note(const QString& SID)
     return note;
 }
 
-bool SessionStore::saveNote(const QString& SID, const QString& NoteData)
+bool SessionStore::saveNote(const QString& sessionKey, const QString& noteText)
 {
     bool stored = false;
     write([&] {
         m_query->setSql(QStringLiteral("UPDATE SESSION SET NOTE=:NOTE WHERE SID=:SID"));
-        m_query->bind(QStringLiteral(":SID"), SID);
-        m_query->bind(QStringLiteral(":NOTE"), NoteData);
+        m_query->bind(QStringLiteral(":SID"), sessionKey);
+        m_query->bind(QStringLiteral(":NOTE"), noteText);
         m_query->exec();
         // SQLite counts every row the UPDATE matched, also when NOTE was already this text.
         stored = sqlite3_changes(m_connection->handle()) > 0;

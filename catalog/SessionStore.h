@@ -42,6 +42,8 @@ struct SessionList {
     // Reads every row a query of all CATEGORY (folders) or SESSION rows stands on.
     void readFolders(SqlQuery& query);
     void readSessions(SqlQuery& query);
+    // Makes room for the sessions of a file of that size.
+    void reserveFor(qint64 fileBytes);
 };
 
 class SessionStore {
@@ -66,15 +68,15 @@ public:
     void selectSessions();
     bool atEnd() const;
     bool next();
-    QString value(const QString& FieldName) const;
+    QString value(const QString& fieldName) const;
 
-    void saveFolder(const QString& CID, const QString& CData);
-    void deleteFolder(const QString& CID);
-    void saveSession(const QString& CID, const QString& SID, const QString& SData);
-    void deleteSession(const QString& SID);
-    QString note(const QString& SID);
+    void saveFolder(const QString& folderKey, const QString& data);
+    void deleteFolder(const QString& folderKey);
+    void saveSession(const QString& folderKey, const QString& sessionKey, const QString& data);
+    void deleteSession(const QString& sessionKey);
+    QString note(const QString& sessionKey);
     // False when no session row has that SID: nothing was written.
-    bool saveNote(const QString& SID, const QString& NoteData);
+    bool saveNote(const QString& sessionKey, const QString& noteText);
 
     bool isOpen() const;
 
@@ -111,6 +113,9 @@ void prefetchKey(const QString& path, const QString& cipherSetting);
 // its own once its key is known, for SessionStore::takeReadAhead. It never writes: a
 // file that is plain, has a journal or cannot be read is left to the normal open.
 void prefetchSessionList(const QString& path, const QString& cipherSetting);
+// Whether the rows of that file are being read ahead right now (taking them
+// would wait).
+bool isReadingAhead(const QString& path);
 
 namespace testing {
 // Steps of the in-place encryption of a plain file, for tests that interrupt it.

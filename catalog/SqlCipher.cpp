@@ -8,7 +8,7 @@ namespace korvane::catalog {
 
 DbError::DbError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
 
-QString CipherVersion()
+QString cipherVersion()
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -27,9 +27,9 @@ QString CipherVersion()
     return version;
 }
 
-void EnsureCipherSupport()
+void ensureCipherSupport()
 {
-    static const bool supported = !CipherVersion().isEmpty();
+    static const bool supported = !cipherVersion().isEmpty();
     if (!supported) {
         throw DbError(QCoreApplication::translate(
             "SessionStore", "The SQLite library in use has no encryption (PRAGMA cipher_version answers nothing). "

@@ -29,11 +29,11 @@ private:
 
 // Version of the SQLCipher library in this process, empty when the SQLite
 // library that answers has no page encryption (a plain libsqlite3 won the link).
-QString CipherVersion();
+QString cipherVersion();
 
-// Throws DbError when CipherVersion() is empty: session files must never be
+// Throws DbError when cipherVersion() is empty: session files must never be
 // written unencrypted by accident.
-void EnsureCipherSupport();
+void ensureCipherSupport();
 
 class SqlConnection {
 public:

@@ -33,7 +33,7 @@ QString groupFor(const QString& section, const QString& key)
 
 } // namespace
 
-QString ParseConfigName(const QStringList& arguments)
+QString parseConfigName(const QStringList& arguments)
 {
     QString name = QStringLiteral("Default");
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -53,7 +53,7 @@ QString ParseConfigName(const QStringList& arguments)
     return name;
 }
 
-QString SettingsFilePath(const QString& configName)
+QString settingsFilePath(const QString& configName)
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (configName.isEmpty())
@@ -61,35 +61,35 @@ QString SettingsFilePath(const QString& configName)
     return base + QLatin1String("/Quorlan/Korvane/") + safeFileName(configName) + QLatin1String(".conf");
 }
 
-Config::Config(const QString& configName) : FConfigName(configName) {}
+Config::Config(const QString& configName) : m_configName(configName) {}
 
-QString Config::GetConfig(const QString& Section, const QString& Key) const
+QString Config::setting(const QString& section, const QString& key) const
 {
-    QSettings settings(FilePath(), QSettings::IniFormat);
-    return settings.value(groupFor(Section, Key)).toString();
+    QSettings settings(filePath(), QSettings::IniFormat);
+    return settings.value(groupFor(section, key)).toString();
 }
 
-void Config::PutConfig(const QString& Section, const QString& Key, const QString& Value) const
+void Config::setSetting(const QString& section, const QString& key, const QString& value) const
 {
-    PutConfig(Section, {{Key, Value}});
+    setSetting(section, {{key, value}});
 }
 
-void Config::PutConfig(const QString& Section, const QList<QPair<QString, QString>>& KeysAndValues) const
+void Config::setSetting(const QString& section, const QList<QPair<QString, QString>>& keysAndValues) const
 {
-    QSettings settings(FilePath(), QSettings::IniFormat);
+    QSettings settings(filePath(), QSettings::IniFormat);
     if (!settings.isWritable())
         return;
-    for (const auto& [key, value] : KeysAndValues)
-        settings.setValue(groupFor(Section, key), value);
+    for (const auto& [key, value] : keysAndValues)
+        settings.setValue(groupFor(section, key), value);
     settings.sync();
     // The settings may hold the session files' passphrase and trusted server
     // keys: readable by their owner only, like the session files.
-    QFile::setPermissions(FilePath(), QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
-QString Config::CipherSetting() const
+QString Config::cipherSetting() const
 {
-    const QString value = GetConfig(QString(), QStringLiteral("db.cipher"));
+    const QString value = setting(QString(), QStringLiteral("db.cipher"));
     return value.isEmpty() ? QString::fromLatin1(kDefaultCipherSetting) : value;
 }
 

@@ -14,11 +14,11 @@ namespace korvane {
 // The configuration name chosen on the command line: "Default", or the value
 // of the switch -SERVICE or /SERVICE (any case); empty when the switch has no
 // value or its value begins with "-" or "/".
-QString ParseConfigName(const QStringList& arguments);
+QString parseConfigName(const QStringList& arguments);
 
 // The file the settings of a configuration name live in. Any name is made safe
 // for a file name; the empty name is the settings key itself.
-QString SettingsFilePath(const QString& configName);
+QString settingsFilePath(const QString& configName);
 
 // "0": closing the open sessions (Close All, Exit) asks no more; anything
 // else, absent included: it asks once when sessions are open.
@@ -34,21 +34,21 @@ class Config {
 public:
     explicit Config(const QString& configName);
 
-    QString ConfigName() const { return FConfigName; }
-    QString FilePath() const { return SettingsFilePath(FConfigName); }
+    QString configName() const { return m_configName; }
+    QString filePath() const { return settingsFilePath(m_configName); }
 
     // The value, or the empty text when it does not exist or cannot be read.
-    QString GetConfig(const QString& Section, const QString& Key) const;
+    QString setting(const QString& section, const QString& key) const;
     // Writes the value at once; does nothing when the settings cannot be written.
-    void PutConfig(const QString& Section, const QString& Key, const QString& Value) const;
+    void setSetting(const QString& section, const QString& key, const QString& value) const;
     // Several values of a section in one write of the file.
-    void PutConfig(const QString& Section, const QList<QPair<QString, QString>>& KeysAndValues) const;
+    void setSetting(const QString& section, const QList<QPair<QString, QString>>& keysAndValues) const;
 
     // The passphrase of the session files ("db.cipher"), with its default.
-    QString CipherSetting() const;
+    QString cipherSetting() const;
 
 private:
-    QString FConfigName;
+    QString m_configName;
 };
 
 } // namespace korvane

@@ -8,7 +8,7 @@
 
 namespace korvane {
 
-bool SetSSHClientDefaults(const QString& homeDir)
+bool setSshClientDefaults(const QString& homeDir)
 {
     const QString folder = homeDir + QLatin1String("/.putty/sessions");
     const QString path = folder + QLatin1String("/Default%20Settings");

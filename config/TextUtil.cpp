@@ -2,7 +2,7 @@
 
 namespace korvane {
 
-QStringList SplitText(const QString& text, QChar separator)
+QStringList splitText(const QString& text, QChar separator)
 {
     QStringList pieces = text.split(separator);
     // "a,b," has two pieces; "" has none.
@@ -11,20 +11,20 @@ QStringList SplitText(const QString& text, QChar separator)
     return pieces;
 }
 
-QString GetArrayItem(const QStringList& items, qsizetype index)
+QString arrayItem(const QStringList& items, qsizetype index)
 {
     return index >= 0 && index < items.size() ? items.at(index) : QString();
 }
 
-QString RectToText(const TextRect& rect)
+QString rectToText(const TextRect& rect)
 {
-    return QStringLiteral("%1,%2,%3,%4").arg(rect.Left).arg(rect.Top).arg(rect.Right).arg(rect.Bottom);
+    return QStringLiteral("%1,%2,%3,%4").arg(rect.left).arg(rect.top).arg(rect.right).arg(rect.bottom);
 }
 
-TextRect TextToRect(const QString& text)
+TextRect textToRect(const QString& text)
 {
-    const QStringList pieces = SplitText(text, QLatin1Char(','));
-    auto number = [&](qsizetype i) { return GetArrayItem(pieces, i).trimmed().toInt(); }; // 0 when not a number
+    const QStringList pieces = splitText(text, QLatin1Char(','));
+    auto number = [&](qsizetype i) { return arrayItem(pieces, i).trimmed().toInt(); }; // 0 when not a number
     return {number(0), number(1), number(2), number(3)};
 }
 

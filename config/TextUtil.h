@@ -9,21 +9,21 @@ namespace korvane {
 
 // The pieces between separators, empty pieces included; nothing after a
 // trailing separator; no pieces for an empty text.
-QStringList SplitText(const QString& text, QChar separator);
+QStringList splitText(const QString& text, QChar separator);
 
 // The item, or the empty text when index is outside the list.
-QString GetArrayItem(const QStringList& items, qsizetype index);
+QString arrayItem(const QStringList& items, qsizetype index);
 
 struct TextRect {
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
 };
 
 // "%d,%d,%d,%d" of left, top, right, bottom.
-QString RectToText(const TextRect& rect);
+QString rectToText(const TextRect& rect);
 // The first four pieces as left, top, right, bottom; a missing or non-numeric piece is 0.
-TextRect TextToRect(const QString& text);
+TextRect textToRect(const QString& text);
 
 } // namespace korvane

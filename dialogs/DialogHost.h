@@ -23,18 +23,18 @@ public:
     virtual QString sessionFile() const = 0;
     // Selects the node of a folder or session key in the tree (the one a
     // dialog has just saved), so that the keyboard goes on from there.
-    virtual void SelectTreeNode(const QString& key) = 0;
+    virtual void selectTreeNode(const QString& key) = 0;
 
-    virtual QString GetConfig(const QString& Section, const QString& Key) const = 0;
-    virtual void PutConfig(const QString& Section, const QString& Key, const QString& Value) = 0;
+    virtual QString setting(const QString& section, const QString& key) const = 0;
+    virtual void setSetting(const QString& section, const QString& key, const QString& value) = 0;
     // Applies the tree font settings to both trees.
-    virtual void LoadOptions() = 0;
+    virtual void loadOptions() = 0;
 
     // The application's error report: shows an error's text to the user.
-    virtual void ReportError(const QString& text) = 0;
+    virtual void reportError(const QString& text) = 0;
 
     // The window that owns the dialogs.
-    virtual QWidget* HostWindow() = 0;
+    virtual QWidget* hostWindow() = 0;
 };
 
 } // namespace korvane

@@ -10,7 +10,7 @@
 
 namespace korvane::dialogparts {
 
-QString TrimText(const QString& text)
+QString trimText(const QString& text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -21,7 +21,7 @@ QString TrimText(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QFont DialogFont(const QString& family, int pointSize)
+QFont dialogFont(const QString& family, int pointSize)
 {
     // Windows fonts such as Tahoma are rarely installed on Linux; asking for a
     // missing family would leave the choice to fontconfig, which may pick a
@@ -31,7 +31,7 @@ QFont DialogFont(const QString& family, int pointSize)
     return font;
 }
 
-QLabel* AttachEditLabel(QLineEdit* edit, const QString& text, int spacing)
+QLabel* attachEditLabel(QLineEdit* edit, const QString& text, int spacing)
 {
     auto* label = new QLabel(text, edit->parentWidget());
     label->setObjectName(edit->objectName() + QLatin1String("Label"));
@@ -43,33 +43,33 @@ QLabel* AttachEditLabel(QLineEdit* edit, const QString& text, int spacing)
     return label;
 }
 
-QWidget* CreatePanel(QWidget* parent, const QString& objectName)
+QWidget* createPanel(QWidget* parent, const QString& objectName)
 {
     auto* panel = new QWidget(parent);
     panel->setObjectName(objectName);
     return panel;
 }
 
-QWidget* CreateImageButton(QWidget* parent, const QString& objectName, const QString& picture, const QString& hint)
+QWidget* createImageButton(QWidget* parent, const QString& objectName, const QString& picture, const QString& hint)
 {
     auto* button = new ImageButton(parent);
     button->setObjectName(objectName);
     button->setToolTip(hint);
-    button->SetCenter(true);
-    button->SetPicture(ButtonPicture(picture));
+    button->setCenter(true);
+    button->setPicture(buttonPicture(picture));
     return button;
 }
 
-void OnImageButtonClick(QWidget* button, QObject* context, std::function<void()> slot)
+void onImageButtonClick(QWidget* button, QObject* context, std::function<void()> slot)
 {
     if (auto* image = qobject_cast<ImageButton*>(button))
-        QObject::connect(image, &ImageButton::OnClick, context, std::move(slot));
+        QObject::connect(image, &ImageButton::clicked, context, std::move(slot));
 }
 
-void OnImageButtonMouseDown(QWidget* button, QObject* context, std::function<void()> slot)
+void onImageButtonMouseDown(QWidget* button, QObject* context, std::function<void()> slot)
 {
     if (auto* image = qobject_cast<ImageButton*>(button))
-        QObject::connect(image, &ImageButton::OnMouseDown, context, [slot = std::move(slot)] { slot(); });
+        QObject::connect(image, &ImageButton::mouseDown, context, [slot = std::move(slot)] { slot(); });
 }
 
 } // namespace korvane::dialogparts

@@ -18,25 +18,25 @@ namespace korvane::dialogparts {
 // Removes leading and trailing characters with codes of 32 or less (blanks and
 // control characters), the trim every stored value gets. Unlike
 // QString::trimmed it leaves other Unicode spaces alone.
-QString TrimText(const QString& text);
+QString trimText(const QString& text);
 
 // The named font when it is installed, otherwise the system's font at the same size.
-QFont DialogFont(const QString& family, int pointSize);
+QFont dialogFont(const QString& family, int pointSize);
 
 // The label of a labelled edit, placed to the left of the edit, right-aligned,
 // `spacing` pixels before it. Named "<edit>Label"; it is the edit's buddy.
-QLabel* AttachEditLabel(QLineEdit* edit, const QString& text, int spacing = 3);
+QLabel* attachEditLabel(QLineEdit* edit, const QString& text, int spacing = 3);
 
 // A borderless panel that only groups its children.
-QWidget* CreatePanel(QWidget* parent, const QString& objectName);
+QWidget* createPanel(QWidget* parent, const QString& objectName);
 
 // The image button of the dialogs (ImageButton). `picture` names a picture of the button
 // resources ("session/btnPPK"). Callers only use the connect helpers below, so
 // the button class can change without touching the dialogs.
-QWidget* CreateImageButton(QWidget* parent, const QString& objectName, const QString& picture, const QString& hint);
+QWidget* createImageButton(QWidget* parent, const QString& objectName, const QString& picture, const QString& hint);
 // Runs `slot` on a click (left button pressed and released over the button).
-void OnImageButtonClick(QWidget* button, QObject* context, std::function<void()> slot);
+void onImageButtonClick(QWidget* button, QObject* context, std::function<void()> slot);
 // Runs `slot` as soon as any mouse button goes down on the button.
-void OnImageButtonMouseDown(QWidget* button, QObject* context, std::function<void()> slot);
+void onImageButtonMouseDown(QWidget* button, QObject* context, std::function<void()> slot);
 
 } // namespace korvane::dialogparts

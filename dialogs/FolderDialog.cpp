@@ -24,7 +24,7 @@ QPointer<FolderDialog>& openDialog()
 
 } // namespace
 
-FolderDialog::FolderDialog(DialogHost& host) : QDialog(host.HostWindow()), m_host(host)
+FolderDialog::FolderDialog(DialogHost& host) : QDialog(host.hostWindow()), m_host(host)
 {
     if (FolderDialog* previous = openDialog())
         previous->close();
@@ -33,89 +33,89 @@ FolderDialog::FolderDialog(DialogHost& host) : QDialog(host.HostWindow()), m_hos
     setObjectName(QStringLiteral("frmGroupConfig"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Folder"));
-    setFont(DialogFont(QStringLiteral("Tahoma"), 8));
+    setFont(dialogFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(344, 126);
 
-    QWidget* Panel1 = CreatePanel(this, QStringLiteral("Panel1"));
-    Panel1->setGeometry(0, 0, 344, 91);
-    edtGroupName = new QLineEdit(Panel1);
-    edtGroupName->setObjectName(QStringLiteral("edtGroupName"));
-    edtGroupName->setGeometry(104, 30, 200, 21);
-    edtGroupName->setMaxLength(255);
-    AttachEditLabel(edtGroupName, QStringLiteral("Folder Name"), 10);
-    edtGroupName->installEventFilter(this);
+    QWidget* namePanel = createPanel(this, QStringLiteral("Panel1"));
+    namePanel->setGeometry(0, 0, 344, 91);
+    m_nameEdit = new QLineEdit(namePanel);
+    m_nameEdit->setObjectName(QStringLiteral("edtGroupName"));
+    m_nameEdit->setGeometry(104, 30, 200, 21);
+    m_nameEdit->setMaxLength(255);
+    attachEditLabel(m_nameEdit, QStringLiteral("Folder Name"), 10);
+    m_nameEdit->installEventFilter(this);
 
-    QWidget* Panel2 = CreatePanel(this, QStringLiteral("Panel2"));
-    Panel2->setGeometry(0, 91, 344, 35);
-    btnOk = new QPushButton(QStringLiteral("Ok"), Panel2);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(186, 4, 75, 25);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), Panel2);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(263, 4, 75, 25);
+    QWidget* buttonPanel = createPanel(this, QStringLiteral("Panel2"));
+    buttonPanel->setGeometry(0, 91, 344, 35);
+    m_okButton = new QPushButton(QStringLiteral("Ok"), buttonPanel);
+    m_okButton->setObjectName(QStringLiteral("btnOk"));
+    m_okButton->setGeometry(186, 4, 75, 25);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), buttonPanel);
+    m_cancelButton->setObjectName(QStringLiteral("btnCancel"));
+    m_cancelButton->setGeometry(263, 4, 75, 25);
     // Enter belongs to the name box alone; no button may take it as default.
-    for (QPushButton* button : {btnOk, btnCancel})
+    for (QPushButton* button : {m_okButton, m_cancelButton})
         button->setAutoDefault(false);
 
-    connect(btnOk, &QPushButton::clicked, this, &FolderDialog::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &FolderDialog::btnCancelClick);
-    edtGroupName->setFocus();
+    connect(m_okButton, &QPushButton::clicked, this, &FolderDialog::saveFolder);
+    connect(m_cancelButton, &QPushButton::clicked, this, &FolderDialog::cancel);
+    m_nameEdit->setFocus();
 }
 
 FolderDialog::~FolderDialog() = default;
 
-FolderDialog* FolderDialog::Current()
+FolderDialog* FolderDialog::current()
 {
     return openDialog();
 }
 
-void FolderDialog::SetRecord(const catalog::FolderRecord& record)
+void FolderDialog::setRecord(const catalog::FolderRecord& record)
 {
-    FRecord = record;
-    FCData = record.toJson();
-    FCID = record.key;
-    edtGroupName->setText(record.name);
+    m_record = record;
+    m_savedJson = record.toJson();
+    m_folderKey = record.key;
+    m_nameEdit->setText(record.name);
 }
 
 bool FolderDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edtGroupName && event->type() == QEvent::KeyPress) {
+    if (watched == m_nameEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Swallowed whole: the box gets no character and the dialog no default-button press.
-            btnOkClick();
+            saveFolder();
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void FolderDialog::btnOkClick()
+void FolderDialog::saveFolder()
 {
-    if (TrimText(edtGroupName->text()).isEmpty()) {
-        ShowCenteredMessage(this, QMessageBox::Warning, QStringLiteral("Please input \"Folder Name\""));
-        edtGroupName->setFocus();
+    if (trimText(m_nameEdit->text()).isEmpty()) {
+        showCenteredMessage(this, QMessageBox::Warning, QStringLiteral("Please input \"Folder Name\""));
+        m_nameEdit->setFocus();
         return;
     }
     // Made once: a second OK after a failed save writes the same folder again.
-    if (FCID.isEmpty())
-        FCID = catalog::CreateKey();
-    catalog::FolderRecord record = FRecord;
-    record.key = FCID;
-    record.name = TrimText(edtGroupName->text());
-    FCData = record.toJson();
+    if (m_folderKey.isEmpty())
+        m_folderKey = catalog::createKey();
+    catalog::FolderRecord record = m_record;
+    record.key = m_folderKey;
+    record.name = trimText(m_nameEdit->text());
+    m_savedJson = record.toJson();
     DialogHost& host = m_host;
     QString error;
     if (!host.sessionCatalog().saveFolder(record, &error)) {
-        host.ReportError(error);
+        host.reportError(error);
         return;
     }
-    const QString saved = FCID;
+    const QString saved = m_folderKey;
     close();
-    host.SelectTreeNode(saved);
+    host.selectTreeNode(saved);
 }
 
-void FolderDialog::btnCancelClick()
+void FolderDialog::cancel()
 {
     close();
 }

@@ -2,7 +2,7 @@
 
 // The folder dialog: creates a folder in the open session file or renames one.
 // Modeless; it frees itself when closed. At most one is open at a time: a new
-// one closes the one before it, and Current() names the open one.
+// one closes the one before it, and current() names the open one.
 
 #include "catalog/FolderRecord.h"
 
@@ -24,33 +24,33 @@ public:
     ~FolderDialog() override;
 
     // The open folder dialog, or nullptr.
-    static FolderDialog* Current();
+    static FolderDialog* current();
 
     // Key of the folder being edited; empty for a new folder until OK makes one.
-    QString CID() const { return FCID; }
-    void SetCID(const QString& value) { FCID = value; }
+    QString folderKey() const { return m_folderKey; }
+    void setFolderKey(const QString& value) { m_folderKey = value; }
     // The stored text of the record OK saved last (or the record set).
-    QString CData() const { return FCData; }
+    QString savedJson() const { return m_savedJson; }
     // The folder to change; it fills the dialog.
-    void SetRecord(const catalog::FolderRecord& record);
+    void setRecord(const catalog::FolderRecord& record);
 
 private Q_SLOTS:
-    void btnOkClick();
-    void btnCancelClick();
+    void saveFolder();
+    void cancel();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     DialogHost& m_host;
-    QString FCID;
-    QString FCData;
+    QString m_folderKey;
+    QString m_savedJson;
     // Carried unchanged from the loaded record to the written one.
-    catalog::FolderRecord FRecord;
+    catalog::FolderRecord m_record;
 
-    QLineEdit* edtGroupName = nullptr;
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnCancel = nullptr;
+    QLineEdit* m_nameEdit = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };
 
 } // namespace korvane

@@ -47,14 +47,15 @@ MessageRequest makeRequest(QWidget* owner, QMessageBox::Icon icon, const QString
 
 } // namespace
 
-QMessageBox::StandardButton ShowCenteredMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+QMessageBox::StandardButton showCenteredMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text,
                                                 QMessageBox::StandardButtons buttons)
 {
     return show(makeRequest(owner, icon, text, buttons), owner ? owner->window() : nullptr);
 }
 
-QMessageBox::StandardButton ShowCenteredQuestion(QWidget* owner, const QString& text, QMessageBox::StandardButtons buttons,
-                                                 const QString& checkText, bool* checked)
+QMessageBox::StandardButton showCenteredQuestion(QWidget* owner, const QString& text,
+                                                 QMessageBox::StandardButtons buttons, const QString& checkText,
+                                                 bool* checked)
 {
     MessageRequest request = makeRequest(owner, QMessageBox::Question, text, buttons);
     request.checkText = checkText;
@@ -62,16 +63,16 @@ QMessageBox::StandardButton ShowCenteredQuestion(QWidget* owner, const QString& 
     return show(request, owner ? owner->window() : nullptr);
 }
 
-QMessageBox::StandardButton MessageDlgOnActiveForm(QWidget* owner, QMessageBox::Icon icon, const QString& text,
-                                                   QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton showMessageOnActiveWindow(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                                                      QMessageBox::StandardButtons buttons)
 {
     QWidget* active = QApplication::activeWindow();
     return show(makeRequest(owner, icon, text, buttons), active ? active : owner);
 }
 
-void SetMessageHandler(MessageHandler handler_)
+void setMessageHandler(MessageHandler newHandler)
 {
-    handler() = std::move(handler_);
+    handler() = std::move(newHandler);
 }
 
 } // namespace korvane

@@ -23,20 +23,21 @@ struct MessageRequest {
 };
 
 // A modal message box centred on its owner; returns the button pressed.
-QMessageBox::StandardButton ShowCenteredMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+QMessageBox::StandardButton showCenteredMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text,
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
-// ShowCenteredMessage with a check box under the text; its state goes to *checked.
-QMessageBox::StandardButton ShowCenteredQuestion(QWidget* owner, const QString& text, QMessageBox::StandardButtons buttons,
-                                                 const QString& checkText, bool* checked);
+// showCenteredMessage with a check box under the text; its state goes to *checked.
+QMessageBox::StandardButton showCenteredQuestion(QWidget* owner, const QString& text,
+                                                 QMessageBox::StandardButtons buttons, const QString& checkText,
+                                                 bool* checked);
 
 // The same, centred on the active window (the owner's when none is active).
-QMessageBox::StandardButton MessageDlgOnActiveForm(QWidget* owner, QMessageBox::Icon icon, const QString& text,
-                                                   QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+QMessageBox::StandardButton showMessageOnActiveWindow(QWidget* owner, QMessageBox::Icon icon, const QString& text,
+                                                      QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
 // Tests: every message box goes to the handler instead of the screen, which
 // answers it. An empty handler restores the real boxes.
 using MessageHandler = std::function<QMessageBox::StandardButton(const MessageRequest&)>;
-void SetMessageHandler(MessageHandler handler);
+void setMessageHandler(MessageHandler handler);
 
 } // namespace korvane

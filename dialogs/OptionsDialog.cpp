@@ -29,7 +29,7 @@ constexpr int kDefaultFontSize = 9;
 
 } // namespace
 
-OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.HostWindow()), m_host(host)
+OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.hostWindow()), m_host(host)
 {
     if (OptionsDialog* previous = openDialog())
         previous->close();
@@ -38,69 +38,69 @@ OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.HostWindow()), m_h
     setObjectName(QStringLiteral("frmOption"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Tool Options"));
-    setFont(DialogFont(QStringLiteral("Tahoma"), 8));
+    setFont(dialogFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(426, 286);
 
-    QWidget* Panel1 = CreatePanel(this, QStringLiteral("Panel1"));
-    Panel1->setGeometry(0, 0, 426, 251);
-    auto* panelLayout = new QVBoxLayout(Panel1);
+    QWidget* pagePanel = createPanel(this, QStringLiteral("Panel1"));
+    pagePanel->setGeometry(0, 0, 426, 251);
+    auto* panelLayout = new QVBoxLayout(pagePanel);
     panelLayout->setContentsMargins(4, 4, 4, 4);
-    auto* pgcMain = new QTabWidget(Panel1);
-    pgcMain->setObjectName(QStringLiteral("pgcMain"));
-    pgcMain->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 75px; }"));
-    panelLayout->addWidget(pgcMain);
-    auto* tsMain = new QWidget;
-    tsMain->setObjectName(QStringLiteral("tsMain"));
-    pgcMain->addTab(tsMain, QStringLiteral("Basic"));
+    auto* pages = new QTabWidget(pagePanel);
+    pages->setObjectName(QStringLiteral("pgcMain"));
+    pages->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 75px; }"));
+    panelLayout->addWidget(pages);
+    auto* basicPage = new QWidget;
+    basicPage->setObjectName(QStringLiteral("tsMain"));
+    pages->addTab(basicPage, QStringLiteral("Basic"));
 
     // A sample of the font being chosen; its text is never stored.
-    edtTreeFont = new QLineEdit(QStringLiteral("ABCDabcd가나다라1234#$#$"), tsMain);
-    edtTreeFont->setObjectName(QStringLiteral("edtTreeFont"));
-    edtTreeFont->setGeometry(80, 14, 200, 21);
-    edtTreeFont->setMaxLength(255);
-    AttachEditLabel(edtTreeFont, QStringLiteral("Tree Font"), 10);
-    btnTreeFont = CreateImageButton(tsMain, QStringLiteral("btnTreeFont"), QStringLiteral("options/btnTreeFont"),
-                                    QStringLiteral("Select Font..."));
-    btnTreeFont->setGeometry(284, 18, 18, 18);
-    btnTreeFont->setCursor(Qt::PointingHandCursor);
+    m_fontSampleEdit = new QLineEdit(QStringLiteral("ABCDabcd가나다라1234#$#$"), basicPage);
+    m_fontSampleEdit->setObjectName(QStringLiteral("edtTreeFont"));
+    m_fontSampleEdit->setGeometry(80, 14, 200, 21);
+    m_fontSampleEdit->setMaxLength(255);
+    attachEditLabel(m_fontSampleEdit, QStringLiteral("Tree Font"), 10);
+    m_fontButton = createImageButton(basicPage, QStringLiteral("btnTreeFont"), QStringLiteral("options/btnTreeFont"),
+                                     QStringLiteral("Select Font..."));
+    m_fontButton->setGeometry(284, 18, 18, 18);
+    m_fontButton->setCursor(Qt::PointingHandCursor);
 
-    QWidget* Panel2 = CreatePanel(this, QStringLiteral("Panel2"));
-    Panel2->setGeometry(0, 251, 426, 35);
-    btnOk = new QPushButton(QStringLiteral("Ok"), Panel2);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(266, 4, 75, 25);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), Panel2);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(346, 4, 75, 25);
-    for (QPushButton* button : {btnOk, btnCancel})
+    QWidget* buttonPanel = createPanel(this, QStringLiteral("Panel2"));
+    buttonPanel->setGeometry(0, 251, 426, 35);
+    m_okButton = new QPushButton(QStringLiteral("Ok"), buttonPanel);
+    m_okButton->setObjectName(QStringLiteral("btnOk"));
+    m_okButton->setGeometry(266, 4, 75, 25);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), buttonPanel);
+    m_cancelButton->setObjectName(QStringLiteral("btnCancel"));
+    m_cancelButton->setGeometry(346, 4, 75, 25);
+    for (QPushButton* button : {m_okButton, m_cancelButton})
         button->setAutoDefault(false);
 
-    OnImageButtonClick(btnTreeFont, this, [this] { btnTreeFontClick(); });
-    connect(btnOk, &QPushButton::clicked, this, &OptionsDialog::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &OptionsDialog::btnCancelClick);
+    onImageButtonClick(m_fontButton, this, [this] { chooseTreeFont(); });
+    connect(m_okButton, &QPushButton::clicked, this, &OptionsDialog::applyOptions);
+    connect(m_cancelButton, &QPushButton::clicked, this, &OptionsDialog::cancel);
 
     // The sample starts in the dialog's own face unless a tree font is stored.
     QFont sample = font();
-    const QString name = m_host.GetConfig(QString(), kFontNameKey);
+    const QString name = m_host.setting(QString(), kFontNameKey);
     if (!name.isEmpty())
         sample.setFamily(name);
     bool isNumber = false;
-    int size = m_host.GetConfig(QString(), kFontSizeKey).toInt(&isNumber);
+    int size = m_host.setting(QString(), kFontSizeKey).toInt(&isNumber);
     // A size of zero or less is no font size either.
     if (!isNumber || size <= 0)
         size = kDefaultFontSize;
     sample.setPointSize(size);
-    edtTreeFont->setFont(sample);
+    m_fontSampleEdit->setFont(sample);
 }
 
 OptionsDialog::~OptionsDialog() = default;
 
-OptionsDialog* OptionsDialog::Current()
+OptionsDialog* OptionsDialog::current()
 {
     return openDialog();
 }
 
-OptionsDialog* OptionsDialog::ShowOptions(DialogHost& host)
+OptionsDialog* OptionsDialog::showOptions(DialogHost& host)
 {
     OptionsDialog* dialog = openDialog();
     if (!dialog)
@@ -111,26 +111,26 @@ OptionsDialog* OptionsDialog::ShowOptions(DialogHost& host)
     return dialog;
 }
 
-void OptionsDialog::btnTreeFontClick()
+void OptionsDialog::chooseTreeFont()
 {
-    QFontDialog FontDialog1(edtTreeFont->font(), this);
-    FontDialog1.setObjectName(QStringLiteral("FontDialog1"));
-    if (FontDialog1.exec() == QDialog::Accepted)
-        edtTreeFont->setFont(FontDialog1.selectedFont());
+    QFontDialog fontDialog(m_fontSampleEdit->font(), this);
+    fontDialog.setObjectName(QStringLiteral("FontDialog1"));
+    if (fontDialog.exec() == QDialog::Accepted)
+        m_fontSampleEdit->setFont(fontDialog.selectedFont());
 }
 
-void OptionsDialog::btnOkClick()
+void OptionsDialog::applyOptions()
 {
     // Only face and size reach the trees; style and effects stay in the sample.
-    const QFont chosen = edtTreeFont->font();
-    m_host.PutConfig(QString(), kFontNameKey, chosen.family());
-    m_host.PutConfig(QString(), kFontSizeKey, QString::number(chosen.pointSize()));
+    const QFont chosen = m_fontSampleEdit->font();
+    m_host.setSetting(QString(), kFontNameKey, chosen.family());
+    m_host.setSetting(QString(), kFontSizeKey, QString::number(chosen.pointSize()));
     DialogHost& host = m_host;
     close();
-    host.LoadOptions();
+    host.loadOptions();
 }
 
-void OptionsDialog::btnCancelClick()
+void OptionsDialog::cancel()
 {
     close();
 }

@@ -2,7 +2,7 @@
 
 // The tool options dialog: the font of the session tree and the open-session
 // list. Modeless; it frees itself when closed. At most one is open at a time:
-// ShowOptions() brings the open one to the front instead of making another.
+// showOptions() brings the open one to the front instead of making another.
 
 #include <QDialog>
 
@@ -18,27 +18,27 @@ class OptionsDialog : public QDialog {
     Q_OBJECT
 public:
     // Reads the tree font settings. Closes an options dialog that is still
-    // open and becomes the open one; ShowOptions() is the usual way in.
+    // open and becomes the open one; showOptions() is the usual way in.
     explicit OptionsDialog(DialogHost& host);
     ~OptionsDialog() override;
 
     // The open options dialog, or nullptr.
-    static OptionsDialog* Current();
+    static OptionsDialog* current();
     // Brings the open options dialog to the front, or creates and shows one.
-    static OptionsDialog* ShowOptions(DialogHost& host);
+    static OptionsDialog* showOptions(DialogHost& host);
 
 private Q_SLOTS:
-    void btnTreeFontClick();
-    void btnOkClick();
-    void btnCancelClick();
+    void chooseTreeFont();
+    void applyOptions();
+    void cancel();
 
 private:
     DialogHost& m_host;
 
-    QLineEdit* edtTreeFont = nullptr;
-    QWidget* btnTreeFont = nullptr;
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnCancel = nullptr;
+    QLineEdit* m_fontSampleEdit = nullptr;
+    QWidget* m_fontButton = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };
 
 } // namespace korvane

@@ -40,17 +40,17 @@ const QString kSSHPort = QStringLiteral("22");
 const QString kRDPPort = QStringLiteral("3389");
 constexpr int kMaxPort = 65535;
 
-QLineEdit* CreateEdit(QWidget* parent, const QString& name, const QRect& geometry, const QString& label)
+QLineEdit* makeEdit(QWidget* parent, const QString& name, const QRect& geometry, const QString& label)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setGeometry(geometry);
     edit->setMaxLength(255);
-    AttachEditLabel(edit, label);
+    attachEditLabel(edit, label);
     return edit;
 }
 
-QLabel* CreateLabel(QWidget* parent, const QString& name, const QString& text, const QPoint& at)
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QPoint& at)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -61,7 +61,7 @@ QLabel* CreateLabel(QWidget* parent, const QString& name, const QString& text, c
 
 } // namespace
 
-SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.HostWindow()), m_host(host)
+SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_host(host)
 {
     if (SessionDialog* previous = openDialog())
         previous->close();
@@ -70,338 +70,341 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.HostWindow()), m_h
     setObjectName(QStringLiteral("frmPuttyConfig"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Session Information"));
-    setFont(DialogFont(QStringLiteral("맑은 고딕"), 9));
+    setFont(dialogFont(QStringLiteral("맑은 고딕"), 9));
     setFixedSize(434, 407);
 
-    QWidget* Panel1 = CreatePanel(this, QStringLiteral("Panel1"));
-    Panel1->setGeometry(0, 0, 434, 372);
-    pgcMain = new QTabWidget(Panel1);
-    pgcMain->setObjectName(QStringLiteral("pgcMain"));
-    pgcMain->setGeometry(0, 0, 434, 372);
+    QWidget* pagePanel = createPanel(this, QStringLiteral("Panel1"));
+    pagePanel->setGeometry(0, 0, 434, 372);
+    m_pages = new QTabWidget(pagePanel);
+    m_pages->setObjectName(QStringLiteral("pgcMain"));
+    m_pages->setGeometry(0, 0, 434, 372);
     // On the tab bar alone: a style sheet on an ancestor would cost the password box its mask character.
-    pgcMain->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 100px; min-height: 25px; }"));
+    m_pages->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 100px; min-height: 25px; }"));
 
     // Server Info: everything the launchers need.
-    auto* tsLogin = new QWidget;
-    tsLogin->setObjectName(QStringLiteral("tsLogin"));
-    pgcMain->addTab(tsLogin, QStringLiteral("Server Info"));
+    auto* loginPage = new QWidget;
+    loginPage->setObjectName(QStringLiteral("tsLogin"));
+    m_pages->addTab(loginPage, QStringLiteral("Server Info"));
 
-    auto* lblServerType = CreateLabel(tsLogin, QStringLiteral("lblServerType"), QStringLiteral("Server Type"), {18, 16});
-    cbxServerType = new QComboBox(tsLogin);
-    cbxServerType->setObjectName(QStringLiteral("cbxServerType"));
-    cbxServerType->setGeometry(88, 13, 199, 22);
-    cbxServerType->addItems({QStringLiteral("SSH (Secure Shell)"), QStringLiteral("RDP (Remote Desktop)")});
-    cbxServerType->setCurrentIndex(kSSHIndex);
-    lblServerType->setBuddy(cbxServerType);
+    auto* serverTypeLabel =
+        makeLabel(loginPage, QStringLiteral("lblServerType"), QStringLiteral("Server Type"), {18, 16});
+    m_serverTypeBox = new QComboBox(loginPage);
+    m_serverTypeBox->setObjectName(QStringLiteral("cbxServerType"));
+    m_serverTypeBox->setGeometry(88, 13, 199, 22);
+    m_serverTypeBox->addItems({QStringLiteral("SSH (Secure Shell)"), QStringLiteral("RDP (Remote Desktop)")});
+    m_serverTypeBox->setCurrentIndex(kSSHIndex);
+    serverTypeLabel->setBuddy(m_serverTypeBox);
     // Wider system fonts must not push the caption under the list.
-    lblServerType->move(qMin(lblServerType->x(), cbxServerType->x() - 3 - lblServerType->width()), lblServerType->y());
+    serverTypeLabel->move(qMin(serverTypeLabel->x(), m_serverTypeBox->x() - 3 - serverTypeLabel->width()),
+                          serverTypeLabel->y());
 
-    edtServerName = CreateEdit(tsLogin, QStringLiteral("edtServerName"), {88, 53, 200, 23}, QStringLiteral("Server Name"));
-    edtIP = CreateEdit(tsLogin, QStringLiteral("edtIP"), {88, 80, 200, 23}, QStringLiteral("IP or Domain"));
-    edtPort = CreateEdit(tsLogin, QStringLiteral("edtPort"), {327, 80, 58, 23}, QStringLiteral("Port"));
-    edtPort->setMaxLength(5);
-    edtPort->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edtPort));
-    edtPort->setText(QStringLiteral("22"));
+    m_serverNameEdit =
+        makeEdit(loginPage, QStringLiteral("edtServerName"), {88, 53, 200, 23}, QStringLiteral("Server Name"));
+    m_addressEdit = makeEdit(loginPage, QStringLiteral("edtIP"), {88, 80, 200, 23}, QStringLiteral("IP or Domain"));
+    m_portEdit = makeEdit(loginPage, QStringLiteral("edtPort"), {327, 80, 58, 23}, QStringLiteral("Port"));
+    m_portEdit->setMaxLength(5);
+    m_portEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_portEdit));
+    m_portEdit->setText(QStringLiteral("22"));
 
     // Steps the port text itself; there is no spin box value behind it.
-    auto* UpDown1 = new QWidget(tsLogin);
-    UpDown1->setObjectName(QStringLiteral("UpDown1"));
-    UpDown1->setGeometry(385, 79, 17, 23);
-    UpDown1Up = new QToolButton(UpDown1);
-    UpDown1Up->setObjectName(QStringLiteral("UpDown1Up"));
-    UpDown1Up->setArrowType(Qt::UpArrow);
-    UpDown1Up->setGeometry(0, 0, 17, 11);
-    UpDown1Down = new QToolButton(UpDown1);
-    UpDown1Down->setObjectName(QStringLiteral("UpDown1Down"));
-    UpDown1Down->setArrowType(Qt::DownArrow);
-    UpDown1Down->setGeometry(0, 11, 17, 12);
-    for (QToolButton* arrow : {UpDown1Up, UpDown1Down}) {
+    auto* portArrows = new QWidget(loginPage);
+    portArrows->setObjectName(QStringLiteral("UpDown1"));
+    portArrows->setGeometry(385, 79, 17, 23);
+    m_portUpButton = new QToolButton(portArrows);
+    m_portUpButton->setObjectName(QStringLiteral("UpDown1Up"));
+    m_portUpButton->setArrowType(Qt::UpArrow);
+    m_portUpButton->setGeometry(0, 0, 17, 11);
+    m_portDownButton = new QToolButton(portArrows);
+    m_portDownButton->setObjectName(QStringLiteral("UpDown1Down"));
+    m_portDownButton->setArrowType(Qt::DownArrow);
+    m_portDownButton->setGeometry(0, 11, 17, 12);
+    for (QToolButton* arrow : {m_portUpButton, m_portDownButton}) {
         arrow->setAutoRepeat(true);
         arrow->setFocusPolicy(Qt::NoFocus);
     }
 
-    edtUserId = CreateEdit(tsLogin, QStringLiteral("edtUserId"), {88, 120, 200, 23}, QStringLiteral("UserID"));
-    edtPassword = CreateEdit(tsLogin, QStringLiteral("edtPassword"), {88, 147, 200, 23}, QStringLiteral("Password"));
-    edtPasswordLabel = tsLogin->findChild<QLabel*>(QStringLiteral("edtPasswordLabel"));
+    m_userEdit = makeEdit(loginPage, QStringLiteral("edtUserId"), {88, 120, 200, 23}, QStringLiteral("UserID"));
+    m_passwordEdit = makeEdit(loginPage, QStringLiteral("edtPassword"), {88, 147, 200, 23}, QStringLiteral("Password"));
+    m_passwordLabel = loginPage->findChild<QLabel*>(QStringLiteral("edtPasswordLabel"));
     // The mask character is taken from the style whenever the echo mode is set.
-    edtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    edtPassword->setEchoMode(QLineEdit::Password);
-    edtPassword->installEventFilter(this);
+    m_passwordEdit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_passwordEdit->installEventFilter(this);
 
-    btnShowPassword = CreateImageButton(tsLogin, QStringLiteral("btnShowPassword"),
-                                        QStringLiteral("session/btnShowPassword"), QStringLiteral("Show Password"));
-    btnShowPassword->setGeometry(292, 147, 24, 24);
+    m_showPasswordButton =
+        createImageButton(loginPage, QStringLiteral("btnShowPassword"), QStringLiteral("session/btnShowPassword"),
+                          QStringLiteral("Show Password"));
+    m_showPasswordButton->setGeometry(292, 147, 24, 24);
     // Shares the place of Show Password: at most one of the two is visible.
-    btnPPK = CreateImageButton(tsLogin, QStringLiteral("btnPPK"), QStringLiteral("session/btnPPK"),
-                               QStringLiteral("Putty Private Key File"));
-    btnPPK->setGeometry(btnShowPassword->geometry());
-    btnPPK->hide();
+    m_keyFileButton = createImageButton(loginPage, QStringLiteral("btnPPK"), QStringLiteral("session/btnPPK"),
+                                        QStringLiteral("Putty Private Key File"));
+    m_keyFileButton->setGeometry(m_showPasswordButton->geometry());
+    m_keyFileButton->hide();
 
-    QWidget* Panel3 = CreatePanel(tsLogin, QStringLiteral("Panel3"));
-    Panel3->setGeometry(88, 174, 217, 18);
-    rbKeyPassword = new QRadioButton(QStringLiteral("Password"), Panel3);
-    rbKeyPassword->setObjectName(QStringLiteral("rbKeyPassword"));
-    rbKeyPassword->setGeometry(0, 0, 95, 18);
-    rbKeyPassword->setChecked(true);
-    rbKeyPPK = new QRadioButton(QStringLiteral("Private Key File"), Panel3);
-    rbKeyPPK->setObjectName(QStringLiteral("rbKeyPPK"));
-    rbKeyPPK->setGeometry(95, 0, 122, 18);
+    QWidget* loginModePanel = createPanel(loginPage, QStringLiteral("Panel3"));
+    loginModePanel->setGeometry(88, 174, 217, 18);
+    m_passwordLoginButton = new QRadioButton(QStringLiteral("Password"), loginModePanel);
+    m_passwordLoginButton->setObjectName(QStringLiteral("rbKeyPassword"));
+    m_passwordLoginButton->setGeometry(0, 0, 95, 18);
+    m_passwordLoginButton->setChecked(true);
+    m_keyFileLoginButton = new QRadioButton(QStringLiteral("Private Key File"), loginModePanel);
+    m_keyFileLoginButton->setObjectName(QStringLiteral("rbKeyPPK"));
+    m_keyFileLoginButton->setGeometry(95, 0, 122, 18);
 
     // Command and Etc have no visible tab: the script only travels from load to save.
-    auto* tsOpt1 = new QWidget;
-    tsOpt1->setObjectName(QStringLiteral("tsOpt1"));
-    pgcMain->setTabVisible(pgcMain->addTab(tsOpt1, QStringLiteral("Command")), false);
-    auto* tsEtc = new QWidget;
-    tsEtc->setObjectName(QStringLiteral("tsEtc"));
-    pgcMain->setTabVisible(pgcMain->addTab(tsEtc, QStringLiteral("Etc")), false);
-    auto* Label1 = CreateLabel(tsEtc, QStringLiteral("Label1"), QStringLiteral("Init Script"), {17, 21});
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    memoScript = new QPlainTextEdit(tsEtc);
-    memoScript->setObjectName(QStringLiteral("memoScript"));
-    memoScript->setGeometry(75, 18, 334, 127);
-    memoScript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memoScript->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memoScript->setFont(DialogFont(QStringLiteral("둗움체"), 9));
-    CreateLabel(tsEtc, QStringLiteral("Label2"), QStringLiteral("리눅스만 사용가능한 옵션입니다."), {75, 160});
-    CreateLabel(tsEtc, QStringLiteral("Label3"), QStringLiteral("마지막 라인에 /bin/bash 를 넣으세요."), {75, 181});
+    auto* commandPage = new QWidget;
+    commandPage->setObjectName(QStringLiteral("tsOpt1"));
+    m_pages->setTabVisible(m_pages->addTab(commandPage, QStringLiteral("Command")), false);
+    auto* etcPage = new QWidget;
+    etcPage->setObjectName(QStringLiteral("tsEtc"));
+    m_pages->setTabVisible(m_pages->addTab(etcPage, QStringLiteral("Etc")), false);
+    auto* scriptLabel = makeLabel(etcPage, QStringLiteral("Label1"), QStringLiteral("Init Script"), {17, 21});
+    scriptLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_scriptEdit = new QPlainTextEdit(etcPage);
+    m_scriptEdit->setObjectName(QStringLiteral("memoScript"));
+    m_scriptEdit->setGeometry(75, 18, 334, 127);
+    m_scriptEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scriptEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_scriptEdit->setFont(dialogFont(QStringLiteral("둗움체"), 9));
+    makeLabel(etcPage, QStringLiteral("Label2"), QStringLiteral("리눅스만 사용가능한 옵션입니다."), {75, 160});
+    makeLabel(etcPage, QStringLiteral("Label3"), QStringLiteral("마지막 라인에 /bin/bash 를 넣으세요."), {75, 181});
 
-    QWidget* Panel2 = CreatePanel(this, QStringLiteral("Panel2"));
-    Panel2->setGeometry(0, 372, 434, 35);
-    btnOk = new QPushButton(QStringLiteral("Ok"), Panel2);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(276, 4, 75, 25);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), Panel2);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(353, 4, 75, 25);
+    QWidget* buttonPanel = createPanel(this, QStringLiteral("Panel2"));
+    buttonPanel->setGeometry(0, 372, 434, 35);
+    m_okButton = new QPushButton(QStringLiteral("Ok"), buttonPanel);
+    m_okButton->setObjectName(QStringLiteral("btnOk"));
+    m_okButton->setGeometry(276, 4, 75, 25);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), buttonPanel);
+    m_cancelButton->setObjectName(QStringLiteral("btnCancel"));
+    m_cancelButton->setGeometry(353, 4, 75, 25);
     // Enter in any box means OK; OK itself says what is still missing.
-    for (QPushButton* button : {btnOk, btnCancel})
+    for (QPushButton* button : {m_okButton, m_cancelButton})
         button->setAutoDefault(false);
-    btnOk->setDefault(true);
+    m_okButton->setDefault(true);
 
-    setTabOrder(cbxServerType, edtServerName);
-    setTabOrder(edtServerName, edtIP);
-    setTabOrder(edtIP, edtPort);
-    setTabOrder(edtPort, edtUserId);
-    setTabOrder(edtUserId, edtPassword);
-    setTabOrder(edtPassword, rbKeyPassword);
-    setTabOrder(rbKeyPassword, rbKeyPPK);
-    setTabOrder(rbKeyPPK, btnOk);
-    setTabOrder(btnOk, btnCancel);
+    setTabOrder(m_serverTypeBox, m_serverNameEdit);
+    setTabOrder(m_serverNameEdit, m_addressEdit);
+    setTabOrder(m_addressEdit, m_portEdit);
+    setTabOrder(m_portEdit, m_userEdit);
+    setTabOrder(m_userEdit, m_passwordEdit);
+    setTabOrder(m_passwordEdit, m_passwordLoginButton);
+    setTabOrder(m_passwordLoginButton, m_keyFileLoginButton);
+    setTabOrder(m_keyFileLoginButton, m_okButton);
+    setTabOrder(m_okButton, m_cancelButton);
 
-    connect(cbxServerType, &QComboBox::activated, this, &SessionDialog::cbxServerTypeChange);
-    connect(rbKeyPassword, &QRadioButton::toggled, this, &SessionDialog::rbKeyPasswordClick);
-    connect(rbKeyPPK, &QRadioButton::toggled, this, &SessionDialog::rbKeyPPKClick);
-    connect(UpDown1Up, &QToolButton::clicked, this, [this] { UpDown1ChangingEx(TStep::Up); });
-    connect(UpDown1Down, &QToolButton::clicked, this, [this] { UpDown1ChangingEx(TStep::Down); });
-    OnImageButtonMouseDown(btnShowPassword, this, [this] { btnShowPasswordMouseDown(); });
-    OnImageButtonClick(btnPPK, this, [this] { btnPPKClick(); });
-    connect(btnOk, &QPushButton::clicked, this, &SessionDialog::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &SessionDialog::btnCancelClick);
+    connect(m_serverTypeBox, &QComboBox::activated, this, &SessionDialog::serverTypeChanged);
+    connect(m_passwordLoginButton, &QRadioButton::toggled, this, &SessionDialog::passwordLoginChosen);
+    connect(m_keyFileLoginButton, &QRadioButton::toggled, this, &SessionDialog::keyFileLoginChosen);
+    connect(m_portUpButton, &QToolButton::clicked, this, [this] { stepPort(PortStep::Up); });
+    connect(m_portDownButton, &QToolButton::clicked, this, [this] { stepPort(PortStep::Down); });
+    onImageButtonMouseDown(m_showPasswordButton, this, [this] { togglePasswordShown(); });
+    onImageButtonClick(m_keyFileButton, this, [this] { chooseKeyFile(); });
+    connect(m_okButton, &QPushButton::clicked, this, &SessionDialog::saveSession);
+    connect(m_cancelButton, &QPushButton::clicked, this, &SessionDialog::cancel);
 
-    pgcMain->setCurrentWidget(tsLogin);
-    cbxServerType->setFocus();
+    m_pages->setCurrentWidget(loginPage);
+    m_serverTypeBox->setFocus();
 }
 
 SessionDialog::~SessionDialog() = default;
 
-SessionDialog* SessionDialog::Current()
+SessionDialog* SessionDialog::current()
 {
     return openDialog();
 }
 
-void SessionDialog::SetRecord(const catalog::SessionRecord& record)
+void SessionDialog::setRecord(const catalog::SessionRecord& record)
 {
-    FRecord = record;
-    cbxServerType->setCurrentIndex(record.isRdp() ? kRDPIndex : kSSHIndex);
-    cbxServerTypeChange();
-    FCID = record.folderKey;
-    FSID = record.key;
-    edtServerName->setText(record.name);
-    edtIP->setText(record.address);
-    edtPort->setText(record.port);
-    edtUserId->setText(record.user);
-    memoScript->setPlainText(QString(record.script).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    m_record = record;
+    m_serverTypeBox->setCurrentIndex(record.isRdp() ? kRDPIndex : kSSHIndex);
+    serverTypeChanged();
+    m_folderKey = record.folderKey;
+    m_sessionKey = record.key;
+    m_serverNameEdit->setText(record.name);
+    m_addressEdit->setText(record.address);
+    m_portEdit->setText(record.port);
+    m_userEdit->setText(record.user);
+    m_scriptEdit->setPlainText(QString(record.script).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     const QString& keyType = record.keyType;
     if (keyType.isEmpty() || keyType == catalog::SessionRecord::kKeyTypePassword) {
-        rbKeyPassword->setChecked(true);
-        rbKeyPasswordClick();
+        m_passwordLoginButton->setChecked(true);
+        passwordLoginChosen();
     } else if (keyType == catalog::SessionRecord::kKeyTypeKeyFile) {
-        rbKeyPPK->setChecked(true);
-        rbKeyPPKClick();
+        m_keyFileLoginButton->setChecked(true);
+        keyFileLoginChosen();
     }
     // The record holds the value of its own mode only.
-    edtPassword->setText(record.secret);
-    FOtherCredential.clear();
+    m_passwordEdit->setText(record.secret);
+    m_otherCredential.clear();
 }
 
-void SessionDialog::cbxServerTypeChange()
+void SessionDialog::serverTypeChanged()
 {
-    const int type = cbxServerType->currentIndex();
+    const int type = m_serverTypeBox->currentIndex();
     // Only a default port follows the type; a port the user chose stays.
-    const QString port = TrimText(edtPort->text());
+    const QString port = trimText(m_portEdit->text());
     const bool defaultPort = port.isEmpty() || port == kSSHPort || port == kRDPPort;
     if (type == kSSHIndex) {
         if (defaultPort)
-            edtPort->setText(kSSHPort);
-        rbKeyPassword->setEnabled(true);
-        rbKeyPPK->setEnabled(true);
-        btnPPK->setVisible(rbKeyPPK->isChecked());
-        btnShowPassword->setVisible(rbKeyPassword->isChecked());
+            m_portEdit->setText(kSSHPort);
+        m_passwordLoginButton->setEnabled(true);
+        m_keyFileLoginButton->setEnabled(true);
+        m_keyFileButton->setVisible(m_keyFileLoginButton->isChecked());
+        m_showPasswordButton->setVisible(m_passwordLoginButton->isChecked());
     } else if (type == kRDPIndex) {
         if (defaultPort)
-            edtPort->setText(kRDPPort);
+            m_portEdit->setText(kRDPPort);
         // Remote Desktop logs in with a password only.
-        rbKeyPassword->setChecked(true);
-        rbKeyPassword->setEnabled(false);
-        rbKeyPPK->setEnabled(false);
-        btnPPK->hide();
-        btnShowPassword->show();
+        m_passwordLoginButton->setChecked(true);
+        m_passwordLoginButton->setEnabled(false);
+        m_keyFileLoginButton->setEnabled(false);
+        m_keyFileButton->hide();
+        m_showPasswordButton->show();
     }
 }
 
-void SessionDialog::rbKeyPasswordClick()
+void SessionDialog::passwordLoginChosen()
 {
-    if (!rbKeyPassword->isChecked())
+    if (!m_passwordLoginButton->isChecked())
         return;
-    btnPPK->hide();
-    btnShowPassword->show();
-    ShowCredential(false);
-    edtPassword->setEnabled(true);
-    edtPassword->setEchoMode(QLineEdit::Password);
+    m_keyFileButton->hide();
+    m_showPasswordButton->show();
+    showCredential(false);
+    m_passwordEdit->setEnabled(true);
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
 }
 
-void SessionDialog::rbKeyPPKClick()
+void SessionDialog::keyFileLoginChosen()
 {
-    if (!rbKeyPPK->isChecked())
+    if (!m_keyFileLoginButton->isChecked())
         return;
-    btnPPK->show();
-    btnShowPassword->hide();
-    ShowCredential(true);
+    m_keyFileButton->show();
+    m_showPasswordButton->hide();
+    showCredential(true);
     // Only the key file chooser fills the box in key mode.
-    edtPassword->setEnabled(false);
-    edtPassword->setEchoMode(QLineEdit::Normal);
+    m_passwordEdit->setEnabled(false);
+    m_passwordEdit->setEchoMode(QLineEdit::Normal);
 }
 
-void SessionDialog::ShowCredential(bool keyFile)
+void SessionDialog::showCredential(bool keyFile)
 {
-    if (keyFile != FKeyFileShown) {
-        const QString shown = edtPassword->text();
-        edtPassword->setText(FOtherCredential);
-        FOtherCredential = shown;
-        FKeyFileShown = keyFile;
+    if (keyFile != m_keyFileShown) {
+        const QString shown = m_passwordEdit->text();
+        m_passwordEdit->setText(m_otherCredential);
+        m_otherCredential = shown;
+        m_keyFileShown = keyFile;
     }
     // The label says what the box holds; it stays right-aligned before the box.
-    edtPasswordLabel->setText(keyFile ? QStringLiteral("Key File") : QStringLiteral("Password"));
-    const int width = edtPasswordLabel->sizeHint().width();
-    const QRect label = edtPasswordLabel->geometry();
-    edtPasswordLabel->setGeometry(label.right() + 1 - width, label.top(), width, label.height());
+    m_passwordLabel->setText(keyFile ? QStringLiteral("Key File") : QStringLiteral("Password"));
+    const int width = m_passwordLabel->sizeHint().width();
+    const QRect label = m_passwordLabel->geometry();
+    m_passwordLabel->setGeometry(label.right() + 1 - width, label.top(), width, label.height());
 }
 
-void SessionDialog::btnPPKClick()
+void SessionDialog::chooseKeyFile()
 {
-    const QString keyFolder = catalog::KeyFolder(m_host.sessionFile());
-    QFileDialog OpenDialogPPK(this, QStringLiteral("Select Private Key File"), keyFolder);
-    OpenDialogPPK.setObjectName(QStringLiteral("OpenDialogPPK"));
-    OpenDialogPPK.setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialogPPK.setFileMode(QFileDialog::ExistingFile);
-    OpenDialogPPK.setNameFilters({QStringLiteral("Putty Private Key Files (*.ppk)"), QStringLiteral("All Files (*)")});
-    OpenDialogPPK.setDefaultSuffix(QStringLiteral("ppk"));
-    if (OpenDialogPPK.exec() != QDialog::Accepted || OpenDialogPPK.selectedFiles().isEmpty())
+    const QString keyFolder = catalog::keyFolder(m_host.sessionFile());
+    QFileDialog keyFileDialog(this, QStringLiteral("Select Private Key File"), keyFolder);
+    keyFileDialog.setObjectName(QStringLiteral("OpenDialogPPK"));
+    keyFileDialog.setAcceptMode(QFileDialog::AcceptOpen);
+    keyFileDialog.setFileMode(QFileDialog::ExistingFile);
+    keyFileDialog.setNameFilters({QStringLiteral("Putty Private Key Files (*.ppk)"), QStringLiteral("All Files (*)")});
+    keyFileDialog.setDefaultSuffix(QStringLiteral("ppk"));
+    if (keyFileDialog.exec() != QDialog::Accepted || keyFileDialog.selectedFiles().isEmpty())
         return;
 
     // The launchers look for a bare name in the key folder, so a session file can
     // travel together with its key folder; anything else keeps its full path.
-    const QFileInfo chosen(QDir::cleanPath(OpenDialogPPK.selectedFiles().constFirst()));
+    const QFileInfo chosen(QDir::cleanPath(keyFileDialog.selectedFiles().constFirst()));
     const bool inKeyFolder = chosen.absolutePath() == QDir::cleanPath(keyFolder);
-    edtPassword->setText(inKeyFolder ? chosen.fileName() : QDir::toNativeSeparators(chosen.absoluteFilePath()));
+    m_passwordEdit->setText(inKeyFolder ? chosen.fileName() : QDir::toNativeSeparators(chosen.absoluteFilePath()));
 }
 
-void SessionDialog::btnShowPasswordMouseDown()
+void SessionDialog::togglePasswordShown()
 {
-    edtPassword->setEchoMode(edtPassword->echoMode() == QLineEdit::Password ? QLineEdit::Normal
-                                                                             : QLineEdit::Password);
+    m_passwordEdit->setEchoMode(m_passwordEdit->echoMode() == QLineEdit::Password ? QLineEdit::Normal
+                                                                                  : QLineEdit::Password);
 }
 
-void SessionDialog::UpDown1ChangingEx(TStep direction)
+void SessionDialog::stepPort(PortStep direction)
 {
     bool isNumber = false;
-    int port = edtPort->text().toInt(&isNumber);
+    int port = m_portEdit->text().toInt(&isNumber);
     if (!isNumber)
         port = 0;
-    port = direction == TStep::Up ? qMin(port + 1, kMaxPort) : qMax(port - 1, 1);
-    edtPort->setText(QString::number(port));
+    port = direction == PortStep::Up ? qMin(port + 1, kMaxPort) : qMax(port - 1, 1);
+    m_portEdit->setText(QString::number(port));
 }
 
 bool SessionDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edtPassword && event->type() == QEvent::KeyPress) {
+    if (watched == m_passwordEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Swallowed whole: the box gets no character and the dialog no default-button press.
-            btnOkClick();
+            saveSession();
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void SessionDialog::btnOkClick()
+void SessionDialog::saveSession()
 {
-    if (TrimText(edtServerName->text()).isEmpty()) {
-        ShowCenteredMessage(this, QMessageBox::Warning, QStringLiteral("Please input \"Server Name\""));
-        edtServerName->setFocus();
+    if (trimText(m_serverNameEdit->text()).isEmpty()) {
+        showCenteredMessage(this, QMessageBox::Warning, QStringLiteral("Please input \"Server Name\""));
+        m_serverNameEdit->setFocus();
         return;
     }
-    if (TrimText(edtIP->text()).isEmpty()) {
-        ShowCenteredMessage(this, QMessageBox::Warning, QStringLiteral("Please input \"IP or Domain\""));
-        edtIP->setFocus();
+    if (trimText(m_addressEdit->text()).isEmpty()) {
+        showCenteredMessage(this, QMessageBox::Warning, QStringLiteral("Please input \"IP or Domain\""));
+        m_addressEdit->setFocus();
         return;
     }
     // Empty means the type's default port (the launchers' rule); anything else must be a real port.
-    const QString port = TrimText(edtPort->text());
+    const QString port = trimText(m_portEdit->text());
     bool isNumber = false;
     const int portNumber = port.toInt(&isNumber);
     if (!port.isEmpty() && (!isNumber || portNumber < 1 || portNumber > kMaxPort)) {
-        ShowCenteredMessage(this, QMessageBox::Warning,
-                            QStringLiteral("\"Port\" must be a number from 1 to 65535"));
-        edtPort->setFocus();
-        edtPort->selectAll();
+        showCenteredMessage(this, QMessageBox::Warning, QStringLiteral("\"Port\" must be a number from 1 to 65535"));
+        m_portEdit->setFocus();
+        m_portEdit->selectAll();
         return;
     }
     // Made once: a second OK after a failed save writes the same session again.
-    if (FSID.isEmpty())
-        FSID = catalog::CreateKey();
+    if (m_sessionKey.isEmpty())
+        m_sessionKey = catalog::createKey();
 
-    QString script = memoScript->toPlainText();
+    QString script = m_scriptEdit->toPlainText();
     script.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    catalog::SessionRecord record = FRecord; // what the dialog does not show stays
-    record.folderKey = FCID;
-    record.key = FSID;
-    record.name = TrimText(edtServerName->text());
-    record.address = TrimText(edtIP->text());
-    record.port = TrimText(edtPort->text());
-    record.user = TrimText(edtUserId->text());
-    record.secret = TrimText(edtPassword->text());
-    record.script = TrimText(script);
-    record.type = cbxServerType->currentIndex() == kRDPIndex ? catalog::SessionRecord::kTypeRdp
-                                                              : catalog::SessionRecord::kTypeSsh;
-    record.keyType = rbKeyPPK->isChecked() ? catalog::SessionRecord::kKeyTypeKeyFile
-                                           : catalog::SessionRecord::kKeyTypePassword;
+    catalog::SessionRecord record = m_record; // what the dialog does not show stays
+    record.folderKey = m_folderKey;
+    record.key = m_sessionKey;
+    record.name = trimText(m_serverNameEdit->text());
+    record.address = trimText(m_addressEdit->text());
+    record.port = trimText(m_portEdit->text());
+    record.user = trimText(m_userEdit->text());
+    record.secret = trimText(m_passwordEdit->text());
+    record.script = trimText(script);
+    record.type = m_serverTypeBox->currentIndex() == kRDPIndex ? catalog::SessionRecord::kTypeRdp
+                                                               : catalog::SessionRecord::kTypeSsh;
+    record.keyType = m_keyFileLoginButton->isChecked() ? catalog::SessionRecord::kKeyTypeKeyFile
+                                                       : catalog::SessionRecord::kKeyTypePassword;
 
-    FSData = record.toJson();
+    m_savedJson = record.toJson();
     DialogHost& host = m_host;
     QString error;
     if (!host.sessionCatalog().saveSession(record, &error)) {
-        host.ReportError(error);
+        host.reportError(error);
         return;
     }
-    const QString saved = FSID;
+    const QString saved = m_sessionKey;
     close();
-    host.SelectTreeNode(saved);
+    host.selectTreeNode(saved);
 }
 
-void SessionDialog::btnCancelClick()
+void SessionDialog::cancel()
 {
     close();
 }

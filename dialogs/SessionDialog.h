@@ -4,7 +4,7 @@
 // open session file or changes one. It edits every value of a session record;
 // the launchers read the record exactly as it is written here. Modeless; it
 // frees itself when closed. At most one is open at a time: a new one closes
-// the one before it, and Current() names the open one.
+// the one before it, and current() names the open one.
 
 #include "catalog/SessionRecord.h"
 
@@ -33,66 +33,66 @@ public:
     ~SessionDialog() override;
 
     // The open session dialog, or nullptr.
-    static SessionDialog* Current();
+    static SessionDialog* current();
 
     // Key of the folder that holds the session.
-    QString CID() const { return FCID; }
-    void SetCID(const QString& value) { FCID = value; }
+    QString folderKey() const { return m_folderKey; }
+    void setFolderKey(const QString& value) { m_folderKey = value; }
     // Key of the session; empty for a new session until OK makes one.
-    QString SID() const { return FSID; }
-    void SetSID(const QString& value) { FSID = value; }
+    QString sessionKey() const { return m_sessionKey; }
+    void setSessionKey(const QString& value) { m_sessionKey = value; }
     // The stored text of the record OK saved last.
-    QString SData() const { return FSData; }
+    QString savedJson() const { return m_savedJson; }
     // The session to change; it fills the dialog. OK keeps what the dialog
     // does not show (members of newer versions) as it was.
-    void SetRecord(const catalog::SessionRecord& record);
+    void setRecord(const catalog::SessionRecord& record);
 
 private Q_SLOTS:
-    void cbxServerTypeChange();
-    void rbKeyPasswordClick();
-    void rbKeyPPKClick();
-    void btnPPKClick();
-    void btnShowPasswordMouseDown();
-    void btnOkClick();
-    void btnCancelClick();
+    void serverTypeChanged();
+    void passwordLoginChosen();
+    void keyFileLoginChosen();
+    void chooseKeyFile();
+    void togglePasswordShown();
+    void saveSession();
+    void cancel();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class TStep { Up, Down };
-    void UpDown1ChangingEx(TStep direction);
+    enum class PortStep { Up, Down };
+    void stepPort(PortStep direction);
     // Shows the password or the key file in the one box, keeping the other
     // value for as long as the dialog is open.
-    void ShowCredential(bool keyFile);
+    void showCredential(bool keyFile);
 
     // The value of the mode not shown at the moment.
-    QString FOtherCredential;
-    bool FKeyFileShown = false;
+    QString m_otherCredential;
+    bool m_keyFileShown = false;
 
     DialogHost& m_host;
-    QString FCID;
-    QString FSID;
-    QString FSData;
-    catalog::SessionRecord FRecord;
+    QString m_folderKey;
+    QString m_sessionKey;
+    QString m_savedJson;
+    catalog::SessionRecord m_record;
 
-    QTabWidget* pgcMain = nullptr;
-    QComboBox* cbxServerType = nullptr;
-    QLineEdit* edtServerName = nullptr;
-    QLineEdit* edtIP = nullptr;
-    QLineEdit* edtPort = nullptr;
-    QToolButton* UpDown1Up = nullptr;
-    QToolButton* UpDown1Down = nullptr;
-    QLineEdit* edtUserId = nullptr;
-    QLineEdit* edtPassword = nullptr;
-    QLabel* edtPasswordLabel = nullptr;
-    QWidget* btnShowPassword = nullptr;
-    QWidget* btnPPK = nullptr;
-    QRadioButton* rbKeyPassword = nullptr;
-    QRadioButton* rbKeyPPK = nullptr;
-    QPlainTextEdit* memoScript = nullptr;
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnCancel = nullptr;
+    QTabWidget* m_pages = nullptr;
+    QComboBox* m_serverTypeBox = nullptr;
+    QLineEdit* m_serverNameEdit = nullptr;
+    QLineEdit* m_addressEdit = nullptr;
+    QLineEdit* m_portEdit = nullptr;
+    QToolButton* m_portUpButton = nullptr;
+    QToolButton* m_portDownButton = nullptr;
+    QLineEdit* m_userEdit = nullptr;
+    QLineEdit* m_passwordEdit = nullptr;
+    QLabel* m_passwordLabel = nullptr;
+    QWidget* m_showPasswordButton = nullptr;
+    QWidget* m_keyFileButton = nullptr;
+    QRadioButton* m_passwordLoginButton = nullptr;
+    QRadioButton* m_keyFileLoginButton = nullptr;
+    QPlainTextEdit* m_scriptEdit = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
 };
 
 } // namespace korvane

@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QStringList arguments{QStringLiteral("korvane")};
     for (const QByteArray& part : QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)).split('\0'))
         arguments << QString::fromUtf8(part);
-    const QString name = ParseConfigName(arguments);
-    const QString file = SettingsFilePath(name);
-    const QString folder = SettingsFilePath(QStringLiteral("x")).chopped(QStringLiteral("x.conf").size());
+    const QString name = parseConfigName(arguments);
+    const QString file = settingsFilePath(name);
+    const QString folder = settingsFilePath(QStringLiteral("x")).chopped(QStringLiteral("x.conf").size());
     if (!name.isEmpty() && (QFileInfo(file).absolutePath() + QLatin1Char('/') != folder || !file.endsWith(QLatin1String(".conf"))))
         __builtin_trap();
     return 0;

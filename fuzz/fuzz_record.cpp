@@ -12,13 +12,13 @@ using namespace korvane::catalog;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    (void)GetJSONValue(text, QStringLiteral("svnm"));
-    const std::optional<QJsonObject> object = ParseRecord(text);
+    (void)jsonValue(text, QStringLiteral("svnm"));
+    const std::optional<QJsonObject> object = parseRecord(text);
     // A session record read and written back reads as the same record.
     const SessionRecord record = SessionRecord::fromJson(text);
     const QString written = record.toJson();
     const SessionRecord again = SessionRecord::fromJson(written);
-    if (!ParseRecord(written) || again.name != record.name || again.address != record.address ||
+    if (!parseRecord(written) || again.name != record.name || again.address != record.address ||
         again.secret != record.secret || again.extra.size() != record.extra.size())
         __builtin_trap();
     if (!object)
@@ -31,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto membersOf = [](const QJsonObject& object) {
         QList<JsonMember> members;
         for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-            members.append({it.key(), JSONValueText(it.value())});
+            members.append({it.key(), jsonValueText(it.value())});
         std::sort(members.begin(), members.end());
         return members;
     };
     const QList<JsonMember> members = membersOf(*object);
-    const std::optional<QJsonObject> reread = ParseRecord(WriteJSONRecord(members));
+    const std::optional<QJsonObject> reread = parseRecord(writeJsonRecord(members));
     if (!reread)
         __builtin_trap(); // what we write must be readable
     if (membersOf(*reread) != members)

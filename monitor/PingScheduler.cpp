@@ -4,19 +4,19 @@
 
 namespace korvane {
 
-int PingTree::FindSession(const QString& key, int hint) const
+int PingTree::findSession(const QString& key, int hint) const
 {
-    const int count = NodeCount();
-    if (hint >= 0 && hint < count && IsSession(hint) && Key(hint) == key)
+    const int count = nodeCount();
+    if (hint >= 0 && hint < count && isSessionAt(hint) && keyAt(hint) == key)
         return hint;
     for (int position = 0; position < count; ++position) {
-        if (IsSession(position) && Key(position) == key)
+        if (isSessionAt(position) && keyAt(position) == key)
             return position;
     }
     return -1;
 }
 
-int PingImageIndex(bool rdp, bool answered)
+int pingImageIndex(bool rdp, bool answered)
 {
     if (answered)
         return rdp ? 6 : 5;
@@ -26,41 +26,40 @@ int PingImageIndex(bool rdp, bool answered)
 PingScheduler::PingScheduler(PingTree& tree, Pinger& pinger, QTimer& timer, QObject* parent)
     : QObject(parent), m_tree(tree), m_pinger(pinger), m_timer(timer)
 {
-    connect(&m_pinger, &Pinger::Finished, this, &PingScheduler::PingFinished);
+    connect(&m_pinger, &Pinger::finished, this, &PingScheduler::pingFinished);
 }
 
-void PingScheduler::TimerPingTimer()
+void PingScheduler::pingNext()
 {
     m_timer.stop();
-    const int count = m_tree.NodeCount();
+    const int count = m_tree.nodeCount();
     if (count == 0)
         return;  // off until the next rebuild
     ++m_position;
     if (m_position >= count)
         m_position = 0;
-    m_tree.SetCurrentItem(m_position);
-    if (!m_tree.IsSession(m_position)) {
+    m_tree.setCurrentItem(m_position);
+    if (!m_tree.isSessionAt(m_position)) {
         m_timer.start();
         return;
     }
     PingRequest request;
-    request.Serial = ++m_lastSerial;
-    request.PingId = m_position;
-    request.Key = m_tree.Key(m_position);
-    request.PingHostName = m_tree.HostName(m_position);
+    request.serial = ++m_lastSerial;
+    request.pingId = m_position;
+    request.key = m_tree.keyAt(m_position);
+    request.hostName = m_tree.hostNameAt(m_position);
     // The timer stays off until this request's result is in.
-    m_pinger.Ping(request);
+    m_pinger.ping(request);
 }
 
-void PingScheduler::PingFinished(const PingResult& result)
+void PingScheduler::pingFinished(const PingResult& result)
 {
     try {
         // Found by its key: a rebuild or a deletion may have moved the node
         // since the request left, or removed it (the result is then dropped).
-        const int position = m_tree.FindSession(result.Key, result.PingId);
+        const int position = m_tree.findSession(result.key, result.pingId);
         if (position >= 0) {
-            m_tree.SetImageIndex(position,
-                                 PingImageIndex(m_tree.IsRdp(position), result.ReplyTotal != 0));
+            m_tree.setImageIndex(position, pingImageIndex(m_tree.isRdpAt(position), result.replyTotal != 0));
         }
     } catch (...) {
         // Swallowed on purpose, as every handler that touches the tree from a
@@ -70,7 +69,7 @@ void PingScheduler::PingFinished(const PingResult& result)
     // Only the newest request paces the round. A request sent before a rebuild
     // that restarted the timer would otherwise keep a second round going
     // beside the first for good.
-    if (result.Serial == m_lastSerial)
+    if (result.serial == m_lastSerial)
         m_timer.start();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The reachability monitor's pacing: visits the session tree one node per tick
-// of the main window's TimerPing, sends one echo request per session node and
+// of the main window's ping timer, sends one echo request per session node and
 // records the answer in the node's image index. It sees the tree only through
 // PingTree, so the rules run without widgets.
 
@@ -19,24 +19,24 @@ namespace korvane {
 class PingTree {
 public:
     virtual ~PingTree() = default;
-    virtual int NodeCount() const = 0;
-    virtual bool IsSession(int position) const = 0;
-    virtual QString Key(int position) const = 0;
+    virtual int nodeCount() const = 0;
+    virtual bool isSessionAt(int position) const = 0;
+    virtual QString keyAt(int position) const = 0;
     // The address the node's session connects to.
-    virtual QString HostName(int position) const = 0;
+    virtual QString hostNameAt(int position) const = 0;
     // Whether the node's session is a Remote Desktop session.
-    virtual bool IsRdp(int position) const = 0;
-    virtual void SetImageIndex(int position, int index) = 0;
+    virtual bool isRdpAt(int position) const = 0;
+    virtual void setImageIndex(int position, int index) = 0;
     // The node visited last; -1 for none.
-    virtual void SetCurrentItem(int position) = 0;
+    virtual void setCurrentItem(int position) = 0;
     // The position of the session node with the key, or -1. The hint is
     // where it stood when its ping was sent.
-    virtual int FindSession(const QString& key, int hint) const;
+    virtual int findSession(const QString& key, int hint) const;
 };
 
 // The image index of a session node: 3/4 for no answer, 5/6 for an answer.
 // Only "rdp" exactly, as the session dialog writes it, is Remote Desktop.
-int PingImageIndex(bool rdp, bool answered);
+int pingImageIndex(bool rdp, bool answered);
 
 class PingScheduler : public QObject {
     Q_OBJECT
@@ -45,11 +45,11 @@ public:
     // all the monitor needs to know of rebuilds.
     PingScheduler(PingTree& tree, Pinger& pinger, QTimer& timer, QObject* parent = nullptr);
 
-    void TimerPingTimer();
-    void PingFinished(const PingResult& result);
+    void pingNext();
+    void pingFinished(const PingResult& result);
 
     // The position of the node visited last; rebuilds do not reset it.
-    int Position() const { return m_position; }
+    int position() const { return m_position; }
 
 private:
     PingTree& m_tree;

@@ -21,7 +21,7 @@ namespace korvane {
 
 // The worker hands results back through this, never through a bare pointer:
 // the pinger may be destroyed while a lookup is still running.
-struct IcmpPinger::TChannel {
+struct IcmpPinger::Channel {
     QMutex mutex;
     IcmpPinger* receiver = nullptr;
 };
@@ -155,7 +155,7 @@ int echoBySocket(const PingAddress& address, const PingRequest& request, quint16
     FileDescriptor fd(openDatagramSocket(address.family()));
     if (fd.get() < 0)
         return -1;
-    const int ttl = request.PingTTL;
+    const int ttl = request.ttl;
     if (v4)
         ::setsockopt(fd.get(), IPPROTO_IP, IP_TTL, &ttl, sizeof(ttl));
     else
@@ -175,7 +175,7 @@ int echoBySocket(const PingAddress& address, const PingRequest& request, quint16
     if (::sendto(fd.get(), packet, sizeof(packet), 0, address.data(), address.length) < 0)
         return 0;
 
-    const QDeadlineTimer deadline(request.PingTimeout);
+    const QDeadlineTimer deadline(request.timeoutMs);
     while (!deadline.hasExpired() && !stopRequested()) {
         pollfd waiting{fd.get(), POLLIN, 0};
         const int ready = ::poll(&waiting, 1, int(qMin<qint64>(kSliceMs, deadline.remainingTime())));
@@ -200,15 +200,17 @@ int echoBySocket(const PingAddress& address, const PingRequest& request, quint16
 // argument list: the address is numeric by now, and "--" ends the options.
 int echoByProgram(const PingAddress& address, const PingRequest& request)
 {
-    const QString program = IcmpPinger::PingProgram();
+    const QString program = IcmpPinger::pingProgram();
     const QString numeric = numericAddress(address);
     if (program.isEmpty() || numeric.isEmpty())
         return 0;
-    const int seconds = qMax(1, (request.PingTimeout + 999) / 1000);
-    QStringList arguments{QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
-                          QString::number(seconds), QStringLiteral("-t"), QString::number(request.PingTTL),
-                          address.family() == AF_INET6 ? QStringLiteral("-6") : QStringLiteral("-4"),
-                          QStringLiteral("--"), numeric};
+    const int seconds = qMax(1, (request.timeoutMs + 999) / 1000);
+    QStringList arguments{
+        QStringLiteral("-n"),         QStringLiteral("-c"),
+        QStringLiteral("1"),          QStringLiteral("-W"),
+        QString::number(seconds),     QStringLiteral("-t"),
+        QString::number(request.ttl), address.family() == AF_INET6 ? QStringLiteral("-6") : QStringLiteral("-4"),
+        QStringLiteral("--"),         numeric};
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
@@ -234,7 +236,7 @@ int echoByProgram(const PingAddress& address, const PingRequest& request)
 
 int echo(const PingRequest& request, PingMethod method, quint16 sequence)
 {
-    const QString host = hostToResolve(request.PingHostName);
+    const QString host = hostToResolve(request.hostName);
     PingAddress address;
     if (host.isEmpty() || !resolve(host, address) || stopRequested())
         return 0;
@@ -248,40 +250,40 @@ int echo(const PingRequest& request, PingMethod method, quint16 sequence)
 
 class PingWorker : public QObject {
 public:
-    PingWorker(PingMethod method, std::shared_ptr<IcmpPinger::TChannel> channel)
+    PingWorker(PingMethod method, std::shared_ptr<IcmpPinger::Channel> channel)
         : m_method(method), m_channel(std::move(channel))
     {
     }
 
-    void Run(const PingRequest& request)
+    void run(const PingRequest& request)
     {
         PingResult result;
-        result.Serial = request.Serial;
-        result.PingId = request.PingId;
-        result.Key = request.Key;
+        result.serial = request.serial;
+        result.pingId = request.pingId;
+        result.key = request.key;
         try {
-            result.ReplyTotal = echo(request, m_method, ++m_sequence);
+            result.replyTotal = echo(request, m_method, ++m_sequence);
         } catch (...) {
             // Any failure on the way is an unanswered ping: the caller waits for one result per request.
-            result.ReplyTotal = 0;
+            result.replyTotal = 0;
         }
         QMutexLocker lock(&m_channel->mutex);
         if (IcmpPinger* receiver = m_channel->receiver) {
             QMetaObject::invokeMethod(
-                receiver, [receiver, result] { Q_EMIT receiver->Finished(result); }, Qt::QueuedConnection);
+                receiver, [receiver, result] { Q_EMIT receiver->finished(result); }, Qt::QueuedConnection);
         }
     }
 
 private:
     PingMethod m_method;
-    std::shared_ptr<IcmpPinger::TChannel> m_channel;
+    std::shared_ptr<IcmpPinger::Channel> m_channel;
     quint16 m_sequence = 0;
 };
 
 } // namespace
 
 IcmpPinger::IcmpPinger(PingMethod method, QObject* parent)
-    : Pinger(parent), m_thread(new QThread), m_channel(std::make_shared<TChannel>())
+    : Pinger(parent), m_thread(new QThread), m_channel(std::make_shared<Channel>())
 {
     qRegisterMetaType<PingResult>();
     m_channel->receiver = this;
@@ -311,19 +313,20 @@ IcmpPinger::~IcmpPinger()
     }
 }
 
-void IcmpPinger::Ping(const PingRequest& request)
+void IcmpPinger::ping(const PingRequest& request)
 {
     auto* worker = static_cast<PingWorker*>(m_worker);
-    QMetaObject::invokeMethod(worker, [worker, request] { worker->Run(request); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, request] { worker->run(request); }, Qt::QueuedConnection);
 }
 
-bool IcmpPinger::DatagramSocketsAllowed(int family)
+bool IcmpPinger::datagramSocketsAllowed(int family)
 {
     FileDescriptor fd(openDatagramSocket(family));
     return fd.get() >= 0;
 }
 
-QString IcmpPinger::PingProgram()
+QString IcmpPinger::pingProgram()
 {
     // The system's own first: a ping program earlier on a user's PATH would
     // be handed every address of the session file.

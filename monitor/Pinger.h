@@ -1,7 +1,7 @@
 #pragma once
 
 // The network side of the reachability monitor: one ICMP echo request per
-// call, answered later through Finished on the caller's thread. Ping() never
+// call, answered later through finished() on the caller's thread. ping() never
 // waits for the network, so the main window can call it from a timer.
 
 #include <QMetaType>
@@ -15,31 +15,31 @@ class QThread;
 namespace korvane {
 
 struct PingRequest {
-    quint64 Serial = 0;        // told back with the result, so the caller knows which request ended
-    int PingId = 0;            // the round-robin position of the node
-    QString Key;               // the session key, to find the node again after the tree changed
-    QString PingHostName;      // host name or address (IPv4 or IPv6)
-    int PingTimeout = 1000;    // milliseconds to wait for the reply
-    int PingTTL = 32;
-    bool PingLookupReply = false;  // no reverse lookup of the replying address is ever made
+    quint64 serial = 0;   // told back with the result, so the caller knows which request ended
+    int pingId = 0;       // the round-robin position of the node
+    QString key;          // the session key, to find the node again after the tree changed
+    QString hostName;     // host name or address (IPv4 or IPv6)
+    int timeoutMs = 1000; // milliseconds to wait for the reply
+    int ttl = 32;
+    bool lookupReply = false; // no reverse lookup of the replying address is ever made
 };
 
 struct PingResult {
-    quint64 Serial = 0;
-    int PingId = 0;
-    QString Key;
-    int ReplyTotal = 0;  // 0: no answer, no such name, or the request could not be sent
+    quint64 serial = 0;
+    int pingId = 0;
+    QString key;
+    int replyTotal = 0; // 0: no answer, no such name, or the request could not be sent
 };
 
 class Pinger : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    // Every request ends in exactly one Finished, whatever happens on the way.
-    virtual void Ping(const PingRequest& request) = 0;
+    // Every request ends in exactly one finished(), whatever happens on the way.
+    virtual void ping(const PingRequest& request) = 0;
 
 Q_SIGNALS:
-    void Finished(const korvane::PingResult& result);
+    void finished(const korvane::PingResult& result);
 };
 
 enum class PingMethod {
@@ -59,20 +59,20 @@ public:
     explicit IcmpPinger(PingMethod method = PingMethod::Auto, QObject* parent = nullptr);
     ~IcmpPinger() override;
 
-    void Ping(const PingRequest& request) override;
+    void ping(const PingRequest& request) override;
 
     // Whether this thread's network namespace lets this process open an
     // unprivileged ICMP datagram socket of the family (AF_INET or AF_INET6).
-    static bool DatagramSocketsAllowed(int family);
+    static bool datagramSocketsAllowed(int family);
     // The ping program used when sockets are closed; empty when there is none.
-    static QString PingProgram();
+    static QString pingProgram();
 
-    struct TChannel;
+    struct Channel;
 
 private:
     QThread* m_thread = nullptr;
     QObject* m_worker = nullptr;
-    std::shared_ptr<TChannel> m_channel;
+    std::shared_ptr<Channel> m_channel;
 };
 
 } // namespace korvane

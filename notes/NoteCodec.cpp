@@ -121,12 +121,12 @@ QString memberText(const QJsonObject& object, const QString& member, int positio
 
 NoteFormatError::NoteFormatError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
 
-QString DefaultTabName()
+QString defaultTabName()
 {
     return QStringLiteral("Default");
 }
 
-QString WriteNoteText(const QList<NoteTab>& tabs)
+QString writeNoteText(const QList<NoteTab>& tabs)
 {
     QString out;
     out += QLatin1Char('[');
@@ -145,20 +145,20 @@ QString WriteNoteText(const QList<NoteTab>& tabs)
     return out;
 }
 
-QList<NoteTab> ReadNoteText(const QString& data)
+QList<NoteTab> readNoteText(const QString& data)
 {
     if (isBlankText(data))
-        return {{DefaultTabName(), QString()}};
+        return {{defaultTabName(), QString()}};
 
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(data.toUtf8(), &error);
     // Text that is no JSON, or JSON other than an array: a note kept as plain text.
     if (error.error != QJsonParseError::NoError || !document.isArray())
-        return {{DefaultTabName(), data}};
+        return {{defaultTabName(), data}};
 
     const QJsonArray array = document.array();
     if (array.isEmpty())
-        return {{DefaultTabName(), QString()}};
+        return {{defaultTabName(), QString()}};
 
     QList<NoteTab> tabs;
     tabs.reserve(array.size());

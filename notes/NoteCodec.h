@@ -35,14 +35,14 @@ private:
 };
 
 // The name of the one tab of an empty note, an empty array or a plain-text note.
-QString DefaultTabName();
+QString defaultTabName();
 
 // Compact JSON array of the tabs, in order, each object with "name" then "text".
-QString WriteNoteText(const QList<NoteTab>& tabs);
+QString writeNoteText(const QList<NoteTab>& tabs);
 
 // The tabs of a stored note text; never empty. Throws NoteFormatError when an
 // element of the array is not an object, or its name or text is neither a
 // string nor a number.
-QList<NoteTab> ReadNoteText(const QString& data);
+QList<NoteTab> readNoteText(const QString& data);
 
 } // namespace korvane::notes

@@ -74,193 +74,193 @@ QRect ownerRect(QWidget* owner)
 } // namespace
 
 NoteWindow::NoteWindow(DialogHost& host, QWidget* owner)
-    : QWidget(owner ? owner : host.HostWindow(), Qt::Window), m_host(host)
+    : QWidget(owner ? owner : host.hostWindow(), Qt::Window), m_host(host)
 {
     setObjectName(QStringLiteral("frmNote"));
     setAttribute(Qt::WA_DeleteOnClose);
     if (owner) {
         // Its closing is the notes' closing too: asked about before it goes.
-        FOwner = owner;
+        m_owner = owner;
         owner->installEventFilter(this);
     }
-    CreateControls();
-    FActiveTabIndex = -1;
-    FInit = true;
+    createControls();
+    m_activeTabIndex = -1;
+    m_initialized = true;
 }
 
 NoteWindow::~NoteWindow() = default;
 
-void NoteWindow::CreateControls()
+void NoteWindow::createControls()
 {
     setWindowTitle(QStringLiteral("Note"));
-    setFont(DialogFont(QStringLiteral("Tahoma"), 9));
+    setFont(dialogFont(QStringLiteral("Tahoma"), 9));
     resize(470, 318);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    QWidget* Panel3 = CreatePanel(this, QStringLiteral("Panel3"));
-    Panel3->setFixedHeight(28);
-    lblServerName = new QLabel(Panel3);
-    lblServerName->setObjectName(QStringLiteral("lblServerName"));
+    QWidget* headerPanel = createPanel(this, QStringLiteral("Panel3"));
+    headerPanel->setFixedHeight(28);
+    m_serverNameLabel = new QLabel(headerPanel);
+    m_serverNameLabel->setObjectName(QStringLiteral("lblServerName"));
     // Plain text: server names are shown as typed, markup and "&" included.
-    lblServerName->setTextFormat(Qt::PlainText);
-    QFont bold = DialogFont(QStringLiteral("Tahoma"), 10);
+    m_serverNameLabel->setTextFormat(Qt::PlainText);
+    QFont bold = dialogFont(QStringLiteral("Tahoma"), 10);
     bold.setBold(true);
-    lblServerName->setFont(bold);
-    lblServerName->move(6, 6);
-    outer->addWidget(Panel3);
+    m_serverNameLabel->setFont(bold);
+    m_serverNameLabel->move(6, 6);
+    outer->addWidget(headerPanel);
 
-    QWidget* pnlTab = CreatePanel(this, QStringLiteral("pnlTab"));
-    pnlTab->setFixedHeight(25);
-    auto* tabRow = new QHBoxLayout(pnlTab);
+    QWidget* tabPanel = createPanel(this, QStringLiteral("pnlTab"));
+    tabPanel->setFixedHeight(25);
+    auto* tabRow = new QHBoxLayout(tabPanel);
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->setSpacing(2);
-    NoteTabs = new NoteTabBar(pnlTab);
-    NoteTabs->setObjectName(QStringLiteral("NoteTabs"));
-    tabRow->addWidget(NoteTabs);
+    m_tabs = new NoteTabBar(tabPanel);
+    m_tabs->setObjectName(QStringLiteral("NoteTabs"));
+    tabRow->addWidget(m_tabs);
     // Sits right after the last tab: the strip takes only the width of its tabs.
-    btnAddTab = new QToolButton(pnlTab);
-    btnAddTab->setObjectName(QStringLiteral("NoteTabsAddButton"));
-    btnAddTab->setText(QStringLiteral("+"));
-    btnAddTab->setAutoRaise(true);
-    btnAddTab->setFixedSize(22, 22);
-    tabRow->addWidget(btnAddTab);
+    m_addTabButton = new QToolButton(tabPanel);
+    m_addTabButton->setObjectName(QStringLiteral("NoteTabsAddButton"));
+    m_addTabButton->setText(QStringLiteral("+"));
+    m_addTabButton->setAutoRaise(true);
+    m_addTabButton->setFixedSize(22, 22);
+    tabRow->addWidget(m_addTabButton);
     tabRow->addStretch(1);
-    outer->addWidget(pnlTab);
+    outer->addWidget(tabPanel);
 
-    QWidget* Panel1 = CreatePanel(this, QStringLiteral("Panel1"));
-    auto* editRow = new QVBoxLayout(Panel1);
+    QWidget* editorPanel = createPanel(this, QStringLiteral("Panel1"));
+    auto* editRow = new QVBoxLayout(editorPanel);
     editRow->setContentsMargins(0, 0, 0, 0);
-    memoNote = new QPlainTextEdit(Panel1);
-    memoNote->setObjectName(QStringLiteral("memoNote"));
-    memoNote->setFont(DialogFont(QStringLiteral("나눔고딕코딩"), 10));
-    memoNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memoNote->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    editRow->addWidget(memoNote);
-    outer->addWidget(Panel1, 1);
+    m_editor = new QPlainTextEdit(editorPanel);
+    m_editor->setObjectName(QStringLiteral("memoNote"));
+    m_editor->setFont(dialogFont(QStringLiteral("나눔고딕코딩"), 10));
+    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    editRow->addWidget(m_editor);
+    outer->addWidget(editorPanel, 1);
 
-    QWidget* Panel2 = CreatePanel(this, QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(35);
-    auto* buttonRow = new QHBoxLayout(Panel2);
+    QWidget* buttonPanel = createPanel(this, QStringLiteral("Panel2"));
+    buttonPanel->setFixedHeight(35);
+    auto* buttonRow = new QHBoxLayout(buttonPanel);
     buttonRow->setContentsMargins(0, 4, 6, 6);
     buttonRow->setSpacing(2);
     buttonRow->addStretch(1);
-    btnOk = new QPushButton(QStringLiteral("Save"), Panel2);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("Close"), Panel2);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    for (QPushButton* button : {btnOk, btnCancel}) {
+    m_saveButton = new QPushButton(QStringLiteral("Save"), buttonPanel);
+    m_saveButton->setObjectName(QStringLiteral("btnOk"));
+    m_closeButton = new QPushButton(QStringLiteral("Close"), buttonPanel);
+    m_closeButton->setObjectName(QStringLiteral("btnCancel"));
+    for (QPushButton* button : {m_saveButton, m_closeButton}) {
         button->setFixedSize(75, 25);
         button->setAutoDefault(false);
         buttonRow->addWidget(button);
     }
-    outer->addWidget(Panel2);
+    outer->addWidget(buttonPanel);
 
-    pmTab = new QMenu(this);
-    pmTab->setObjectName(QStringLiteral("pmTab"));
-    miTabRename = pmTab->addAction(QStringLiteral("탭 이름 변경"));
-    miTabRename->setObjectName(QStringLiteral("miTabRename"));
-    miTabRename->setData(-1);
+    m_tabMenu = new QMenu(this);
+    m_tabMenu->setObjectName(QStringLiteral("pmTab"));
+    m_renameTabAction = m_tabMenu->addAction(QStringLiteral("탭 이름 변경"));
+    m_renameTabAction->setObjectName(QStringLiteral("miTabRename"));
+    m_renameTabAction->setData(-1);
 
-    connect(NoteTabs, &QTabBar::currentChanged, this, &NoteWindow::NoteTabsActiveTabChanged);
-    connect(NoteTabs, &QTabBar::tabCloseRequested, this, &NoteWindow::NoteTabsButtonCloseTabClick);
-    connect(NoteTabs, &NoteTabBar::tabPopupMenu, this, &NoteWindow::NoteTabsTabPopupMenu);
-    connect(btnAddTab, &QToolButton::clicked, this, &NoteWindow::NoteTabsButtonAddClick);
-    connect(miTabRename, &QAction::triggered, this, &NoteWindow::miTabRenameClick);
-    connect(btnOk, &QPushButton::clicked, this, &NoteWindow::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &NoteWindow::btnCancelClick);
+    connect(m_tabs, &QTabBar::currentChanged, this, &NoteWindow::currentTabChanged);
+    connect(m_tabs, &QTabBar::tabCloseRequested, this, &NoteWindow::deleteTab);
+    connect(m_tabs, &NoteTabBar::tabPopupMenu, this, &NoteWindow::showTabMenu);
+    connect(m_addTabButton, &QToolButton::clicked, this, &NoteWindow::addTab);
+    connect(m_renameTabAction, &QAction::triggered, this, &NoteWindow::renameTab);
+    connect(m_saveButton, &QPushButton::clicked, this, &NoteWindow::save);
+    connect(m_closeButton, &QPushButton::clicked, this, &NoteWindow::closeWindow);
 }
 
-bool NoteWindow::SetRecord(const catalog::SessionRecord& record)
+bool NoteWindow::setRecord(const catalog::SessionRecord& record)
 {
-    FRecord = record;
+    m_record = record;
     const QString caption = record.name + QStringLiteral(" / ") + record.address;
     QString title = caption;
     // "[*]" in a title is Qt's modified marker; doubled it shows as typed.
     setWindowTitle(title.replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
-    lblServerName->setText(caption);
-    lblServerName->adjustSize();
+    m_serverNameLabel->setText(caption);
+    m_serverNameLabel->adjustSize();
 
     QString failure;
     QString stored;
     if (m_host.sessionCatalog().note(record.key, &stored, &failure)) {
         try {
-            LoadNoteData(stored);
-            FSavedNote = BuildNoteData();
+            loadNoteText(stored);
+            m_savedNote = noteText();
             return true;
         } catch (const notes::NoteFormatError& e) {
             failure = e.text();
         }
     }
-    FLoadFailed = true;
-    m_host.ReportError(failure);
+    m_loadFailed = true;
+    m_host.reportError(failure);
     deleteLater();
     return false;
 }
 
-void NoteWindow::ShowOwner(QWidget* AOwner, FormDirection Direction)
+void NoteWindow::showBeside(QWidget* anchor, FormDirection direction)
 {
-    if (FLoadFailed)
+    if (m_loadFailed)
         return;
     // Before the first show the window manager has not framed the window yet:
     // expect the frame of the owner's window, which it frames the same way.
     QSize frameExtra;
-    if (!isVisible() && AOwner) {
-        const QWidget* ownerWindow = AOwner->window();
+    if (!isVisible() && anchor) {
+        const QWidget* ownerWindow = anchor->window();
         frameExtra = ownerWindow->frameGeometry().size() - ownerWindow->geometry().size();
     }
     const int width = frameGeometry().width() + frameExtra.width();
     const int height = frameGeometry().height() + frameExtra.height();
-    QScreen* screen = AOwner ? AOwner->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
     const QRect workArea = screen->availableGeometry();
     const QRect screenRect = screen->geometry();
-    const int waRight = workArea.x() + workArea.width();
-    const int waBottom = workArea.y() + workArea.height();
+    const int workAreaRight = workArea.x() + workArea.width();
+    const int workAreaBottom = workArea.y() + workArea.height();
 
     int left = 0;
     int top = 0;
-    if (!AOwner) {
+    if (!anchor) {
         // Nothing to stand beside: centred on the screen whatever the direction.
         left = screenRect.x() + (screenRect.width() - width) / 2;
         top = screenRect.y() + (screenRect.height() - height) / 2;
     } else {
-        const QRect owner = ownerRect(AOwner);
+        const QRect owner = ownerRect(anchor);
         auto keepAboveBottom = [&] {
-            if (top + height > waBottom)
-                top = waBottom - height;
+            if (top + height > workAreaBottom)
+                top = workAreaBottom - height;
         };
         auto leftOrRight = [&] {
             keepAboveBottom();
             if (left < workArea.x())
                 left = owner.x() + owner.width() + 1;
         };
-        switch (Direction) {
-        case FormDirection::fdRight:
+        switch (direction) {
+        case FormDirection::Right:
             top = owner.y();
             left = owner.x() + owner.width() + 1;
             keepAboveBottom();
-            if (left + width > waRight)
+            if (left + width > workAreaRight)
                 left = owner.x() - width - 1;
             break;
-        case FormDirection::fdCenter:
+        case FormDirection::Center:
             left = owner.x() + (owner.width() - width) / 2;
             top = owner.y() + (owner.height() - height) / 2;
             break;
-        case FormDirection::fdLeft:
+        case FormDirection::Left:
             top = owner.y();
             left = owner.x() - width - 1;
             leftOrRight();
             break;
-        case FormDirection::fdLeftBottom:
+        case FormDirection::LeftBottom:
             top = owner.y() + owner.height() - height;
             left = owner.x() - width - 1;
             leftOrRight();
             break;
         }
         // Far off the work area: back to the middle of the owner's screen.
-        if (left < workArea.x() - 100 || left > waRight - 100)
+        if (left < workArea.x() - 100 || left > workAreaRight - 100)
             left = screenRect.x() + (screenRect.width() - width) / 2;
         if (top < workArea.y())
             top = workArea.y();
@@ -273,24 +273,24 @@ void NoteWindow::ShowOwner(QWidget* AOwner, FormDirection Direction)
 
 void NoteWindow::closeEvent(QCloseEvent* event)
 {
-    if (!MayClose()) {
+    if (!mayClose()) {
         event->ignore();
         return;
     }
-    ClearTabItems();
+    clearTabItems();
     event->accept();
 }
 
 bool NoteWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FOwner && event->type() == QEvent::Close && isVisible() && !MayClose()) {
+    if (watched == m_owner && event->type() == QEvent::Close && isVisible() && !mayClose()) {
         event->ignore();
         // The owner stays. Should it close again by itself (its session ended),
         // the notes stay open on their own instead of asking at every attempt.
-        FOwner->removeEventFilter(this);
-        FOwner = nullptr;
+        m_owner->removeEventFilter(this);
+        m_owner = nullptr;
         const QPoint where = pos();
-        setParent(m_host.HostWindow(), windowFlags());
+        setParent(m_host.hostWindow(), windowFlags());
         move(where);
         show();
         return true;
@@ -298,211 +298,210 @@ bool NoteWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool NoteWindow::HasUnsavedChanges()
+bool NoteWindow::hasUnsavedChanges()
 {
-    return !FLoadFailed && BuildNoteData() != FSavedNote;
+    return !m_loadFailed && noteText() != m_savedNote;
 }
 
-bool NoteWindow::MayClose()
+bool NoteWindow::mayClose()
 {
-    if (FAsking)
+    if (m_asking)
         return false;
-    if (!HasUnsavedChanges())
+    if (!hasUnsavedChanges())
         return true;
-    FAsking = true;
-    const QMessageBox::StandardButton answer = MessageDlgOnActiveForm(
-        this, QMessageBox::Question,
-        QStringLiteral("Save changes to the notes of %1?").arg(FRecord.name),
+    m_asking = true;
+    const QMessageBox::StandardButton answer = showMessageOnActiveWindow(
+        this, QMessageBox::Question, QStringLiteral("Save changes to the notes of %1?").arg(m_record.name),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-    FAsking = false;
+    m_asking = false;
     if (answer == QMessageBox::Save)
-        return SaveNote(false);
+        return saveNote(false);
     if (answer == QMessageBox::Discard) {
-        FSavedNote = BuildNoteData(); // asked once: whoever closes it next does so without a question
+        m_savedNote = noteText(); // asked once: whoever closes it next does so without a question
         return true;
     }
     return false;
 }
 
-bool NoteWindow::MayCloseNotesIn(QWidget* root)
+bool NoteWindow::mayCloseNotesIn(QWidget* root)
 {
     QList<NoteWindow*> notes = root->findChildren<NoteWindow*>();
     if (auto* self = qobject_cast<NoteWindow*>(root))
         notes.prepend(self);
     for (NoteWindow* note : std::as_const(notes)) {
-        if (note->isVisible() && !note->MayClose())
+        if (note->isVisible() && !note->mayClose())
             return false;
     }
     return true;
 }
 
-bool NoteWindow::ValidIndex(int index) const
+bool NoteWindow::isValidIndex(int index) const
 {
-    return index >= 0 && index < static_cast<int>(FTabItems.size());
+    return index >= 0 && index < static_cast<int>(m_tabItems.size());
 }
 
-void NoteWindow::Quietly(const std::function<void()>& change)
+void NoteWindow::quietly(const std::function<void()>& change)
 {
-    const bool was = FQuiet;
-    FQuiet = true;
+    const bool was = m_quiet;
+    m_quiet = true;
     change();
-    FQuiet = was;
+    m_quiet = was;
 }
 
-void NoteWindow::ClearTabItems()
+void NoteWindow::clearTabItems()
 {
-    FTabItems.clear();
+    m_tabItems.clear();
 }
 
-int NoteWindow::AddTabItem(const QString& AName, const QString& AText)
+int NoteWindow::addTabItem(const QString& tabName, const QString& tabText)
 {
     // The item exists before its tab: the strip may announce the tab as active while adding it.
-    FTabItems.push_back(std::make_unique<NoteTabItem>(AName, AText));
-    NoteTabs->addTab(tabCaption(AName));
-    return static_cast<int>(FTabItems.size()) - 1;
+    m_tabItems.push_back(std::make_unique<NoteTabItem>(tabName, tabText));
+    m_tabs->addTab(tabCaption(tabName));
+    return static_cast<int>(m_tabItems.size()) - 1;
 }
 
-void NoteWindow::StoreActiveText()
+void NoteWindow::storeActiveText()
 {
-    if (ValidIndex(FActiveTabIndex))
-        FTabItems[FActiveTabIndex]->Text = storedText(memoNote->document());
+    if (isValidIndex(m_activeTabIndex))
+        m_tabItems[m_activeTabIndex]->text = storedText(m_editor->document());
 }
 
-void NoteWindow::ShowTabText(int Index)
+void NoteWindow::showTabText(int index)
 {
-    if (!ValidIndex(Index))
+    if (!isValidIndex(index))
         return;
-    memoNote->setPlainText(editorText(FTabItems[Index]->Text));
-    FActiveTabIndex = Index;
+    m_editor->setPlainText(editorText(m_tabItems[index]->text));
+    m_activeTabIndex = index;
 }
 
-QString NoteWindow::BuildNoteData()
+QString NoteWindow::noteText()
 {
-    StoreActiveText();
+    storeActiveText();
     QList<notes::NoteTab> tabs;
-    for (const auto& item : FTabItems)
-        tabs << notes::NoteTab{item->Name, item->Text};
-    return notes::WriteNoteText(tabs);
+    for (const auto& item : m_tabItems)
+        tabs << notes::NoteTab{item->name, item->text};
+    return notes::writeNoteText(tabs);
 }
 
-void NoteWindow::LoadNoteData(const QString& data)
+void NoteWindow::loadNoteText(const QString& data)
 {
     // Read in full first: a note that cannot be read leaves the window as it was.
-    const QList<notes::NoteTab> tabs = notes::ReadNoteText(data);
-    Quietly([&] {
-        ClearTabItems();
-        while (NoteTabs->count() > 0)
-            NoteTabs->removeTab(0);
-        FActiveTabIndex = -1;
+    const QList<notes::NoteTab> tabs = notes::readNoteText(data);
+    quietly([&] {
+        clearTabItems();
+        while (m_tabs->count() > 0)
+            m_tabs->removeTab(0);
+        m_activeTabIndex = -1;
         for (const notes::NoteTab& tab : tabs)
-            AddTabItem(tab.name, tab.text);
-        NoteTabs->setCurrentIndex(0);
+            addTabItem(tab.name, tab.text);
+        m_tabs->setCurrentIndex(0);
     });
-    FActiveTabIndex = 0;
-    ShowTabText(0);
+    m_activeTabIndex = 0;
+    showTabText(0);
 }
 
-void NoteWindow::NoteTabsActiveTabChanged(int index)
+void NoteWindow::currentTabChanged(int index)
 {
-    if (index < 0 || !FInit || FQuiet)
+    if (index < 0 || !m_initialized || m_quiet)
         return;
-    StoreActiveText();
-    ShowTabText(index);
+    storeActiveText();
+    showTabText(index);
 }
 
-void NoteWindow::NoteTabsButtonAddClick()
+void NoteWindow::addTab()
 {
     const std::optional<QString> answer =
-        InputQuery(this, QStringLiteral("탭 추가"), QStringLiteral("탭 이름을 입력하세요:"), QStringLiteral("New"));
+        askForText(this, QStringLiteral("탭 추가"), QStringLiteral("탭 이름을 입력하세요:"), QStringLiteral("New"));
     if (!answer)
         return;
     const QString name = answer->isEmpty() ? QStringLiteral("New") : *answer;
-    StoreActiveText();
-    const int index = AddTabItem(name, QString());
-    NoteTabs->setCurrentIndex(index);
+    storeActiveText();
+    const int index = addTabItem(name, QString());
+    m_tabs->setCurrentIndex(index);
 }
 
-void NoteWindow::NoteTabsButtonCloseTabClick(int index)
+void NoteWindow::deleteTab(int index)
 {
-    if (!ValidIndex(index))
+    if (!isValidIndex(index))
         return;
-    if (NoteTabs->count() <= 1) {
-        MessageDlgOnActiveForm(this, QMessageBox::Warning, QStringLiteral("마지막 탭은 삭제할 수 없습니다."));
+    if (m_tabs->count() <= 1) {
+        showMessageOnActiveWindow(this, QMessageBox::Warning, QStringLiteral("마지막 탭은 삭제할 수 없습니다."));
         return;
     }
-    if (MessageDlgOnActiveForm(this, QMessageBox::Question, QStringLiteral("탭을 삭제하시겠습니까?"),
-                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (showMessageOnActiveWindow(this, QMessageBox::Question, QStringLiteral("탭을 삭제하시겠습니까?"),
+                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
 
-    int active = FActiveTabIndex;
+    int active = m_activeTabIndex;
     if (index != active)
-        StoreActiveText();
-    FTabItems.erase(FTabItems.begin() + index);
-    Quietly([&] { NoteTabs->removeTab(index); });
+        storeActiveText();
+    m_tabItems.erase(m_tabItems.begin() + index);
+    quietly([&] { m_tabs->removeTab(index); });
     // Deleting another tab left of the active one keeps the user on the tab they were reading.
     if (index < active)
         --active;
-    const int count = static_cast<int>(FTabItems.size());
+    const int count = static_cast<int>(m_tabItems.size());
     if (active >= count)
         active = count - 1;
     if (active < 0)
         active = 0;
-    Quietly([&] { NoteTabs->setCurrentIndex(active); });
-    ShowTabText(active);
+    quietly([&] { m_tabs->setCurrentIndex(active); });
+    showTabText(active);
 }
 
-void NoteWindow::NoteTabsTabPopupMenu(int index, const QPoint& globalPos)
+void NoteWindow::showTabMenu(int index, const QPoint& globalPos)
 {
-    if (!ValidIndex(index))
+    if (!isValidIndex(index))
         return;
-    miTabRename->setData(index);
-    pmTab->popup(globalPos);
+    m_renameTabAction->setData(index);
+    m_tabMenu->popup(globalPos);
 }
 
-void NoteWindow::miTabRenameClick()
+void NoteWindow::renameTab()
 {
-    const int index = miTabRename->data().toInt();
-    if (!ValidIndex(index))
+    const int index = m_renameTabAction->data().toInt();
+    if (!isValidIndex(index))
         return;
-    const std::optional<QString> answer = InputQuery(this, QStringLiteral("탭 이름 변경"),
-                                                     QStringLiteral("새 이름을 입력하세요:"), FTabItems[index]->Name);
+    const std::optional<QString> answer = askForText(this, QStringLiteral("탭 이름 변경"),
+                                                     QStringLiteral("새 이름을 입력하세요:"), m_tabItems[index]->name);
     if (!answer || answer->isEmpty())
         return;
-    FTabItems[index]->Name = *answer;
-    NoteTabs->setTabText(index, tabCaption(*answer));
+    m_tabItems[index]->name = *answer;
+    m_tabs->setTabText(index, tabCaption(*answer));
 }
 
-void NoteWindow::btnOkClick()
+void NoteWindow::save()
 {
-    SaveNote(true);
+    saveNote(true);
 }
 
-bool NoteWindow::SaveNote(bool confirm)
+bool NoteWindow::saveNote(bool confirm)
 {
-    const QString note = BuildNoteData();
+    const QString note = noteText();
     QString error;
-    if (!m_host.sessionCatalog().saveNote(FRecord.key, note, &error)) {
+    if (!m_host.sessionCatalog().saveNote(m_record.key, note, &error)) {
         if (!error.isEmpty()) {
-            m_host.ReportError(error);
+            m_host.reportError(error);
             return false;
         }
         // The session was deleted (or its file replaced) while the window was open.
-        MessageDlgOnActiveForm(this, QMessageBox::Warning,
-                               QStringLiteral("세션이 더 이상 존재하지 않아 메모를 저장할 수 없습니다."));
+        showMessageOnActiveWindow(this, QMessageBox::Warning,
+                                  QStringLiteral("세션이 더 이상 존재하지 않아 메모를 저장할 수 없습니다."));
         return false;
     }
-    FSavedNote = note;
+    m_savedNote = note;
     if (confirm)
-        MessageDlgOnActiveForm(this, QMessageBox::Information, QStringLiteral("저장되었습니다."));
+        showMessageOnActiveWindow(this, QMessageBox::Information, QStringLiteral("저장되었습니다."));
     return true;
 }
 
-void NoteWindow::btnCancelClick()
+void NoteWindow::closeWindow()
 {
     close();
 }
 
-std::optional<QString> InputQuery(QWidget* owner, const QString& caption, const QString& prompt, const QString& value)
+std::optional<QString> askForText(QWidget* owner, const QString& caption, const QString& prompt, const QString& value)
 {
     if (inputHandler())
         return inputHandler()({owner, caption, prompt, value});
@@ -515,7 +514,7 @@ std::optional<QString> InputQuery(QWidget* owner, const QString& caption, const 
     return dialog.textValue();
 }
 
-void SetInputHandler(InputHandler handler)
+void setInputHandler(InputHandler handler)
 {
     inputHandler() = std::move(handler);
 }

@@ -22,39 +22,39 @@ bool looksLikeOption(const QString& value)
 }
 
 // "fe80::1" is an address, not a host and a port: xfreerdp wants it in brackets.
-QString serverText(const QString& svip)
+QString serverText(const QString& address)
 {
     static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f:.]+(%[0-9A-Za-z_.-]+)?$"));
-    if (svip.count(QLatin1Char(':')) > 1 && ipv6.match(svip).hasMatch())
-        return QLatin1Char('[') + svip + QLatin1Char(']');
-    return svip;
+    if (address.count(QLatin1Char(':')) > 1 && ipv6.match(address).hasMatch())
+        return QLatin1Char('[') + address + QLatin1Char(']');
+    return address;
 }
 
 } // namespace
 
-int rdpPort(const QString& svport)
+int rdpPort(const QString& portText)
 {
     bool ok = false;
-    const int port = svport.trimmed().toInt(&ok, 10);
+    const int port = portText.trimmed().toInt(&ok, 10);
     return ok ? port : kDefaultRDPPort;
 }
 
 RdpCommand makeRdpArguments(const catalog::SessionRecord& record, QSize desktop, quint64 parentWindow, const QString& fingerprint)
 {
     RdpCommand launch;
-    const QString& svip = record.address;
-    const QString& userid = record.user;
+    const QString& address = record.address;
+    const QString& user = record.user;
     const QString& password = record.secret;
     launch.port = rdpPort(record.port);
-    launch.host = serverText(svip);
+    launch.host = serverText(address);
 
-    if (svip.isEmpty()) {
+    if (address.isEmpty()) {
         launch.error = tr("The session has no server address.");
         return launch;
     }
     // A server such as "/proxy:..." would reach xfreerdp as an option of its own.
-    if (looksLikeOption(svip)) {
-        launch.error = tr("\"%1\" is not a server address.").arg(svip);
+    if (looksLikeOption(address)) {
+        launch.error = tr("\"%1\" is not a server address.").arg(address);
         return launch;
     }
     if (launch.port < 1 || launch.port > 65535) {
@@ -77,7 +77,7 @@ RdpCommand makeRdpArguments(const catalog::SessionRecord& record, QSize desktop,
     args << QStringLiteral("/size:%1x%2").arg(qMax(desktop.width(), 64)).arg(qMax(desktop.height(), 64));
     // The domain stays empty: xfreerdp gets no /d: at all. "/u:" is passed
     // also when empty, or xfreerdp would read a user name from the pipe.
-    args << QStringLiteral("/u:") + userid;
+    args << QStringLiteral("/u:") + user;
     // A certificate that cannot be verified makes xfreerdp stop; Korvane then
     // asks the user and connects again naming the certificate accepted.
     static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{2}(?::[0-9a-f]{2}){31}$"));

@@ -30,7 +30,7 @@ RdpCommand makeRdpArguments(const catalog::SessionRecord& record, QSize desktop,
 
 // The port of a record: its "svport" when that is a whole number, else 3389.
 // Numbers outside 1..65535 come back as they are; callers refuse them.
-int rdpPort(const QString& svport);
+int rdpPort(const QString& portText);
 
 // A server certificate that xfreerdp could not verify, as it printed it.
 struct RdpCertificate {

@@ -55,15 +55,15 @@ CertificateAnswer askCertificate(const CertificateRequest& request)
     }
     box.exec();
     if (box.clickedButton() == once)
-        return CertificateAnswer::caAcceptOnce;
+        return CertificateAnswer::AcceptOnce;
     if (box.clickedButton() == always)
-        return CertificateAnswer::caAcceptAlways;
-    return CertificateAnswer::caCancel;
+        return CertificateAnswer::AcceptAlways;
+    return CertificateAnswer::Cancel;
 }
 
-void setCertificateHandler(CertificateHandler handler_)
+void setCertificateHandler(CertificateHandler newHandler)
 {
-    handler() = std::move(handler_);
+    handler() = std::move(newHandler);
 }
 
 } // namespace korvane::rdp

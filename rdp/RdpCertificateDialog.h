@@ -14,7 +14,7 @@ class QWidget;
 
 namespace korvane::rdp {
 
-enum class CertificateAnswer { caCancel, caAcceptOnce, caAcceptAlways };
+enum class CertificateAnswer { Cancel, AcceptOnce, AcceptAlways };
 
 struct CertificateRequest {
     QWidget* owner = nullptr;

@@ -6,10 +6,10 @@
 
 namespace korvane::rdp {
 
-RdpSessionWindow* OpenRDPSession(SessionHost& host, const catalog::SessionRecord& record, const QString& folderName)
+RdpSessionWindow* openRdpSession(SessionHost& host, const catalog::SessionRecord& record, const QString& folderName)
 {
     // The number is taken first: it is used up even when the opening fails later.
-    const QString title = host.MakeSessionTitle(record.name);
+    const QString title = host.makeSessionTitle(record.name);
     auto* child = new RdpSessionWindow(host);
     child->registerSession(record, folderName, title);
     child->openSession();

@@ -16,7 +16,7 @@ namespace rdp {
 // Opens the session in a new window; folderName (empty: none) is shown in the
 // caption. The window stays open also when the connection fails: it shows
 // why, and Reconnect tries again.
-RdpSessionWindow* OpenRDPSession(SessionHost& host, const catalog::SessionRecord& record, const QString& folderName);
+RdpSessionWindow* openRdpSession(SessionHost& host, const catalog::SessionRecord& record, const QString& folderName);
 
 } // namespace rdp
 } // namespace korvane

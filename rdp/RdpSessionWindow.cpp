@@ -22,7 +22,7 @@ using platform::WindowSystem;
 namespace {
 
 // xfreerdp waits for ever on a server that takes the connection and never answers.
-int gConnectTimeoutMs = 15000;
+int s_connectTimeoutMs = 15000;
 // How often a connecting window looks for xfreerdp's window in its panel.
 constexpr int kConnectWatchMs = 250;
 // Keeps the end of xfreerdp's output: enough for the last error and a certificate.
@@ -39,7 +39,7 @@ QString xfreerdpProgram()
 
 void RdpSessionWindow::setConnectTimeout(int ms)
 {
-    gConnectTimeoutMs = ms > 0 ? ms : 15000;
+    s_connectTimeoutMs = ms > 0 ? ms : 15000;
 }
 
 RdpSessionWindow::RdpSessionWindow(SessionHost& host)
@@ -49,7 +49,7 @@ RdpSessionWindow::RdpSessionWindow(SessionHost& host)
     const auto addButton = [this](const char* name, const QString& hint, int left, void (RdpSessionWindow::*slot)()) {
         ImageButton* button = makeMenuButton(name, hint);
         button->setGeometry(left, 3, 18, 18);
-        connect(button, &ImageButton::OnClick, this, slot);
+        connect(button, &ImageButton::clicked, this, slot);
     };
     addButton("btnReconnect", QStringLiteral("Reconnect"), 5, &RdpSessionWindow::reconnect);
     addButton("btnRDPResize", QStringLiteral("Reconnect & Fit Screen"), 31, &RdpSessionWindow::reconnectFitted);
@@ -132,7 +132,7 @@ void RdpSessionWindow::openSession()
     const rdp::RdpCommand target = rdp::makeRdpArguments(record(), {}, 0, {});
     m_server = target.host + QLatin1Char(':') + QString::number(target.port);
     const QString fingerprint =
-        m_acceptedFingerprint.isEmpty() ? host().GetConfig(kCertificateSection, certificateKey()) : m_acceptedFingerprint;
+        m_acceptedFingerprint.isEmpty() ? host().setting(kCertificateSection, certificateKey()) : m_acceptedFingerprint;
     const rdp::RdpCommand launch = rdp::makeRdpArguments(record(), desktopSize(), m_desktopArea->winId(), fingerprint);
     if (!launch.error.isEmpty()) {
         showMessage(launch.error);
@@ -175,9 +175,9 @@ void RdpSessionWindow::processFinished(int exitCode, QProcess::ExitStatus status
         return;
     readOutput();
     const bool connected = m_remoteWindow != 0;
-    WindowSystem& ws = WindowSystem::Instance();
-    ws.StopFocusOnClick(m_desktopArea->winId());
-    ws.WatchWindow(m_remoteWindow, false);
+    WindowSystem& ws = WindowSystem::instance();
+    ws.stopFocusOnClick(m_desktopArea->winId());
+    ws.watchWindow(m_remoteWindow, false);
     m_connectWatch->stop();
     m_remoteWindow = 0;
     m_process = nullptr;
@@ -211,7 +211,7 @@ void RdpSessionWindow::askAboutCertificate()
     request.certificate = certificate;
     // A certificate accepted before that is not this one: the server's identity has changed.
     const QString accepted =
-        m_acceptedFingerprint.isEmpty() ? host().GetConfig(kCertificateSection, certificateKey()) : m_acceptedFingerprint;
+        m_acceptedFingerprint.isEmpty() ? host().setting(kCertificateSection, certificateKey()) : m_acceptedFingerprint;
     if (!accepted.isEmpty() && accepted != certificate.fingerprint)
         request.rememberedFingerprint = accepted;
 
@@ -220,13 +220,13 @@ void RdpSessionWindow::askAboutCertificate()
     if (!self || m_process)
         return; // closed or reconnected while the question was open
     switch (answer) {
-    case rdp::CertificateAnswer::caCancel:
+    case rdp::CertificateAnswer::Cancel:
         showMessage(rdp::describeExit(143, false, false));
         return;
-    case rdp::CertificateAnswer::caAcceptAlways:
-        host().PutConfig(kCertificateSection, certificateKey(), certificate.fingerprint);
+    case rdp::CertificateAnswer::AcceptAlways:
+        host().setSetting(kCertificateSection, certificateKey(), certificate.fingerprint);
         [[fallthrough]];
-    case rdp::CertificateAnswer::caAcceptOnce:
+    case rdp::CertificateAnswer::AcceptOnce:
         m_acceptedFingerprint = certificate.fingerprint;
         openSession();
         return;
@@ -240,19 +240,19 @@ void RdpSessionWindow::endConnection()
     QProcess* process = m_process;
     m_process = nullptr;
     disconnect(process, nullptr, this, nullptr);
-    WindowSystem& ws = WindowSystem::Instance();
-    ws.StopFocusOnClick(m_desktopArea->winId());
-    ws.WatchWindow(m_remoteWindow, false);
+    WindowSystem& ws = WindowSystem::instance();
+    ws.stopFocusOnClick(m_desktopArea->winId());
+    ws.watchWindow(m_remoteWindow, false);
     m_connectWatch->stop();
     // The process outlives this window by the moment it takes to end.
     process->setParent(nullptr);
     connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    if (m_remoteWindow && ws.IsWindow(m_remoteWindow)) {
+    if (m_remoteWindow && ws.isWindow(m_remoteWindow)) {
         // xfreerdp ends when its window is closed, not when our panel goes.
         // Its window goes back to the desktop first, unseen, so that it is
         // not destroyed under xfreerdp's hands with ours.
-        ws.PostClose(m_remoteWindow);
-        ws.Release(m_remoteWindow);
+        ws.postClose(m_remoteWindow);
+        ws.release(m_remoteWindow);
     } else {
         // Still connecting: there is no window to close yet.
         process->terminate();
@@ -265,14 +265,14 @@ void RdpSessionWindow::findRemoteWindow()
 {
     if (!m_process || m_remoteWindow)
         return;
-    WindowSystem& ws = WindowSystem::Instance();
+    WindowSystem& ws = WindowSystem::instance();
     // xfreerdp makes its window inside our panel once the session is connected.
     // The panel's own widgets (the message, the buttons) may have windows of
     // their own there too: only another program's window is the remote desktop.
     const platform::WindowHandle panel = m_desktopArea->winId();
     platform::WindowHandle remote = 0;
-    for (platform::WindowHandle child : ws.ChildWindows(panel)) {
-        if (!ws.SameClient(child, panel))
+    for (platform::WindowHandle child : ws.childWindows(panel)) {
+        if (!ws.sameClient(child, panel))
             remote = child;
     }
     if (!remote)
@@ -280,10 +280,10 @@ void RdpSessionWindow::findRemoteWindow()
     m_remoteWindow = remote;
     m_connectWatch->stop();
     // Its focus moves are reported from now on.
-    ws.WatchWindow(m_remoteWindow, true);
+    ws.watchWindow(m_remoteWindow, true);
     showMessage({});
     // A click into the remote desktop gives it the keyboard, and the click still reaches it.
-    ws.FocusOnClick(m_desktopArea->winId(), m_remoteWindow);
+    ws.focusOnClick(m_desktopArea->winId(), m_remoteWindow);
     keyboard()->programReady();
     scheduleActiveCheck();
 }
@@ -295,9 +295,9 @@ void RdpSessionWindow::watchConnection()
         m_connectWatch->stop();
         return;
     }
-    if (m_started.elapsed() > gConnectTimeoutMs) {
+    if (m_started.elapsed() > s_connectTimeoutMs) {
         endConnection();
-        showMessage(tr("The server did not answer within %1 seconds.").arg(gConnectTimeoutMs / 1000));
+        showMessage(tr("The server did not answer within %1 seconds.").arg(s_connectTimeoutMs / 1000));
     }
 }
 
@@ -307,7 +307,7 @@ void RdpSessionWindow::checkActive()
         return;
     // Only the keyboard inside the remote desktop counts: unlike an SSH window,
     // the tab strip does not follow the user here.
-    const bool hasKeyboard = m_remoteWindow && WindowSystem::Instance().WatchedWindowHasFocus(m_remoteWindow);
+    const bool hasKeyboard = m_remoteWindow && WindowSystem::instance().watchedWindowHasFocus(m_remoteWindow);
     markActive(hasKeyboard, hasKeyboard);
 }
 

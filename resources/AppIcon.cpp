@@ -31,7 +31,7 @@ QPixmap drawIcon(int size)
 
 } // namespace
 
-QIcon KorvaneIcon()
+QIcon korvaneIcon()
 {
     // Made once: every new icon would fill the pixmap cache with its own scaled
     // copies for each session window. It goes with the application object,

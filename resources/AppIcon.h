@@ -8,6 +8,6 @@
 
 namespace korvane {
 
-QIcon KorvaneIcon();
+QIcon korvaneIcon();
 
 } // namespace korvane

@@ -2,12 +2,12 @@
 
 namespace korvane {
 
-QPixmap ButtonPicture(const QString& name)
+QPixmap buttonPicture(const QString& name)
 {
     return QPixmap(QStringLiteral(":/buttons/") + name + QStringLiteral(".png"));
 }
 
-QPixmap ButtonPictureDisable(const QString& name)
+QPixmap disabledButtonPicture(const QString& name)
 {
     return QPixmap(QStringLiteral(":/buttons/") + name + QStringLiteral("_disable.png"));
 }

@@ -9,10 +9,10 @@
 
 namespace korvane {
 
-// The picture of a button, e.g. ButtonPicture(QStringLiteral("main/btnGroupAdd")); null when unknown.
-QPixmap ButtonPicture(const QString& name);
+// The picture of a button, e.g. buttonPicture(QStringLiteral("main/btnGroupAdd")); null when unknown.
+QPixmap buttonPicture(const QString& name);
 
 // The disabled picture of a button; null for buttons that are never disabled.
-QPixmap ButtonPictureDisable(const QString& name);
+QPixmap disabledButtonPicture(const QString& name);
 
 } // namespace korvane

@@ -24,7 +24,7 @@ HostedSessionWindow::HostedSessionWindow(SessionHost& host, const QString& name,
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
-    setWindowIcon(KorvaneIcon());
+    setWindowIcon(korvaneIcon());
 
     auto* body = new QWidget(this);
     m_bodyLayout = new QVBoxLayout(body);
@@ -47,7 +47,7 @@ HostedSessionWindow::HostedSessionWindow(SessionHost& host, const QString& name,
 HostedSessionWindow::~HostedSessionWindow()
 {
     try {
-        m_host.RemoveOpenItem(this);
+        m_host.removeOpenItem(this);
     } catch (...) {
         // The lists may be going away with the main window.
     }
@@ -58,20 +58,20 @@ void HostedSessionWindow::registerSession(const catalog::SessionRecord& record, 
 {
     if (!folderName.isEmpty())
         m_folderName = folderName;
-    setWindowTitle(MakeSessionCaption(record, folderName, title));
+    setWindowTitle(makeSessionCaption(record, folderName, title));
     m_record = record;
-    m_host.AddOpenItem(title, record.name, this);
+    m_host.addOpenItem(title, record.name, this);
 }
 
 ImageButton* HostedSessionWindow::makeMenuButton(const char* name, const QString& hint)
 {
     auto* button = new ImageButton(m_menu);
     button->setObjectName(QString::fromLatin1(name));
-    button->SetAutoSize(true);
+    button->setAutoSize(true);
     const QString pictureName = m_pictures + QLatin1Char('/') + QString::fromLatin1(name);
-    const QPixmap picture = ButtonPicture(pictureName);
-    button->SetPicture(picture);
-    QPixmap disabled = ButtonPictureDisable(pictureName);
+    const QPixmap picture = buttonPicture(pictureName);
+    button->setPicture(picture);
+    QPixmap disabled = disabledButtonPicture(pictureName);
     if (disabled.isNull() && !picture.isNull()) {
         // Faded into the bar's dark background.
         disabled = QPixmap(picture.size());
@@ -81,7 +81,7 @@ ImageButton* HostedSessionWindow::makeMenuButton(const char* name, const QString
         painter.setOpacity(0.3);
         painter.drawPixmap(0, 0, picture);
     }
-    button->SetPictureDisable(disabled);
+    button->setPictureDisable(disabled);
     button->setToolTip(hint);
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -114,7 +114,7 @@ void HostedSessionWindow::setBackground(QWidget* widget, const QColor& colour)
 
 void HostedSessionWindow::addToArea()
 {
-    m_host.ClientArea()->addSubWindow(this);
+    m_host.clientArea()->addSubWindow(this);
 }
 
 void HostedSessionWindow::startActiveWatch()
@@ -124,9 +124,9 @@ void HostedSessionWindow::startActiveWatch()
     m_watchingActive = true;
     // The program holds the keyboard when the window system says so; the
     // area's active window, which an SSH window follows too, is the area's.
-    connect(&platform::WindowSystem::Instance(), &platform::WindowSystem::InputFocusChanged, this,
+    connect(&platform::WindowSystem::instance(), &platform::WindowSystem::inputFocusChanged, this,
             &HostedSessionWindow::scheduleActiveCheck);
-    connect(m_host.ClientArea(), &QMdiArea::subWindowActivated, this, &HostedSessionWindow::scheduleActiveCheck);
+    connect(m_host.clientArea(), &QMdiArea::subWindowActivated, this, &HostedSessionWindow::scheduleActiveCheck);
     connect(this, &QMdiSubWindow::windowStateChanged, this, &HostedSessionWindow::scheduleActiveCheck);
     scheduleActiveCheck();
 }
@@ -146,7 +146,7 @@ void HostedSessionWindow::scheduleActiveCheck()
 
 void HostedSessionWindow::setUpKeyboard(QWidget* programArea, std::function<platform::WindowHandle()> program)
 {
-    m_keyboard = new KeyboardHandOff(this, m_host.ClientArea(), programArea, std::move(program));
+    m_keyboard = new KeyboardHandOff(this, m_host.clientArea(), programArea, std::move(program));
 }
 
 void HostedSessionWindow::markActive(bool active, bool programHasKeyboard)
@@ -156,7 +156,7 @@ void HostedSessionWindow::markActive(bool active, bool programHasKeyboard)
     const bool tookKeyboard = programHasKeyboard && !m_programHadKeyboard;
     m_programHadKeyboard = programHasKeyboard;
     if (tookKeyboard) {
-        QMdiArea* area = m_host.ClientArea();
+        QMdiArea* area = m_host.clientArea();
         if (area->activeSubWindow() != this)
             area->setActiveSubWindow(this);
     }
@@ -166,14 +166,14 @@ void HostedSessionWindow::openNotes()
 {
     // Owned by this window: the notes go when the session window goes.
     auto* note = new NoteWindow(m_host, this);
-    if (note->SetRecord(m_record))
-        note->ShowOwner(this, FormDirection::fdRight);
+    if (note->setRecord(m_record))
+        note->showBeside(this, FormDirection::Right);
 }
 
 void HostedSessionWindow::fitToClientArea()
 {
     m_fitting = true;
-    m_host.FitToFreeArea(this);
+    m_host.fitToFreeArea(this);
     m_fitting = false;
 }
 

@@ -99,7 +99,7 @@ protected:
     void setCaptionDoubleClickMaximizes(bool maximizes) { m_doubleClickMaximizes = maximizes; }
 
     // Called by the active watch. Cheap: it asks the window system nothing
-    // it has not reported already (WindowSystem::WatchedWindowHasFocus).
+    // it has not reported already (WindowSystem::watchedWindowHasFocus).
     virtual void checkActive() = 0;
     // Shows on the active line whether this is the window the user works in.
     // When its program has just got the keyboard (programHasKeyboard, and it

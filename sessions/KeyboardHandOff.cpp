@@ -41,10 +41,10 @@ KeyboardHandOff::KeyboardHandOff(QMdiSubWindow* window, QMdiArea* area, QWidget*
     : QObject(window), m_window(window), m_area(area), m_programArea(programArea), m_program(std::move(program))
 {
     setObjectName(QStringLiteral("keyboardHandOff"));
-    WindowSystem& ws = WindowSystem::Instance();
-    connect(&ws, &WindowSystem::ClickedInto, this, &KeyboardHandOff::clickedInto);
-    connect(&ws, &WindowSystem::FocusArrived, this, &KeyboardHandOff::focusArrived);
-    connect(&ws, &WindowSystem::ActiveWindowChanged, this, &KeyboardHandOff::activeWindowChanged);
+    WindowSystem& ws = WindowSystem::instance();
+    connect(&ws, &WindowSystem::clickedInto, this, &KeyboardHandOff::clickedInto);
+    connect(&ws, &WindowSystem::focusArrived, this, &KeyboardHandOff::focusArrived);
+    connect(&ws, &WindowSystem::activeWindowChanged, this, &KeyboardHandOff::activeWindowChanged);
     connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* active) {
         if (!active || active == m_window)
             return;
@@ -92,19 +92,19 @@ bool KeyboardHandOff::mayGive() const
 
 bool KeyboardHandOff::focusIsFree() const
 {
-    WindowSystem& ws = WindowSystem::Instance();
-    const WindowHandle focus = ws.InputFocus();
+    WindowSystem& ws = WindowSystem::instance();
+    const WindowHandle focus = ws.inputFocus();
     if (focus == kNoFocus || focus == kPointerRoot)
         return true;
     // Our main window or a program inside it; or the bare root.
-    return focus == ws.ScreenRoot() || ws.HasInputFocus(top());
+    return focus == ws.screenRoot() || ws.hasInputFocus(top());
 }
 
 void KeyboardHandOff::give()
 {
     if (const WindowHandle program = m_program()) {
         qCDebug(lcKeyboard) << m_window << "gives the keyboard to" << Qt::hex << program;
-        WindowSystem::Instance().SetInputFocus(program);
+        WindowSystem::instance().setInputFocus(program);
     }
 }
 
@@ -177,12 +177,12 @@ void KeyboardHandOff::focusArrived(WindowHandle window, bool fromInside)
 {
     qCDebug(lcKeyboard) << m_window << "focus arrived on" << Qt::hex << window << "from inside" << fromInside
                         << "owner" << int(m_owner) << "regives" << m_regives << "may give" << mayGive() << "focus now"
-                        << WindowSystem::Instance().InputFocus();
+                        << WindowSystem::instance().inputFocus();
     if (!isOurMainWindow(window) || m_owner != Owner::Program || !mayGive())
         return;
     // Events arrive after the fact: only a focus that is still on our
     // top-level is answered.
-    if (WindowSystem::Instance().InputFocus() != window)
+    if (WindowSystem::instance().inputFocus() != window)
         return;
     if (fromInside) {
         // The window manager (or the toolkit on its behalf) took the keyboard
@@ -200,7 +200,7 @@ void KeyboardHandOff::focusArrived(WindowHandle window, bool fromInside)
 void KeyboardHandOff::activeWindowChanged(WindowHandle window)
 {
     if (window == top())
-        focusArrived(WindowSystem::Instance().InputFocus(), false);
+        focusArrived(WindowSystem::instance().inputFocus(), false);
 }
 
 void KeyboardHandOff::ownControlPressed()
@@ -212,10 +212,10 @@ void KeyboardHandOff::ownControlPressed()
     // takes it back: Korvane's own controls need it now. Every session
     // window hears of every press: the question costs nothing (the session
     // window watches its program's window).
-    WindowSystem& ws = WindowSystem::Instance();
+    WindowSystem& ws = WindowSystem::instance();
     const WindowHandle program = m_program();
-    if (program && ws.WatchedWindowHasFocus(program))
-        ws.SetInputFocus(top());
+    if (program && ws.watchedWindowHasFocus(program))
+        ws.setInputFocus(top());
 }
 
 void KeyboardHandOff::dialogClosed()
@@ -226,9 +226,9 @@ void KeyboardHandOff::dialogClosed()
     if (!m_window || !m_area || m_area->currentSubWindow() != m_window || QApplication::activeModalWidget() ||
         QApplication::activePopupWidget())
         return;
-    WindowSystem& ws = WindowSystem::Instance();
-    const WindowHandle focus = ws.InputFocus();
-    if (focus != kNoFocus && focus != kPointerRoot && focus != ws.ScreenRoot())
+    WindowSystem& ws = WindowSystem::instance();
+    const WindowHandle focus = ws.inputFocus();
+    if (focus != kNoFocus && focus != kPointerRoot && focus != ws.screenRoot())
         return; // somebody holds it: a window manager has placed it, or another dialog
     if (m_owner == Owner::Program && m_program())
         give();
@@ -250,7 +250,7 @@ bool KeyboardHandOff::eventFilter(QObject* watched, QEvent* event)
             const auto* key = static_cast<QKeyEvent*>(event);
             if (event->type() == QEvent::KeyPress && key->nativeScanCode()) {
                 qCDebug(lcKeyboard) << m_window << "passes a key on to the program";
-                WindowSystem::Instance().PostNativeKey(m_program(), key->nativeScanCode(), key->nativeModifiers());
+                WindowSystem::instance().postNativeKey(m_program(), key->nativeScanCode(), key->nativeModifiers());
                 if (mayGive())
                     give();
             }

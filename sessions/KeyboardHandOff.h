@@ -39,7 +39,7 @@ public:
 
     // programArea is the native widget the program's window lives in;
     // program() answers the program's window, 0 while there is none. The
-    // window is watched (WindowSystem::WatchWindow) while program() answers it.
+    // window is watched (WindowSystem::watchWindow) while program() answers it.
     KeyboardHandOff(QMdiSubWindow* window, QMdiArea* area, QWidget* programArea,
                     std::function<platform::WindowHandle()> program);
     ~KeyboardHandOff() override;

@@ -120,7 +120,7 @@ bool launchProcess(const ProgramStart& start, QSize parkSize, QString* error, qi
     *window = 0;
     if (!startProgram(start, pid, error))
         return false;
-    *window = platform::WindowSystem::Instance().WaitForProcessTopWindow(*pid, kWindowSearchMs, parkSize);
+    *window = platform::WindowSystem::instance().waitForProcessTopWindow(*pid, kWindowSearchMs, parkSize);
     return true;
 }
 

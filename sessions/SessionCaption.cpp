@@ -2,7 +2,7 @@
 
 namespace korvane {
 
-QString MakeSessionCaption(const catalog::SessionRecord& record, const QString& folderName, const QString& title)
+QString makeSessionCaption(const catalog::SessionRecord& record, const QString& folderName, const QString& title)
 {
     const QString folder = folderName.isEmpty() ? QString() : folderName + QStringLiteral(" / ");
     return folder + title + QStringLiteral(" / ") + record.address;

@@ -9,6 +9,6 @@
 namespace korvane {
 
 // title is the window's "name [n]"; an empty folderName leaves the folder out.
-QString MakeSessionCaption(const catalog::SessionRecord& record, const QString& folderName, const QString& title);
+QString makeSessionCaption(const catalog::SessionRecord& record, const QString& folderName, const QString& title);
 
 } // namespace korvane

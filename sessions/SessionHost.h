@@ -18,23 +18,23 @@ namespace korvane {
 class SessionHost : public DialogHost {
 public:
     // "web01 [3]": the server name and a counter that only ever goes up.
-    virtual QString MakeSessionTitle(const QString& svnm) = 0;
+    virtual QString makeSessionTitle(const QString& serverName) = 0;
     // Registers a child window: one entry in the open-sessions list and one tab.
-    virtual void AddOpenItem(const QString& title, const QString& svnm, QMdiSubWindow* form) = 0;
+    virtual void addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* form) = 0;
     // Every child window calls this while it is destroyed.
-    virtual void RemoveOpenItem(QMdiSubWindow* Form) = 0;
+    virtual void removeOpenItem(QMdiSubWindow* form) = 0;
     // Makes the tab of a window the active tab.
-    virtual void ChangeActionSession(QMdiSubWindow* ClientForm) = 0;
+    virtual void selectTabOf(QMdiSubWindow* form) = 0;
     // The area that holds the child windows.
-    virtual QMdiArea* ClientArea() const = 0;
+    virtual QMdiArea* clientArea() const = 0;
     // Lays a child window over the free area of the client area; it stays
     // fitted when the area changes size, until it is moved or sized otherwise.
-    virtual void FitToFreeArea(QMdiSubWindow* form) = 0;
+    virtual void fitToFreeArea(QMdiSubWindow* form) = 0;
 
     // Opening from a session window: another SSH session of the same record,
     // the SFTP client of a record, the notes of a record.
-    virtual void OpenSSHSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
-    virtual void OpenFTPClient(const catalog::SessionRecord& record) = 0;
+    virtual void openSshSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
+    virtual void openSftpClient(const catalog::SessionRecord& record) = 0;
 };
 
 } // namespace korvane

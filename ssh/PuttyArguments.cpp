@@ -6,39 +6,39 @@
 
 namespace korvane::ssh {
 
-PuttyCommand makePuttyArguments(const catalog::SessionRecord& record, const QString& dbFile)
+PuttyCommand makePuttyArguments(const catalog::SessionRecord& record, const QString& sessionFile)
 {
-    const QString& userid = record.user;
-    const QString& svip = record.address;
-    const QString& svport = record.port;
+    const QString& user = record.user;
+    const QString& address = record.address;
+    const QString& port = record.port;
     const QString& password = record.secret;
     const bool keyFile = record.usesKeyFile();
 
     PuttyCommand launch;
     // The host is the one argument PuTTY reads without an option before it; a
     // value that PuTTY would take for an option is refused.
-    if (svip.isEmpty() || svip.startsWith(QLatin1Char('-')) || svip.contains(QLatin1Char(' ')) ||
-        svip.contains(QLatin1Char('\t'))) {
-        launch.error = QCoreApplication::translate("ssh", "\"%1\" is not a valid server address.").arg(svip);
+    if (address.isEmpty() || address.startsWith(QLatin1Char('-')) || address.contains(QLatin1Char(' ')) ||
+        address.contains(QLatin1Char('\t'))) {
+        launch.error = QCoreApplication::translate("ssh", "\"%1\" is not a valid server address.").arg(address);
         return launch;
     }
 
     launch.arguments << QStringLiteral("-ssh");
     // Each value follows its option as an argument of its own, so no value can
     // become an option, whatever characters it holds.
-    if (!userid.isEmpty())
-        launch.arguments << QStringLiteral("-l") << userid;
-    if (!svport.isEmpty())
-        launch.arguments << QStringLiteral("-P") << svport;
+    if (!user.isEmpty())
+        launch.arguments << QStringLiteral("-l") << user;
+    if (!port.isEmpty())
+        launch.arguments << QStringLiteral("-P") << port;
     if (keyFile) {
-        launch.arguments << QStringLiteral("-i") << catalog::ResolveKeyFile(dbFile, password);
+        launch.arguments << QStringLiteral("-i") << catalog::resolveKeyFile(sessionFile, password);
     } else if (!password.isEmpty()) {
         // Read from a pipe: a password on the command line can be read by
         // every user of the machine.
         launch.arguments << QStringLiteral("-pwfile") << QStringLiteral("/dev/stdin");
         launch.standardInput = password.toUtf8() + '\n';
     }
-    launch.arguments << svip;
+    launch.arguments << address;
     return launch;
 }
 

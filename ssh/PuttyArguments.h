@@ -17,7 +17,7 @@ struct PuttyCommand {
     QString error;             // not empty: the record cannot be opened safely
 };
 
-// dbFile: the current session file (the key folder lives beside it).
-PuttyCommand makePuttyArguments(const catalog::SessionRecord& record, const QString& dbFile);
+// sessionFile: the current session file (the key folder lives beside it).
+PuttyCommand makePuttyArguments(const catalog::SessionRecord& record, const QString& sessionFile);
 
 } // namespace korvane::ssh

@@ -55,19 +55,19 @@ bool startPutty(SessionHost& host, const catalog::SessionRecord& record, QSize p
     return true;
 }
 
-SshSessionWindow* OpenSSHSession(SessionHost& host, const catalog::SessionRecord& record, const QString& folderName)
+SshSessionWindow* openSshSession(SessionHost& host, const catalog::SessionRecord& record, const QString& folderName)
 {
     QString error;
     qint64 pid = 0;
     platform::WindowHandle window = 0;
     if (!startPutty(host, record, SshSessionWindow::initialTerminalSize(), &pid, &window, &error)) {
-        host.ReportError(error);
+        host.reportError(error);
         return nullptr;
     }
     if (!window)
         return nullptr; // nothing to host: no child, no tab, no number used
 
-    const QString title = host.MakeSessionTitle(record.name);
+    const QString title = host.makeSessionTitle(record.name);
     auto* child = new SshSessionWindow(host, window, pid);
     child->registerSession(record, folderName, title);
     return child;

@@ -19,7 +19,7 @@ namespace ssh {
 // The new child window, or nullptr when PuTTY could not be started or showed
 // no window in time (the host's error report has said why). folderName is the
 // name of the session's folder (empty: none), shown in the caption.
-SshSessionWindow* OpenSSHSession(SessionHost& host, const catalog::SessionRecord& record, const QString& folderName);
+SshSessionWindow* openSshSession(SessionHost& host, const catalog::SessionRecord& record, const QString& folderName);
 
 // The PuTTY program: "putty/putty" beside Korvane, else putty on the search path.
 QString puttyProgram();

@@ -61,7 +61,7 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle put
     const auto addButton = [&](const char* name, const QString& hint, void (SshSessionWindow::*slot)()) {
         ImageButton* button = makeMenuButton(name, hint);
         menu->addWidget(button);
-        connect(button, &ImageButton::OnClick, this, slot);
+        connect(button, &ImageButton::clicked, this, slot);
     };
     addButton("btnPuttyConfig", QStringLiteral("Putty Config"), &SshSessionWindow::openPuttySettings);
     addButton("btnNewSession", QStringLiteral("New Session"), &SshSessionWindow::openNewSession);
@@ -75,9 +75,9 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle put
     addButton("btnCopy", QStringLiteral("Copy"), &SshSessionWindow::copyToClipboard);
     addButton("btnPaste", QStringLiteral("Paste"), &SshSessionWindow::pasteFromClipboard);
     menu->addStretch(1);
-    m_simulInput = new QCheckBox(QStringLiteral("Typing Input"), bar);
-    m_simulInput->setObjectName(QStringLiteral("cbxSimulInput"));
-    menu->addWidget(m_simulInput);
+    m_typingInputBox = new QCheckBox(QStringLiteral("Typing Input"), bar);
+    m_typingInputBox->setObjectName(QStringLiteral("cbxSimulInput"));
+    menu->addWidget(m_typingInputBox);
 
     m_terminal = new QWidget(body);
     auto* frameLayout = new QVBoxLayout(m_terminal);
@@ -115,13 +115,13 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle put
     connect(m_probeTimeout, &QTimer::timeout, this,
             [this] { probeAnswered(tr("the server does not answer on port %1").arg(record().portOr(22))); });
     // PuTTY's dialogs (host key, errors, its settings) go over this window.
-    WindowSystem& ws = WindowSystem::Instance();
-    connect(&ws, &WindowSystem::ProcessWindowShown, this, &SshSessionWindow::puttyWindowShown);
-    ws.WatchProcessWindows(m_puttyPid, true);
+    WindowSystem& ws = WindowSystem::instance();
+    connect(&ws, &WindowSystem::processWindowShown, this, &SshSessionWindow::puttyWindowShown);
+    ws.watchProcessWindows(m_puttyPid, true);
     // PuTTY's end, and the end of its boxes, are reported as they happen.
-    connect(&ws, &WindowSystem::WindowHidden, this, &SshSessionWindow::windowHidden);
-    connect(&ws, &WindowSystem::WindowDestroyed, this, &SshSessionWindow::windowDestroyed);
-    ws.WatchWindow(m_puttyWindow, true);
+    connect(&ws, &WindowSystem::windowHidden, this, &SshSessionWindow::windowHidden);
+    connect(&ws, &WindowSystem::windowDestroyed, this, &SshSessionWindow::windowDestroyed);
+    ws.watchWindow(m_puttyWindow, true);
 
     m_adoptTimer = new QTimer(this);
     m_adoptTimer->setSingleShot(true);
@@ -142,7 +142,7 @@ SshSessionWindow::~SshSessionWindow()
 {
     releasePutty();
     if (m_puttyPid)
-        WindowSystem::Instance().WatchProcessWindows(m_puttyPid, false);
+        WindowSystem::instance().watchProcessWindows(m_puttyPid, false);
 }
 
 QSize SshSessionWindow::initialTerminalSize()
@@ -154,10 +154,10 @@ QSize SshSessionWindow::initialTerminalSize()
 void SshSessionWindow::adoptPutty()
 {
     m_adoptTimer->stop();
-    WindowSystem& ws = WindowSystem::Instance();
+    WindowSystem& ws = WindowSystem::instance();
     if (!m_puttyWindow)
         return; // ended meanwhile
-    if (!ws.Adopt(m_puttyWindow, m_puttyArea->winId(), QPoint(0, 0))) {
+    if (!ws.adopt(m_puttyWindow, m_puttyArea->winId(), QPoint(0, 0))) {
         // Its window went before it could be taken in.
         puttyEnded();
         return;
@@ -165,7 +165,7 @@ void SshSessionWindow::adoptPutty()
     m_adopted = true;
     scheduleActiveCheck();
     // A click into the terminal gives it the keyboard, and the click still reaches it.
-    ws.FocusOnClick(m_puttyArea->winId(), m_puttyWindow);
+    ws.focusOnClick(m_puttyArea->winId(), m_puttyWindow);
     sizePutty();
     // PuTTY may still be settling its own first size and answer ours with it;
     // on a busy machine that answer can come late. Fitting again a little
@@ -174,23 +174,23 @@ void SshSessionWindow::adoptPutty()
         QTimer::singleShot(delay, this, &SshSessionWindow::sizePutty);
     keyboard()->programReady();
     // A dialog PuTTY showed before we listened.
-    for (platform::WindowHandle window : ws.ProcessWindows(m_puttyPid))
+    for (platform::WindowHandle window : ws.processWindows(m_puttyPid))
         puttyWindowShown(window, m_puttyPid);
 }
 
 void SshSessionWindow::attachPutty(platform::WindowHandle window, qint64 pid)
 {
-    WindowSystem& ws = WindowSystem::Instance();
+    WindowSystem& ws = WindowSystem::instance();
     if (m_puttyPid)
-        ws.WatchProcessWindows(m_puttyPid, false);
+        ws.watchProcessWindows(m_puttyPid, false);
     m_puttyWindow = window;
     m_puttyPid = pid;
     m_adopted = false;
     m_failed = false;
     m_fatalBox = 0;
     m_settingsBox = 0;
-    ws.WatchProcessWindows(m_puttyPid, true);
-    ws.WatchWindow(m_puttyWindow, true);
+    ws.watchProcessWindows(m_puttyPid, true);
+    ws.watchWindow(m_puttyWindow, true);
     m_adoptTimer->start();
 }
 
@@ -210,7 +210,7 @@ void SshSessionWindow::showMessage(const QString& text)
     // PuTTY's own commands need PuTTY.
     for (const char* name : {"btnPuttyConfig", "btnCopy", "btnPaste"})
         if (auto* button = menuPanel()->findChild<ImageButton*>(QLatin1String(name)))
-            button->SetEnabled(text.isEmpty());
+            button->setButtonEnabled(text.isEmpty());
 }
 
 QString SshSessionWindow::serverName() const
@@ -224,23 +224,23 @@ void SshSessionWindow::puttyWindowShown(platform::WindowHandle window, qint64 pi
 {
     if (pid != m_puttyPid || window == m_puttyWindow || !m_puttyWindow)
         return;
-    WindowSystem& ws = WindowSystem::Instance();
-    const QString title = ws.WindowTitle(window);
+    WindowSystem& ws = WindowSystem::instance();
+    const QString title = ws.windowTitle(window);
     if (title == QLatin1String(kFatalBoxTitle) && !m_fatalBox) {
         m_fatalBox = window;
-        ws.WatchWindow(window, true);
+        ws.watchWindow(window, true);
         connectionFailed();
     }
     placeOverSession(window);
     if (title == QLatin1String(kSettingsBoxTitle)) {
         m_settingsBox = window;
-        ws.WatchWindow(window, true);
+        ws.watchWindow(window, true);
         // Not a dialog of PuTTY's window: it would open behind ours.
-        ws.Raise(window);
-        ws.SetInputFocus(window);
+        ws.raise(window);
+        ws.setInputFocus(window);
     }
     // Closed again before the watch began.
-    if ((window == m_fatalBox || window == m_settingsBox) && !ws.IsViewable(window))
+    if ((window == m_fatalBox || window == m_settingsBox) && !ws.isViewable(window))
         boxClosed(window);
 }
 
@@ -263,14 +263,14 @@ void SshSessionWindow::windowDestroyed(platform::WindowHandle window)
 
 void SshSessionWindow::boxClosed(platform::WindowHandle box)
 {
-    WindowSystem& ws = WindowSystem::Instance();
-    ws.WatchWindow(box, false);
+    WindowSystem& ws = WindowSystem::instance();
+    ws.watchWindow(box, false);
     if (box == m_fatalBox) {
         // The user has read PuTTY's fatal error: a terminal without a
         // connection goes, and the message with its Reconnect button takes its place.
         m_fatalBox = 0;
         if (m_puttyWindow)
-            ws.PostClose(m_puttyWindow);
+            ws.postClose(m_puttyWindow);
     }
     if (box == m_settingsBox) {
         // Whoever closes PuTTY's settings box goes on typing in the terminal.
@@ -282,8 +282,8 @@ void SshSessionWindow::boxClosed(platform::WindowHandle box)
 
 void SshSessionWindow::placeOverSession(platform::WindowHandle window)
 {
-    WindowSystem& ws = WindowSystem::Instance();
-    const QRect box = ws.WindowRect(window);
+    WindowSystem& ws = WindowSystem::instance();
+    const QRect box = ws.windowRect(window);
     if (box.isEmpty())
         return;
     const QRect over(mapToGlobal(QPoint(0, 0)), size());
@@ -293,7 +293,7 @@ void SshSessionWindow::placeOverSession(platform::WindowHandle window)
         pos.setX(qBound(work.left(), pos.x(), qMax(work.left(), work.right() + 1 - box.width())));
         pos.setY(qBound(work.top(), pos.y(), qMax(work.top(), work.bottom() + 1 - box.height())));
     }
-    ws.Move(window, pos);
+    ws.move(window, pos);
 }
 
 void SshSessionWindow::connectionFailed()
@@ -341,9 +341,9 @@ void SshSessionWindow::probeAnswered(const QString& reason)
 
 void SshSessionWindow::puttyEnded()
 {
-    WindowSystem& ws = WindowSystem::Instance();
-    ws.StopFocusOnClick(m_puttyArea->winId());
-    ws.WatchWindow(m_puttyWindow, false);
+    WindowSystem& ws = WindowSystem::instance();
+    ws.stopFocusOnClick(m_puttyArea->winId());
+    ws.watchWindow(m_puttyWindow, false);
     m_puttyWindow = 0;
     m_adopted = false;
     scheduleActiveCheck();
@@ -376,9 +376,9 @@ void SshSessionWindow::sizePutty()
 {
     if (!m_adopted)
         return;
-    WindowSystem& ws = WindowSystem::Instance();
-    if (ws.IsWindow(m_puttyWindow))
-        ws.MoveResize(m_puttyWindow, QRect(QPoint(0, 0), m_puttyArea->size()));
+    WindowSystem& ws = WindowSystem::instance();
+    if (ws.isWindow(m_puttyWindow))
+        ws.moveResize(m_puttyWindow, QRect(QPoint(0, 0), m_puttyArea->size()));
 }
 
 bool SshSessionWindow::eventFilter(QObject* watched, QEvent* event)
@@ -390,30 +390,30 @@ bool SshSessionWindow::eventFilter(QObject* watched, QEvent* event)
 
 void SshSessionWindow::checkActive()
 {
-    WindowSystem& ws = WindowSystem::Instance();
+    WindowSystem& ws = WindowSystem::instance();
     // The tab strip follows the window the user works in.
-    const bool hasKeyboard = m_adopted && ws.WatchedWindowHasFocus(m_puttyWindow);
-    const bool active = hasKeyboard || host().ClientArea()->activeSubWindow() == this;
+    const bool hasKeyboard = m_adopted && ws.watchedWindowHasFocus(m_puttyWindow);
+    const bool active = hasKeyboard || host().clientArea()->activeSubWindow() == this;
     markActive(active, hasKeyboard);
     if (active)
-        host().ChangeActionSession(this);
+        host().selectTabOf(this);
 }
 
 void SshSessionWindow::chooseMenuItem(int moves)
 {
     // PuTTY's commands live in its pop-up menu (Ctrl + right button); its
     // items are chosen with the arrow keys: down from the top, up from the bottom.
-    WindowSystem& ws = WindowSystem::Instance();
-    const QList<platform::WindowHandle> children = ws.ChildWindows(m_puttyWindow);
+    WindowSystem& ws = WindowSystem::instance();
+    const QList<platform::WindowHandle> children = ws.childWindows(m_puttyWindow);
     const platform::WindowHandle area = children.isEmpty() ? m_puttyWindow : children.constLast();
-    ws.PostButton(area, Qt::RightButton, Qt::ControlModifier, QPoint(10, 10));
+    ws.postButton(area, Qt::RightButton, Qt::ControlModifier, QPoint(10, 10));
     platform::WindowHandle popup = 0;
-    if (!waitFor(3000, [&] { return (popup = ws.FindProcessPopup(m_puttyPid)) != 0; }))
+    if (!waitFor(3000, [&] { return (popup = ws.findProcessPopup(m_puttyPid)) != 0; }))
         return;
     const Qt::Key key = moves > 0 ? Qt::Key_Down : Qt::Key_Up;
     for (int i = 0; i < qAbs(moves); ++i)
-        ws.PostKeyToWindow(popup, key, Qt::NoModifier);
-    ws.PostKeyToWindow(popup, Qt::Key_Return, Qt::NoModifier);
+        ws.postKeyToWindow(popup, key, Qt::NoModifier);
+    ws.postKeyToWindow(popup, Qt::Key_Return, Qt::NoModifier);
 }
 
 void SshSessionWindow::copyToClipboard()
@@ -433,28 +433,28 @@ void SshSessionWindow::openPuttySettings()
 
 void SshSessionWindow::openNewSession()
 {
-    host().OpenSSHSession(record(), folderName());
+    host().openSshSession(record(), folderName());
 }
 
 void SshSessionWindow::openSftpClient()
 {
-    host().OpenFTPClient(record());
+    host().openSftpClient(record());
 }
 
 void SshSessionWindow::releasePutty()
 {
     if (!m_puttyWindow)
         return;
-    WindowSystem& ws = WindowSystem::Instance();
-    ws.StopFocusOnClick(m_puttyArea->winId());
+    WindowSystem& ws = WindowSystem::instance();
+    ws.stopFocusOnClick(m_puttyArea->winId());
     for (platform::WindowHandle window : {m_puttyWindow, m_fatalBox, m_settingsBox})
-        ws.WatchWindow(window, false);
-    if (ws.IsWindow(m_puttyWindow)) {
+        ws.watchWindow(window, false);
+    if (ws.isWindow(m_puttyWindow)) {
         // PuTTY closes without asking (its WarnOnClose is off). Its window goes
         // back to the desktop first, unseen: destroying ours with it inside
         // would take PuTTY down with an X error.
-        ws.PostClose(m_puttyWindow);
-        ws.Release(m_puttyWindow);
+        ws.postClose(m_puttyWindow);
+        ws.release(m_puttyWindow);
     }
     m_puttyWindow = 0;
 }

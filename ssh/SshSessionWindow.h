@@ -26,12 +26,10 @@ public:
     ~SshSessionWindow() override;
 
     // PuTTY's window and process; the window is 0 once PuTTY has gone.
-    // (PuttyHandle and SimulInput keep the spelling the main window's typing
-    // input calls them by.)
-    platform::WindowHandle PuttyHandle() const { return m_puttyWindow; }
+    platform::WindowHandle puttyWindow() const { return m_puttyWindow; }
     qint64 puttyPid() const { return m_puttyPid; }
     // Whether typed input from the main window's bar goes to this session.
-    QCheckBox* SimulInput() const { return m_simulInput; }
+    QCheckBox* typingInputBox() const { return m_typingInputBox; }
     // What the window says in place of the terminal, empty while PuTTY runs in it.
     QString message() const;
 
@@ -92,7 +90,7 @@ private:
     QWidget* m_messagePanel = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_reconnect = nullptr;
-    QCheckBox* m_simulInput = nullptr;
+    QCheckBox* m_typingInputBox = nullptr;
     QTimer* m_adoptTimer = nullptr;
 };
 

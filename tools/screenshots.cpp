@@ -20,17 +20,18 @@ namespace {
 
 QString session(const QString& cid, const QString& name, const QString& ip, const QString& type)
 {
-    const QString sid = CreateKey();
-    return WriteJSONRecord({{QStringLiteral("cid"), cid},
-                            {QStringLiteral("sid"), sid},
-                            {QStringLiteral("svnm"), name},
-                            {QStringLiteral("svip"), ip},
-                            {QStringLiteral("svport"), type == QLatin1String("rdp") ? QStringLiteral("3389") : QStringLiteral("22")},
-                            {QStringLiteral("userid"), QStringLiteral("admin")},
-                            {QStringLiteral("password"), QStringLiteral("not-a-real-password")},
-                            {QStringLiteral("script"), QString()},
-                            {QStringLiteral("stype"), type},
-                            {QStringLiteral("keytype"), QStringLiteral("password")}});
+    const QString sid = createKey();
+    return writeJsonRecord(
+        {{QStringLiteral("cid"), cid},
+         {QStringLiteral("sid"), sid},
+         {QStringLiteral("svnm"), name},
+         {QStringLiteral("svip"), ip},
+         {QStringLiteral("svport"), type == QLatin1String("rdp") ? QStringLiteral("3389") : QStringLiteral("22")},
+         {QStringLiteral("userid"), QStringLiteral("admin")},
+         {QStringLiteral("password"), QStringLiteral("not-a-real-password")},
+         {QStringLiteral("script"), QString()},
+         {QStringLiteral("stype"), type},
+         {QStringLiteral("keytype"), QStringLiteral("password")}});
 }
 
 } // namespace
@@ -45,7 +46,7 @@ int main(int argc, char* argv[])
 
     MainWindow window(QStringLiteral("Screenshots"));
     const QString file = home.filePath(QStringLiteral("kvn_20261212.dat"));
-    window.SessionDB().setSessionFile(file);
+    window.sessionStore().setSessionFile(file);
     const QList<QPair<QString, QList<QStringList>>> catalogue = {
         {QStringLiteral("Production"),
          {{QStringLiteral("web-01"), QStringLiteral("10.0.0.11"), QStringLiteral("ssh")},
@@ -59,25 +60,25 @@ int main(int argc, char* argv[])
     };
     QString editRecord;
     for (const auto& [folder, sessions] : catalogue) {
-        const QString cid = CreateKey();
-        window.SessionDB().saveFolder(cid, WriteJSONRecord({{QStringLiteral("cid"), cid},
-                                                          {QStringLiteral("cname"), folder},
-                                                          {QStringLiteral("expand"), QString()}}));
+        const QString cid = createKey();
+        window.sessionStore().saveFolder(cid, writeJsonRecord({{QStringLiteral("cid"), cid},
+                                                               {QStringLiteral("cname"), folder},
+                                                               {QStringLiteral("expand"), QString()}}));
         for (const QStringList& s : sessions) {
             const QString record = session(cid, s[0], s[1], s[2]);
             if (editRecord.isEmpty())
                 editRecord = record;
-            window.SessionDB().saveSession(cid, GetJSONValue(record, QStringLiteral("sid")), record);
+            window.sessionStore().saveSession(cid, jsonValue(record, QStringLiteral("sid")), record);
         }
     }
-    window.PutConfig(QString(), QStringLiteral("db"), file);
+    window.setSetting(QString(), QStringLiteral("db"), file);
     window.setWindowTitle(QStringLiteral("Korvane [kvn_20261212.dat]"));
-    window.LoadSessionList();
+    window.loadSessionList();
     window.resize(1000, 620);
     window.show();
 
     auto* dialog = new SessionDialog(window);
-    dialog->SetRecord(catalog::SessionRecord::fromJson(editRecord));
+    dialog->setRecord(catalog::SessionRecord::fromJson(editRecord));
 
     QTimer::singleShot(500, [&] {
         window.grab().save(out + QStringLiteral("/main-window.png"));

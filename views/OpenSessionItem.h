@@ -12,8 +12,8 @@ class OpenSessionItem : public QTreeWidgetItem {
 public:
     using QTreeWidgetItem::QTreeWidgetItem;
 
-    QPointer<QWidget> Form;
-    QString SVNM;
+    QPointer<QWidget> form;
+    QString serverName;
 };
 
 } // namespace korvane

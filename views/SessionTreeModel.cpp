@@ -11,7 +11,7 @@ struct SessionTreeModel::Node {
     Node* parent = nullptr;
     int row = 0;
     bool folder = false;
-    int image = imgSSH;
+    int image = SshIcon;
     QString key;
     QString name;
     std::vector<std::unique_ptr<Node>> children;
@@ -26,13 +26,13 @@ bool sortsBefore(const QString& a, const QString& b)
 
 bool isAnswered(int image)
 {
-    return image == imgSSHAnswered || image == imgRDPAnswered;
+    return image == SshAnsweredIcon || image == RdpAnsweredIcon;
 }
 
 int sessionImage(const catalog::SessionRecord& record, bool answered)
 {
     const bool rdp = record.isRdp();
-    return answered ? (rdp ? imgRDPAnswered : imgSSHAnswered) : (rdp ? imgRDP : imgSSH);
+    return answered ? (rdp ? RdpAnsweredIcon : SshAnsweredIcon) : (rdp ? RdpIcon : SshIcon);
 }
 
 } // namespace
@@ -106,7 +106,7 @@ QVariant SessionTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return node->name;
     case Qt::DecorationRole:
-        return TreeImage(node->image);
+        return treeImage(node->image);
     case Qt::ToolTipRole: {
         // "name address/port", made when it is shown.
         const catalog::SessionRecord* record = node->folder ? nullptr : m_catalog.session(node->key);
@@ -174,7 +174,7 @@ std::unique_ptr<SessionTreeModel::Node> SessionTreeModel::makeFolder(const catal
 {
     auto node = std::make_unique<Node>();
     node->folder = true;
-    node->image = imgFolderClosed;
+    node->image = FolderClosedIcon;
     node->key = record.key;
     node->name = record.name;
     return node;

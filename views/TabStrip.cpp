@@ -15,20 +15,20 @@ TabStrip::TabStrip(QWidget* parent) : QTabBar(parent)
     setDrawBase(false);
 }
 
-QWidget* TabStrip::TabForm(int index) const
+QWidget* TabStrip::tabWindow(int index) const
 {
     return static_cast<QWidget*>(tabData(index).value<QObject*>());
 }
 
-void TabStrip::SetTabForm(int index, QWidget* form)
+void TabStrip::setTabWindow(int index, QWidget* form)
 {
     setTabData(index, QVariant::fromValue<QObject*>(form));
 }
 
-int TabStrip::IndexOfForm(const QWidget* form) const
+int TabStrip::indexOfWindow(const QWidget* form) const
 {
     for (int i = 0; i < count(); ++i) {
-        if (TabForm(i) == form)
+        if (tabWindow(i) == form)
             return i;
     }
     return -1;
@@ -62,7 +62,7 @@ void TabStrip::mousePressEvent(QMouseEvent* event)
 
 void TabStrip::contextMenuEvent(QContextMenuEvent* event)
 {
-    Q_EMIT TabPopupMenu(tabAt(event->pos()), event->globalPos());
+    Q_EMIT tabPopupMenu(tabAt(event->pos()), event->globalPos());
     event->accept();
 }
 

@@ -17,14 +17,14 @@ public:
     explicit TabStrip(QWidget* parent = nullptr);
 
     // The window a tab stands for (not owned), or nullptr.
-    QWidget* TabForm(int index) const;
-    void SetTabForm(int index, QWidget* form);
+    QWidget* tabWindow(int index) const;
+    void setTabWindow(int index, QWidget* form);
     // The first tab from the left that stands for form, or -1.
-    int IndexOfForm(const QWidget* form) const;
+    int indexOfWindow(const QWidget* form) const;
 
 Q_SIGNALS:
     // The menu of the strip is about to open over the tab at index (-1: no tab).
-    void TabPopupMenu(int index, const QPoint& globalPos);
+    void tabPopupMenu(int index, const QPoint& globalPos);
 
 protected:
     QSize tabSizeHint(int index) const override;

@@ -87,16 +87,16 @@ QPixmap markAnswered(QPixmap pixmap)
 
 } // namespace
 
-QIcon TreeImage(int index)
+QIcon treeImage(int index)
 {
     static const std::array<QIcon, 8> images = [] {
         std::array<QIcon, 8> list;
-        list[imgFolderClosed] = QIcon(drawFolder(false));
-        list[imgFolderOpen] = QIcon(drawFolder(true));
-        list[imgSSH] = QIcon(drawTerminal());
-        list[imgRDP] = QIcon(drawDesktop());
-        list[imgSSHAnswered] = QIcon(markAnswered(drawTerminal()));
-        list[imgRDPAnswered] = QIcon(markAnswered(drawDesktop()));
+        list[FolderClosedIcon] = QIcon(drawFolder(false));
+        list[FolderOpenIcon] = QIcon(drawFolder(true));
+        list[SshIcon] = QIcon(drawTerminal());
+        list[RdpIcon] = QIcon(drawDesktop());
+        list[SshAnsweredIcon] = QIcon(markAnswered(drawTerminal()));
+        list[RdpAnsweredIcon] = QIcon(markAnswered(drawDesktop()));
         return list;
     }();
     return index >= 0 && index < static_cast<int>(images.size()) ? images[static_cast<size_t>(index)] : QIcon();

@@ -8,15 +8,15 @@ namespace korvane {
 
 // Indexes of the pictures.
 enum TreeIcon : int {
-    imgFolderClosed = 0,
-    imgSSH = 3,
-    imgRDP = 4,
-    imgSSHAnswered = 5,
-    imgRDPAnswered = 6,
-    imgFolderOpen = 7,
+    FolderClosedIcon = 0,
+    SshIcon = 3,
+    RdpIcon = 4,
+    SshAnsweredIcon = 5,
+    RdpAnsweredIcon = 6,
+    FolderOpenIcon = 7,
 };
 
 // The picture of an index (18 x 18), drawn once; a null icon for any other.
-QIcon TreeImage(int index);
+QIcon treeImage(int index);
 
 } // namespace korvane

@@ -84,7 +84,7 @@ QColor opaque(const QColor& colour)
 
 } // namespace
 
-QColor ColorFromRGBValue(quint32 value)
+QColor colorFromRgbValue(quint32 value)
 {
     return QColor(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
 }
@@ -93,27 +93,27 @@ QColor ColorFromRGBValue(quint32 value)
 // ButtonColors
 
 ButtonColors::ButtonColors(QObject* parent)
-    : QObject(parent), FBorderColor(ColorFromRGBValue(kButtonColor)), FBgColor(ColorFromRGBValue(kButtonColor))
+    : QObject(parent), m_borderColor(colorFromRgbValue(kButtonColor)), m_bgColor(colorFromRgbValue(kButtonColor))
 {
 }
 
-void ButtonColors::SetBorderColor(const QColor& value)
+void ButtonColors::setBorderColor(const QColor& value)
 {
-    FBorderColor = value;
-    Q_EMIT OnChange();
+    m_borderColor = value;
+    Q_EMIT changed();
 }
 
-void ButtonColors::SetBgColor(const QColor& value)
+void ButtonColors::setBgColor(const QColor& value)
 {
-    FBgColor = value;
-    Q_EMIT OnChange();
+    m_bgColor = value;
+    Q_EMIT changed();
 }
 
-void ButtonColors::Assign(const ButtonColors& source)
+void ButtonColors::assign(const ButtonColors& source)
 {
-    FBorderColor = source.FBorderColor;
-    FBgColor = source.FBgColor;
-    Q_EMIT OnChange();
+    m_borderColor = source.m_borderColor;
+    m_bgColor = source.m_bgColor;
+    Q_EMIT changed();
 }
 
 // ---------------------------------------------------------------------------
@@ -126,70 +126,70 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
     resize(105, 105);
 }
 
-void PictureBox::SetPicture(const QPixmap& value)
+void PictureBox::setPicture(const QPixmap& value)
 {
-    FPicture = value;
-    PictureChanged();
+    m_picture = value;
+    pictureChanged();
 }
 
-void PictureBox::SetCenter(bool value)
+void PictureBox::setCenter(bool value)
 {
-    if (FCenter != value) {
-        FCenter = value;
+    if (m_center != value) {
+        m_center = value;
         update();
     }
 }
 
-void PictureBox::SetStretch(bool value)
+void PictureBox::setStretch(bool value)
 {
-    if (FStretch != value) {
-        FStretch = value;
+    if (m_stretch != value) {
+        m_stretch = value;
         update();
     }
 }
 
-void PictureBox::SetProportional(bool value)
+void PictureBox::setProportional(bool value)
 {
-    if (FProportional != value) {
-        FProportional = value;
+    if (m_proportional != value) {
+        m_proportional = value;
         update();
     }
 }
 
-void PictureBox::SetTransparent(bool value)
+void PictureBox::setTransparent(bool value)
 {
-    if (FTransparent != value) {
-        FTransparent = value;
+    if (m_transparent != value) {
+        m_transparent = value;
         update();
     }
 }
 
-void PictureBox::SetAutoSize(bool value)
+void PictureBox::setAutoSize(bool value)
 {
-    FAutoSize = value;
-    ApplyAutoSize();
+    m_autoSize = value;
+    applyAutoSize();
 }
 
-void PictureBox::SetAlign(TextAlign value)
+void PictureBox::setAlign(TextAlign value)
 {
-    FAlign = value;
-    ApplyAutoSize();
+    m_align = value;
+    applyAutoSize();
 }
 
-void PictureBox::PictureChanged()
+void PictureBox::pictureChanged()
 {
-    ApplyAutoSize();
+    applyAutoSize();
     update();
 }
 
-void PictureBox::ApplyAutoSize()
+void PictureBox::applyAutoSize()
 {
-    if (!FAutoSize || FPicture.isNull())
+    if (!m_autoSize || m_picture.isNull())
         return;
-    const QSize picture = FPicture.deviceIndependentSize().toSize();
+    const QSize picture = m_picture.deviceIndependentSize().toSize();
     // A control stretched along an edge keeps the extent the edge gives it.
-    const bool keepWidth = FAlign == TextAlign::alTop || FAlign == TextAlign::alBottom || FAlign == TextAlign::alClient;
-    const bool keepHeight = FAlign == TextAlign::alLeft || FAlign == TextAlign::alRight || FAlign == TextAlign::alClient;
+    const bool keepWidth = m_align == TextAlign::Top || m_align == TextAlign::Bottom || m_align == TextAlign::Client;
+    const bool keepHeight = m_align == TextAlign::Left || m_align == TextAlign::Right || m_align == TextAlign::Client;
     const QSize wanted(keepWidth ? width() : picture.width(), keepHeight ? height() : picture.height());
     if (wanted != size()) {
         resize(wanted);
@@ -202,15 +202,15 @@ QSize PictureBox::sizeHint() const
     return size();
 }
 
-QRect PictureBox::PictureRect() const
+QRect PictureBox::pictureRect() const
 {
-    const QSize picture = FPicture.deviceIndependentSize().toSize();
+    const QSize picture = m_picture.deviceIndependentSize().toSize();
     int w = picture.width();
     int h = picture.height();
     const int cw = width();
     const int ch = height();
-    if (FStretch || (FProportional && (w > cw || h > ch))) {
-        if (FProportional && w > 0 && h > 0) {
+    if (m_stretch || (m_proportional && (w > cw || h > ch))) {
+        if (m_proportional && w > 0 && h > 0) {
             const double aspect = static_cast<double>(w) / h;
             if (w > h) {
                 w = cw;
@@ -233,326 +233,326 @@ QRect PictureBox::PictureRect() const
         }
     }
     QRect result(0, 0, w, h);
-    if (FCenter)
+    if (m_center)
         result.translate((cw - w) / 2, (ch - h) / 2);
     return result;
 }
 
-QPixmap PictureBox::TransparentApplied(const QPixmap& picture) const
+QPixmap PictureBox::transparentApplied(const QPixmap& picture) const
 {
-    if (!FTransparent || picture.isNull() || picture.hasAlphaChannel())
+    if (!m_transparent || picture.isNull() || picture.hasAlphaChannel())
         return picture;
     QPixmap keyed = QPixmap::fromImage(keyedOut(picture.toImage()));
     keyed.setDevicePixelRatio(picture.devicePixelRatio());
     return keyed;
 }
 
-void PictureBox::Click()
+void PictureBox::click()
 {
-    Q_EMIT OnClick();
+    Q_EMIT clicked();
 }
 
 void PictureBox::paintEvent(QPaintEvent*)
 {
-    if (FPicture.isNull())
+    if (m_picture.isNull())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(PictureRect(), TransparentApplied(FPicture));
+    painter.drawPixmap(pictureRect(), transparentApplied(m_picture));
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        FClicked = true;
-    Q_EMIT OnMouseDown(event->button(), event->modifiers(), event->position().toPoint());
+        m_clicked = true;
+    Q_EMIT mouseDown(event->button(), event->modifiers(), event->position().toPoint());
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool clicked = event->button() == Qt::LeftButton && FClicked;
+    const bool clicked = event->button() == Qt::LeftButton && m_clicked;
     if (event->button() == Qt::LeftButton)
-        FClicked = false;
+        m_clicked = false;
     const QPoint pos = event->position().toPoint();
     // A click handler may close the window and take the control with it.
     const QPointer<PictureBox> self(this);
     if (clicked && rect().contains(pos))
-        Click();
+        click();
     if (!self)
         return;
-    Q_EMIT OnMouseUp(event->button(), event->modifiers(), pos);
+    Q_EMIT mouseUp(event->button(), event->modifiers(), pos);
 }
 
 // ---------------------------------------------------------------------------
 // ImageButton
 
 ImageButton::ImageButton(QWidget* parent)
-    : PictureBox(parent), FFontDisable(defaultCaptionFont()), FFontDown(defaultCaptionFont()),
-      FFontOver(defaultCaptionFont()), FFontUp(defaultCaptionFont()), FButtonUp(new ButtonColors(this)),
-      FButtonOver(new ButtonColors(this)), FButtonDown(new ButtonColors(this)),
-      FButtonDisable(new ButtonColors(this))
+    : PictureBox(parent), m_fontDisable(defaultCaptionFont()), m_fontDown(defaultCaptionFont()),
+      m_fontOver(defaultCaptionFont()), m_fontUp(defaultCaptionFont()), m_buttonUp(new ButtonColors(this)),
+      m_buttonOver(new ButtonColors(this)), m_buttonDown(new ButtonColors(this)),
+      m_buttonDisable(new ButtonColors(this))
 {
-    FButtonDisable->SetBorderColor(ColorFromRGBValue(kDisabledColor));
-    FButtonDisable->SetBgColor(ColorFromRGBValue(kDisabledColor));
-    for (ButtonColors* colours : {FButtonUp, FButtonOver, FButtonDown, FButtonDisable})
-        connect(colours, &ButtonColors::OnChange, this, qOverload<>(&QWidget::update));
+    m_buttonDisable->setBorderColor(colorFromRgbValue(kDisabledColor));
+    m_buttonDisable->setBgColor(colorFromRgbValue(kDisabledColor));
+    for (ButtonColors* colours : {m_buttonUp, m_buttonOver, m_buttonDown, m_buttonDisable})
+        connect(colours, &ButtonColors::changed, this, qOverload<>(&QWidget::update));
     resize(width(), 25);
 }
 
 ImageButton::~ImageButton() = default;
 
-void ImageButton::SetCaption(const QString& value)
+void ImageButton::setCaption(const QString& value)
 {
-    if (FCaption != value) {
-        FCaption = value;
+    if (m_caption != value) {
+        m_caption = value;
         update();
     }
 }
 
-void ImageButton::SetAlignment(Qt::Alignment value)
+void ImageButton::setAlignment(Qt::Alignment value)
 {
-    FAlignment = value;
+    m_alignment = value;
     update();
 }
 
-void ImageButton::SetTextXPos(int value)
+void ImageButton::setTextXPos(int value)
 {
-    FTextXPos = value;
+    m_textXPos = value;
     update();
 }
 
-void ImageButton::SetTextYPos(int value)
+void ImageButton::setTextYPos(int value)
 {
-    FTextYPos = value;
+    m_textYPos = value;
     update();
 }
 
-void ImageButton::SetEnabled(bool value)
+void ImageButton::setButtonEnabled(bool value)
 {
     const bool wasEnabled = isEnabled();
     setEnabled(value);
     // changeEvent only runs when the state really changes; the draw state follows every call.
     if (isEnabled() == wasEnabled)
-        ApplyEnabledState();
+        applyEnabledState();
 }
 
 void ImageButton::changeEvent(QEvent* event)
 {
     // Also when a parent is disabled: the button then looks and acts disabled too.
     if (event->type() == QEvent::EnabledChange)
-        ApplyEnabledState();
+        applyEnabledState();
     PictureBox::changeEvent(event);
 }
 
-void ImageButton::ApplyEnabledState()
+void ImageButton::applyEnabledState()
 {
-    FEnabled = isEnabled();
-    if (FEnabled) {
-        if (HasUpLook()) {
-            FDrawType = FGroupIndex > 0 && FDown ? DrawState::dtDown : DrawState::dtUp;
+    m_enabled = isEnabled();
+    if (m_enabled) {
+        if (hasUpLook()) {
+            m_drawType = m_groupIndex > 0 && m_down ? DrawState::Pressed : DrawState::Normal;
             update();
         }
     } else {
-        FDrawType = DrawState::dtDisable;
+        m_drawType = DrawState::Disabled;
         update();
     }
 }
 
-void ImageButton::SetPictureDisable(const QPixmap& value)
+void ImageButton::setPictureDisable(const QPixmap& value)
 {
-    FPictureDisable = value;
-    if (!FEnabled)
+    m_pictureDisable = value;
+    if (!m_enabled)
         update();
 }
 
-void ImageButton::SetPictureDown(const QPixmap& value)
+void ImageButton::setPictureDown(const QPixmap& value)
 {
-    FPictureDown = value;
+    m_pictureDown = value;
 }
 
-void ImageButton::SetPictureOver(const QPixmap& value)
+void ImageButton::setPictureOver(const QPixmap& value)
 {
-    FPictureOver = value;
+    m_pictureOver = value;
 }
 
-void ImageButton::SetFontDisable(const QFont& value)
+void ImageButton::setFontDisable(const QFont& value)
 {
-    FFontDisable = value;
+    m_fontDisable = value;
     update();
 }
 
-void ImageButton::SetFontDown(const QFont& value)
+void ImageButton::setFontDown(const QFont& value)
 {
-    FFontDown = value;
+    m_fontDown = value;
     update();
 }
 
-void ImageButton::SetFontOver(const QFont& value)
+void ImageButton::setFontOver(const QFont& value)
 {
-    FFontOver = value;
+    m_fontOver = value;
     update();
 }
 
-void ImageButton::SetFontUp(const QFont& value)
+void ImageButton::setFontUp(const QFont& value)
 {
-    FFontUp = value;
+    m_fontUp = value;
     update();
 }
 
-QColor ImageButton::FontColor(DrawState state) const
+QColor ImageButton::fontColor(DrawState state) const
 {
-    return FFontColors[stateIndex(state)];
+    return m_fontColors[stateIndex(state)];
 }
 
-void ImageButton::SetFontColor(DrawState state, const QColor& value)
+void ImageButton::setFontColor(DrawState state, const QColor& value)
 {
-    FFontColors[stateIndex(state)] = value;
+    m_fontColors[stateIndex(state)] = value;
     update();
 }
 
-void ImageButton::SetMode(PictureMode value)
+void ImageButton::setMode(PictureMode value)
 {
-    FMode = value;
+    m_mode = value;
     update();
 }
 
-void ImageButton::SetRoundRadius(int value)
+void ImageButton::setRoundRadius(int value)
 {
-    FRoundRadius = value;
+    m_roundRadius = value;
     update();
 }
 
-void ImageButton::SetRoundCorners(TRoundCorners value)
+void ImageButton::setRoundCorners(Corners value)
 {
-    FRoundCorners = value;
+    m_roundCorners = value;
     update();
 }
 
-void ImageButton::SetButtonType(ImageButtonType value)
+void ImageButton::setButtonType(ImageButtonType value)
 {
-    FButtonType = value;
+    m_buttonType = value;
     update();
 }
 
-void ImageButton::SetGroupIndex(int value)
+void ImageButton::setGroupIndex(int value)
 {
-    if (FGroupIndex == value)
+    if (m_groupIndex == value)
         return;
-    FGroupIndex = value;
-    if (value == 0 && FDown) {
-        FDown = false;
-        if (FDrawType == DrawState::dtDown) {
-            FDrawType = DrawState::dtUp;
+    m_groupIndex = value;
+    if (value == 0 && m_down) {
+        m_down = false;
+        if (m_drawType == DrawState::Pressed) {
+            m_drawType = DrawState::Normal;
             update();
         }
     }
-    NotifyGroup();
+    notifyGroup();
 }
 
-void ImageButton::SetAllowAllUp(bool value)
+void ImageButton::setAllowAllUp(bool value)
 {
-    if (FAllowAllUp == value)
+    if (m_allowAllUp == value)
         return;
-    FAllowAllUp = value;
-    NotifyGroup();
+    m_allowAllUp = value;
+    notifyGroup();
 }
 
-void ImageButton::SetDown(bool value)
+void ImageButton::setDown(bool value)
 {
     // Only group buttons latch.
-    if (FGroupIndex == 0)
+    if (m_groupIndex == 0)
         value = false;
     // A latched group button is raised only by another one going down, unless all may be up.
-    if (value == FDown || (FDown && !FAllowAllUp))
+    if (value == m_down || (m_down && !m_allowAllUp))
         return;
-    FDown = value;
-    if (value && (!FPictureDown.isNull() || FMode == PictureMode::bmColor)) {
-        FDrawType = DrawState::dtDown;
+    m_down = value;
+    if (value && (!m_pictureDown.isNull() || m_mode == PictureMode::Color)) {
+        m_drawType = DrawState::Pressed;
         update();
-    } else if (!value && HasUpLook()) {
-        FDrawType = DrawState::dtUp;
+    } else if (!value && hasUpLook()) {
+        m_drawType = DrawState::Normal;
         update();
     }
     if (value)
-        NotifyGroup();
+        notifyGroup();
 }
 
-void ImageButton::NotifyGroup()
+void ImageButton::notifyGroup()
 {
-    if (FGroupIndex == 0 || !parentWidget())
+    if (m_groupIndex == 0 || !parentWidget())
         return;
     const QList<ImageButton*> siblings = parentWidget()->findChildren<ImageButton*>(Qt::FindDirectChildrenOnly);
     for (ImageButton* sibling : siblings)
-        sibling->GroupChanged(FGroupIndex, *this);
+        sibling->groupChanged(m_groupIndex, *this);
 }
 
-void ImageButton::GroupChanged(int groupIndex, const ImageButton& sender)
+void ImageButton::groupChanged(int groupIndex, const ImageButton& sender)
 {
-    if (FGroupIndex < 0 || FGroupIndex != groupIndex || &sender == this)
+    if (m_groupIndex < 0 || m_groupIndex != groupIndex || &sender == this)
         return;
-    if (sender.FDown && FDown) {
-        FDown = false;
-        FDrawType = DrawState::dtUp;
+    if (sender.m_down && m_down) {
+        m_down = false;
+        m_drawType = DrawState::Normal;
         update();
     }
-    FAllowAllUp = sender.FAllowAllUp;
+    m_allowAllUp = sender.m_allowAllUp;
 }
 
-void ImageButton::Click()
+void ImageButton::click()
 {
     if (auto* dialog = qobject_cast<QDialog*>(window())) {
         // Only a dialog that runs modally ends on a result, as before; others just keep it.
-        if (FModalResult != mrNone && dialog->isModal())
-            dialog->done(FModalResult);
+        if (m_modalResult != kNoModalResult && dialog->isModal())
+            dialog->done(m_modalResult);
         else
-            dialog->setResult(FModalResult);
+            dialog->setResult(m_modalResult);
     }
-    if (FGroupIndex == 0)
-        Q_EMIT OnClick();
+    if (m_groupIndex == 0)
+        Q_EMIT clicked();
 }
 
-void ImageButton::MouseLeave()
+void ImageButton::mouseLeave()
 {
-    if (FEnabled && FDrawType != DrawState::dtUp) {
-        FDrawType = FGroupIndex > 0 && FDown ? DrawState::dtDown : DrawState::dtUp;
+    if (m_enabled && m_drawType != DrawState::Normal) {
+        m_drawType = m_groupIndex > 0 && m_down ? DrawState::Pressed : DrawState::Normal;
         repaint();
     }
 }
 
-void ImageButton::MouseEnter()
+void ImageButton::mouseEnter()
 {
     // Without a hover look nothing changes, so hovering costs no repaint.
-    if (FEnabled && FDrawType != DrawState::dtOver && FGroupIndex <= 0 &&
-        (!FPictureOver.isNull() || FMode == PictureMode::bmColor)) {
-        FDrawType = DrawState::dtOver;
+    if (m_enabled && m_drawType != DrawState::Hovered && m_groupIndex <= 0 &&
+        (!m_pictureOver.isNull() || m_mode == PictureMode::Color)) {
+        m_drawType = DrawState::Hovered;
         repaint();
     }
 }
 
-void ImageButton::ReleasePicture()
+void ImageButton::releasePicture()
 {
-    FRelease = true;
-    FPictureDisable = QPixmap();
-    FPictureDown = QPixmap();
-    FPictureOver = QPixmap();
-    FPicture = QPixmap();
+    m_release = true;
+    m_pictureDisable = QPixmap();
+    m_pictureDown = QPixmap();
+    m_pictureOver = QPixmap();
+    m_picture = QPixmap();
 }
 
-void ImageButton::Loaded()
+void ImageButton::loaded()
 {
-    if (!FPicture.isNull())
+    if (!m_picture.isNull())
         update();
 }
 
-void ImageButton::PictureChanged()
+void ImageButton::pictureChanged()
 {
-    PictureBox::PictureChanged();
-    UpPictureChanged();
+    PictureBox::pictureChanged();
+    upPictureChanged();
 }
 
-void ImageButton::UpPictureChanged()
+void ImageButton::upPictureChanged()
 {
-    FDrawPicture = FPicture;
+    m_drawPicture = m_picture;
     update();
 }
 
@@ -561,7 +561,7 @@ void ImageButton::mousePressEvent(QMouseEvent* event)
     const QPointer<ImageButton> self(this);
     PictureBox::mousePressEvent(event);
     if (self && event->button() == Qt::LeftButton)
-        LeftButtonDown();
+        leftButtonDown();
 }
 
 void ImageButton::mouseReleaseEvent(QMouseEvent* event)
@@ -569,156 +569,156 @@ void ImageButton::mouseReleaseEvent(QMouseEvent* event)
     const QPointer<ImageButton> self(this);
     PictureBox::mouseReleaseEvent(event);
     if (self && event->button() == Qt::LeftButton)
-        LeftButtonUp();
+        leftButtonUp();
 }
 
 void ImageButton::enterEvent(QEnterEvent* event)
 {
     PictureBox::enterEvent(event);
-    MouseEnter();
+    mouseEnter();
 }
 
 void ImageButton::leaveEvent(QEvent* event)
 {
     PictureBox::leaveEvent(event);
-    MouseLeave();
+    mouseLeave();
 }
 
-void ImageButton::LeftButtonDown()
+void ImageButton::leftButtonDown()
 {
-    if (!FEnabled || (!FAllowAllUp && FDrawType == DrawState::dtDown))
+    if (!m_enabled || (!m_allowAllUp && m_drawType == DrawState::Pressed))
         return;
-    if (FGroupIndex == 0) {
-        FDrawType = DrawState::dtDown;
-        FDown = true;
+    if (m_groupIndex == 0) {
+        m_drawType = DrawState::Pressed;
+        m_down = true;
     } else {
         // A group button reports the press that puts it down, not the one that raises it.
-        if (!FDown) {
+        if (!m_down) {
             const QPointer<ImageButton> self(this);
-            Q_EMIT OnClick();
+            Q_EMIT clicked();
             if (!self)
                 return;
         }
-        SetDown(!FDown);
-        if (HasUpLook() && FAllowAllUp && !FDown)
-            FDrawType = DrawState::dtUp;
+        setDown(!m_down);
+        if (hasUpLook() && m_allowAllUp && !m_down)
+            m_drawType = DrawState::Normal;
     }
     update();
 }
 
-void ImageButton::LeftButtonUp()
+void ImageButton::leftButtonUp()
 {
     // Back to the normal look after a click, even with the mouse still over the button.
-    if (FEnabled && FDrawType != DrawState::dtDisable && FGroupIndex == 0) {
-        FDrawType = DrawState::dtUp;
-        FDown = false;
+    if (m_enabled && m_drawType != DrawState::Disabled && m_groupIndex == 0) {
+        m_drawType = DrawState::Normal;
+        m_down = false;
         update();
     }
 }
 
-const QPixmap& ImageButton::StateGraphic() const
+const QPixmap& ImageButton::stateGraphic() const
 {
     const QPixmap* graphic = nullptr;
-    switch (FDrawType) {
-    case DrawState::dtDisable:
-        graphic = &FPictureDisable;
+    switch (m_drawType) {
+    case DrawState::Disabled:
+        graphic = &m_pictureDisable;
         break;
-    case DrawState::dtDown:
-        graphic = FPictureDown.isNull() ? &FPicture : &FPictureDown;
+    case DrawState::Pressed:
+        graphic = m_pictureDown.isNull() ? &m_picture : &m_pictureDown;
         break;
-    case DrawState::dtOver:
-        graphic = &FPictureOver;
+    case DrawState::Hovered:
+        graphic = &m_pictureOver;
         break;
-    case DrawState::dtUp:
-        graphic = &FPicture;
+    case DrawState::Normal:
+        graphic = &m_picture;
         break;
     }
-    return graphic->isNull() ? FDrawPicture : *graphic;
+    return graphic->isNull() ? m_drawPicture : *graphic;
 }
 
 void ImageButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     try {
-        Paint(painter);
+        paint(painter);
     } catch (...) {
         // A picture that cannot be drawn must not take the window down; the button just stays blank.
     }
 }
 
-void ImageButton::Paint(QPainter& painter)
+void ImageButton::paint(QPainter& painter)
 {
     QFont font;
-    DrawState fontState = FDrawType;
-    switch (FDrawType) {
-    case DrawState::dtDisable:
+    DrawState fontState = m_drawType;
+    switch (m_drawType) {
+    case DrawState::Disabled:
         // Without a disabled picture the button keeps the look it had.
-        if (!FPictureDisable.isNull())
-            FDrawPicture = FPictureDisable;
-        font = FFontDisable;
+        if (!m_pictureDisable.isNull())
+            m_drawPicture = m_pictureDisable;
+        font = m_fontDisable;
         break;
-    case DrawState::dtDown:
-        FDrawPicture = FPictureDown.isNull() ? FPicture : FPictureDown;
-        font = FFontDown;
+    case DrawState::Pressed:
+        m_drawPicture = m_pictureDown.isNull() ? m_picture : m_pictureDown;
+        font = m_fontDown;
         break;
-    case DrawState::dtOver:
-        if (!FPictureOver.isNull())
-            FDrawPicture = FPictureOver;
-        font = FFontOver;
+    case DrawState::Hovered:
+        if (!m_pictureOver.isNull())
+            m_drawPicture = m_pictureOver;
+        font = m_fontOver;
         break;
-    case DrawState::dtUp:
-        if (!FPicture.isNull())
-            FDrawPicture = FPicture;
-        font = FFontUp;
+    case DrawState::Normal:
+        if (!m_picture.isNull())
+            m_drawPicture = m_picture;
+        font = m_fontUp;
         break;
     }
 
-    if (FMode == PictureMode::bmImage) {
-        if (!FDrawPicture.isNull()) {
-            if (FButtonType == ImageButtonType::imtNormal) {
+    if (m_mode == PictureMode::Image) {
+        if (!m_drawPicture.isNull()) {
+            if (m_buttonType == ImageButtonType::Plain) {
                 painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                painter.drawPixmap(PictureRect(), TransparentApplied(FDrawPicture));
-            } else if (FDrawPicture.hasAlphaChannel()) {
-                DrawStretchedAlpha(painter, StateGraphic());
+                painter.drawPixmap(pictureRect(), transparentApplied(m_drawPicture));
+            } else if (m_drawPicture.hasAlphaChannel()) {
+                drawStretchedAlpha(painter, stateGraphic());
             } else {
-                QImage composed = composeNineSlice(FDrawPicture.toImage().convertToFormat(QImage::Format_RGB32), size(),
-                                                   width() - 20, QImage::Format_RGB32);
-                if (FTransparent)
+                QImage composed = composeNineSlice(m_drawPicture.toImage().convertToFormat(QImage::Format_RGB32),
+                                                   size(), width() - 20, QImage::Format_RGB32);
+                if (m_transparent)
                     composed = keyedOut(composed);
                 painter.drawImage(0, 0, composed);
             }
         }
     } else {
-        DrawColorButton(painter);
-        if (FDown && FEnabled) {
-            font = FFontDown;
-            fontState = DrawState::dtDown;
+        drawColorButton(painter);
+        if (m_down && m_enabled) {
+            font = m_fontDown;
+            fontState = DrawState::Pressed;
         }
     }
 
-    if (FCaption.isEmpty())
+    if (m_caption.isEmpty())
         return;
     painter.setFont(font);
-    QColor textColour = FFontColors[stateIndex(fontState)];
+    QColor textColour = m_fontColors[stateIndex(fontState)];
     if (!textColour.isValid())
-        textColour = palette().color(FEnabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+        textColour = palette().color(m_enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
     painter.setPen(textColour);
     QRect box = rect();
-    Qt::Alignment flags = FAlignment & Qt::AlignHorizontal_Mask;
+    Qt::Alignment flags = m_alignment & Qt::AlignHorizontal_Mask;
     if (!flags)
         flags = Qt::AlignHCenter;
-    if (FTextYPos < 0) {
+    if (m_textYPos < 0) {
         flags |= Qt::AlignVCenter;
     } else {
-        box.setTop(FTextYPos);
+        box.setTop(m_textYPos);
         flags |= Qt::AlignTop;
     }
-    if (FTextXPos >= 0)
-        box.setLeft(FTextXPos);
-    painter.drawText(box, static_cast<int>(flags) | Qt::TextSingleLine, FCaption);
+    if (m_textXPos >= 0)
+        box.setLeft(m_textXPos);
+    painter.drawText(box, static_cast<int>(flags) | Qt::TextSingleLine, m_caption);
 }
 
-void ImageButton::DrawStretchedAlpha(QPainter& painter, const QPixmap& picture)
+void ImageButton::drawStretchedAlpha(QPainter& painter, const QPixmap& picture)
 {
     const QImage source = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     // The middle blocks run 5 pixels further than for opaque pictures; the right column covers them.
@@ -726,33 +726,33 @@ void ImageButton::DrawStretchedAlpha(QPainter& painter, const QPixmap& picture)
     painter.drawImage(0, 0, composed);
 }
 
-void ImageButton::DrawColorButton(QPainter& painter)
+void ImageButton::drawColorButton(QPainter& painter)
 {
-    const ButtonColors* colours = FButtonUp;
-    switch (FDrawType) {
-    case DrawState::dtDisable:
-        colours = FButtonDisable;
+    const ButtonColors* colours = m_buttonUp;
+    switch (m_drawType) {
+    case DrawState::Disabled:
+        colours = m_buttonDisable;
         break;
-    case DrawState::dtDown:
-        colours = FButtonDown;
+    case DrawState::Pressed:
+        colours = m_buttonDown;
         break;
-    case DrawState::dtOver:
-        colours = FButtonOver;
+    case DrawState::Hovered:
+        colours = m_buttonOver;
         break;
-    case DrawState::dtUp:
-        colours = FButtonUp;
+    case DrawState::Normal:
+        colours = m_buttonUp;
         break;
     }
-    if (FDown && FEnabled)
-        colours = FButtonDown;
-    const auto radius = [this](RoundCorner corner) { return FRoundCorners.testFlag(corner) ? FRoundRadius : 0; };
-    DrawRoundRect(painter, QRect(0, 0, width(), height()), radius(RoundCorner::rcTopLeft),
-                  radius(RoundCorner::rcTopRight), radius(RoundCorner::rcBottomLeft),
-                  radius(RoundCorner::rcBottomRight), colours->BorderColor(), colours->BgColor(), FBorderWidth);
+    if (m_down && m_enabled)
+        colours = m_buttonDown;
+    const auto radius = [this](RoundCorner corner) { return m_roundCorners.testFlag(corner) ? m_roundRadius : 0; };
+    drawRoundRect(painter, QRect(0, 0, width(), height()), radius(RoundCorner::TopLeft), radius(RoundCorner::TopRight),
+                  radius(RoundCorner::BottomLeft), radius(RoundCorner::BottomRight), colours->borderColor(),
+                  colours->bgColor(), m_borderWidth);
 }
 
-QPainterPath ImageButton::CreateRoundRectPath(const QRectF& rect, int radiusTopLeft, int radiusTopRight,
-                                            int radiusBottomLeft, int radiusBottomRight)
+QPainterPath ImageButton::createRoundRectPath(const QRectF& rect, int radiusTopLeft, int radiusTopRight,
+                                              int radiusBottomLeft, int radiusBottomRight)
 {
     // A square corner still gets a 1-pixel arc, so every corner joins the same way.
     const auto arcSize = [](int radius) { return radius > 0 ? 2.0 * radius : 1.0; };
@@ -779,9 +779,9 @@ QPainterPath ImageButton::CreateRoundRectPath(const QRectF& rect, int radiusTopL
     return path;
 }
 
-void ImageButton::DrawRoundRect(QPainter& painter, const QRect& rect, int radiusTopLeft, int radiusTopRight,
-                              int radiusBottomLeft, int radiusBottomRight, const QColor& borderColor,
-                              const QColor& fillColor, int borderWidth)
+void ImageButton::drawRoundRect(QPainter& painter, const QRect& rect, int radiusTopLeft, int radiusTopRight,
+                                int radiusBottomLeft, int radiusBottomRight, const QColor& borderColor,
+                                const QColor& fillColor, int borderWidth)
 {
     const QColor outline = opaque(borderColor);
     const QColor fill = opaque(fillColor);
@@ -802,7 +802,7 @@ void ImageButton::DrawRoundRect(QPainter& painter, const QRect& rect, int radius
     const bool rounded = radiusTopLeft > 0 || radiusTopRight > 0 || radiusBottomLeft > 0 || radiusBottomRight > 0;
     QPainterPath shape;
     if (rounded)
-        shape = CreateRoundRectPath(box, radiusTopLeft, radiusTopRight, radiusBottomLeft, radiusBottomRight);
+        shape = createRoundRectPath(box, radiusTopLeft, radiusTopRight, radiusBottomLeft, radiusBottomRight);
     else
         shape.addRect(box);
     painter.fillPath(shape, fill);

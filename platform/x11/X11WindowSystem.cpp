@@ -139,14 +139,14 @@ struct X11WindowSystem::Private {
     QHash<qint64, int> shownWatch;
     // Click-to-focus: the area grabbed and the window its clicks focus.
     QHash<xcb_window_t, xcb_window_t> clickFocus;
-    // Other programs' windows whose fate and focus moves are reported (WatchWindow).
+    // Other programs' windows whose fate and focus moves are reported (watchWindow).
     QSet<xcb_window_t> followed;
     // Where the keyboard focus is: the focus window and, while that is another
     // program's, the windows it lies in up to the first of ours. Asked for
     // again only after the server has reported a focus move.
     QList<xcb_window_t> focusPath;
     bool focusPathKnown = false;
-    // The path InputFocusChanged last told of.
+    // The path inputFocusChanged last told of.
     QList<xcb_window_t> reportedFocusPath;
     bool focusReportScheduled = false;
 
@@ -322,7 +322,7 @@ struct X11WindowSystem::Private {
     void flush() { xcb_flush(c); }
 };
 
-X11WindowSystem* X11WindowSystem::Create()
+X11WindowSystem* X11WindowSystem::create()
 {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection() || !x11->display())
@@ -353,7 +353,7 @@ X11WindowSystem* X11WindowSystem::Create()
     return new X11WindowSystem(std::move(d));
 }
 
-X11WindowSystem::X11WindowSystem(std::unique_ptr<Private> d_) : d(std::move(d_))
+X11WindowSystem::X11WindowSystem(std::unique_ptr<Private> privateData) : d(std::move(privateData))
 {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -364,7 +364,7 @@ X11WindowSystem::~X11WindowSystem()
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-WindowHandle X11WindowSystem::GetProcessTopWindow(qint64 pid)
+WindowHandle X11WindowSystem::processTopWindow(qint64 pid)
 {
     for (xcb_window_t window : d->topLevels()) {
         if (d->isMainWindow(window, pid))
@@ -373,7 +373,7 @@ WindowHandle X11WindowSystem::GetProcessTopWindow(qint64 pid)
     return 0;
 }
 
-WindowHandle X11WindowSystem::FindProcessWindowByClass(qint64 pid, const QString& className)
+WindowHandle X11WindowSystem::findProcessWindowByClass(qint64 pid, const QString& className)
 {
     for (xcb_window_t window : d->topLevels()) {
         if (d->pidOf(window) != pid)
@@ -385,7 +385,7 @@ WindowHandle X11WindowSystem::FindProcessWindowByClass(qint64 pid, const QString
             if (!name.isEmpty() && QString::fromLocal8Bit(name) == className)
                 return window;
         }
-        if (WindowTitle(window) == className)
+        if (windowTitle(window) == className)
             return window;
     }
     return 0;
@@ -444,7 +444,7 @@ void X11WindowSystem::watchRoot()
     d->watchingRoot = true;
 }
 
-QList<WindowHandle> X11WindowSystem::ProcessWindows(qint64 pid)
+QList<WindowHandle> X11WindowSystem::processWindows(qint64 pid)
 {
     QList<WindowHandle> result;
     for (xcb_window_t window : d->topLevels()) {
@@ -457,7 +457,7 @@ QList<WindowHandle> X11WindowSystem::ProcessWindows(qint64 pid)
     return result;
 }
 
-void X11WindowSystem::WatchProcessWindows(qint64 pid, bool watch)
+void X11WindowSystem::watchProcessWindows(qint64 pid, bool watch)
 {
     if (watch) {
         watchRoot();
@@ -467,14 +467,14 @@ void X11WindowSystem::WatchProcessWindows(qint64 pid, bool watch)
     }
 }
 
-WindowHandle X11WindowSystem::WaitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize)
+WindowHandle X11WindowSystem::waitForProcessTopWindow(qint64 pid, int timeoutMs, QSize parkSize)
 {
     watchRoot();
     d->waiting.insert(pid, parkSize);
     d->found.remove(pid);
 
     // A window made before we listened is found by looking.
-    if (const WindowHandle existing = GetProcessTopWindow(pid))
+    if (const WindowHandle existing = processTopWindow(pid))
         take(existing, pid);
 
     if (!d->found.contains(pid)) {
@@ -485,7 +485,7 @@ WindowHandle X11WindowSystem::WaitForProcessTopWindow(qint64 pid, int timeoutMs,
         // A property set before our selection took effect sends no event: look again now and then.
         QTimer look;
         connect(&look, &QTimer::timeout, &loop, [&] {
-            if (const WindowHandle late = GetProcessTopWindow(pid))
+            if (const WindowHandle late = processTopWindow(pid))
                 take(late, pid);
         });
         d->loops.append(&loop);
@@ -545,7 +545,7 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
                 const qint64 pid = d->pidOf(window);
                 if (pid >= 0) {
                     if (d->shownWatch.contains(pid))
-                        Q_EMIT ProcessWindowShown(window, pid);
+                        Q_EMIT processWindowShown(window, pid);
                     continue;
                 }
                 inner += d->children(window);
@@ -558,10 +558,10 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
         auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
         if (property->window == d->root) {
             if (property->atom == d->netActiveWindow) {
-                const xcb_window_t active = static_cast<xcb_window_t>(ActiveWindow());
+                const xcb_window_t active = static_cast<xcb_window_t>(activeWindow());
                 if (active != d->activeWindow) {
                     d->activeWindow = active;
-                    Q_EMIT ActiveWindowChanged(active);
+                    Q_EMIT activeWindowChanged(active);
                 }
             }
             return false;
@@ -575,11 +575,11 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
         const auto it = d->clickFocus.constFind(press->event);
         if (it == d->clickFocus.constEnd())
             return false;
-        SetInputFocus(it.value());
+        setInputFocus(it.value());
         // The click goes on to the window under the pointer.
         xcb_allow_events(d->c, XCB_ALLOW_REPLAY_POINTER, press->time);
         d->flush();
-        Q_EMIT ClickedInto(press->event, press->time);
+        Q_EMIT clickedInto(press->event, press->time);
         return true;
     }
     case XCB_FOCUS_IN:
@@ -599,27 +599,27 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
         if (focus->detail != XCB_NOTIFY_DETAIL_ANCESTOR && focus->detail != XCB_NOTIFY_DETAIL_INFERIOR &&
             focus->detail != XCB_NOTIFY_DETAIL_NONLINEAR)
             return false;
-        Q_EMIT FocusArrived(focus->event, focus->detail == XCB_NOTIFY_DETAIL_INFERIOR);
+        Q_EMIT focusArrived(focus->event, focus->detail == XCB_NOTIFY_DETAIL_INFERIOR);
         return false;
     }
     case XCB_UNMAP_NOTIFY: {
         auto* unmap = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
         // Reported to the window itself; the root's copy of a top-level's is not counted twice.
         if (unmap->event == unmap->window && d->followed.contains(unmap->window))
-            Q_EMIT WindowHidden(unmap->window);
+            Q_EMIT windowHidden(unmap->window);
         return false;
     }
     case XCB_DESTROY_NOTIFY: {
         auto* destroy = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
         if (destroy->event == destroy->window && d->followed.remove(destroy->window))
-            Q_EMIT WindowDestroyed(destroy->window);
+            Q_EMIT windowDestroyed(destroy->window);
         return false;
     }
     case XCB_SELECTION_REQUEST: {
         auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
         const bool contents = request->target != d->targets && request->target != d->timestamp;
         // Qt answers it as soon as this returns.
-        Q_EMIT SelectionRequested(request->requestor, contents);
+        Q_EMIT selectionRequested(request->requestor, contents);
         return false;
     }
     default:
@@ -627,19 +627,19 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
     }
 }
 
-bool X11WindowSystem::IsWindow(WindowHandle window)
+bool X11WindowSystem::isWindow(WindowHandle window)
 {
     return window && d->attributes(static_cast<xcb_window_t>(window), nullptr, nullptr);
 }
 
-bool X11WindowSystem::IsViewable(WindowHandle window)
+bool X11WindowSystem::isViewable(WindowHandle window)
 {
     quint8 mapState = XCB_MAP_STATE_UNMAPPED;
     return window && d->attributes(static_cast<xcb_window_t>(window), nullptr, &mapState) &&
            mapState == XCB_MAP_STATE_VIEWABLE;
 }
 
-QString X11WindowSystem::WindowTitle(WindowHandle window)
+QString X11WindowSystem::windowTitle(WindowHandle window)
 {
     const QByteArray utf8 = d->property(static_cast<xcb_window_t>(window), d->netWmName, d->utf8String);
     if (!utf8.isEmpty())
@@ -647,7 +647,7 @@ QString X11WindowSystem::WindowTitle(WindowHandle window)
     return QString::fromLocal8Bit(d->property(static_cast<xcb_window_t>(window), XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
 }
 
-QRect X11WindowSystem::WindowRect(WindowHandle handle)
+QRect X11WindowSystem::windowRect(WindowHandle handle)
 {
     const auto window = static_cast<xcb_window_t>(handle);
     Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(d->c, xcb_get_geometry(d->c, window), nullptr));
@@ -660,7 +660,7 @@ QRect X11WindowSystem::WindowRect(WindowHandle handle)
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
-QList<WindowHandle> X11WindowSystem::ChildWindows(WindowHandle window)
+QList<WindowHandle> X11WindowSystem::childWindows(WindowHandle window)
 {
     QList<WindowHandle> result;
     for (xcb_window_t child : d->children(static_cast<xcb_window_t>(window)))
@@ -668,7 +668,7 @@ QList<WindowHandle> X11WindowSystem::ChildWindows(WindowHandle window)
     return result;
 }
 
-WindowHandle X11WindowSystem::FindProcessPopup(qint64 pid)
+WindowHandle X11WindowSystem::findProcessPopup(qint64 pid)
 {
     const QList<xcb_window_t> stack = d->children(d->root);
     for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
@@ -681,7 +681,7 @@ WindowHandle X11WindowSystem::FindProcessPopup(qint64 pid)
     return 0;
 }
 
-void X11WindowSystem::PostButton(WindowHandle handle, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+void X11WindowSystem::postButton(WindowHandle handle, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
                                  QPoint pos)
 {
     int number = 0;
@@ -692,15 +692,15 @@ void X11WindowSystem::PostButton(WindowHandle handle, Qt::MouseButton button, Qt
     default: return;
     }
     const auto window = static_cast<xcb_window_t>(handle);
-    if (!IsWindow(handle))
+    if (!isWindow(handle))
         return;
-    const QRect onScreen = WindowRect(handle);
+    const QRect onScreen = windowRect(handle);
     // Toolkits such as GTK follow the pointer by its crossing events and drop
     // a press on a window they believe the pointer is not over: the pointer
     // "enters" the window and its program's outer windows first.
-    for (xcb_window_t inside = window; inside != d->root && inside != XCB_NONE && SameClient(inside, window);
+    for (xcb_window_t inside = window; inside != d->root && inside != XCB_NONE && sameClient(inside, window);
          inside = d->parentOf(inside)) {
-        const QRect area = WindowRect(inside);
+        const QRect area = windowRect(inside);
         xcb_enter_notify_event_t enter{};
         enter.response_type = XCB_ENTER_NOTIFY;
         enter.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
@@ -736,14 +736,14 @@ void X11WindowSystem::PostButton(WindowHandle handle, Qt::MouseButton button, Qt
     d->flush();
 }
 
-void X11WindowSystem::Move(WindowHandle window, QPoint pos)
+void X11WindowSystem::move(WindowHandle window, QPoint pos)
 {
     const quint32 values[] = {static_cast<quint32>(pos.x()), static_cast<quint32>(pos.y())};
     xcb_configure_window(d->c, static_cast<xcb_window_t>(window), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     d->flush();
 }
 
-bool X11WindowSystem::Adopt(WindowHandle handle, WindowHandle parentHandle, QPoint pos)
+bool X11WindowSystem::adopt(WindowHandle handle, WindowHandle parentHandle, QPoint pos)
 {
     const auto window = static_cast<xcb_window_t>(handle);
     const auto parent = static_cast<xcb_window_t>(parentHandle);
@@ -778,10 +778,10 @@ bool X11WindowSystem::Adopt(WindowHandle handle, WindowHandle parentHandle, QPoi
     return true;
 }
 
-void X11WindowSystem::Release(WindowHandle handle)
+void X11WindowSystem::release(WindowHandle handle)
 {
     const auto window = static_cast<xcb_window_t>(handle);
-    if (!IsWindow(handle))
+    if (!isWindow(handle))
         return;
     xcb_unmap_window(d->c, window);
     xcb_reparent_window(d->c, window, d->root, 0, 0);
@@ -789,7 +789,7 @@ void X11WindowSystem::Release(WindowHandle handle)
     d->flush();
 }
 
-void X11WindowSystem::MoveResize(WindowHandle window, const QRect& rect)
+void X11WindowSystem::moveResize(WindowHandle window, const QRect& rect)
 {
     const quint32 values[] = {static_cast<quint32>(rect.x()), static_cast<quint32>(rect.y()),
                               static_cast<quint32>(qMax(1, rect.width())), static_cast<quint32>(qMax(1, rect.height()))};
@@ -799,14 +799,14 @@ void X11WindowSystem::MoveResize(WindowHandle window, const QRect& rect)
     d->flush();
 }
 
-void X11WindowSystem::Raise(WindowHandle window)
+void X11WindowSystem::raise(WindowHandle window)
 {
     const quint32 above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(d->c, static_cast<xcb_window_t>(window), XCB_CONFIG_WINDOW_STACK_MODE, &above);
     d->flush();
 }
 
-void X11WindowSystem::PostClose(WindowHandle handle)
+void X11WindowSystem::postClose(WindowHandle handle)
 {
     const auto window = static_cast<xcb_window_t>(handle);
     const QByteArray protocols = d->property(window, d->wmProtocols, XCB_ATOM_ATOM);
@@ -831,7 +831,7 @@ void X11WindowSystem::PostClose(WindowHandle handle)
     d->flush();
 }
 
-void X11WindowSystem::SetInputFocus(WindowHandle handle)
+void X11WindowSystem::setInputFocus(WindowHandle handle)
 {
     const auto window = static_cast<xcb_window_t>(handle);
     quint8 mapState = XCB_MAP_STATE_UNMAPPED;
@@ -843,15 +843,15 @@ void X11WindowSystem::SetInputFocus(WindowHandle handle)
     focusMoved();
 }
 
-WindowHandle X11WindowSystem::InputFocus()
+WindowHandle X11WindowSystem::inputFocus()
 {
     Reply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(d->c, xcb_get_input_focus(d->c), nullptr));
     return reply ? reply->focus : 0;
 }
 
-bool X11WindowSystem::HasInputFocus(WindowHandle window)
+bool X11WindowSystem::hasInputFocus(WindowHandle window)
 {
-    xcb_window_t focus = static_cast<xcb_window_t>(InputFocus());
+    xcb_window_t focus = static_cast<xcb_window_t>(inputFocus());
     for (int depth = 0; focus > 1 && focus != d->root && depth < 64; ++depth) {
         if (focus == window)
             return true;
@@ -860,7 +860,7 @@ bool X11WindowSystem::HasInputFocus(WindowHandle window)
     return false;
 }
 
-bool X11WindowSystem::WatchedWindowHasFocus(WindowHandle window)
+bool X11WindowSystem::watchedWindowHasFocus(WindowHandle window)
 {
     return window && d->currentFocusPath().contains(static_cast<xcb_window_t>(window));
 }
@@ -879,11 +879,11 @@ void X11WindowSystem::focusMoved()
         if (path == d->reportedFocusPath)
             return;
         d->reportedFocusPath = path;
-        Q_EMIT InputFocusChanged();
+        Q_EMIT inputFocusChanged();
     });
 }
 
-void X11WindowSystem::WatchWindow(WindowHandle handle, bool watch)
+void X11WindowSystem::watchWindow(WindowHandle handle, bool watch)
 {
     const auto window = static_cast<xcb_window_t>(handle);
     // Our own windows keep the events Qt chose for them.
@@ -902,7 +902,7 @@ void X11WindowSystem::WatchWindow(WindowHandle handle, bool watch)
         focusMoved();
 }
 
-WindowHandle X11WindowSystem::ActiveWindow()
+WindowHandle X11WindowSystem::activeWindow()
 {
     const QByteArray value = d->property(d->root, d->netActiveWindow, XCB_ATOM_WINDOW);
     if (value.size() < 4)
@@ -912,12 +912,12 @@ WindowHandle X11WindowSystem::ActiveWindow()
     return window;
 }
 
-WindowHandle X11WindowSystem::ScreenRoot()
+WindowHandle X11WindowSystem::screenRoot()
 {
     return d->root;
 }
 
-void X11WindowSystem::FocusOnClick(WindowHandle area, WindowHandle target)
+void X11WindowSystem::focusOnClick(WindowHandle area, WindowHandle target)
 {
     const auto window = static_cast<xcb_window_t>(area);
     d->clickFocus.insert(window, static_cast<xcb_window_t>(target));
@@ -926,7 +926,7 @@ void X11WindowSystem::FocusOnClick(WindowHandle area, WindowHandle target)
     d->flush();
 }
 
-void X11WindowSystem::StopFocusOnClick(WindowHandle area)
+void X11WindowSystem::stopFocusOnClick(WindowHandle area)
 {
     const auto window = static_cast<xcb_window_t>(area);
     if (!d->clickFocus.remove(window))
@@ -935,12 +935,12 @@ void X11WindowSystem::StopFocusOnClick(WindowHandle area)
     d->flush();
 }
 
-void X11WindowSystem::PostNativeKey(WindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers)
+void X11WindowSystem::postNativeKey(WindowHandle window, quint32 nativeScanCode, quint32 nativeModifiers)
 {
-    PostNativeKeyToWindows({window}, nativeScanCode, nativeModifiers);
+    postNativeKeyToWindows({window}, nativeScanCode, nativeModifiers);
 }
 
-void X11WindowSystem::PostNativeKeyToWindows(const QList<WindowHandle>& windows, quint32 nativeScanCode,
+void X11WindowSystem::postNativeKeyToWindows(const QList<WindowHandle>& windows, quint32 nativeScanCode,
                                              quint32 nativeModifiers)
 {
     if (!nativeScanCode)
@@ -955,7 +955,7 @@ void X11WindowSystem::PostNativeKeyToWindows(const QList<WindowHandle>& windows,
     d->flush();
 }
 
-bool X11WindowSystem::SameClient(WindowHandle a, WindowHandle b)
+bool X11WindowSystem::sameClient(WindowHandle a, WindowHandle b)
 {
     // The server hands every connection its own range of resource ids: the
     // bits above the id mask name the client.
@@ -963,24 +963,24 @@ bool X11WindowSystem::SameClient(WindowHandle a, WindowHandle b)
     return a && b && (a & ~WindowHandle(mask)) == (b & ~WindowHandle(mask));
 }
 
-void X11WindowSystem::PostKeyToWindow(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+void X11WindowSystem::postKeyToWindow(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    SendKeyWithModifier(window, key, modifiers);
+    sendKeyWithModifier(window, key, modifiers);
     // Give the target's answer (a paste request, say) a chance to be served.
     QCoreApplication::processEvents();
 }
 
-void X11WindowSystem::SendKeyWithModifier(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+void X11WindowSystem::sendKeyWithModifier(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    SendKeyToWindows({window}, key, modifiers);
+    sendKeyToWindows({window}, key, modifiers);
 }
 
-void X11WindowSystem::SendKeyToWindows(const QList<WindowHandle>& windows, Qt::Key key, Qt::KeyboardModifiers modifiers)
+void X11WindowSystem::sendKeyToWindows(const QList<WindowHandle>& windows, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     const quint32 keysym = keysymFor(key, modifiers);
     if (!keysym)
         return;
-    PostNativeKeyToWindows(windows, XKeysymToKeycode(d->display, keysym), stateFor(modifiers));
+    postNativeKeyToWindows(windows, XKeysymToKeycode(d->display, keysym), stateFor(modifiers));
 }
 
 } // namespace korvane::platform

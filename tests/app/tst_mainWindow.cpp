@@ -45,10 +45,16 @@ const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 class RecordingOpener : public SessionOpener {
 public:
     QStringList opened;
-    void OpenSSHSession(const catalog::SessionRecord& record, const QString&) override { opened << QStringLiteral("ssh:") + record.name; }
-    void OpenRDPSession(const catalog::SessionRecord& record, const QString&) override { opened << QStringLiteral("rdp:") + record.name; }
-    void OpenNote(const catalog::SessionRecord& record) override { opened << QStringLiteral("note:") + record.name; }
-    void OpenFTPClient(const catalog::SessionRecord& record, const QString& client) override
+    void openSshSession(const catalog::SessionRecord& record, const QString&) override
+    {
+        opened << QStringLiteral("ssh:") + record.name;
+    }
+    void openRdpSession(const catalog::SessionRecord& record, const QString&) override
+    {
+        opened << QStringLiteral("rdp:") + record.name;
+    }
+    void openNote(const catalog::SessionRecord& record) override { opened << QStringLiteral("note:") + record.name; }
+    void openSftpClient(const catalog::SessionRecord& record, const QString& client) override
     {
         opened << QStringLiteral("ftp-%1:%2").arg(client, record.name);
     }
@@ -56,22 +62,24 @@ public:
 
 QString folderRecord(const QString& cid, const QString& name)
 {
-    return catalog::WriteJSONRecord({{QStringLiteral("cid"), cid}, {QStringLiteral("cname"), name}, {QStringLiteral("expand"), QString()}});
+    return catalog::writeJsonRecord(
+        {{QStringLiteral("cid"), cid}, {QStringLiteral("cname"), name}, {QStringLiteral("expand"), QString()}});
 }
 
 QString sessionRecord(const QString& cid, const QString& sid, const QString& name, const QString& type)
 {
-    return catalog::WriteJSONRecord({{QStringLiteral("cid"), cid},
-                                   {QStringLiteral("sid"), sid},
-                                   {QStringLiteral("svnm"), name},
-                                   // Never answers, and is never looked up: the icons stay as loaded.
-                                   {QStringLiteral("svip"), name + QStringLiteral(".invalid")},
-                                   {QStringLiteral("svport"), type == QLatin1String("rdp") ? QStringLiteral("3389") : QStringLiteral("22")},
-                                   {QStringLiteral("userid"), QStringLiteral("admin")},
-                                   {QStringLiteral("password"), QStringLiteral("secret")},
-                                   {QStringLiteral("script"), QString()},
-                                   {QStringLiteral("stype"), type},
-                                   {QStringLiteral("keytype"), QStringLiteral("password")}});
+    return catalog::writeJsonRecord(
+        {{QStringLiteral("cid"), cid},
+         {QStringLiteral("sid"), sid},
+         {QStringLiteral("svnm"), name},
+         // Never answers, and is never looked up: the icons stay as loaded.
+         {QStringLiteral("svip"), name + QStringLiteral(".invalid")},
+         {QStringLiteral("svport"), type == QLatin1String("rdp") ? QStringLiteral("3389") : QStringLiteral("22")},
+         {QStringLiteral("userid"), QStringLiteral("admin")},
+         {QStringLiteral("password"), QStringLiteral("secret")},
+         {QStringLiteral("script"), QString()},
+         {QStringLiteral("stype"), type},
+         {QStringLiteral("keytype"), QStringLiteral("password")}});
 }
 
 // WCAG contrast ratio of two colours (1 to 21).
@@ -146,11 +154,11 @@ private Q_SLOTS:
         m_answer = QMessageBox::Yes;
         m_fileRequests.clear();
         m_chosenFile.clear();
-        SetMessageHandler([this](const MessageRequest& request) {
+        setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
             return request.buttons.testFlag(m_answer) ? m_answer : QMessageBox::Ok;
         });
-        SetFileDialogHandler([this](const FileRequest& request) {
+        setFileDialogHandler([this](const FileRequest& request) {
             m_fileRequests << request;
             return m_chosenFile;
         });
@@ -158,15 +166,15 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        SetMessageHandler({});
-        SetFileDialogHandler({});
+        setMessageHandler({});
+        setFileDialogHandler({});
     }
 
     void firstRunWithoutSettings()
     {
         auto window = start();
         QVERIFY(window);
-        QCOMPARE(window->ConfigName(), QStringLiteral("Default"));
+        QCOMPARE(window->configName(), QStringLiteral("Default"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane"));
         QVERIFY(!window->isMaximized());
         QCOMPARE(window->size(), QSize(1242, 752));
@@ -179,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(topRowCount(window->sessionTree()), 0);
         // "Add Folder" can be clicked, to say why it cannot add one yet.
         auto* addFolder = window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"));
-        QVERIFY(addFolder->Enabled());
+        QVERIFY(addFolder->isButtonEnabled());
         QCOMPARE(window->findChild<QTabBar*>(QStringLiteral("TabManager"))->count(), 0);
 
         // PuTTY's defaults are reset at every start.
@@ -190,7 +198,7 @@ private Q_SLOTS:
         // "Add Folder" without a session file only warns.
         QTest::mouseClick(addFolder, Qt::LeftButton, {}, addFolder->rect().center());
         QCOMPARE(m_messages, QStringList{QStringLiteral("Create a session save file first.\r\n(File -> New Session File)")});
-        QVERIFY(!FolderDialog::Current());
+        QVERIFY(!FolderDialog::current());
 
         window->close();
         QCOMPARE(setting(QStringLiteral("Window.Maxmized")), QStringLiteral("0"));
@@ -230,11 +238,11 @@ private Q_SLOTS:
         QVERIFY(!newFile->isVisible() && !openFile->isVisible() && addFolder->isVisible());
 
         QTest::mouseClick(addFolder, Qt::LeftButton);
-        QDialog* folder = FolderDialog::Current();
+        QDialog* folder = FolderDialog::current();
         QVERIFY(folder);
         QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("Lab"));
         QTest::keyClick(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), Qt::Key_Return);
-        QTRY_VERIFY(!FolderDialog::Current());
+        QTRY_VERIFY(!FolderDialog::current());
         QVERIFY(!empty->isVisible());
         QVERIFY(window->sessionTree()->isVisible());
 
@@ -338,9 +346,10 @@ private Q_SLOTS:
 
     void configurationFromCommandLine()
     {
-        auto window = start(ParseConfigName({QStringLiteral("korvane"), QStringLiteral("/service"), QStringLiteral("Lab")}));
+        auto window =
+            start(parseConfigName({QStringLiteral("korvane"), QStringLiteral("/service"), QStringLiteral("Lab")}));
         QVERIFY(window);
-        QCOMPARE(window->ConfigName(), QStringLiteral("Lab"));
+        QCOMPARE(window->configName(), QStringLiteral("Lab"));
         window->close();
         QCOMPARE(setting(QStringLiteral("Window.Maxmized"), QStringLiteral("Lab")), QStringLiteral("0"));
         QVERIFY(!QFile::exists(settingsPath()));
@@ -360,7 +369,7 @@ private Q_SLOTS:
             QCOMPARE(tree->font().pointSize(), 9); // not a number
         }
         putSetting(QStringLiteral("tree.font.size"), QStringLiteral("14"));
-        window->LoadOptions();
+        window->loadOptions();
         QCOMPARE(window->findChild<QTreeWidget*>(QStringLiteral("lvOpenList"))->font().pointSize(), 14);
     }
 
@@ -391,18 +400,62 @@ private Q_SLOTS:
         auto window = start();
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
-        QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->Enabled());
+        QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->isButtonEnabled());
         // Sorted at both levels; the session of a missing folder is not shown.
         QCOMPARE(treeText(window->sessionTree()),
                  QStringList({QStringLiteral("a servers"), QStringLiteral("  dc"), QStringLiteral("  web1"),
                               QStringLiteral("  web2"), QStringLiteral("b servers")}));
         TreeRow dc = node(window->sessionTree(), QStringLiteral("dc"));
         TreeRow web1 = node(window->sessionTree(), QStringLiteral("web1"));
-        QCOMPARE(dc.image(), int(imgRDP));
-        QCOMPARE(web1.image(), int(imgSSH));
+        QCOMPARE(dc.image(), int(RdpIcon));
+        QCOMPARE(web1.image(), int(SshIcon));
         QCOMPARE(web1.index().data(Qt::ToolTipRole).toString(), QStringLiteral("web1 web1.invalid/22"));
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("a servers")).image(), int(imgFolderOpen));
-        QCOMPARE(window->TreeTag(), 1);
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("a servers")).image(), int(FolderOpenIcon));
+        QCOMPARE(window->treeTag(), 1);
+    }
+
+    // The program's own first window paints before it reads its file, then
+    // fills the tree; a file that cannot be read is reported then.
+    void programStartReadsAfterTheFirstPaint_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("session file") << true;
+        QTest::newRow("text file") << false;
+    }
+
+    void programStartReadsAfterTheFirstPaint()
+    {
+        QFETCH(bool, readable);
+        const QString file = prepareFile();
+        if (!readable) {
+            QFile text(file);
+            QVERIFY(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            text.write("host list\nweb1 10.0.0.1\n");
+        }
+        MainWindow::prepareStart(QStringLiteral("Default"));
+        auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
+        // Nothing read yet, and nothing said about a missing file either.
+        QCOMPARE(window->sessionModel()->rowCount(), 0);
+        QVERIFY(!window->findChild<QWidget*>(QStringLiteral("pnlEmptyTree"))->isVisibleTo(window.get()));
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
+
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        if (readable) {
+            QTRY_COMPARE(treeText(window->sessionTree()),
+                         QStringList({QStringLiteral("a servers"), QStringLiteral("  dc"), QStringLiteral("  web1"),
+                                      QStringLiteral("  web2"), QStringLiteral("b servers")}));
+            QCOMPARE(m_messages, QStringList());
+        } else {
+            QTRY_COMPARE(m_messages.size(), 1);
+            QVERIFY2(m_messages.first().contains(file), qPrintable(m_messages.first()));
+            QVERIFY(window->findChild<QWidget*>(QStringLiteral("pnlEmptyTree"))->isVisible());
+        }
+
+        // Only the first window of the program waits for its paint.
+        auto second = std::make_unique<MainWindow>(QStringLiteral("Default"));
+        QCOMPARE(second->sessionModel()->rowCount(), readable ? 2 : 0);
     }
 
     void expansionIsRemembered()
@@ -414,11 +467,11 @@ private Q_SLOTS:
             TreeRow folder = node(window->sessionTree(), QStringLiteral("a servers"));
             QVERIFY(folder.isExpanded());
             folder.setExpanded(false);
-            QCOMPARE(folder.image(), int(imgFolderClosed));
+            QCOMPARE(folder.image(), int(FolderClosedIcon));
             QCOMPARE(setting(QStringLiteral("f-a/expand")), QStringLiteral("0"));
             // A rebuild expands and collapses by itself without touching the settings.
-            window->PutConfig(QStringLiteral("f-b"), QStringLiteral("expand"), QStringLiteral("1"));
-            window->LoadSessionList();
+            window->setSetting(QStringLiteral("f-b"), QStringLiteral("expand"), QStringLiteral("1"));
+            window->loadSessionList();
             QCOMPARE(setting(QStringLiteral("f-a/expand")), QStringLiteral("0"));
             QCOMPARE(setting(QStringLiteral("f-b/expand")), QStringLiteral("1"));
         }
@@ -426,7 +479,7 @@ private Q_SLOTS:
         QVERIFY(window);
         TreeRow folder = node(window->sessionTree(), QStringLiteral("a servers"));
         QVERIFY(!folder.isExpanded());
-        QCOMPARE(folder.image(), int(imgFolderClosed));
+        QCOMPARE(folder.image(), int(FolderClosedIcon));
     }
 
     void answeredIconsSurviveRebuild()
@@ -434,16 +487,17 @@ private Q_SLOTS:
         prepareFile();
         auto window = start();
         QVERIFY(window);
-        node(window->sessionTree(), QStringLiteral("web1")).setImage(imgSSHAnswered);
-        node(window->sessionTree(), QStringLiteral("dc")).setImage(imgRDPAnswered);
+        node(window->sessionTree(), QStringLiteral("web1")).setImage(SshAnsweredIcon);
+        node(window->sessionTree(), QStringLiteral("dc")).setImage(RdpAnsweredIcon);
         // web1 becomes a Remote Desktop session while its host answered.
-        window->SessionDB().saveSession(QStringLiteral("f-a"), QStringLiteral("s3"),
-                                       sessionRecord(QStringLiteral("f-a"), QStringLiteral("s3"), QStringLiteral("web1"), QStringLiteral("rdp")));
-        window->LoadSessionList();
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("web1")).image(), int(imgRDPAnswered));
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("dc")).image(), int(imgRDPAnswered));
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("web2")).image(), int(imgSSH));
-        QVERIFY(window->PingTimer()->isActive());
+        window->sessionStore().saveSession(
+            QStringLiteral("f-a"), QStringLiteral("s3"),
+            sessionRecord(QStringLiteral("f-a"), QStringLiteral("s3"), QStringLiteral("web1"), QStringLiteral("rdp")));
+        window->loadSessionList();
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("web1")).image(), int(RdpAnsweredIcon));
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("dc")).image(), int(RdpAnsweredIcon));
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("web2")).image(), int(SshIcon));
+        QVERIFY(window->pingTimer()->isActive());
         QCOMPARE(window->pingedKey(), QString());
     }
 
@@ -453,19 +507,19 @@ private Q_SLOTS:
         auto window = start();
         QVERIFY(window);
         RecordingOpener opener;
-        window->SetSessionOpener(&opener);
+        window->setSessionOpener(&opener);
         QTreeView* tree = window->sessionTree();
         auto* addSession = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
 
         clickRow(tree, node(tree, QStringLiteral("a servers")));
-        QVERIFY(addSession->Enabled());
+        QVERIFY(addSession->isButtonEnabled());
         clickRow(tree, node(tree, QStringLiteral("web1")));
-        QVERIFY(!addSession->Enabled());
+        QVERIFY(!addSession->isButtonEnabled());
         clickRow(tree, node(tree, QStringLiteral("b servers")));
-        QVERIFY(addSession->Enabled());
+        QVERIFY(addSession->isButtonEnabled());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(20, tree->viewport()->height() - 5));
         QVERIFY(!tree->selectionModel()->hasSelection());
-        QVERIFY(!addSession->Enabled());
+        QVERIFY(!addSession->isButtonEnabled());
 
         // Double clicks open by type; a folder opens nothing.
         for (const char* name : {"dc", "web2", "b servers"}) {
@@ -482,22 +536,22 @@ private Q_SLOTS:
         QCOMPARE(opener.opened, QStringList({QStringLiteral("ssh:web1"), QStringLiteral("ssh:web2")}));
 
         // The session menu hides the SFTP items for Remote Desktop sessions.
-        auto* popmList = window->findChild<QMenu*>(QStringLiteral("popmList"));
-        auto* sftp = popmList->findChild<QAction*>(QStringLiteral("ftp1"));
+        auto* sessionMenu = window->findChild<QMenu*>(QStringLiteral("popmList"));
+        auto* sftp = sessionMenu->findChild<QAction*>(QStringLiteral("ftp1"));
         clickRow(tree, node(tree, QStringLiteral("dc")), Qt::RightButton);
-        QTRY_VERIFY(popmList->isVisible());
+        QTRY_VERIFY(sessionMenu->isVisible());
         QVERIFY(!sftp->isVisible());
-        QVERIFY(!popmList->findChild<QAction*>(QStringLiteral("N4"))->isVisible());
-        popmList->close();
+        QVERIFY(!sessionMenu->findChild<QAction*>(QStringLiteral("N4"))->isVisible());
+        sessionMenu->close();
         clickRow(tree, node(tree, QStringLiteral("web1")), Qt::RightButton);
-        QTRY_VERIFY(popmList->isVisible());
+        QTRY_VERIFY(sessionMenu->isVisible());
         QVERIFY(sftp->isVisible());
-        popmList->close();
-        auto* popmGroup = window->findChild<QMenu*>(QStringLiteral("popmGroup"));
+        sessionMenu->close();
+        auto* folderMenu = window->findChild<QMenu*>(QStringLiteral("popmGroup"));
         clickRow(tree, node(tree, QStringLiteral("b servers")), Qt::RightButton);
-        QTRY_VERIFY(popmGroup->isVisible());
-        QVERIFY(addSession->Enabled());
-        popmGroup->close();
+        QTRY_VERIFY(folderMenu->isVisible());
+        QVERIFY(addSession->isButtonEnabled());
+        folderMenu->close();
     }
 
     // The tree from the keyboard: arrows select, Enter opens, Delete deletes
@@ -508,7 +562,7 @@ private Q_SLOTS:
         auto window = start();
         QVERIFY(window);
         RecordingOpener opener;
-        window->SetSessionOpener(&opener);
+        window->setSessionOpener(&opener);
         QTreeView* tree = window->sessionTree();
         auto* addSession = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
         window->activateWindow();
@@ -517,20 +571,20 @@ private Q_SLOTS:
         QTRY_VERIFY(tree->hasFocus());
 
         node(tree, QStringLiteral("a servers")).select();
-        QVERIFY(addSession->Enabled());
+        QVERIFY(addSession->isButtonEnabled());
         QTest::keyClick(tree, Qt::Key_Down);
         QCOMPARE(currentRow(tree).text(), QStringLiteral("dc"));
-        QVERIFY(!addSession->Enabled());
+        QVERIFY(!addSession->isButtonEnabled());
         QTest::keyClick(tree, Qt::Key_Return);
         QTest::keyClick(tree, Qt::Key_Down);
         QTest::keyClick(tree, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(opener.opened, QStringList({QStringLiteral("rdp:dc"), QStringLiteral("ssh:web1")}));
 
         QTest::keyClick(tree, Qt::Key_F2);
-        QVERIFY(SessionDialog::Current());
-        QCOMPARE(SessionDialog::Current()->SID(), QStringLiteral("s3"));
-        SessionDialog::Current()->close();
-        QTRY_VERIFY(!SessionDialog::Current());
+        QVERIFY(SessionDialog::current());
+        QCOMPARE(SessionDialog::current()->sessionKey(), QStringLiteral("s3"));
+        SessionDialog::current()->close();
+        QTRY_VERIFY(!SessionDialog::current());
 
         m_answer = QMessageBox::No;
         QTest::keyClick(tree, Qt::Key_Delete);
@@ -542,10 +596,10 @@ private Q_SLOTS:
 
         node(tree, QStringLiteral("b servers")).select();
         QTest::keyClick(tree, Qt::Key_F2);
-        QVERIFY(FolderDialog::Current());
-        QCOMPARE(FolderDialog::Current()->CID(), QStringLiteral("f-b"));
-        FolderDialog::Current()->close();
-        QTRY_VERIFY(!FolderDialog::Current());
+        QVERIFY(FolderDialog::current());
+        QCOMPARE(FolderDialog::current()->folderKey(), QStringLiteral("f-b"));
+        FolderDialog::current()->close();
+        QTRY_VERIFY(!FolderDialog::current());
         QCOMPARE(opener.opened.size(), 2); // nothing else was opened on the way
     }
 
@@ -609,12 +663,12 @@ private Q_SLOTS:
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
         QCOMPARE(setting(QStringLiteral("db")), existing);
         QCOMPARE(topRowCount(window->sessionTree()), 2);
-        QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->Enabled());
+        QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->isButtonEnabled());
 
         // New over the current file: deleted and made again, empty.
         window->newSessionFile();
         QCOMPARE(topRowCount(window->sessionTree()), 0);
-        window->LoadSessionList();
+        window->loadSessionList();
         QCOMPARE(topRowCount(window->sessionTree()), 0);
         QCOMPARE(window->sessionFile(), existing);
 
@@ -671,18 +725,18 @@ private Q_SLOTS:
 
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
         QCOMPARE(window->sessionFile(), current);
-        QCOMPARE(window->SessionDB().sessionFile(), current);
+        QCOMPARE(window->sessionStore().sessionFile(), current);
         QCOMPARE(setting(QStringLiteral("db")), current);
         QCOMPARE(treeText(window->sessionTree()), treeBefore);
 
         // Saving still goes to the current file, without a word.
         m_messages.clear();
         window->addFolder();
-        QDialog* folder = FolderDialog::Current();
+        QDialog* folder = FolderDialog::current();
         QVERIFY(folder);
         QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("c servers"));
         QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
-        QTRY_VERIFY(!FolderDialog::Current());
+        QTRY_VERIFY(!FolderDialog::current());
         QCOMPARE(m_messages, QStringList());
         QVERIFY(node(window->sessionTree(), QStringLiteral("c servers")));
         catalog::SessionStore db(kCipher);
@@ -707,16 +761,16 @@ private Q_SLOTS:
             window->findChild<QAction*>(QStringLiteral("ac_NewDB"))->trigger();
             QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [new.dat]"));
             auto* addFolder = window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"));
-            QVERIFY(addFolder->Enabled());
+            QVERIFY(addFolder->isButtonEnabled());
 
             for (const QString& name : {QStringLiteral("운영 서버"), QStringLiteral("Lab")}) {
                 QTest::mouseClick(addFolder, Qt::LeftButton, {}, addFolder->rect().center());
-                QDialog* folder = FolderDialog::Current();
+                QDialog* folder = FolderDialog::current();
                 QVERIFY(folder);
                 // keyClicks types ASCII only; Korean arrives as an input method would put it.
                 folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName"))->insert(name);
                 QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
-                QTRY_VERIFY(!FolderDialog::Current());
+                QTRY_VERIFY(!FolderDialog::current());
                 QCOMPARE(currentRow(window->sessionTree()).text(), name); // the new folder stays selected
                 QVERIFY(currentRow(window->sessionTree()).isSelected());
             }
@@ -726,9 +780,9 @@ private Q_SLOTS:
                 QTreeView* tree = window->sessionTree();
                 clickRow(tree, node(tree, folderName));
                 auto* button = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
-                QVERIFY(button->Enabled());
+                QVERIFY(button->isButtonEnabled());
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-                QDialog* dialog = SessionDialog::Current();
+                QDialog* dialog = SessionDialog::current();
                 QVERIFY(dialog);
                 auto* serverType = dialog->findChild<QComboBox*>(QStringLiteral("cbxServerType"));
                 for (int i = serverType->currentIndex(); i < type; ++i)
@@ -738,25 +792,25 @@ private Q_SLOTS:
                 QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtIP")), ip);
                 QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtUserId")), QStringLiteral("admin"));
                 QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
-                QTRY_VERIFY(!SessionDialog::Current());
+                QTRY_VERIFY(!SessionDialog::current());
                 QCOMPARE(currentRow(tree).text(), name); // the new session stays selected
                 QVERIFY(currentRow(tree).isSelected());
             };
             addSession(QStringLiteral("Lab"), 0, QStringLiteral("web"), QStringLiteral("127.0.0.1"));
             addSession(QStringLiteral("Lab"), 1, QStringLiteral("desk"), QStringLiteral("127.0.0.2"));
-            QCOMPARE(node(window->sessionTree(), QStringLiteral("desk")).image(), int(imgRDP));
+            QCOMPARE(node(window->sessionTree(), QStringLiteral("desk")).image(), int(RdpIcon));
             QCOMPARE(window->sessionCatalog().session(node(window->sessionTree(), QStringLiteral("desk")).key())->port, QStringLiteral("3389"));
 
             // Modify: a new name sorts the session to its new place.
             node(window->sessionTree(), QStringLiteral("web")).select();
             window->modifySelectedSession();
-            QDialog* dialog = SessionDialog::Current();
+            QDialog* dialog = SessionDialog::current();
             QVERIFY(dialog);
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("edtServerName"));
             name->clear();
             QTest::keyClicks(name, QStringLiteral("alpha"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
-            QTRY_VERIFY(!SessionDialog::Current());
+            QTRY_VERIFY(!SessionDialog::current());
             QCOMPARE(currentRow(window->sessionTree()).text(), QStringLiteral("alpha"));
             node(window->sessionTree(), QStringLiteral("운영 서버")).setExpanded(false);
             window->close();
@@ -768,7 +822,7 @@ private Q_SLOTS:
         QCOMPARE(treeText(window->sessionTree()),
                  QStringList({QStringLiteral("Lab"), QStringLiteral("  alpha"), QStringLiteral("  desk"), QStringLiteral("운영 서버")}));
         QVERIFY(!node(window->sessionTree(), QStringLiteral("운영 서버")).isExpanded());
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("alpha")).image(), int(imgSSH));
+        QCOMPARE(node(window->sessionTree(), QStringLiteral("alpha")).image(), int(SshIcon));
     }
 
     // Without Real Time the input line is a command line: Enter sends, Up and

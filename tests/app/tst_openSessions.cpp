@@ -23,21 +23,21 @@ using namespace korvane;
 
 namespace {
 
-class TTestChild : public QMdiSubWindow {
+class TestChild : public QMdiSubWindow {
 public:
-    TTestChild(MainWindow& main, const QString& svnm) : m_main(main)
+    TestChild(MainWindow& main, const QString& serverName) : m_main(main)
     {
         setAttribute(Qt::WA_DeleteOnClose);
         setWidget(new QWidget);
         // The outer size session windows ask for when they open.
         resize(800, 480);
-        const QString title = main.MakeSessionTitle(svnm);
+        const QString title = main.makeSessionTitle(serverName);
         setWindowTitle(title);
-        main.ClientArea()->addSubWindow(this);
+        main.clientArea()->addSubWindow(this);
         show();
-        main.AddOpenItem(title, svnm, this);
+        main.addOpenItem(title, serverName, this);
     }
-    ~TTestChild() override { m_main.RemoveOpenItem(this); }
+    ~TestChild() override { m_main.removeOpenItem(this); }
 
 private:
     MainWindow& m_main;
@@ -80,11 +80,11 @@ private:
     }
     static QString confirmSetting() { return setting(kConfirmCloseSessionsKey); }
 
-    QRect freeArea() const { return m_window->ClientArea()->viewport()->rect(); }
+    QRect freeArea() const { return m_window->clientArea()->viewport()->rect(); }
     // Every session window wholly inside the free area, and nothing to scroll to.
     QString outOfView() const
     {
-        QMdiArea* area = m_window->ClientArea();
+        QMdiArea* area = m_window->clientArea();
         QStringList out;
         for (QMdiSubWindow* child : area->subWindowList()) {
             if (!freeArea().contains(child->geometry()))
@@ -111,14 +111,14 @@ private:
         QCOMPARE(fill->isChecked(), on);
     }
 
-    TTestChild* open(const QString& name) { return new TTestChild(*m_window, name); }
+    TestChild* open(const QString& name) { return new TestChild(*m_window, name); }
     QStringList views() const
     {
         // The three views of one set of windows, which must never disagree.
         QStringList windows;
-        for (QMdiSubWindow* child : m_window->ClientArea()->subWindowList(QMdiArea::CreationOrder))
+        for (QMdiSubWindow* child : m_window->clientArea()->subWindowList(QMdiArea::CreationOrder))
             windows << child->windowTitle();
-        const QStringList listed = entries(m_window->OpenList());
+        const QStringList listed = entries(m_window->openSessionList());
         const QStringList tabbed = tabs(m_window->tabStrip());
         if (listed != windows || tabbed != windows)
             return {QStringLiteral("out of step: ") + windows.join(',') + " / " + listed.join(',') + " / " + tabbed.join(',')};
@@ -132,7 +132,7 @@ private Q_SLOTS:
         m_messages.clear();
         m_answer = QMessageBox::Yes;
         m_tickDontAsk = false;
-        SetMessageHandler([this](const MessageRequest& request) {
+        setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
             if (request.checked) {
                 m_messages << request.checkText;
@@ -148,18 +148,18 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
-        SetMessageHandler({});
+        setMessageHandler({});
     }
 
     void titlesNumberAndNeverRepeat()
     {
-        TTestChild* first = open(QStringLiteral("web01"));
+        TestChild* first = open(QStringLiteral("web01"));
         open(QStringLiteral("web01"));
         QCOMPARE(views(), QStringList({QStringLiteral("web01 [1]"), QStringLiteral("web01 [2]")}));
-        auto* entry = static_cast<OpenSessionItem*>(m_window->OpenList()->topLevelItem(0));
-        QCOMPARE(entry->SVNM, QStringLiteral("web01"));
-        QCOMPARE(entry->Form.data(), first);
-        QCOMPARE(m_window->tabStrip()->TabForm(0), first);
+        auto* entry = static_cast<OpenSessionItem*>(m_window->openSessionList()->topLevelItem(0));
+        QCOMPARE(entry->serverName, QStringLiteral("web01"));
+        QCOMPARE(entry->form.data(), first);
+        QCOMPARE(m_window->tabStrip()->tabWindow(0), first);
         QCOMPARE(m_window->tabStrip()->currentIndex(), 1); // the new tab is active
 
         m_window->findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
@@ -170,8 +170,8 @@ private Q_SLOTS:
 
     void eachPathRemovesOnlyItsOwn()
     {
-        TTestChild* a = open(QStringLiteral("a"));
-        TTestChild* b = open(QStringLiteral("b"));
+        TestChild* a = open(QStringLiteral("a"));
+        TestChild* b = open(QStringLiteral("b"));
         open(QStringLiteral("c"));
         open(QStringLiteral("d"));
 
@@ -193,11 +193,11 @@ private Q_SLOTS:
 
     void activationFollowsTabsListAndWindows()
     {
-        TTestChild* a = open(QStringLiteral("a"));
-        TTestChild* b = open(QStringLiteral("b"));
-        TTestChild* c = open(QStringLiteral("c"));
+        TestChild* a = open(QStringLiteral("a"));
+        TestChild* b = open(QStringLiteral("b"));
+        TestChild* c = open(QStringLiteral("c"));
         TabStrip* strip = m_window->tabStrip();
-        QMdiArea* area = m_window->ClientArea();
+        QMdiArea* area = m_window->clientArea();
 
         // Tab -> window.
         QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(0).center());
@@ -205,12 +205,12 @@ private Q_SLOTS:
 
         // Window -> tab.
         area->setActiveSubWindow(c);
-        m_window->ChangeActionSession(c);
+        m_window->selectTabOf(c);
         QCOMPARE(strip->currentIndex(), 2);
 
         // List -> window; a release over empty space selects and activates nothing.
         m_window->findChild<QAction*>(QStringLiteral("mm_OpenList"))->trigger();
-        QTreeWidget* list = m_window->OpenList();
+        QTreeWidget* list = m_window->openSessionList();
         QTRY_VERIFY(list->isVisible());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
         QTRY_COMPARE(area->activeSubWindow(), b);
@@ -223,15 +223,15 @@ private Q_SLOTS:
     void tabMenu()
     {
         open(QStringLiteral("a"));
-        TTestChild* b = open(QStringLiteral("b"));
-        TTestChild* c = open(QStringLiteral("c"));
+        TestChild* b = open(QStringLiteral("b"));
+        TestChild* c = open(QStringLiteral("c"));
         TabStrip* strip = m_window->tabStrip();
         auto* menu = strip->findChild<QMenu*>(QStringLiteral("TabMenu"));
 
         // A right click makes the tab current first.
         QTest::mouseClick(strip, Qt::RightButton, {}, strip->tabRect(1).center());
         QCOMPARE(strip->currentIndex(), 1);
-        QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), b);
+        QTRY_COMPARE(m_window->clientArea()->activeSubWindow(), b);
         QContextMenuEvent event(QContextMenuEvent::Mouse, strip->tabRect(1).center(), strip->mapToGlobal(strip->tabRect(1).center()));
         QApplication::sendEvent(strip, &event);
         QTRY_VERIFY(menu->isVisible());
@@ -251,7 +251,7 @@ private Q_SLOTS:
         menu->close();
         items[4]->trigger();
         QCOMPARE(strip->currentIndex(), 2);
-        QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), c);
+        QTRY_COMPARE(m_window->clientArea()->activeSubWindow(), c);
 
         // "Close All" from the menu.
         QContextMenuEvent again(QContextMenuEvent::Mouse, strip->tabRect(0).center(), strip->mapToGlobal(strip->tabRect(0).center()));
@@ -282,8 +282,8 @@ private Q_SLOTS:
 
     void clientSizePresets()
     {
-        TTestChild* a = open(QStringLiteral("a"));
-        TTestChild* b = open(QStringLiteral("b"));
+        TestChild* a = open(QStringLiteral("a"));
+        TestChild* b = open(QStringLiteral("b"));
         b->showMaximized();
         QTRY_VERIFY(b->isMaximized());
         m_window->findChild<QAction*>(QStringLiteral("N_400X300"))->trigger();
@@ -298,9 +298,9 @@ private Q_SLOTS:
 
     void arranging()
     {
-        TTestChild* a = open(QStringLiteral("a"));
-        TTestChild* b = open(QStringLiteral("b"));
-        const QRect area = m_window->ClientArea()->viewport()->rect();
+        TestChild* a = open(QStringLiteral("a"));
+        TestChild* b = open(QStringLiteral("b"));
+        const QRect area = m_window->clientArea()->viewport()->rect();
         m_window->findChild<QAction*>(QStringLiteral("mm_TitleHorz"))->trigger();
         QCOMPARE(a->width(), area.width());
         QCOMPARE(b->width(), area.width());
@@ -329,7 +329,7 @@ private Q_SLOTS:
         QFETCH(QSize, mainSize);
         QFETCH(int, count);
         resizeMain(mainSize.width(), mainSize.height());
-        QList<TTestChild*> opened;
+        QList<TestChild*> opened;
         for (int i = 0; i < count; ++i) {
             opened << open(QStringLiteral("s%1").arg(i));
             QCOMPARE(outOfView(), QString());
@@ -338,14 +338,14 @@ private Q_SLOTS:
         }
 
         // Out of sight (dragged away, say), then chosen by its tab or its entry.
-        TTestChild* first = opened.first();
+        TestChild* first = opened.first();
         first->move(freeArea().width() - 40, freeArea().height() - 20);
         QTRY_VERIFY(!outOfView().isEmpty());
         QTest::mouseClick(m_window->tabStrip(), Qt::LeftButton, {}, m_window->tabStrip()->tabRect(0).center());
         QTRY_COMPARE(outOfView(), QString());
         first->move(-300, -200);
         m_window->findChild<QAction*>(QStringLiteral("mm_OpenList"))->trigger();
-        QTreeWidget* list = m_window->OpenList();
+        QTreeWidget* list = m_window->openSessionList();
         QTRY_VERIFY(list->isVisible());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
         QTRY_COMPARE(outOfView(), QString());
@@ -369,15 +369,15 @@ private Q_SLOTS:
         resizeMain(1000, 700);
         for (int i = 0; i < count; ++i)
             open(QStringLiteral("s%1").arg(i));
-        QMdiSubWindow* active = m_window->ClientArea()->activeSubWindow();
+        QMdiSubWindow* active = m_window->clientArea()->activeSubWindow();
         m_window->findChild<QAction*>(QStringLiteral("mm_Cascade"))->trigger();
         const QRect area = freeArea();
-        for (QMdiSubWindow* child : m_window->ClientArea()->subWindowList()) {
+        for (QMdiSubWindow* child : m_window->clientArea()->subWindowList()) {
             QVERIFY2(child->width() * 3 >= area.width() * 2 && child->height() * 3 >= area.height() * 2,
                      qPrintable(child->windowTitle()));
         }
         QCOMPARE(outOfView(), QString());
-        QCOMPARE(m_window->ClientArea()->activeSubWindow(), active);
+        QCOMPARE(m_window->clientArea()->activeSubWindow(), active);
     }
 
     // Sessions Fill the Area: every window fits the free area, opening and
@@ -385,12 +385,12 @@ private Q_SLOTS:
     void sessionsFillTheArea()
     {
         resizeMain(1000, 700);
-        TTestChild* floating = open(QStringLiteral("a"));
+        TestChild* floating = open(QStringLiteral("a"));
         QVERIFY(floating->geometry() != freeArea());
         fillTheArea(true);
         QCOMPARE(setting(kSessionsFillAreaKey), QStringLiteral("1"));
         QCOMPARE(floating->geometry(), freeArea());
-        TTestChild* b = open(QStringLiteral("b"));
+        TestChild* b = open(QStringLiteral("b"));
         QCOMPARE(b->geometry(), freeArea());
 
         resizeMain(820, 520);
@@ -404,7 +404,7 @@ private Q_SLOTS:
 
         // Tabs switch between full-size sessions.
         QTest::mouseClick(m_window->tabStrip(), Qt::LeftButton, {}, m_window->tabStrip()->tabRect(0).center());
-        QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), floating);
+        QTRY_COMPARE(m_window->clientArea()->activeSubWindow(), floating);
         QCOMPARE(floating->geometry(), freeArea());
 
         // Remembered at the next start.
@@ -417,7 +417,7 @@ private Q_SLOTS:
 
         fillTheArea(false);
         QCOMPARE(setting(kSessionsFillAreaKey), QStringLiteral("0"));
-        TTestChild* d = open(QStringLiteral("d"));
+        TestChild* d = open(QStringLiteral("d"));
         QVERIFY(d->geometry() != freeArea());
         QCOMPARE(outOfView(), QString());
     }
@@ -427,16 +427,16 @@ private Q_SLOTS:
     void maximisedStaysWhenSwitchingTabs()
     {
         resizeMain(1000, 700);
-        TTestChild* a = open(QStringLiteral("a"));
-        TTestChild* b = open(QStringLiteral("b"));
-        TTestChild* c = open(QStringLiteral("c"));
+        TestChild* a = open(QStringLiteral("a"));
+        TestChild* b = open(QStringLiteral("b"));
+        TestChild* c = open(QStringLiteral("c"));
         a->showMaximized();
-        m_window->FitToFreeArea(b);
+        m_window->fitToFreeArea(b);
         TabStrip* strip = m_window->tabStrip();
         for (int round = 0; round < 2; ++round) {
             for (int tab : {2, 0, 2, 1}) {
                 QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(tab).center());
-                QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), strip->TabForm(tab));
+                QTRY_COMPARE(m_window->clientArea()->activeSubWindow(), strip->tabWindow(tab));
             }
             QVERIFY(a->isMaximized());
             QVERIFY(!c->isMaximized());
@@ -492,7 +492,7 @@ private Q_SLOTS:
                 m_window->close();
             } else if (how == QLatin1String("TabMenu")) {
                 auto* menu = m_window->findChild<QMenu*>(QStringLiteral("TabMenu"));
-                Q_EMIT m_window->tabStrip()->TabPopupMenu(0, QPoint(10, 10));
+                Q_EMIT m_window->tabStrip()->tabPopupMenu(0, QPoint(10, 10));
                 QTRY_VERIFY(menu->isVisible());
                 menu->actions().constFirst()->trigger();
                 menu->close();
@@ -500,7 +500,7 @@ private Q_SLOTS:
                 m_window->findChild<QAction*>(how)->trigger();
             }
         };
-        QList<QPointer<TTestChild>> sessions;
+        QList<QPointer<TestChild>> sessions;
         for (const char* name : {"a", "b", "c"})
             sessions << open(QString::fromLatin1(name));
 
@@ -515,7 +515,7 @@ private Q_SLOTS:
         m_tickDontAsk = true;
         command();
         QCOMPARE(m_messages, QStringList({QStringLiteral("Close 3 open sessions?"), QStringLiteral("Don't ask again")}));
-        for (const QPointer<TTestChild>& session : std::as_const(sessions))
+        for (const QPointer<TestChild>& session : std::as_const(sessions))
             QVERIFY(session.isNull());
         QCOMPARE(m_window->isVisible(), !endsProgram);
         QCOMPARE(confirmSetting(), QStringLiteral("0"));
@@ -553,7 +553,7 @@ private Q_SLOTS:
 
     void closingTheMainWindowClosesSessions()
     {
-        QPointer<TTestChild> a = open(QStringLiteral("a"));
+        QPointer<TestChild> a = open(QStringLiteral("a"));
         m_window->close();
         QVERIFY(a.isNull());
         m_window.reset(); // children destroyed after the lists must not touch them

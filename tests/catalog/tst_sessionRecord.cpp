@@ -22,7 +22,7 @@ QString field(const SessionRecord& record, const QString& member)
         return fields.value(member);
     for (const auto& [name, value] : record.extra)
         if (name == member)
-            return JSONValueText(value);
+            return jsonValueText(value);
     return {};
 }
 } // namespace
@@ -34,8 +34,8 @@ private Q_SLOTS:
     void createKeyIsNewLowerCaseGuid()
     {
         const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
-        const QString a = CreateKey();
-        const QString b = CreateKey();
+        const QString a = createKey();
+        const QString b = createKey();
         QVERIFY2(form.match(a).hasMatch(), qPrintable(a));
         QVERIFY2(form.match(b).hasMatch(), qPrintable(b));
         QVERIFY(a != b);
@@ -58,15 +58,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, value);
         QFETCH(QString, written);
-        const QString record = WriteJSONRecord({{QStringLiteral("v"), value}});
+        const QString record = writeJsonRecord({{QStringLiteral("v"), value}});
         QCOMPARE(record, written);
         // Whatever is written reads back as it was given.
-        QCOMPARE(GetJSONValue(record, QStringLiteral("v")), value);
+        QCOMPARE(jsonValue(record, QStringLiteral("v")), value);
     }
 
     void recordKeepsMemberOrder()
     {
-        const QString record = WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("k")},
+        const QString record = writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("k")},
                                                 {QStringLiteral("cname"), QStringLiteral("Lab")},
                                                 {QStringLiteral("expand"), QString()}});
         QCOMPARE(record, QStringLiteral("{\"cid\":\"k\",\"cname\":\"Lab\",\"expand\":\"\"}"));
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, member);
         QFETCH(QString, value);
-        QCOMPARE(GetJSONValue(text, member), value);
+        QCOMPARE(jsonValue(text, member), value);
 
         QCOMPARE(field(SessionRecord::fromJson(text), member), value);
     }
@@ -159,7 +159,7 @@ private Q_SLOTS:
     void largeRecord()
     {
         const QString big(1024 * 1024, QLatin1Char('s'));
-        const QString record = WriteJSONRecord({{QStringLiteral("script"), big}});
+        const QString record = writeJsonRecord({{QStringLiteral("script"), big}});
         QCOMPARE(SessionRecord::fromJson(record).script, big);
     }
 
@@ -223,7 +223,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, value);
         QFETCH(QString, resolved);
-        QCOMPARE(ResolveKeyFile(QStringLiteral("/home/u/sessions/kvn_20261212.dat"), value), resolved);
+        QCOMPARE(resolveKeyFile(QStringLiteral("/home/u/sessions/kvn_20261212.dat"), value), resolved);
     }
 };
 

@@ -97,10 +97,7 @@ private Q_SLOTS:
         }
     }
 
-    void cipherIsLinked()
-    {
-        QVERIFY2(!CipherVersion().isEmpty(), "SQLCipher must answer PRAGMA cipher_version");
-    }
+    void cipherIsLinked() { QVERIFY2(!cipherVersion().isEmpty(), "SQLCipher must answer PRAGMA cipher_version"); }
 
     void initCreatesEncryptedFileWithSchema()
     {
@@ -124,7 +121,7 @@ private Q_SLOTS:
                               QStringLiteral("index|sqlite_autoindex_CATEGORY_1|"),
                               QStringLiteral("index|sqlite_autoindex_SESSION_1|")}));
 
-        // A second InitDB finds everything in place and writes nothing.
+        // A second initialize() finds everything in place and writes nothing.
         const QByteArray before = fileBytes(file);
         db.initialize();
         QCOMPARE(fileBytes(file), before);
@@ -422,7 +419,7 @@ private Q_SLOTS:
         SessionStore db(kCipher);
         db.setSessionFile(file);
         db.initialize();
-        const QString big = WriteJSONRecord({{QStringLiteral("svnm"), QString(1024 * 1024, QLatin1Char('w'))}});
+        const QString big = writeJsonRecord({{QStringLiteral("svnm"), QString(1024 * 1024, QLatin1Char('w'))}});
         db.saveSession(QStringLiteral("c"), QStringLiteral("big"), big);
         // Bytes that are no UTF-8, as another tool might have written them.
         execKeyed(file, kCipher,

@@ -37,7 +37,7 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QString, name);
         arguments.prepend(QStringLiteral("korvane"));
-        QCOMPARE(ParseConfigName(arguments), name);
+        QCOMPARE(parseConfigName(arguments), name);
     }
 
     void settingsFileStaysInItsFolder_data()
@@ -56,7 +56,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, file);
         const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        QCOMPARE(SettingsFilePath(name), base + QLatin1Char('/') + file);
+        QCOMPARE(settingsFilePath(name), base + QLatin1Char('/') + file);
     }
 
     void valuesRoundTrip()
@@ -65,26 +65,26 @@ private Q_SLOTS:
         const Config other(QStringLiteral("Other"));
         const QString folderKey = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 
-        QCOMPARE(lab.GetConfig(QString(), QStringLiteral("db")), QString());
-        lab.PutConfig(QString(), QStringLiteral("db"), QStringLiteral("/home/u/서버.dat"));
-        lab.PutConfig(QString(), QStringLiteral("Position"), QStringLiteral("10,20,800,600"));
-        lab.PutConfig(folderKey, QStringLiteral("expand"), QStringLiteral("0"));
+        QCOMPARE(lab.setting(QString(), QStringLiteral("db")), QString());
+        lab.setSetting(QString(), QStringLiteral("db"), QStringLiteral("/home/u/서버.dat"));
+        lab.setSetting(QString(), QStringLiteral("Position"), QStringLiteral("10,20,800,600"));
+        lab.setSetting(folderKey, QStringLiteral("expand"), QStringLiteral("0"));
 
-        QCOMPARE(lab.GetConfig(QString(), QStringLiteral("db")), QStringLiteral("/home/u/서버.dat"));
-        QCOMPARE(lab.GetConfig(QString(), QStringLiteral("Position")), QStringLiteral("10,20,800,600"));
-        QCOMPARE(lab.GetConfig(folderKey, QStringLiteral("expand")), QStringLiteral("0"));
-        QCOMPARE(lab.GetConfig(QString(), QStringLiteral("expand")), QString()); // sections are separate
-        QCOMPARE(other.GetConfig(QString(), QStringLiteral("db")), QString());   // so are configurations
-        QVERIFY(QFile::exists(lab.FilePath()));
-        QCOMPARE(QFile::permissions(lab.FilePath()) & 0x0777, QFile::ReadUser | QFile::WriteUser); // owner only
+        QCOMPARE(lab.setting(QString(), QStringLiteral("db")), QStringLiteral("/home/u/서버.dat"));
+        QCOMPARE(lab.setting(QString(), QStringLiteral("Position")), QStringLiteral("10,20,800,600"));
+        QCOMPARE(lab.setting(folderKey, QStringLiteral("expand")), QStringLiteral("0"));
+        QCOMPARE(lab.setting(QString(), QStringLiteral("expand")), QString()); // sections are separate
+        QCOMPARE(other.setting(QString(), QStringLiteral("db")), QString());   // so are configurations
+        QVERIFY(QFile::exists(lab.filePath()));
+        QCOMPARE(QFile::permissions(lab.filePath()) & 0x0777, QFile::ReadUser | QFile::WriteUser); // owner only
     }
 
     void cipherSetting()
     {
         const Config config(QStringLiteral("Cipher"));
-        QCOMPARE(config.CipherSetting(), QStringLiteral("zng-chq-387:cssis9596&%Qbyf!"));
-        config.PutConfig(QString(), QStringLiteral("db.cipher"), QStringLiteral("my own passphrase"));
-        QCOMPARE(config.CipherSetting(), QStringLiteral("my own passphrase"));
+        QCOMPARE(config.cipherSetting(), QStringLiteral("zng-chq-387:cssis9596&%Qbyf!"));
+        config.setSetting(QString(), QStringLiteral("db.cipher"), QStringLiteral("my own passphrase"));
+        QCOMPARE(config.cipherSetting(), QStringLiteral("my own passphrase"));
     }
 };
 

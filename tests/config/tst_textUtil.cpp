@@ -27,7 +27,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, pieces);
-        QCOMPARE(SplitText(text, QLatin1Char(',')), pieces);
+        QCOMPARE(korvane::splitText(text, QLatin1Char(',')), pieces);
     }
 
     void textToRect_data()
@@ -45,17 +45,17 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QList<int>, rect);
-        const TextRect r = TextToRect(text);
-        QCOMPARE((QList<int>{r.Left, r.Top, r.Right, r.Bottom}), rect);
-        QCOMPARE(GetArrayItem({QStringLiteral("x")}, 1), QString());
-        QCOMPARE(GetArrayItem({QStringLiteral("x")}, -1), QString());
+        const TextRect r = korvane::textToRect(text);
+        QCOMPARE((QList<int>{r.left, r.top, r.right, r.bottom}), rect);
+        QCOMPARE(arrayItem({QStringLiteral("x")}, 1), QString());
+        QCOMPARE(arrayItem({QStringLiteral("x")}, -1), QString());
     }
 
     void rectRoundTrip()
     {
-        QCOMPARE(RectToText({-5, 7, 1242, 752}), QStringLiteral("-5,7,1242,752"));
-        const TextRect r = TextToRect(RectToText({-5, 7, 1242, 752}));
-        QCOMPARE((QList<int>{r.Left, r.Top, r.Right, r.Bottom}), (QList<int>{-5, 7, 1242, 752}));
+        QCOMPARE(rectToText({-5, 7, 1242, 752}), QStringLiteral("-5,7,1242,752"));
+        const TextRect r = korvane::textToRect(rectToText({-5, 7, 1242, 752}));
+        QCOMPARE((QList<int>{r.left, r.top, r.right, r.bottom}), (QList<int>{-5, 7, 1242, 752}));
     }
 
     void sshClientDefaults()
@@ -64,7 +64,7 @@ private Q_SLOTS:
         const QString file = home.filePath(QStringLiteral(".putty/sessions/Default%20Settings"));
 
         // Missing folder and file: both are made.
-        QVERIFY(SetSSHClientDefaults(home.path()));
+        QVERIFY(setSshClientDefaults(home.path()));
         QCOMPARE(QFile(file).exists(), true);
 
         // Existing values are replaced, other lines kept in their order.
@@ -73,7 +73,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("HostName=\nWarnOnClose=1\nTerminalType=xterm\nBeep=1\nFontQuality=0\nBeepInd=0\n");
         }
-        QVERIFY(SetSSHClientDefaults(home.path()));
+        QVERIFY(setSshClientDefaults(home.path()));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("HostName=\nWarnOnClose=0\nTerminalType=xterm\nBeep=0\nFontQuality=3\nBeepInd=0\n"));

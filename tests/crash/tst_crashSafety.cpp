@@ -64,10 +64,14 @@ long long runAndKill(const QStringList& arguments, int minMs, int maxMs, bool wa
 {
     QProcess worker;
     worker.start(QCoreApplication::applicationDirPath() + QStringLiteral("/crash_worker"), arguments);
-    if (!worker.waitForStarted(5000))
+    if (!worker.waitForStarted(5000)) {
+        qWarning("crash_worker: %s", qPrintable(worker.errorString()));
         return -2;
-    if (waitReady && !QTest::qWaitFor([&] { return worker.canReadLine() || worker.state() != QProcess::Running; }, 30000))
+    }
+    if (waitReady && !QTest::qWaitFor([&] { return worker.canReadLine() || worker.state() != QProcess::Running; }, 30000)) {
+        qWarning("crash_worker never said it was ready: %s", worker.readAllStandardError().constData());
         return -2;
+    }
     QTest::qWait(QRandomGenerator::global()->bounded(minMs, maxMs));
     // Only the worker we started, and only while it runs: a pid of 0 would
     // mean our whole process group.
@@ -97,10 +101,16 @@ private Q_SLOTS:
         int corrupt = 0;
         int lost = 0;
         long long next = 0;
+        // The kill falls within this long after "ready". A write waits for the
+        // disk: when the disk is slow (other work on the machine) and a round
+        // saw no write acknowledged, the next one waits longer, so that the
+        // kills still fall among the writes rather than all before the first.
+        int windowMs = 300;
         for (int round = 0; round < kills; ++round) {
-            const long long last = runAndKill({QStringLiteral("write"), file, QString::number(next), kCipher}, 0, 300, true);
+            const long long last = runAndKill({QStringLiteral("write"), file, QString::number(next), kCipher}, 0, windowMs, true);
             if (last < -1)
                 QFAIL("crash_worker did not start");
+            windowMs = last >= next ? qMax(300, windowMs / 2) : qMin(windowMs * 2, 5000);
             if (!QFile::exists(file))
                 continue; // killed before the file was made
             try {

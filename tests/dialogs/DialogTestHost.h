@@ -22,9 +22,9 @@
 
 namespace korvane::test {
 
-class TDialogTestHost : public DialogHost {
+class DialogTestHost : public DialogHost {
 public:
-    TDialogTestHost() : m_catalog(QStringLiteral("dialog tests")), m_db(m_catalog.store())
+    DialogTestHost() : m_catalog(QStringLiteral("dialog tests")), m_db(m_catalog.store())
     {
         m_window.resize(800, 600);
         m_window.show();
@@ -33,30 +33,27 @@ public:
         for (auto signal : {&catalog::Catalog::folderAdded, &catalog::Catalog::folderChanged,
                             &catalog::Catalog::sessionAdded, &catalog::Catalog::sessionChanged})
             QObject::connect(&m_catalog, signal, [this] { ++loadSessionListCalls; });
-        SetMessageHandler([this](const MessageRequest& request) {
+        setMessageHandler([this](const MessageRequest& request) {
             messages << request;
             return QMessageBox::Ok;
         });
     }
-    ~TDialogTestHost() override { SetMessageHandler({}); }
+    ~DialogTestHost() override { setMessageHandler({}); }
 
     catalog::Catalog& sessionCatalog() override { return m_catalog; }
-    catalog::SessionStore& SessionDB() { return m_db; }
+    catalog::SessionStore& sessionStore() { return m_db; }
     QString sessionFile() const override { return m_db.sessionFile(); }
     // The catalogue reads the file again (after a test wrote to it directly).
     void reload() { m_catalog.load(m_db.sessionFile(), nullptr); }
-    void SelectTreeNode(const QString& key) override { selectedKeys << key; }
-    QString GetConfig(const QString& Section, const QString& Key) const override
+    void selectTreeNode(const QString& key) override { selectedKeys << key; }
+    QString setting(const QString& section, const QString& key) const override { return config.value({section, key}); }
+    void setSetting(const QString& section, const QString& key, const QString& value) override
     {
-        return config.value({Section, Key});
+        config.insert({section, key}, value);
     }
-    void PutConfig(const QString& Section, const QString& Key, const QString& Value) override
-    {
-        config.insert({Section, Key}, Value);
-    }
-    void LoadOptions() override { ++loadOptionsCalls; }
-    void ReportError(const QString& text) override { errors << text; }
-    QWidget* HostWindow() override { return &m_window; }
+    void loadOptions() override { ++loadOptionsCalls; }
+    void reportError(const QString& text) override { errors << text; }
+    QWidget* hostWindow() override { return &m_window; }
 
     QString folder() const { return m_dir.path(); }
 

@@ -67,9 +67,9 @@ private Q_SLOTS:
         QFETCH(QString, storedName);
         QFETCH(bool, viaEnter);
 
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<FolderDialog> dialog = open(host);
-        QCOMPARE(dialog->parentWidget(), host.HostWindow());
+        QCOMPARE(dialog->parentWidget(), host.hostWindow());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Folder"));
         QCOMPARE(dialog->focusWidget(), nameBox(dialog));
         commitText(nameBox(dialog), typed);
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(host.loadSessionListCalls, 1);
         flushDeletes();
         QVERIFY(dialog.isNull());
-        QVERIFY(!FolderDialog::Current());
+        QVERIFY(!FolderDialog::current());
     }
 
     void emptyNameIsRefused_data()
@@ -100,7 +100,7 @@ private Q_SLOTS:
     void emptyNameIsRefused()
     {
         QFETCH(QString, typed);
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<FolderDialog> dialog = open(host);
         commitText(nameBox(dialog), typed);
         button(dialog, "btnCancel")->setFocus();
@@ -123,15 +123,15 @@ private Q_SLOTS:
     // sessions that point to the folder by key stay as they were.
     void renameKeepsKeyAndExpand()
     {
-        TDialogTestHost host;
-        const QString cid = catalog::CreateKey();
-        const QString sid = catalog::CreateKey();
-        host.SessionDB().saveFolder(cid, folderRecord(cid, QStringLiteral("Old"), QStringLiteral("1")));
-        host.SessionDB().saveSession(cid, sid, QStringLiteral("{\"svnm\":\"web\"}"));
+        DialogTestHost host;
+        const QString cid = catalog::createKey();
+        const QString sid = catalog::createKey();
+        host.sessionStore().saveFolder(cid, folderRecord(cid, QStringLiteral("Old"), QStringLiteral("1")));
+        host.sessionStore().saveSession(cid, sid, QStringLiteral("{\"svnm\":\"web\"}"));
         host.reload();
 
         QPointer<FolderDialog> dialog = open(host);
-        dialog->SetRecord(*host.sessionCatalog().folder(cid));
+        dialog->setRecord(*host.sessionCatalog().folder(cid));
         QCOMPARE(nameBox(dialog)->text(), QStringLiteral("Old"));
         nameBox(dialog)->selectAll();
         QTest::keyClicks(nameBox(dialog), QStringLiteral("New "));
@@ -140,14 +140,14 @@ private Q_SLOTS:
         QCOMPARE(host.categories(), QStringList{cid + QLatin1Char('|') + folderRecord(cid, QStringLiteral("New"),
                                                                                       QStringLiteral("1"))});
         QCOMPARE(host.sessions(), QStringList{sid + QLatin1Char('|') + cid + QStringLiteral("|{\"svnm\":\"web\"}")});
-        QCOMPARE(dialog->CData(), folderRecord(cid, QStringLiteral("New"), QStringLiteral("1")));
+        QCOMPARE(dialog->savedJson(), folderRecord(cid, QStringLiteral("New"), QStringLiteral("1")));
     }
 
     // A failed save reports the store's text, keeps the dialog and its new key,
     // so the next OK writes that same folder once.
     void failedSaveKeepsDialogAndKey()
     {
-        TDialogTestHost host;
+        DialogTestHost host;
         const QString file = host.sessionFile();
         QVERIFY(QFile::rename(file, file + QStringLiteral(".aside")));
         QVERIFY(QDir().mkdir(file));
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(host.loadSessionListCalls, 0);
         flushDeletes();
         QVERIFY(dialog && dialog->isVisible());
-        const QString cid = dialog->CID();
+        const QString cid = dialog->folderKey();
         QCOMPARE(cid.size(), 36);
 
         QVERIFY(QDir().rmdir(file));
@@ -182,7 +182,7 @@ private Q_SLOTS:
     void closingWritesNothing()
     {
         QFETCH(QString, how);
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<FolderDialog> dialog = open(host);
         QTest::keyClicks(nameBox(dialog), QStringLiteral("Lab"));
         if (how == QLatin1String("Cancel"))
@@ -193,20 +193,20 @@ private Q_SLOTS:
             dialog->close();
         flushDeletes();
         QVERIFY(dialog.isNull());
-        QVERIFY(!FolderDialog::Current());
+        QVERIFY(!FolderDialog::current());
         QVERIFY(host.categories().isEmpty());
         QCOMPARE(host.loadSessionListCalls, 0);
     }
 
     void secondDialogReplacesFirst()
     {
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<FolderDialog> first = open(host);
-        QCOMPARE(FolderDialog::Current(), first.data());
+        QCOMPARE(FolderDialog::current(), first.data());
         QPointer<FolderDialog> second = open(host);
         flushDeletes();
         QVERIFY(first.isNull());
-        QCOMPARE(FolderDialog::Current(), second.data());
+        QCOMPARE(FolderDialog::current(), second.data());
         QVERIFY(second->isVisible());
     }
 };

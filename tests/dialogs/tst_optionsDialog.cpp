@@ -51,7 +51,7 @@ class TestOptionsDialog : public QObject {
 private:
     static OptionsDialog* open(DialogHost& host)
     {
-        OptionsDialog* dialog = OptionsDialog::ShowOptions(host);
+        OptionsDialog* dialog = OptionsDialog::showOptions(host);
         if (!QTest::qWaitForWindowExposed(dialog))
             qWarning("options dialog not exposed");
         return dialog;
@@ -88,19 +88,19 @@ private Q_SLOTS:
         if (face.isEmpty())
             face = designFace();
 
-        TDialogTestHost host;
+        DialogTestHost host;
         if (storedName != QLatin1String("-"))
-            host.PutConfig(QString(), kName, storedName);
+            host.setSetting(QString(), kName, storedName);
         if (storedSize != QLatin1String("-"))
-            host.PutConfig(QString(), kSize, storedSize);
+            host.setSetting(QString(), kSize, storedSize);
         QPointer<OptionsDialog> dialog = open(host);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Tool Options"));
-        QCOMPARE(dialog->parentWidget(), host.HostWindow());
+        QCOMPARE(dialog->parentWidget(), host.hostWindow());
         QCOMPARE(sample(dialog)->text(), QStringLiteral("ABCDabcd가나다라1234#$#$"));
         auto* fontButton = dialog->findChild<ImageButton*>(QStringLiteral("btnTreeFont"));
         QVERIFY(fontButton);
         QCOMPARE(fontButton->toolTip(), QStringLiteral("Select Font..."));
-        QVERIFY(!fontButton->Picture().isNull());
+        QVERIFY(!fontButton->picture().isNull());
         QCOMPARE(sample(dialog)->font().family(), face);
         QCOMPARE(sample(dialog)->font().pointSize(), size);
 
@@ -110,13 +110,13 @@ private Q_SLOTS:
         QCOMPARE(host.loadOptionsCalls, 1);
         flushDeletes();
         QVERIFY(dialog.isNull());
-        QVERIFY(!OptionsDialog::Current());
+        QVERIFY(!OptionsDialog::current());
     }
 
     // Style and effects show in the sample but only face and size are stored.
     void chosenFontSavesFaceAndSizeOnly()
     {
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<OptionsDialog> dialog = open(host);
         QFont chosen(QStringLiteral("DejaVu Serif"), 14);
         chosen.setBold(true);
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
     void cancelWritesNothing()
     {
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<OptionsDialog> dialog = open(host);
         const QFont before = sample(dialog)->font();
         answerFontDialog(QFont(QStringLiteral("DejaVu Serif"), 20), false);
@@ -154,15 +154,15 @@ private Q_SLOTS:
 
     void openingAgainRaisesTheOpenDialog()
     {
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<OptionsDialog> first = open(host);
         sample(first)->setText(QStringLiteral("typed"));
         QPointer<OptionsDialog> second = open(host);
         flushDeletes();
         QCOMPARE(second.data(), first.data());
-        QCOMPARE(OptionsDialog::Current(), first.data());
+        QCOMPARE(OptionsDialog::current(), first.data());
         QCOMPARE(sample(first)->text(), QStringLiteral("typed"));
-        QCOMPARE(host.HostWindow()->findChildren<OptionsDialog*>().size(), 1);
+        QCOMPARE(host.hostWindow()->findChildren<OptionsDialog*>().size(), 1);
     }
 };
 

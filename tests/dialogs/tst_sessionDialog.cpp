@@ -34,7 +34,7 @@ QString sessionRecord(const QString& sid, const QStringList& values)
     QList<catalog::JsonMember> members = {{QStringLiteral("cid"), kFolder}, {QStringLiteral("sid"), sid}};
     for (int i = 0; i < values.size(); ++i)
         members.append({names.at(i), values.at(i)});
-    return catalog::WriteJSONRecord(members);
+    return catalog::writeJsonRecord(members);
 }
 
 // Answers the next key file chooser with `file`, or cancels it when `file` is empty.
@@ -67,9 +67,9 @@ private:
     {
         auto* dialog = new SessionDialog(host);
         if (record.isEmpty())
-            dialog->SetCID(kFolder);
+            dialog->setFolderKey(kFolder);
         else
-            dialog->SetRecord(catalog::SessionRecord::fromJson(record));
+            dialog->setRecord(catalog::SessionRecord::fromJson(record));
         dialog->show();
         dialog->activateWindow();
         if (!QTest::qWaitForWindowActive(dialog))
@@ -93,7 +93,7 @@ private:
         QCOMPARE(box->currentIndex(), index);
     }
     // The one session row's record text.
-    static QString savedRecord(TDialogTestHost& host)
+    static QString savedRecord(DialogTestHost& host)
     {
         const QStringList rows = host.sessions();
         if (rows.size() != 1)
@@ -104,10 +104,10 @@ private:
 private Q_SLOTS:
     void layout()
     {
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Session Information"));
-        QCOMPARE(dialog->parentWidget(), host.HostWindow());
+        QCOMPARE(dialog->parentWidget(), host.hostWindow());
         auto* pages = child<QTabWidget>(dialog, "pgcMain");
         QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("tsLogin"));
         QVERIFY(!pages->isTabVisible(1));
@@ -118,8 +118,8 @@ private Q_SLOTS:
         auto* keyFile = child<ImageButton>(dialog, "btnPPK");
         QCOMPARE(show->toolTip(), QStringLiteral("Show Password"));
         QCOMPARE(keyFile->toolTip(), QStringLiteral("Putty Private Key File"));
-        QVERIFY(!show->Picture().isNull());
-        QVERIFY(!keyFile->Picture().isNull());
+        QVERIFY(!show->picture().isNull());
+        QVERIFY(!keyFile->picture().isNull());
         QCOMPARE(keyFile->geometry(), show->geometry());
         QVERIFY(show->isVisible());
         QVERIFY(!keyFile->isVisible());
@@ -140,13 +140,13 @@ private Q_SLOTS:
     // Changing nothing but name and address gives the defaults of a new SSH session.
     void newSessionDefaults()
     {
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
         QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral(" web 1 "));
         QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.1\t"));
         clickOk(dialog);
 
-        const QString sid = dialog->SID();
+        const QString sid = dialog->sessionKey();
         QCOMPARE(sid.size(), 36);
         QCOMPARE(sid, sid.toLower());
         QCOMPARE(host.sessions().value(0).section(QLatin1Char('|'), 0, 1), sid + QLatin1Char('|') + kFolder);
@@ -157,12 +157,12 @@ private Q_SLOTS:
         QVERIFY(host.messages.isEmpty());
         flushDeletes();
         QVERIFY(dialog.isNull());
-        QVERIFY(!SessionDialog::Current());
+        QVERIFY(!SessionDialog::current());
     }
 
     void typedValuesAreTrimmed()
     {
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
         commitText(edit(dialog, "edtServerName"), QStringLiteral("  운영 서버 "));
         QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral(" db.example "));
@@ -173,9 +173,8 @@ private Q_SLOTS:
         clickOk(dialog);
 
         // Korean stays literal; quote, solidus and backslash are escaped.
-        QCOMPARE(savedRecord(host),
-                 sessionRecord(dialog->SID(),
-                               {"운영 서버", "db.example", "65535", "root", "s3\"c/r\\et", "", "ssh", "password"}));
+        QCOMPARE(savedRecord(host), sessionRecord(dialog->sessionKey(), {"운영 서버", "db.example", "65535", "root",
+                                                                         "s3\"c/r\\et", "", "ssh", "password"}));
         QVERIFY(savedRecord(host).contains(QStringLiteral("\"svnm\":\"운영 서버\"")));
         QVERIFY(savedRecord(host).contains(QStringLiteral("\"password\":\"s3\\\"c\\/r\\\\et\"")));
     }
@@ -201,7 +200,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, focused);
 
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
         QTest::keyClicks(edit(dialog, "edtServerName"), name);
         QTest::keyClicks(edit(dialog, "edtIP"), address);
@@ -215,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->focusWidget()->objectName(), focused);
         flushDeletes();
         QVERIFY(dialog && dialog->isVisible());
-        QVERIFY(dialog->SID().isEmpty());
+        QVERIFY(dialog->sessionKey().isEmpty());
         QVERIFY(host.sessions().isEmpty());
         QCOMPARE(host.loadSessionListCalls, 0);
     }
@@ -242,7 +241,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(QString, name);
         QFETCH(QString, message);
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
         QTest::keyClicks(edit(dialog, "edtServerName"), name);
         QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.1"));
@@ -253,8 +252,8 @@ private Q_SLOTS:
 
         if (message.isEmpty()) {
             QVERIFY(host.messages.isEmpty());
-            QCOMPARE(savedRecord(host), sessionRecord(dialog->SID(), {"web", "10.0.0.1", "22", "", "pw", "", "ssh",
-                                                                      "password"}));
+            QCOMPARE(savedRecord(host),
+                     sessionRecord(dialog->sessionKey(), {"web", "10.0.0.1", "22", "", "pw", "", "ssh", "password"}));
             flushDeletes();
             QVERIFY(dialog.isNull());
         } else {
@@ -283,7 +282,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, port);
         QFETCH(bool, saves);
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
         QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral("web"));
         QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.1"));
@@ -294,7 +293,7 @@ private Q_SLOTS:
         if (saves) {
             QVERIFY(host.messages.isEmpty());
             QCOMPARE(savedRecord(host),
-                     sessionRecord(dialog->SID(), {"web", "10.0.0.1", port, "", "", "", "ssh", "password"}));
+                     sessionRecord(dialog->sessionKey(), {"web", "10.0.0.1", port, "", "", "", "ssh", "password"}));
         } else {
             QCOMPARE(host.messages.size(), 1);
             QCOMPARE(host.messages.first().text, QStringLiteral("\"Port\" must be a number from 1 to 65535"));
@@ -324,7 +323,7 @@ private Q_SLOTS:
         QFETCH(QString, port);
         QFETCH(QString, arrow);
         QFETCH(QString, result);
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
         edit(dialog, "edtPort")->clear();
         QTest::keyClicks(edit(dialog, "edtPort"), port);
@@ -337,7 +336,7 @@ private Q_SLOTS:
     // Remote Desktop allows password login only.
     void serverTypeSetsPortAndMode()
     {
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
         auto* password = child<QRadioButton>(dialog, "rbKeyPassword");
         auto* keyFile = child<QRadioButton>(dialog, "rbKeyPPK");
@@ -371,12 +370,12 @@ private Q_SLOTS:
         QTest::keyClicks(edit(dialog, "edtPassword"), QStringLiteral("pw"));
         clickOk(dialog);
         QCOMPARE(savedRecord(host),
-                 sessionRecord(dialog->SID(), {"desk", "10.0.0.2", "3389", "", "pw", "", "rdp", "password"}));
+                 sessionRecord(dialog->sessionKey(), {"desk", "10.0.0.2", "3389", "", "pw", "", "rdp", "password"}));
     }
 
     void passwordModes()
     {
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
         QLineEdit* password = edit(dialog, "edtPassword");
         QWidget* show = child<QWidget>(dialog, "btnShowPassword");
@@ -423,8 +422,8 @@ private Q_SLOTS:
         QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral("desk"));
         QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.2"));
         clickOk(dialog);
-        QCOMPARE(savedRecord(host),
-                 sessionRecord(dialog->SID(), {"desk", "10.0.0.2", "3389", "", "secret", "", "rdp", "password"}));
+        QCOMPARE(savedRecord(host), sessionRecord(dialog->sessionKey(),
+                                                  {"desk", "10.0.0.2", "3389", "", "secret", "", "rdp", "password"}));
     }
 
     void keyFileChooser_data()
@@ -440,7 +439,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, folder);
         QFETCH(bool, bareName);
-        TDialogTestHost host;
+        DialogTestHost host;
         const QDir base(host.folder());
         QVERIFY(base.mkpath(QStringLiteral("key")));
         QVERIFY(base.mkpath(folder.isEmpty() ? QStringLiteral(".") : folder));
@@ -472,8 +471,8 @@ private Q_SLOTS:
         QCOMPARE(edit(dialog, "edtPassword")->text(), stored);
         clickOk(dialog);
         QCOMPARE(savedRecord(host),
-                 sessionRecord(dialog->SID(), {"web", "10.0.0.1", "22", "", stored, "", "ssh", "ppk"}));
-        QCOMPARE(catalog::ResolveKeyFile(host.sessionFile(), stored), file);
+                 sessionRecord(dialog->sessionKey(), {"web", "10.0.0.1", "22", "", stored, "", "ssh", "ppk"}));
+        QCOMPARE(catalog::resolveKeyFile(host.sessionFile(), stored), file);
     }
 
     // What the dialog shows for a stored record, and that saving it unchanged
@@ -514,16 +513,16 @@ private Q_SLOTS:
         QFETCH(bool, modeLocked);
         QFETCH(QString, saved);
 
-        TDialogTestHost host;
-        const QString sid = catalog::GetJSONValue(record, QStringLiteral("sid"));
-        host.SessionDB().saveSession(kFolder, sid, record);
+        DialogTestHost host;
+        const QString sid = catalog::jsonValue(record, QStringLiteral("sid"));
+        host.sessionStore().saveSession(kFolder, sid, record);
         host.reload();
         QPointer<SessionDialog> dialog = open(host, record);
-        QCOMPARE(dialog->CID(), kFolder);
-        QCOMPARE(dialog->SID(), sid);
-        QCOMPARE(edit(dialog, "edtServerName")->text(), catalog::GetJSONValue(record, QStringLiteral("svnm")));
+        QCOMPARE(dialog->folderKey(), kFolder);
+        QCOMPARE(dialog->sessionKey(), sid);
+        QCOMPARE(edit(dialog, "edtServerName")->text(), catalog::jsonValue(record, QStringLiteral("svnm")));
         QCOMPARE(edit(dialog, "edtPort")->text(), port);
-        QCOMPARE(edit(dialog, "edtPassword")->text(), catalog::GetJSONValue(record, QStringLiteral("password")));
+        QCOMPARE(edit(dialog, "edtPassword")->text(), catalog::jsonValue(record, QStringLiteral("password")));
         QCOMPARE(child<QRadioButton>(dialog, "rbKeyPPK")->isChecked(), keyMode);
         QCOMPARE(edit(dialog, "edtPassword")->echoMode(), keyMode ? QLineEdit::Normal : QLineEdit::Password);
         QCOMPARE(child<QRadioButton>(dialog, "rbKeyPassword")->isEnabled(), !modeLocked);
@@ -535,12 +534,12 @@ private Q_SLOTS:
 
     void secondDialogReplacesFirst()
     {
-        TDialogTestHost host;
+        DialogTestHost host;
         QPointer<SessionDialog> first = open(host);
         QPointer<SessionDialog> second = open(host);
         flushDeletes();
         QVERIFY(first.isNull());
-        QCOMPARE(SessionDialog::Current(), second.data());
+        QCOMPARE(SessionDialog::current(), second.data());
         QTest::mouseClick(child<QPushButton>(second, "btnCancel"), Qt::LeftButton);
         flushDeletes();
         QVERIFY(second.isNull());

@@ -106,7 +106,7 @@ inline int loginShells(const QString& user)
 // characters a shell command of the tests needs).
 inline void typeText(platform::WindowHandle window, const QString& text)
 {
-    platform::WindowSystem& ws = platform::WindowSystem::Instance();
+    platform::WindowSystem& ws = platform::WindowSystem::instance();
     for (const QChar c : text) {
         const char ch = c.toLatin1();
         Qt::Key key = Qt::Key(0);
@@ -136,7 +136,7 @@ inline void typeText(platform::WindowHandle window, const QString& text)
         else if (ch == '\r')
             key = Qt::Key_Return;
         QVERIFY2(key, qPrintable(QStringLiteral("no key for %1").arg(c)));
-        ws.PostKeyToWindow(window, key, modifiers);
+        ws.postKeyToWindow(window, key, modifiers);
     }
 }
 

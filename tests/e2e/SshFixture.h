@@ -102,16 +102,16 @@ public:
     QString record(const QString& sid, const QString& name, const QString& keytype, const QString& secret,
                    int port = 0) const
     {
-        return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                       {QStringLiteral("sid"), sid},
-                                       {QStringLiteral("svnm"), name},
-                                       {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                       {QStringLiteral("svport"), QString::number(port ? port : m_port)},
-                                       {QStringLiteral("userid"), user()},
-                                       {QStringLiteral("password"), secret},
-                                       {QStringLiteral("script"), QString()},
-                                       {QStringLiteral("stype"), QStringLiteral("ssh")},
-                                       {QStringLiteral("keytype"), keytype}});
+        return catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                         {QStringLiteral("sid"), sid},
+                                         {QStringLiteral("svnm"), name},
+                                         {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                         {QStringLiteral("svport"), QString::number(port ? port : m_port)},
+                                         {QStringLiteral("userid"), user()},
+                                         {QStringLiteral("password"), secret},
+                                         {QStringLiteral("script"), QString()},
+                                         {QStringLiteral("stype"), QStringLiteral("ssh")},
+                                         {QStringLiteral("keytype"), keytype}});
     }
 
     // Writes a session file with the folder "Lab" holding the given records
@@ -120,9 +120,9 @@ public:
     {
         catalog::SessionStore db(QStringLiteral("zng-chq-387:cssis9596&%Qbyf!"));
         db.setSessionFile(file);
-        db.saveFolder(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                                                   {QStringLiteral("cname"), QStringLiteral("Lab")},
-                                                                   {QStringLiteral("expand"), QString()}}));
+        db.saveFolder(QStringLiteral("lab"), catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                                       {QStringLiteral("cname"), QStringLiteral("Lab")},
+                                                                       {QStringLiteral("expand"), QString()}}));
         for (const auto& [sid, record] : sessions)
             db.saveSession(QStringLiteral("lab"), sid, record);
         QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

@@ -33,13 +33,13 @@ int main(int argc, char* argv[])
         return 3;
     found.select();
     window.findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
-    const QList<QMdiSubWindow*> children = window.ClientArea()->subWindowList();
+    const QList<QMdiSubWindow*> children = window.clientArea()->subWindowList();
     auto* session = children.isEmpty() ? nullptr : qobject_cast<SshSessionWindow*>(children.constFirst());
     if (!session)
         return 4;
     // Let the window be adopted before dying.
     QTimer::singleShot(500, [session] {
-        std::printf("%lld %llu\n", session->puttyPid(), static_cast<unsigned long long>(session->PuttyHandle()));
+        std::printf("%lld %llu\n", session->puttyPid(), static_cast<unsigned long long>(session->puttyWindow()));
         std::fflush(stdout);
         std::raise(SIGKILL);
     });

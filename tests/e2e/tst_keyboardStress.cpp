@@ -114,9 +114,9 @@ private:
             return nullptr;
         found.select();
         m_window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
-        const auto windows = m_window->ClientArea()->subWindowList(QMdiArea::CreationOrder);
+        const auto windows = m_window->clientArea()->subWindowList(QMdiArea::CreationOrder);
         auto* session = windows.isEmpty() ? nullptr : qobject_cast<SshSessionWindow*>(windows.constLast());
-        if (!session || !QTest::qWaitFor([&] { return shells() > shellsBefore && session->PuttyHandle(); }, 30000))
+        if (!session || !QTest::qWaitFor([&] { return shells() > shellsBefore && session->puttyWindow(); }, 30000))
             return nullptr;
         return session;
     }
@@ -132,14 +132,15 @@ private:
     QPoint tab(SshSessionWindow* session) const
     {
         TabStrip* strip = m_window->tabStrip();
-        return centreOf(strip, strip->tabRect(strip->IndexOfForm(session)));
+        return centreOf(strip, strip->tabRect(strip->indexOfWindow(session)));
     }
 
     QPoint listEntry(SshSessionWindow* session) const
     {
         auto* list = m_window->findChild<QTreeWidget*>(QStringLiteral("lvOpenList"));
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            if (list->topLevelItem(i)->text(0) == m_window->tabStrip()->tabText(m_window->tabStrip()->IndexOfForm(session)))
+            if (list->topLevelItem(i)->text(0) ==
+                m_window->tabStrip()->tabText(m_window->tabStrip()->indexOfWindow(session)))
                 return centreOf(list->viewport(), list->visualItemRect(list->topLevelItem(i)));
         }
         return {};
@@ -174,8 +175,8 @@ private:
                 sawBox = true;
                 open.start();
             }
-            WindowSystem& ws = WindowSystem::Instance();
-            if (!boxHadKeyboard && ws.HasInputFocus(box->winId()) && open.elapsed() > 150) {
+            WindowSystem& ws = WindowSystem::instance();
+            if (!boxHadKeyboard && ws.hasInputFocus(box->winId()) && open.elapsed() > 150) {
                 boxHadKeyboard = true;
                 xdotool({QStringLiteral("key"), QStringLiteral("Return")});
             } else if (open.elapsed() > 8000) {
@@ -222,7 +223,7 @@ private Q_SLOTS:
         const QString skip = m_server.start();
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
-        QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display");
+        QVERIFY2(WindowSystem::instance().isAvailable(), "needs an X display");
 
         m_dir = std::make_unique<QTemporaryDir>();
         const QString password = QStringLiteral("password");
@@ -244,7 +245,7 @@ private Q_SLOTS:
         m_b = openAndLogIn(QStringLiteral("beta"), 1);
         QVERIFY2(m_b, qPrintable(m_server.log()));
         // Side by side, so that either terminal can be clicked.
-        const QRect area = m_window->ClientArea()->viewport()->rect();
+        const QRect area = m_window->clientArea()->viewport()->rect();
         m_a->setGeometry(0, 0, area.width() / 2, area.height());
         m_b->setGeometry(area.width() / 2, 0, area.width() - area.width() / 2, area.height());
 
@@ -253,7 +254,7 @@ private Q_SLOTS:
             QFile::remove(capture(place));
             SshSessionWindow* session = place == Place::SessionA ? m_a : m_b;
             const QString name = place == Place::SessionA ? QStringLiteral("focus-a") : QStringLiteral("focus-b");
-            test::typeText(session->PuttyHandle(), QStringLiteral("exec cat >~/") + name + QStringLiteral("\r"));
+            test::typeText(session->puttyWindow(), QStringLiteral("exec cat >~/") + name + QStringLiteral("\r"));
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(capture(place)), 10000);
         }
     }
@@ -321,8 +322,8 @@ private Q_SLOTS:
                                      m_line->text(), received(Place::SessionA).join(QLatin1Char(',')).right(40),
                                      received(Place::SessionB).join(QLatin1Char(',')).right(40));
                 // Flush what may sit half-typed in a shell, so the next act starts clean.
-                test::typeText(m_a->PuttyHandle(), QStringLiteral("\r"));
-                test::typeText(m_b->PuttyHandle(), QStringLiteral("\r"));
+                test::typeText(m_a->puttyWindow(), QStringLiteral("\r"));
+                test::typeText(m_b->puttyWindow(), QStringLiteral("\r"));
                 QTest::qWait(300);
             }
             m_line->clear();

@@ -89,7 +89,7 @@ private:
     QList<SshSessionWindow*> sessions() const
     {
         QList<SshSessionWindow*> list;
-        for (QMdiSubWindow* child : m_window->ClientArea()->subWindowList())
+        for (QMdiSubWindow* child : m_window->clientArea()->subWindowList())
             if (auto* putty = qobject_cast<SshSessionWindow*>(child))
                 list << putty;
         return list;
@@ -115,23 +115,26 @@ private:
     // A window of PuTTY's on screen, its middle over the session window.
     static bool overSession(SshSessionWindow* session, platform::WindowHandle window)
     {
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         const QRect over(session->mapToGlobal(QPoint(0, 0)), session->size());
-        return ws.IsViewable(window) && over.contains(ws.WindowRect(window).center());
+        return ws.isViewable(window) && over.contains(ws.windowRect(window).center());
     }
 
     // Waits for PuTTY's fatal error box, checks where it is and dismisses it.
     bool dismissFatalError(SshSessionWindow* session)
     {
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         platform::WindowHandle box = 0;
-        if (!QTest::qWaitFor([&] {
-                return (box = ws.FindProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Fatal Error")));
-            }, 15000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return (box =
+                                ws.findProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Fatal Error")));
+                },
+                15000))
             return false;
         if (!QTest::qWaitFor([&] { return overSession(session, box); }, 3000))
             return false;
-        ws.PostClose(box);
+        ws.postClose(box);
         return true;
     }
 
@@ -145,7 +148,7 @@ private Q_SLOTS:
         m_skip = m_server.start();
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
-        QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display");
+        QVERIFY2(WindowSystem::instance().isAvailable(), "needs an X display");
     }
 
     void init()
@@ -188,11 +191,11 @@ private Q_SLOTS:
 
         // PuTTY's window lives inside ours and has the keyboard after a click into it.
         QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
-        WindowSystem& ws = WindowSystem::Instance();
-        QVERIFY(ws.ChildWindows(terminal->winId()).contains(session->PuttyHandle()));
+        WindowSystem& ws = WindowSystem::instance();
+        QVERIFY(ws.childWindows(terminal->winId()).contains(session->puttyWindow()));
         // PuTTY keeps to whole character cells: it fills the area up to less than one cell.
         auto fills = [&] {
-            const QSize putty = ws.WindowRect(session->PuttyHandle()).size();
+            const QSize putty = ws.windowRect(session->puttyWindow()).size();
             const QSize area = terminal->size();
             return putty.width() <= area.width() && putty.width() > area.width() - 20 &&
                    putty.height() <= area.height() && putty.height() > area.height() - 30;
@@ -202,13 +205,13 @@ private Q_SLOTS:
         QTRY_VERIFY(fills());
 
         QFile::remove(marker(QStringLiteral("typed")));
-        typeText(session->PuttyHandle(), QStringLiteral("touch ~/typed\r"));
+        typeText(session->puttyWindow(), QStringLiteral("touch ~/typed\r"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("typed"))), 5000);
 
         // The README's picture of a live session (KORVANE_SCREENSHOTS=folder).
         const QString pictures = qEnvironmentVariable("KORVANE_SCREENSHOTS");
         if (!pictures.isEmpty()) {
-            typeText(session->PuttyHandle(), QStringLiteral("ls -la /etc/ssh\r"));
+            typeText(session->puttyWindow(), QStringLiteral("ls -la /etc/ssh\r"));
             QTest::qWait(700);
             const QRect frame = m_window->frameGeometry();
             QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"),
@@ -222,26 +225,28 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("touch ~/pasted"));
         session->pasteFromClipboard();
         QTest::qWait(300); // PuTTY fetches the text from us
-        typeText(session->PuttyHandle(), QStringLiteral("\r"));
+        typeText(session->puttyWindow(), QStringLiteral("\r"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("pasted"))), 5000);
         session->openPuttySettings();
         platform::WindowHandle settings = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((settings = ws.FindProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (settings = ws.findProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Reconfiguration"))),
+            5000);
         QTRY_VERIFY(overSession(session, settings));
-        ws.PostClose(settings);
-        QTRY_VERIFY_WITH_TIMEOUT(!ws.IsWindow(settings), 5000);
+        ws.postClose(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(!ws.isWindow(settings), 5000);
 
         // Maximising fills the free area but keeps the window a normal child.
         session->showMaximized();
         QTRY_VERIFY(!session->isMaximized());
-        QTRY_COMPARE(session->geometry(), QRect(QPoint(0, 0), m_window->ClientArea()->viewport()->size()));
+        QTRY_COMPARE(session->geometry(), QRect(QPoint(0, 0), m_window->clientArea()->viewport()->size()));
 
         // The remote shell ends: the window, its entry and its tab go, and so does PuTTY.
         QPointer<SshSessionWindow> watch = session;
-        typeText(session->PuttyHandle(), QStringLiteral("exit\r"));
+        typeText(session->puttyWindow(), QStringLiteral("exit\r"));
         QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 1000);
         QCOMPARE(m_window->tabStrip()->count(), 0);
-        QCOMPARE(m_window->OpenList()->topLevelItemCount(), 0);
+        QCOMPARE(m_window->openSessionList()->topLevelItemCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 3000);
     }
 
@@ -250,8 +255,10 @@ private Q_SLOTS:
     void refusedConnectionKeepsTheWindow()
     {
         const int port = freePort();
-        m_window->OpenSSHSession(catalog::SessionRecord::fromJson(m_server.record(QStringLiteral("s9"), QStringLiteral("closed-port"), QStringLiteral("password"),
-                            m_server.password(), port)), QStringLiteral("Lab"));
+        m_window->openSshSession(
+            catalog::SessionRecord::fromJson(m_server.record(QStringLiteral("s9"), QStringLiteral("closed-port"),
+                                                             QStringLiteral("password"), m_server.password(), port)),
+            QStringLiteral("Lab"));
         QCOMPARE(sessions().size(), 1);
         SshSessionWindow* session = sessions().constFirst();
         const qint64 pid = session->puttyPid();
@@ -261,7 +268,7 @@ private Q_SLOTS:
         QVERIFY2(session->message().contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(session->message()));
         QVERIFY2(session->message().contains(QStringLiteral("refused")), qPrintable(session->message()));
         QVERIFY(session->findChild<QWidget*>(QStringLiteral("btnReconnect"))->isVisible());
-        QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->Enabled());
+        QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->isButtonEnabled());
         QCOMPARE(m_window->tabStrip()->count(), 1);
     }
 
@@ -275,14 +282,17 @@ private Q_SLOTS:
             QFile::remove(cache);
             QFile::rename(kept, cache);
         });
-        m_window->OpenSSHSession(catalog::SessionRecord::fromJson(m_server.record(QStringLiteral("s8"), QStringLiteral("unknown-key"), QStringLiteral("password"),
-                                     m_server.password())), QStringLiteral("Lab"));
+        m_window->openSshSession(
+            catalog::SessionRecord::fromJson(m_server.record(QStringLiteral("s8"), QStringLiteral("unknown-key"),
+                                                             QStringLiteral("password"), m_server.password())),
+            QStringLiteral("Lab"));
         QCOMPARE(sessions().size(), 1);
         SshSessionWindow* session = sessions().constFirst();
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         platform::WindowHandle question = 0;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (question = ws.FindProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Security Alert"))), 15000);
+            (question = ws.findProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Security Alert"))),
+            15000);
         QTRY_VERIFY(overSession(session, question));
         const qint64 pid = session->puttyPid();
         session->close();
@@ -309,13 +319,13 @@ private Q_SLOTS:
         QTest::mouseClick(session->findChild<QWidget*>(QStringLiteral("btnReconnect")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shells(), 1, 30000);
         QCOMPARE(session->message(), QString());
-        QVERIFY(session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->Enabled());
+        QVERIFY(session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->isButtonEnabled());
         QVERIFY(session->puttyPid() != pid);
         QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
-        QTRY_VERIFY(WindowSystem::Instance().ChildWindows(terminal->winId()).contains(session->PuttyHandle()));
+        QTRY_VERIFY(WindowSystem::instance().childWindows(terminal->winId()).contains(session->puttyWindow()));
 
         QPointer<SshSessionWindow> watch = session;
-        typeText(session->PuttyHandle(), QStringLiteral("exit\r"));
+        typeText(session->puttyWindow(), QStringLiteral("exit\r"));
         QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 10000); // a logout on a busy machine
         QCOMPARE(m_window->tabStrip()->count(), 0);
     }
@@ -325,7 +335,7 @@ private Q_SLOTS:
         SshSessionWindow* session = openAndLogIn(QStringLiteral("by-key"), 0);
         QVERIFY2(session, qPrintable(m_server.log()));
         QFile::remove(marker(QStringLiteral("by-key")));
-        typeText(session->PuttyHandle(), QStringLiteral("touch ~/by-key\r"));
+        typeText(session->puttyWindow(), QStringLiteral("touch ~/by-key\r"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("by-key"))), 5000);
 
         // A second session of the same server from the window's own "New Session".
@@ -362,35 +372,35 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         SshSessionWindow* first = openAndLogIn(QStringLiteral("by-password"), 0);
         QVERIFY2(first, qPrintable(m_server.log()));
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         auto* command = m_window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));
 
         // A click on one of Korvane's own controls keeps the keyboard there.
         const QPoint edit = command->mapToGlobal(command->rect().center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(edit.x()), QString::number(edit.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        QTRY_VERIFY(!ws.HasInputFocus(first->PuttyHandle()));
+        QTRY_VERIFY(!ws.hasInputFocus(first->puttyWindow()));
 
         // A click into the terminal gives it the keyboard; typing then reaches it
         // with the pointer elsewhere.
         QWidget* terminal = first->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
         const QPoint inside = terminal->mapToGlobal(terminal->rect().center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        QTRY_VERIFY(ws.HasInputFocus(first->PuttyHandle()));
+        QTRY_VERIFY(ws.hasInputFocus(first->puttyWindow()));
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("2"), QStringLiteral("2")}));
         QFile::remove(marker(QStringLiteral("real-keys")));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("touch ~/real-keys")}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("real-keys"))),
                                   qPrintable(QStringLiteral("focus %1, PuTTY %2, Korvane %3, input line \"%4\"")
-                                                 .arg(ws.InputFocus(), 0, 16)
-                                                 .arg(first->PuttyHandle(), 0, 16)
+                                                 .arg(ws.inputFocus(), 0, 16)
+                                                 .arg(first->puttyWindow(), 0, 16)
                                                  .arg(m_window->winId(), 0, 16)
                                                  .arg(command->text())),
                                   5000);
 
         // Clicking back into Korvane's bar takes the keyboard back from PuTTY.
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(edit.x()), QString::number(edit.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        QTRY_VERIFY(!ws.HasInputFocus(first->PuttyHandle()));
+        QTRY_VERIFY(!ws.hasInputFocus(first->puttyWindow()));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("abc")}));
         QTRY_COMPARE(command->text(), QStringLiteral("abc"));
 
@@ -400,8 +410,8 @@ private Q_SLOTS:
         TabStrip* strip = m_window->tabStrip();
         const QPoint tab = strip->mapToGlobal(strip->tabRect(0).center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(tab.x()), QString::number(tab.y()), QStringLiteral("click"), QStringLiteral("1")}));
-        QTRY_VERIFY(ws.HasInputFocus(first->PuttyHandle()));
-        QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), first);
+        QTRY_VERIFY(ws.hasInputFocus(first->puttyWindow()));
+        QTRY_COMPARE(m_window->clientArea()->activeSubWindow(), first);
 
         // A real click on "Putty Config" brings PuTTY's settings box over the
         // session, wherever the pointer is; once it is closed, typing goes on in the terminal.
@@ -409,11 +419,12 @@ private Q_SLOTS:
         const QPoint button = config->mapToGlobal(config->rect().center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")}));
         platform::WindowHandle settings = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((settings = ws.FindProcessWindowByClass(first->puttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (settings = ws.findProcessWindowByClass(first->puttyPid(), QStringLiteral("PuTTY Reconfiguration"))), 5000);
         QTRY_VERIFY(overSession(first, settings));
-        ws.PostClose(settings);
-        QTRY_VERIFY_WITH_TIMEOUT(!ws.IsWindow(settings), 5000);
-        QTRY_VERIFY(ws.HasInputFocus(first->PuttyHandle()));
+        ws.postClose(settings);
+        QTRY_VERIFY_WITH_TIMEOUT(!ws.isWindow(settings), 5000);
+        QTRY_VERIFY(ws.hasInputFocus(first->puttyWindow()));
         QFile::remove(marker(QStringLiteral("after-settings")));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("touch ~/after-settings")}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
@@ -428,11 +439,11 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(marked(first));
         QTRY_VERIFY(!marked(second));
-        QVERIFY(xdotool({QStringLiteral("windowfocus"), QString::number(second->PuttyHandle())}));
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QString::number(second->puttyWindow())}));
         QTRY_VERIFY(marked(second));
         QTRY_VERIFY(!marked(first));
-        QTRY_COMPARE(m_window->ClientArea()->activeSubWindow(), second);
-        QTRY_COMPARE(strip->currentIndex(), strip->IndexOfForm(second));
+        QTRY_COMPARE(m_window->clientArea()->activeSubWindow(), second);
+        QTRY_COMPARE(strip->currentIndex(), strip->indexOfWindow(second));
         QVERIFY(second->isActiveSession());
         QVERIFY(!first->isActiveSession());
     }
@@ -451,14 +462,14 @@ private Q_SLOTS:
         QVERIFY(pid > 0 && window);
 
         // PuTTY lives on, its window a top-level of the desktop again.
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         QTest::qWait(300);
         QVERIFY(processAlive(pid));
-        QTRY_COMPARE(ws.GetProcessTopWindow(pid), window);
+        QTRY_COMPARE(ws.processTopWindow(pid), window);
         QTRY_VERIFY(shells() >= 1);
 
         // The user closes it as any window.
-        ws.PostClose(window);
+        ws.postClose(window);
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
     }
 
@@ -467,11 +478,11 @@ private Q_SLOTS:
         // A program that never shows a window stands in for PuTTY.
         ssh::testing::setPuttyProgram(QStringLiteral("/bin/sleep"));
         TreeRow item = node(QStringLiteral("by-password"));
-        m_window->OpenSSHSession(item.record(), QString());
+        m_window->openSshSession(item.record(), QString());
         QCOMPARE(sessions().size(), 0);
         QCOMPARE(m_window->tabStrip()->count(), 0);
         ssh::testing::setPuttyProgram({});
-        QCOMPARE(m_window->MakeSessionTitle(QStringLiteral("x")), QStringLiteral("x [1]")); // no number was used
+        QCOMPARE(m_window->makeSessionTitle(QStringLiteral("x")), QStringLiteral("x [1]")); // no number was used
     }
 };
 

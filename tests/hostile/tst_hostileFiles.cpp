@@ -178,7 +178,7 @@ private Q_SLOTS:
     {
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
         m_messages.clear();
-        SetMessageHandler([this](const MessageRequest& request) {
+        setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
             return QMessageBox::Ok;
         });
@@ -186,8 +186,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        SetMessageHandler({});
-        SetFileDialogHandler({});
+        setMessageHandler({});
+        setFileDialogHandler({});
     }
 
     void files_data()
@@ -225,7 +225,7 @@ private Q_SLOTS:
             window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         } else {
             window = std::make_unique<MainWindow>(QStringLiteral("Default"));
-            SetFileDialogHandler([&](const FileRequest&) { return file; });
+            setFileDialogHandler([&](const FileRequest&) { return file; });
             window->findChild<QAction*>(QStringLiteral("mm_OpenDB"))->trigger();
         }
         window->show();

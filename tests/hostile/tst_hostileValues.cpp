@@ -49,7 +49,7 @@ QString record(const QString& field, const QString& value, const QString& keytyp
         if (member.first == field)
             member.second = value;
     }
-    return catalog::WriteJSONRecord(members);
+    return catalog::writeJsonRecord(members);
 }
 
 } // namespace

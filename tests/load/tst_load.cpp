@@ -99,13 +99,13 @@ private Q_SLOTS:
             db.setSessionFile(file);
             db.saveFolder(QStringLiteral("f"), QStringLiteral("{\"cid\":\"f\",\"cname\":\"Load\",\"expand\":\"\"}"));
             db.saveSession(QStringLiteral("f"), QStringLiteral("s"),
-                          catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("target")},
-                                                  {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                                  {QStringLiteral("svport"), QString::number(m_server.port())},
-                                                  {QStringLiteral("userid"), m_server.user()},
-                                                  {QStringLiteral("password"), m_server.password()},
-                                                  {QStringLiteral("stype"), QStringLiteral("ssh")},
-                                                  {QStringLiteral("keytype"), QStringLiteral("password")}}));
+                           catalog::writeJsonRecord({{QStringLiteral("svnm"), QStringLiteral("target")},
+                                                     {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                                     {QStringLiteral("svport"), QString::number(m_server.port())},
+                                                     {QStringLiteral("userid"), m_server.user()},
+                                                     {QStringLiteral("password"), m_server.password()},
+                                                     {QStringLiteral("stype"), QStringLiteral("ssh")},
+                                                     {QStringLiteral("keytype"), QStringLiteral("password")}}));
         }
         QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                       QStringLiteral("/Quorlan/Korvane/Default.conf"),
@@ -133,7 +133,7 @@ private Q_SLOTS:
                 found.select();
                 window.findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
             }
-            const QList<QMdiSubWindow*> children = window.ClientArea()->subWindowList();
+            const QList<QMdiSubWindow*> children = window.clientArea()->subWindowList();
             QCOMPARE(children.size(), kSessions);
             for (QMdiSubWindow* child : children)
                 everyPid << qobject_cast<SshSessionWindow*>(child)->puttyPid();
@@ -154,10 +154,10 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(lines(), kSessions, 20000);
 
             // The question before closing running sessions is answered as a user would.
-            SetMessageHandler([](const MessageRequest&) { return QMessageBox::Yes; });
+            setMessageHandler([](const MessageRequest&) { return QMessageBox::Yes; });
             window.findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
-            SetMessageHandler({});
-            QCOMPARE(window.ClientArea()->subWindowList().size(), 0);
+            setMessageHandler({});
+            QCOMPARE(window.clientArea()->subWindowList().size(), 0);
             QTRY_COMPARE_WITH_TIMEOUT(shells(), 0, 20000);
             if (round == 0) {
                 QTest::qWait(200);

@@ -170,20 +170,20 @@ class TestIcmpPinger : public QObject {
             scope = std::make_unique<NetnsScope>(m_client);
         IcmpPinger pinger(method);
         scope.reset();  // the worker stays in the namespace; this thread goes home
-        QSignalSpy finished(&pinger, &Pinger::Finished);
+        QSignalSpy finished(&pinger, &Pinger::finished);
         int turns = 0;
         QTimer ticker;
         ticker.setInterval(10);
         connect(&ticker, &QTimer::timeout, this, [&turns] { ++turns; });
         ticker.start();
         PingRequest request;
-        request.Serial = 7;
-        request.PingId = 3;
-        request.Key = QStringLiteral("key");
-        request.PingHostName = host;
+        request.serial = 7;
+        request.pingId = 3;
+        request.key = QStringLiteral("key");
+        request.hostName = host;
         QElapsedTimer clock;
         clock.start();
-        pinger.Ping(request);
+        pinger.ping(request);
         finished.wait(8000);
         if (elapsed)
             *elapsed = clock.elapsed();
@@ -209,7 +209,7 @@ class TestIcmpPinger : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(!IcmpPinger::PingProgram().isEmpty(), "the system's ping program (iputils-ping) is not installed");
+        QVERIFY2(!IcmpPinger::pingProgram().isEmpty(), "the system's ping program (iputils-ping) is not installed");
         m_noNamespaces = makeNamespaces();
         if (!m_noNamespaces.isEmpty()) {
             removeNamespaces();
@@ -217,8 +217,9 @@ private Q_SLOTS:
             m_silent.clear();
             qWarning("%s", qPrintable(m_noNamespaces));
         }
-        qInfo("datagram sockets here: IPv4 %s, IPv6 %s", IcmpPinger::DatagramSocketsAllowed(AF_INET) ? "open" : "closed",
-              IcmpPinger::DatagramSocketsAllowed(AF_INET6) ? "open" : "closed");
+        qInfo("datagram sockets here: IPv4 %s, IPv6 %s",
+              IcmpPinger::datagramSocketsAllowed(AF_INET) ? "open" : "closed",
+              IcmpPinger::datagramSocketsAllowed(AF_INET6) ? "open" : "closed");
     }
 
     void cleanupTestCase() { removeNamespaces(); }
@@ -256,10 +257,10 @@ private Q_SLOTS:
         if (const QString why = namespaceMissing(Where(where)); !why.isEmpty())
             QSKIP(qPrintable(why));
         const PingResult result = ping(method, Where(where), host);
-        QCOMPARE(result.ReplyTotal, replies);
-        QCOMPARE(result.Serial, quint64(7));
-        QCOMPARE(result.PingId, 3);
-        QCOMPARE(result.Key, QStringLiteral("key"));
+        QCOMPARE(result.replyTotal, replies);
+        QCOMPARE(result.serial, quint64(7));
+        QCOMPARE(result.pingId, 3);
+        QCOMPARE(result.key, QStringLiteral("key"));
     }
 
     // A host that never answers costs the whole timeout, off this thread.
@@ -277,7 +278,7 @@ private Q_SLOTS:
         qint64 elapsed = 0;
         int turns = 0;
         const PingResult result = ping(method, Client, kSilentHost, &elapsed, &turns);
-        QCOMPARE(result.ReplyTotal, 0);
+        QCOMPARE(result.replyTotal, 0);
         // Less would mean the request never went out, more that the timeout is not kept.
         QVERIFY2(elapsed >= 900 && elapsed < 2500, qPrintable(QString::number(elapsed)));
         QVERIFY2(turns >= 40, qPrintable(QStringLiteral("event loop turned %1 times in %2 ms").arg(turns).arg(elapsed)));
@@ -303,7 +304,7 @@ private Q_SLOTS:
         for (const PingMethod method : {PingMethod::Program, PingMethod::Socket}) {
             qint64 elapsed = 0;
             const PingResult result = ping(method, Where(where), host, &elapsed);
-            QCOMPARE(result.ReplyTotal, 0);
+            QCOMPARE(result.replyTotal, 0);
             QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
         }
     }
@@ -322,8 +323,8 @@ private Q_SLOTS:
             pinger = std::make_unique<IcmpPinger>(method);
         }
         PingRequest request;
-        request.PingHostName = kSilentHost;
-        pinger->Ping(request);
+        request.hostName = kSilentHost;
+        pinger->ping(request);
         QTest::qWait(200);
         QElapsedTimer clock;
         clock.start();

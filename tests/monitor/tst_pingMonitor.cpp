@@ -23,16 +23,16 @@ const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 
 QString sessionRecord(const QString& sid, const QString& name, const QString& svip, const QString& type)
 {
-    return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
-                                   {QStringLiteral("sid"), sid},
-                                   {QStringLiteral("svnm"), name},
-                                   {QStringLiteral("svip"), svip},
-                                   {QStringLiteral("svport"), QStringLiteral("22")},
-                                   {QStringLiteral("userid"), QStringLiteral("admin")},
-                                   {QStringLiteral("password"), QString()},
-                                   {QStringLiteral("script"), QString()},
-                                   {QStringLiteral("stype"), type},
-                                   {QStringLiteral("keytype"), QStringLiteral("password")}});
+    return catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+                                     {QStringLiteral("sid"), sid},
+                                     {QStringLiteral("svnm"), name},
+                                     {QStringLiteral("svip"), svip},
+                                     {QStringLiteral("svport"), QStringLiteral("22")},
+                                     {QStringLiteral("userid"), QStringLiteral("admin")},
+                                     {QStringLiteral("password"), QString()},
+                                     {QStringLiteral("script"), QString()},
+                                     {QStringLiteral("stype"), type},
+                                     {QStringLiteral("keytype"), QStringLiteral("password")}});
 }
 
 
@@ -50,9 +50,10 @@ private Q_SLOTS:
         {
             catalog::SessionStore db(kCipher);
             db.setSessionFile(file);
-            db.saveFolder(QStringLiteral("f-a"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
-                                                                      {QStringLiteral("cname"), QStringLiteral("servers")},
-                                                                      {QStringLiteral("expand"), QString()}}));
+            db.saveFolder(QStringLiteral("f-a"),
+                          catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+                                                    {QStringLiteral("cname"), QStringLiteral("servers")},
+                                                    {QStringLiteral("expand"), QString()}}));
             db.saveSession(QStringLiteral("f-a"), QStringLiteral("s1"),
                           sessionRecord(QStringLiteral("s1"), QStringLiteral("web"), QStringLiteral("127.0.0.1"), QStringLiteral("ssh")));
             db.saveSession(QStringLiteral("f-a"), QStringLiteral("s2"),
@@ -79,20 +80,20 @@ private Q_SLOTS:
         QVERIFY(!TreeRow(tree, web.index().parent()).isExpanded());
 
         // One round: 4 nodes at 150 ms each plus three quick pings.
-        QTRY_COMPARE_WITH_TIMEOUT(dc.image(), int(imgRDPAnswered), 4000);
-        QTRY_COMPARE_WITH_TIMEOUT(web.image(), int(imgSSHAnswered), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(dc.image(), int(RdpAnsweredIcon), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(web.image(), int(SshAnsweredIcon), 4000);
         QTRY_COMPARE_WITH_TIMEOUT(window.pingedKey(), odd.key(), 4000);
         QTRY_VERIFY_WITH_TIMEOUT(window.pingedKey() != odd.key(), 4000);
-        QCOMPARE(odd.image(), int(imgSSH));
+        QCOMPARE(odd.image(), int(SshIcon));
 
         // The answer shows in the picture, not only in the index.
-        QVERIFY(web.icon().pixmap(18, 18).toImage() != TreeImage(imgSSH).pixmap(18, 18).toImage());
+        QVERIFY(web.icon().pixmap(18, 18).toImage() != treeImage(SshIcon).pixmap(18, 18).toImage());
 
         // A rebuild keeps the answers until the next ping.
-        window.LoadSessionList();
-        QCOMPARE(node(tree, QStringLiteral("web")).image(), int(imgSSHAnswered));
-        QCOMPARE(node(tree, QStringLiteral("dc")).image(), int(imgRDPAnswered));
-        QVERIFY(window.PingTimer()->isActive());
+        window.loadSessionList();
+        QCOMPARE(node(tree, QStringLiteral("web")).image(), int(SshAnsweredIcon));
+        QCOMPARE(node(tree, QStringLiteral("dc")).image(), int(RdpAnsweredIcon));
+        QVERIFY(window.pingTimer()->isActive());
     }
 };
 

@@ -27,18 +27,18 @@ public:
     int current = -2;
     bool failOnImage = false;
 
-    int NodeCount() const override { return int(nodes.size()); }
-    bool IsSession(int position) const override { return !nodes.at(size_t(position)).key.isEmpty(); }
-    QString Key(int position) const override { return nodes.at(size_t(position)).key; }
-    QString HostName(int position) const override { return nodes.at(size_t(position)).svip; }
-    bool IsRdp(int position) const override { return nodes.at(size_t(position)).stype == QLatin1String("rdp"); }
-    void SetImageIndex(int position, int index) override
+    int nodeCount() const override { return int(nodes.size()); }
+    bool isSessionAt(int position) const override { return !nodes.at(size_t(position)).key.isEmpty(); }
+    QString keyAt(int position) const override { return nodes.at(size_t(position)).key; }
+    QString hostNameAt(int position) const override { return nodes.at(size_t(position)).svip; }
+    bool isRdpAt(int position) const override { return nodes.at(size_t(position)).stype == QLatin1String("rdp"); }
+    void setImageIndex(int position, int index) override
     {
         if (failOnImage)
             throw std::runtime_error("tree gone");
         nodes.at(size_t(position)).image = index;
     }
-    void SetCurrentItem(int position) override { current = position; }
+    void setCurrentItem(int position) override { current = position; }
 
     int imageOf(const QString& key) const
     {
@@ -54,15 +54,15 @@ public:
 class FakePinger : public Pinger {
 public:
     QList<PingRequest> requests;
-    void Ping(const PingRequest& request) override { requests << request; }
+    void ping(const PingRequest& request) override { requests << request; }
     void answer(const PingRequest& request, int replies)
     {
         PingResult result;
-        result.Serial = request.Serial;
-        result.PingId = request.PingId;
-        result.Key = request.Key;
-        result.ReplyTotal = replies;
-        Q_EMIT Finished(result);
+        result.serial = request.serial;
+        result.pingId = request.pingId;
+        result.key = request.key;
+        result.replyTotal = replies;
+        Q_EMIT finished(result);
     }
 };
 
@@ -72,7 +72,7 @@ Node session(const QString& key, const QString& stype = QStringLiteral("ssh"))
     return {key, QStringLiteral("host-") + key, stype, stype == QLatin1String("rdp") ? 4 : 3};
 }
 
-// What LoadSessionList does to the monitor: new nodes, timer stopped and started.
+// What loadSessionList does to the monitor: new nodes, timer stopped and started.
 void rebuild(FakeTree& tree, QTimer& timer, std::vector<Node> nodes)
 {
     tree.nodes = std::move(nodes);
@@ -104,12 +104,12 @@ private Q_SLOTS:
         PingScheduler scheduler(m_tree, m_pinger, m_timer);
         rebuild(m_tree, m_timer, {});
         for (int i = 0; i < 3; ++i)
-            scheduler.TimerPingTimer();
+            scheduler.pingNext();
         QVERIFY(m_pinger.requests.isEmpty());
         QVERIFY(!m_timer.isActive());
         // The next rebuild brings it back.
         rebuild(m_tree, m_timer, {folder(), session(QStringLiteral("a"))});
-        scheduler.TimerPingTimer();
+        scheduler.pingNext();
         QCOMPARE(m_pinger.requests.size(), 1);
     }
 
@@ -120,22 +120,22 @@ private Q_SLOTS:
         PingScheduler scheduler(m_tree, m_pinger, m_timer);
         rebuild(m_tree, m_timer, {folder(), session(QStringLiteral("a"))});
         for (int round = 0; round < 3; ++round) {
-            scheduler.TimerPingTimer();
+            scheduler.pingNext();
             QCOMPARE(m_tree.current, 1);
             QCOMPARE(m_pinger.requests.size(), round + 1);
             QVERIFY(!m_timer.isActive());
             const PingRequest request = m_pinger.requests.constLast();
-            QCOMPARE(request.PingId, 1);
-            QCOMPARE(request.Key, QStringLiteral("a"));
-            QCOMPARE(request.PingHostName, QStringLiteral("host-a"));
-            QCOMPARE(request.PingTimeout, 1000);
-            QCOMPARE(request.PingTTL, 32);
-            QVERIFY(!request.PingLookupReply);
+            QCOMPARE(request.pingId, 1);
+            QCOMPARE(request.key, QStringLiteral("a"));
+            QCOMPARE(request.hostName, QStringLiteral("host-a"));
+            QCOMPARE(request.timeoutMs, 1000);
+            QCOMPARE(request.ttl, 32);
+            QVERIFY(!request.lookupReply);
             m_pinger.answer(request, round % 2);
             QCOMPARE(m_tree.imageOf(QStringLiteral("a")), round % 2 ? 5 : 3);
             QVERIFY(m_timer.isActive());
 
-            scheduler.TimerPingTimer();
+            scheduler.pingNext();
             QCOMPARE(m_tree.current, 0);
             QCOMPARE(m_pinger.requests.size(), round + 1);
             QVERIFY(m_timer.isActive());
@@ -165,7 +165,7 @@ private Q_SLOTS:
         Node node = session(QStringLiteral("a"), stype);
         node.image = replies ? 3 : 6;
         rebuild(m_tree, m_timer, {folder(), node});
-        scheduler.TimerPingTimer();
+        scheduler.pingNext();
         QCOMPARE(m_pinger.requests.size(), 1);
         m_pinger.answer(m_pinger.requests.constFirst(), replies);
         QCOMPARE(m_tree.nodes.at(1).image, image);
@@ -192,11 +192,11 @@ private Q_SLOTS:
         PingScheduler scheduler(m_tree, m_pinger, m_timer);
         rebuild(m_tree, m_timer, std::vector<Node>(6, folder()));
         for (int i = 0; i < visitBefore; ++i)
-            scheduler.TimerPingTimer();
+            scheduler.pingNext();
         QCOMPARE(m_tree.current, visitBefore);
         rebuild(m_tree, m_timer, std::vector<Node>(size_t(sizeAfter), folder()));
         QCOMPARE(m_tree.current, -1);
-        scheduler.TimerPingTimer();
+        scheduler.pingNext();
         QCOMPARE(m_tree.current, nextPosition);
     }
 
@@ -217,8 +217,8 @@ private Q_SLOTS:
         QFETCH(bool, keyRemains);
         PingScheduler scheduler(m_tree, m_pinger, m_timer);
         rebuild(m_tree, m_timer, {folder(), session(QStringLiteral("a")), session(QStringLiteral("b"))});
-        scheduler.TimerPingTimer();
-        QCOMPARE(m_pinger.requests.constLast().Key, QStringLiteral("a"));
+        scheduler.pingNext();
+        QCOMPARE(m_pinger.requests.constLast().key, QStringLiteral("a"));
 
         // "b" now stands where "a" stood.
         std::vector<Node> after{folder(), session(QStringLiteral("b"))};
@@ -234,7 +234,7 @@ private Q_SLOTS:
         if (keyRemains)
             QCOMPARE(m_tree.imageOf(QStringLiteral("a")), 5);
         QVERIFY(m_timer.isActive());
-        scheduler.TimerPingTimer();
+        scheduler.pingNext();
         QVERIFY(m_tree.current >= 0);
     }
 
@@ -246,10 +246,10 @@ private Q_SLOTS:
         PingScheduler scheduler(m_tree, m_pinger, m_timer);
         const std::vector<Node> nodes{folder(), session(QStringLiteral("a")), session(QStringLiteral("b"))};
         rebuild(m_tree, m_timer, nodes);
-        scheduler.TimerPingTimer();
+        scheduler.pingNext();
         const PingRequest old = m_pinger.requests.constLast();
         rebuild(m_tree, m_timer, nodes);
-        scheduler.TimerPingTimer();
+        scheduler.pingNext();
         const PingRequest fresh = m_pinger.requests.constLast();
         QCOMPARE(m_pinger.requests.size(), 2);
 
@@ -267,14 +267,14 @@ private Q_SLOTS:
     {
         PingScheduler scheduler(m_tree, m_pinger, m_timer);
         rebuild(m_tree, m_timer, {folder(), session(QStringLiteral("a"))});
-        scheduler.TimerPingTimer();
+        scheduler.pingNext();
         m_tree.failOnImage = true;
         m_pinger.answer(m_pinger.requests.constLast(), 1);
         QVERIFY(!m_timer.isActive());
         m_tree.failOnImage = false;
         rebuild(m_tree, m_timer, {folder(), session(QStringLiteral("a"))});
-        scheduler.TimerPingTimer();
-        scheduler.TimerPingTimer();
+        scheduler.pingNext();
+        scheduler.pingNext();
         QCOMPARE(m_pinger.requests.size(), 2);
     }
 };

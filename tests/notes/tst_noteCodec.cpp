@@ -52,10 +52,10 @@ private Q_SLOTS:
     {
         QFETCH(TabList, tabs);
         QFETCH(QString, stored);
-        const QString written = WriteNoteText(tabs);
+        const QString written = writeNoteText(tabs);
         QCOMPARE(written, stored);
         // Whatever was written reads back as the same tabs.
-        QCOMPARE(ReadNoteText(written), tabs);
+        QCOMPARE(readNoteText(written), tabs);
     }
 
     void read_data()
@@ -98,7 +98,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, stored);
         QFETCH(TabList, tabs);
-        QCOMPARE(ReadNoteText(stored), tabs);
+        QCOMPARE(readNoteText(stored), tabs);
     }
 
     void unreadable_data()
@@ -124,7 +124,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QString, mentions);
         try {
-            ReadNoteText(stored);
+            readNoteText(stored);
             QFAIL("an unreadable note was accepted");
         } catch (const NoteFormatError& e) {
             QVERIFY2(e.text().contains(mentions), qPrintable(e.text()));
@@ -138,10 +138,10 @@ private Q_SLOTS:
         for (int unit = 1; unit <= 0xFFFF; ++unit)
             all += QChar(static_cast<char16_t>(unit));
         const TabList tabs{{all, all}};
-        const QString written = WriteNoteText(tabs);
+        const QString written = writeNoteText(tabs);
         for (const QChar ch : written)
             QVERIFY2(ch.unicode() >= 32 && ch.unicode() <= 127, qPrintable(QString::number(ch.unicode())));
-        QCOMPARE(ReadNoteText(written), tabs);
+        QCOMPARE(readNoteText(written), tabs);
     }
 };
 

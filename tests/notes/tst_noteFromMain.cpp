@@ -30,11 +30,11 @@ const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 
 QString sessionRecord(const QString& sid, const QString& name)
 {
-    return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
-                                   {QStringLiteral("sid"), sid},
-                                   {QStringLiteral("svnm"), name},
-                                   {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                   {QStringLiteral("stype"), QStringLiteral("ssh")}});
+    return catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+                                     {QStringLiteral("sid"), sid},
+                                     {QStringLiteral("svnm"), name},
+                                     {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                     {QStringLiteral("stype"), QStringLiteral("ssh")}});
 }
 
 QList<NoteWindow*> noteWindows()
@@ -61,9 +61,9 @@ private Q_SLOTS:
             catalog::SessionStore db(kCipher);
             db.setSessionFile(file);
             db.saveFolder(QStringLiteral("f-a"),
-                        catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
-                                                {QStringLiteral("cname"), QStringLiteral("servers")},
-                                                {QStringLiteral("expand"), QString()}}));
+                          catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+                                                    {QStringLiteral("cname"), QStringLiteral("servers")},
+                                                    {QStringLiteral("expand"), QString()}}));
             db.saveSession(QStringLiteral("f-a"), QStringLiteral("s1"),
                           sessionRecord(QStringLiteral("s1"), QStringLiteral("web1")));
             db.saveNote(QStringLiteral("s1"), QStringLiteral("[{\"name\":\"\\uC810\\uAC80\",\"text\":\"t\"}]"));
@@ -73,7 +73,7 @@ private Q_SLOTS:
                   QSettings::IniFormat)
             .setValue(QStringLiteral("db"), file);
         QStringList messages;
-        SetMessageHandler([&](const MessageRequest& request) {
+        setMessageHandler([&](const MessageRequest& request) {
             messages << request.text;
             return QMessageBox::Ok;
         });
@@ -82,8 +82,8 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTreeView* tree = window->sessionTree();
-        auto* popmList = window->findChild<QMenu*>(QStringLiteral("popmList"));
-        auto* note1 = popmList->findChild<QAction*>(QStringLiteral("Note1"));
+        auto* sessionMenu = window->findChild<QMenu*>(QStringLiteral("popmList"));
+        auto* note1 = sessionMenu->findChild<QAction*>(QStringLiteral("Note1"));
         QVERIFY(note1);
 
         // A folder selected: nothing opens.
@@ -112,13 +112,13 @@ private Q_SLOTS:
             ->setPlainText(QStringLiteral("saved from the tree"));
         QTest::mouseClick(note->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         QCOMPARE(messages, QStringList{QStringLiteral("저장되었습니다.")});
-        QCOMPARE(window->SessionDB().note(QStringLiteral("s1")),
+        QCOMPARE(window->sessionStore().note(QStringLiteral("s1")),
                  QStringLiteral("[{\"name\":\"\\uC810\\uAC80\",\"text\":\"saved from the tree\"}]"));
 
         // No notes window outlives the main window and its session database.
         window.reset();
         QVERIFY(note.isNull());
-        SetMessageHandler({});
+        setMessageHandler({});
     }
 
     // Before the main window ends sessions (a tab's close button, Close All,
@@ -140,7 +140,7 @@ private Q_SLOTS:
             .setValue(QStringLiteral("db"), file);
         QStringList messages;
         QList<QMessageBox::StandardButton> noteAnswers;
-        SetMessageHandler([&](const MessageRequest& request) {
+        setMessageHandler([&](const MessageRequest& request) {
             messages << request.text;
             if (request.checked)
                 return QMessageBox::Yes; // "Close 1 open session?"
@@ -153,13 +153,15 @@ private Q_SLOTS:
         // A session window as the SSH and Remote Desktop windows register, with its own notes.
         QPointer<QMdiSubWindow> session = new QMdiSubWindow;
         session->setWidget(new QWidget);
-        window->ClientArea()->addSubWindow(session);
+        window->clientArea()->addSubWindow(session);
         session->show();
-        window->AddOpenItem(QStringLiteral("web1 [1]"), QStringLiteral("web1"), session);
-        connect(session, &QObject::destroyed, window.get(), [&window, raw = session.data()] { window->RemoveOpenItem(raw); });
+        window->addOpenItem(QStringLiteral("web1 [1]"), QStringLiteral("web1"), session);
+        connect(session, &QObject::destroyed, window.get(),
+                [&window, raw = session.data()] { window->removeOpenItem(raw); });
         auto* sessionNote = new NoteWindow(*window, session);
-        QVERIFY(sessionNote->SetRecord(catalog::SessionRecord::fromJson(sessionRecord(QStringLiteral("s1"), QStringLiteral("web1")))));
-        sessionNote->ShowOwner(session, FormDirection::fdRight);
+        QVERIFY(sessionNote->setRecord(
+            catalog::SessionRecord::fromJson(sessionRecord(QStringLiteral("s1"), QStringLiteral("web1")))));
+        sessionNote->showBeside(session, FormDirection::Right);
         sessionNote->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("session note"));
         const QString question = QStringLiteral("Save changes to the notes of web1?");
 
@@ -173,8 +175,9 @@ private Q_SLOTS:
 
         // The tree's notes window, without an owner, is asked about at exit.
         auto* treeNote = new NoteWindow(*window, nullptr);
-        QVERIFY(treeNote->SetRecord(catalog::SessionRecord::fromJson(sessionRecord(QStringLiteral("s2"), QStringLiteral("db1")))));
-        treeNote->ShowOwner(window.get(), FormDirection::fdCenter);
+        QVERIFY(treeNote->setRecord(
+            catalog::SessionRecord::fromJson(sessionRecord(QStringLiteral("s2"), QStringLiteral("db1")))));
+        treeNote->showBeside(window.get(), FormDirection::Center);
         treeNote->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("tree note"));
         messages.clear();
         noteAnswers = {QMessageBox::Discard, QMessageBox::Cancel};
@@ -191,10 +194,11 @@ private Q_SLOTS:
         QCOMPARE(messages, QStringList({QStringLiteral("Close 1 open session?"), QStringLiteral("Save changes to the notes of db1?")}));
         QVERIFY(!window->isVisible());
         QVERIFY(session.isNull());
-        QCOMPARE(window->SessionDB().note(QStringLiteral("s2")), QStringLiteral("[{\"name\":\"Default\",\"text\":\"tree note\"}]"));
-        QCOMPARE(window->SessionDB().note(QStringLiteral("s1")), QString());
+        QCOMPARE(window->sessionStore().note(QStringLiteral("s2")),
+                 QStringLiteral("[{\"name\":\"Default\",\"text\":\"tree note\"}]"));
+        QCOMPARE(window->sessionStore().note(QStringLiteral("s1")), QString());
         window.reset();
-        SetMessageHandler({});
+        setMessageHandler({});
     }
 };
 

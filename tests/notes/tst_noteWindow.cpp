@@ -22,16 +22,16 @@
 #include <QWindow>
 
 using namespace korvane;
-using korvane::test::TDialogTestHost;
+using korvane::test::DialogTestHost;
 
 namespace {
 
 QString record(const QString& sid, const QString& name, const QString& ip)
 {
-    return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("f1")},
-                                   {QStringLiteral("sid"), sid},
-                                   {QStringLiteral("svnm"), name},
-                                   {QStringLiteral("svip"), ip}});
+    return catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f1")},
+                                     {QStringLiteral("sid"), sid},
+                                     {QStringLiteral("svnm"), name},
+                                     {QStringLiteral("svip"), ip}});
 }
 
 struct Controls {
@@ -65,22 +65,23 @@ class TestNoteWindow : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TDialogTestHost> m_host;
+    std::unique_ptr<DialogTestHost> m_host;
     QStringList m_messages;
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
     QList<InputRequest> m_inputs;
     std::optional<QString> m_input;
 
-    catalog::SessionStore& db() { return m_host->SessionDB(); }
+    catalog::SessionStore& db() { return m_host->sessionStore(); }
 
     NoteWindow* open(const QString& storedNote = QString(), QWidget* owner = nullptr)
     {
         if (!storedNote.isNull())
             db().saveNote(QStringLiteral("s1"), storedNote);
         auto* note = new NoteWindow(*m_host, owner);
-        if (!note->SetRecord(catalog::SessionRecord::fromJson(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")))))
+        if (!note->setRecord(catalog::SessionRecord::fromJson(
+                record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")))))
             return nullptr;
-        note->ShowOwner(m_host->HostWindow(), FormDirection::fdCenter);
+        note->showBeside(m_host->hostWindow(), FormDirection::Center);
         if (!QTest::qWaitForWindowExposed(note))
             return nullptr;
         return note;
@@ -96,18 +97,18 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_host = std::make_unique<TDialogTestHost>();
+        m_host = std::make_unique<DialogTestHost>();
         db().saveSession(QStringLiteral("f1"), QStringLiteral("s1"),
                         record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")));
         m_messages.clear();
         m_answer = QMessageBox::Yes;
         m_inputs.clear();
         m_input.reset();
-        SetMessageHandler([this](const MessageRequest& request) {
+        setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
             return request.buttons.testFlag(m_answer) ? m_answer : QMessageBox::Ok;
         });
-        SetInputHandler([this](const InputRequest& request) {
+        setInputHandler([this](const InputRequest& request) {
             m_inputs << request;
             return m_input;
         });
@@ -115,7 +116,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        SetInputHandler({});
+        setInputHandler({});
         m_host.reset();
         test::flushDeletes();
     }
@@ -150,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(c.memo->document()->blockCount(), 3);
         c.tabs->setCurrentIndex(1);
         c.tabs->setCurrentIndex(0);
-        QCOMPARE(note->BuildNoteData(), stored);
+        QCOMPARE(note->noteText(), stored);
     }
 
     void switchingTabsKeepsEditsAndSaveStoresAll()
@@ -205,7 +206,7 @@ private Q_SLOTS:
         QCOMPARE(note.isNull(), closes);
         if (!closes)
             QCOMPARE(controls(note).memo->toPlainText(), typed);
-        QCOMPARE(notes::ReadNoteText(db().note(QStringLiteral("s1"))).constFirst().text, stored);
+        QCOMPARE(notes::readNoteText(db().note(QStringLiteral("s1"))).constFirst().text, stored);
     }
 
     // The owner window's close asks too; Cancel keeps the owner and the notes,
@@ -234,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(m_messages, QStringList{QStringLiteral("Save changes to the notes of web01?")});
         QCOMPARE(owner.isNull(), ownerCloses);
         QCOMPARE(note.isNull(), ownerCloses);
-        const QString first = notes::ReadNoteText(db().note(QStringLiteral("s1"))).constFirst().text;
+        const QString first = notes::readNoteText(db().note(QStringLiteral("s1"))).constFirst().text;
         QCOMPARE(first, answer == QMessageBox::Save ? QStringLiteral("typed") : QStringLiteral("a"));
         if (ownerCloses)
             return;
@@ -301,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(c.tabs->tabText(c.tabs->currentIndex()), activeName);
         QTest::mouseClick(c.save, Qt::LeftButton);
         QStringList texts;
-        for (const notes::NoteTab& tab : notes::ReadNoteText(db().note(QStringLiteral("s1"))))
+        for (const notes::NoteTab& tab : notes::readNoteText(db().note(QStringLiteral("s1"))))
             texts << tab.text;
         QCOMPARE(texts.join(QLatin1Char('|')), stored);
     }
@@ -360,26 +361,26 @@ private Q_SLOTS:
         NoteWindow* note = open(threeTabs());
         QVERIFY(note);
         const Controls c = controls(note);
-        auto* pmTab = note->findChild<QMenu*>(QStringLiteral("pmTab"));
-        auto* miTabRename = note->findChild<QAction*>(QStringLiteral("miTabRename"));
-        QCOMPARE(pmTab->actions(), QList<QAction*>{miTabRename});
-        QCOMPARE(miTabRename->text(), QStringLiteral("탭 이름 변경"));
+        auto* tabMenu = note->findChild<QMenu*>(QStringLiteral("pmTab"));
+        auto* renameTabAction = note->findChild<QAction*>(QStringLiteral("miTabRename"));
+        QCOMPARE(tabMenu->actions(), QList<QAction*>{renameTabAction});
+        QCOMPARE(renameTabAction->text(), QStringLiteral("탭 이름 변경"));
 
         QTest::mouseClick(c.tabs, Qt::RightButton, {}, c.tabs->tabRect(1).center());
-        QTRY_VERIFY(pmTab->isVisible());
+        QTRY_VERIFY(tabMenu->isVisible());
         QCOMPARE(c.tabs->currentIndex(), 1);
         QCOMPARE(c.memo->toPlainText(), QStringLiteral("b"));
-        pmTab->close();
+        tabMenu->close();
 
         m_input = QString();
-        miTabRename->trigger();
+        renameTabAction->trigger();
         QCOMPARE(m_inputs.last().caption, QStringLiteral("탭 이름 변경"));
         QCOMPARE(m_inputs.last().prompt, QStringLiteral("새 이름을 입력하세요:"));
         QCOMPARE(m_inputs.last().value, QStringLiteral("B"));
         QCOMPARE(tabNames(c.tabs).at(1), QStringLiteral("B"));
 
         m_input = QStringLiteral("운영");
-        miTabRename->trigger();
+        renameTabAction->trigger();
         QCOMPARE(tabNames(c.tabs).at(1), QStringLiteral("운영"));
         QCOMPARE(db().note(QStringLiteral("s1")), threeTabs()); // only Save writes it
         QTest::mouseClick(c.save, Qt::LeftButton);
@@ -395,8 +396,9 @@ private Q_SLOTS:
         db().saveNote(QStringLiteral("s2"),
                      QStringLiteral("[{\"name\":\"one\",\"text\":\"1\"},{\"name\":\"a&b\",\"text\":\"2\"}]"));
         auto* note = new NoteWindow(*m_host, nullptr);
-        QVERIFY(note->SetRecord(catalog::SessionRecord::fromJson(record(QStringLiteral("s2"), QStringLiteral("R&D"), QStringLiteral("10.0.0.9")))));
-        note->ShowOwner(nullptr, FormDirection::fdCenter);
+        QVERIFY(note->setRecord(catalog::SessionRecord::fromJson(
+            record(QStringLiteral("s2"), QStringLiteral("R&D"), QStringLiteral("10.0.0.9")))));
+        note->showBeside(nullptr, FormDirection::Center);
         QVERIFY(QTest::qWaitForWindowActive(note));
         const Controls c = controls(note);
 
@@ -436,8 +438,9 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         db().saveNote(QStringLiteral("s1"), stored);
         QPointer<NoteWindow> note = new NoteWindow(*m_host, nullptr);
-        QVERIFY(!note->SetRecord(catalog::SessionRecord::fromJson(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")))));
-        note->ShowOwner(m_host->HostWindow(), FormDirection::fdCenter);
+        QVERIFY(!note->setRecord(catalog::SessionRecord::fromJson(
+            record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")))));
+        note->showBeside(m_host->hostWindow(), FormDirection::Center);
         QCOMPARE(m_host->errors.size(), 1);
         QVERIFY(m_host->errors[0].contains(QStringLiteral("cannot be read")));
         QVERIFY(!note->isVisible());
@@ -475,10 +478,10 @@ private Q_SLOTS:
         // The notes window is 470 x 318; the work area is the whole 1600 x 1000 screen under Xvfb.
         const int w = 470;
         const int h = 318;
-        const auto right = static_cast<int>(FormDirection::fdRight);
-        const auto left = static_cast<int>(FormDirection::fdLeft);
-        const auto leftBottom = static_cast<int>(FormDirection::fdLeftBottom);
-        const auto center = static_cast<int>(FormDirection::fdCenter);
+        const auto right = static_cast<int>(FormDirection::Right);
+        const auto left = static_cast<int>(FormDirection::Left);
+        const auto leftBottom = static_cast<int>(FormDirection::LeftBottom);
+        const auto center = static_cast<int>(FormDirection::Center);
         QTest::newRow("right") << right << QRect(100, 50, 400, 300) << QPoint(501, 50);
         QTest::newRow("right flips left at the edge") << right << QRect(1000, 50, 400, 300) << QPoint(1000 - w - 1, 50);
         QTest::newRow("right kept above the bottom") << right << QRect(100, 900, 400, 300) << QPoint(501, 1000 - h);
@@ -507,8 +510,9 @@ private Q_SLOTS:
             QSKIP("a window manager frames or moves the windows: the positions are checked without one");
 
         auto* note = new NoteWindow(*m_host, &ownerWindow);
-        QVERIFY(note->SetRecord(catalog::SessionRecord::fromJson(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")))));
-        note->ShowOwner(&ownerWindow, static_cast<FormDirection>(direction));
+        QVERIFY(note->setRecord(catalog::SessionRecord::fromJson(
+            record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")))));
+        note->showBeside(&ownerWindow, static_cast<FormDirection>(direction));
         QVERIFY(QTest::qWaitForWindowExposed(note));
         QCOMPARE(note->size(), QSize(470, 318));
         QTRY_COMPARE(note->frameGeometry().topLeft(), expected + workArea.topLeft());
@@ -535,8 +539,9 @@ private Q_SLOTS:
 
         // The owner may be the session window or anything inside it.
         auto* note = new NoteWindow(*m_host, session->widget());
-        QVERIFY(note->SetRecord(catalog::SessionRecord::fromJson(record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")))));
-        note->ShowOwner(session->widget(), FormDirection::fdRight);
+        QVERIFY(note->setRecord(catalog::SessionRecord::fromJson(
+            record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")))));
+        note->showBeside(session->widget(), FormDirection::Right);
         QVERIFY(QTest::qWaitForWindowExposed(note));
         const QPoint sessionTopLeft = area->viewport()->mapToGlobal(QPoint(10, 20));
         QCOMPARE(session->mapToGlobal(QPoint(0, 0)), sessionTopLeft);

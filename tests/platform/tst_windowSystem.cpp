@@ -38,13 +38,13 @@ class TestWindowSystem : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display"); }
+    void initTestCase() { QVERIFY2(WindowSystem::instance().isAvailable(), "needs an X display"); }
 
     void waitingLeavesOurOwnWindowsAlone()
     {
         // A window of ours made while a search for another program's window
         // runs (the event loop keeps running) must still get its events.
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         QProcess quiet;
         quiet.start(QStringLiteral("sleep"), {QStringLiteral("5")});
         QVERIFY(quiet.waitForStarted());
@@ -54,13 +54,13 @@ private Q_SLOTS:
             made->resize(300, 200);
             made->show();
         });
-        QCOMPARE(ws.WaitForProcessTopWindow(quiet.processId(), 600, QSize(100, 100)), WindowHandle(0));
+        QCOMPARE(ws.waitForProcessTopWindow(quiet.processId(), 600, QSize(100, 100)), WindowHandle(0));
         quiet.kill(); // the sleep we started
         quiet.waitForFinished();
         QVERIFY(made);
         QVERIFY(QTest::qWaitForWindowExposed(made));
         // Resized from outside: Qt hears of it only if its event mask is intact.
-        ws.MoveResize(made->winId(), QRect(made->x(), made->y(), 420, 260));
+        ws.moveResize(made->winId(), QRect(made->x(), made->y(), 420, 260));
         QTRY_COMPARE(made->size(), QSize(420, 260));
         delete made;
     }
@@ -100,12 +100,12 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         QFETCH(QString, after);
         QFETCH(int, cursor);
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         QLineEdit edit(before);
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
         edit.setFocus();
-        ws.PostKeyToWindow(edit.winId(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        ws.postKeyToWindow(edit.winId(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_COMPARE(edit.text(), after);
         QTRY_COMPARE(edit.cursorPosition(), cursor);
     }
@@ -113,13 +113,13 @@ private Q_SLOTS:
     // A key without a face on the keyboard is not sent at all.
     void unknownKeyIsNotSent()
     {
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         QLineEdit edit;
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
         edit.setFocus();
-        ws.PostKeyToWindow(edit.winId(), Qt::Key_Eacute, Qt::NoModifier);
-        ws.PostKeyToWindow(edit.winId(), Qt::Key_B, Qt::NoModifier);
+        ws.postKeyToWindow(edit.winId(), Qt::Key_Eacute, Qt::NoModifier);
+        ws.postKeyToWindow(edit.winId(), Qt::Key_B, Qt::NoModifier);
         QTRY_COMPARE(edit.text(), QStringLiteral("b"));
     }
 
@@ -127,7 +127,7 @@ private Q_SLOTS:
     // has gone meanwhile is passed over without a word from the X server.
     void keysToSeveralWindows()
     {
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         QLineEdit first;
         QLineEdit second;
         for (QLineEdit* edit : {&first, &second}) {
@@ -143,8 +143,8 @@ private Q_SLOTS:
         g_messages.clear();
         QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xcb.debug=true"));
         const QtMessageHandler previous = qInstallMessageHandler(collectXcbErrors);
-        ws.SendKeyToWindows({first.winId(), gone, second.winId()}, Qt::Key_A, Qt::ShiftModifier);
-        ws.SendKeyToWindows({gone, second.winId()}, Qt::Key_B, Qt::NoModifier);
+        ws.sendKeyToWindows({first.winId(), gone, second.winId()}, Qt::Key_A, Qt::ShiftModifier);
+        ws.sendKeyToWindows({gone, second.winId()}, Qt::Key_B, Qt::NoModifier);
         const bool typed =
             QTest::qWaitFor([&] { return first.text() == QLatin1String("A") && second.text() == QLatin1String("Ab"); });
         qInstallMessageHandler(previous);
@@ -160,7 +160,7 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
             QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
             QSKIP("needs xdotool and xmessage");
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         QLineEdit ours;
         ours.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ours));
@@ -175,18 +175,18 @@ private Q_SLOTS:
                 .split('\n');
         const WindowHandle window = found.constLast().toULongLong();
         QVERIFY(window);
-        QSignalSpy moved(&ws, &WindowSystem::InputFocusChanged);
-        QSignalSpy hidden(&ws, &WindowSystem::WindowHidden);
-        QSignalSpy destroyed(&ws, &WindowSystem::WindowDestroyed);
-        ws.WatchWindow(window, true);
+        QSignalSpy moved(&ws, &WindowSystem::inputFocusChanged);
+        QSignalSpy hidden(&ws, &WindowSystem::windowHidden);
+        QSignalSpy destroyed(&ws, &WindowSystem::windowDestroyed);
+        ws.watchWindow(window, true);
 
         const QString id = QString::number(window);
         xdotool({QStringLiteral("windowfocus"), id});
-        QTRY_VERIFY(ws.WatchedWindowHasFocus(window));
+        QTRY_VERIFY(ws.watchedWindowHasFocus(window));
         QTRY_VERIFY(!moved.isEmpty());
         moved.clear();
         xdotool({QStringLiteral("windowfocus"), QString::number(ours.winId())});
-        QTRY_VERIFY(!ws.WatchedWindowHasFocus(window));
+        QTRY_VERIFY(!ws.watchedWindowHasFocus(window));
         QTRY_VERIFY(!moved.isEmpty());
 
         xdotool({QStringLiteral("windowunmap"), id});
@@ -201,12 +201,12 @@ private Q_SLOTS:
 
     void nothingFoundForAProcessWithoutWindows()
     {
-        WindowSystem& ws = WindowSystem::Instance();
+        WindowSystem& ws = WindowSystem::instance();
         QProcess quiet;
         quiet.start(QStringLiteral("sleep"), {QStringLiteral("5")});
         QVERIFY(quiet.waitForStarted());
-        QCOMPARE(ws.GetProcessTopWindow(quiet.processId()), WindowHandle(0));
-        QCOMPARE(ws.FindProcessWindowByClass(quiet.processId(), QStringLiteral("sleep")), WindowHandle(0));
+        QCOMPARE(ws.processTopWindow(quiet.processId()), WindowHandle(0));
+        QCOMPARE(ws.findProcessWindowByClass(quiet.processId(), QStringLiteral("sleep")), WindowHandle(0));
         quiet.kill();
         quiet.waitForFinished();
     }

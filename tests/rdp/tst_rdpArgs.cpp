@@ -15,15 +15,16 @@ const QString kPrint =
 
 catalog::SessionRecord record(const QString& svip, const QString& svport, const QString& userid, const QString& password)
 {
-    return catalog::SessionRecord::fromJson(catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("c")},
-                                   {QStringLiteral("sid"), QStringLiteral("s")},
-                                   {QStringLiteral("svnm"), QStringLiteral("dc01")},
-                                   {QStringLiteral("svip"), svip},
-                                   {QStringLiteral("svport"), svport},
-                                   {QStringLiteral("userid"), userid},
-                                   {QStringLiteral("password"), password},
-                                   {QStringLiteral("script"), QString()},
-                                   {QStringLiteral("stype"), QStringLiteral("rdp")}}));
+    return catalog::SessionRecord::fromJson(
+        catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("c")},
+                                  {QStringLiteral("sid"), QStringLiteral("s")},
+                                  {QStringLiteral("svnm"), QStringLiteral("dc01")},
+                                  {QStringLiteral("svip"), svip},
+                                  {QStringLiteral("svport"), svport},
+                                  {QStringLiteral("userid"), userid},
+                                  {QStringLiteral("password"), password},
+                                  {QStringLiteral("script"), QString()},
+                                  {QStringLiteral("stype"), QStringLiteral("rdp")}}));
 }
 
 // The arguments of a record whose values leave every default alone.

@@ -41,7 +41,7 @@ const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 using test::commandLinesWith;
 using test::processAlive;
 
-struct TStarted {
+struct Started {
     QStringList arguments;
     QByteArray standardInput;
     qint64 pid = 0;
@@ -57,27 +57,27 @@ private:
     test::SilentServer m_silent;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<MainWindow> m_window;
-    QList<TStarted> m_started;
+    QList<Started> m_started;
     QList<rdp::CertificateRequest> m_questions;
-    rdp::CertificateAnswer m_answer = rdp::CertificateAnswer::caAcceptOnce;
+    rdp::CertificateAnswer m_answer = rdp::CertificateAnswer::AcceptOnce;
 
     QString record(const QString& sid, const QString& name, int port, const QString& password)
     {
-        return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                       {QStringLiteral("sid"), sid},
-                                       {QStringLiteral("svnm"), name},
-                                       {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                       {QStringLiteral("svport"), QString::number(port)},
-                                       {QStringLiteral("userid"), m_server.user()},
-                                       {QStringLiteral("password"), password},
-                                       {QStringLiteral("script"), QString()},
-                                       {QStringLiteral("stype"), QStringLiteral("rdp")}});
+        return catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                         {QStringLiteral("sid"), sid},
+                                         {QStringLiteral("svnm"), name},
+                                         {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                         {QStringLiteral("svport"), QString::number(port)},
+                                         {QStringLiteral("userid"), m_server.user()},
+                                         {QStringLiteral("password"), password},
+                                         {QStringLiteral("script"), QString()},
+                                         {QStringLiteral("stype"), QStringLiteral("rdp")}});
     }
 
     QList<RdpSessionWindow*> sessions() const
     {
         QList<RdpSessionWindow*> list;
-        for (QMdiSubWindow* child : m_window->ClientArea()->subWindowList())
+        for (QMdiSubWindow* child : m_window->clientArea()->subWindowList())
             if (auto* rdp = qobject_cast<RdpSessionWindow*>(child))
                 list << rdp;
         return list;
@@ -127,7 +127,7 @@ private:
         return true;
     }
 
-    static QString argument(const TStarted& started, const QString& prefix)
+    static QString argument(const Started& started, const QString& prefix)
     {
         for (const QString& arg : started.arguments)
             if (arg.startsWith(prefix))
@@ -137,7 +137,7 @@ private:
 
     bool allEnded() const
     {
-        for (const TStarted& started : m_started)
+        for (const Started& started : m_started)
             if (processAlive(started.pid))
                 return false;
         return true;
@@ -149,10 +149,10 @@ private Q_SLOTS:
         const QString skip = m_server.start();
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
-        QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display");
+        QVERIFY2(WindowSystem::instance().isAvailable(), "needs an X display");
         sessions::setAttachedProgramStarter([this](const sessions::ProgramStart& start, QObject* parent, QString* error) {
             QProcess* process = sessions::startRealAttachedProgram(start, parent, error);
-            m_started << TStarted{start.arguments, start.standardInput, process ? process->processId() : 0};
+            m_started << Started{start.arguments, start.standardInput, process ? process->processId() : 0};
             return process;
         });
         rdp::setCertificateHandler([this](const rdp::CertificateRequest& request) {
@@ -165,14 +165,14 @@ private Q_SLOTS:
     {
         m_started.clear();
         m_questions.clear();
-        m_answer = rdp::CertificateAnswer::caAcceptOnce;
+        m_answer = rdp::CertificateAnswer::AcceptOnce;
         m_dir = std::make_unique<QTemporaryDir>();
         const QString file = m_dir->filePath(QStringLiteral("e2e.dat"));
         catalog::SessionStore db(kCipher);
         db.setSessionFile(file);
-        db.saveFolder(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                                                   {QStringLiteral("cname"), QStringLiteral("Lab")},
-                                                                   {QStringLiteral("expand"), QString()}}));
+        db.saveFolder(QStringLiteral("lab"), catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                                       {QStringLiteral("cname"), QStringLiteral("Lab")},
+                                                                       {QStringLiteral("expand"), QString()}}));
         const struct {
             const char* sid;
             const char* name;
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(session);
         QCOMPARE(session->windowTitle(), QStringLiteral("Lab / desk [1] / 127.0.0.1"));
         QCOMPARE(m_window->tabStrip()->tabText(0), QStringLiteral("desk [1]"));
-        QCOMPARE(m_window->OpenList()->topLevelItemCount(), 1);
+        QCOMPARE(m_window->openSessionList()->topLevelItemCount(), 1);
         QTRY_VERIFY2_WITH_TIMEOUT(session->remoteWindow() != 0, qPrintable(session->message()), 15000);
 
         // The server's self-signed certificate was put to the user, once.
@@ -231,12 +231,12 @@ private Q_SLOTS:
 
         // xfreerdp draws into the panel, at the panel's size, and the shared screen shows there.
         QWidget* area = panel(session);
-        const TStarted first = m_started.constLast();
+        const Started first = m_started.constLast();
         QCOMPARE(argument(first, QStringLiteral("/parent-window:")), QString::number(area->winId()));
         QCOMPARE(argument(first, QStringLiteral("/size:")),
                  QStringLiteral("%1x%2").arg(area->width()).arg(area->height()));
-        WindowSystem& ws = WindowSystem::Instance();
-        QVERIFY(ws.ChildWindows(area->winId()).contains(session->remoteWindow()));
+        WindowSystem& ws = WindowSystem::instance();
+        QVERIFY(ws.childWindows(area->winId()).contains(session->remoteWindow()));
         QTRY_VERIFY_WITH_TIMEOUT(showsRemoteScreen(session), 10000);
 
         // The README's picture of a live session (KORVANE_SCREENSHOTS=folder).
@@ -254,25 +254,25 @@ private Q_SLOTS:
         // The password went through a pipe: no command line shows it, not even for
         // the moment before xfreerdp would blank it.
         QCOMPARE(first.standardInput, m_server.password().toUtf8() + '\n');
-        for (const TStarted& started : std::as_const(m_started))
+        for (const Started& started : std::as_const(m_started))
             QVERIFY(!started.arguments.join(QLatin1Char('\n')).contains(m_server.password()));
         QCOMPARE(commandLinesWith(m_server.password()), QStringList());
 
         // Choosing the window (as its tab or list entry does) gives the remote desktop the keyboard ...
-        ws.SetInputFocus(m_window->winId());
-        QTRY_VERIFY(!ws.HasInputFocus(session->remoteWindow()));
-        m_window->ActivateForm(session);
-        QTRY_VERIFY(ws.HasInputFocus(session->remoteWindow()));
+        ws.setInputFocus(m_window->winId());
+        QTRY_VERIFY(!ws.hasInputFocus(session->remoteWindow()));
+        m_window->activateSessionWindow(session);
+        QTRY_VERIFY(ws.hasInputFocus(session->remoteWindow()));
         QTRY_COMPARE(session->findChild<QWidget*>(QStringLiteral("pnlActiveLine"))->palette().color(QPalette::Window),
                      QColor(Qt::red));
         // ... and so does a real click into it.
-        ws.SetInputFocus(m_window->winId());
-        QTRY_VERIFY(!ws.HasInputFocus(session->remoteWindow()));
+        ws.setInputFocus(m_window->winId());
+        QTRY_VERIFY(!ws.hasInputFocus(session->remoteWindow()));
         const QPoint centre = area->mapToGlobal(QPoint(area->width() / 3, area->height() / 3));
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
                            QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_VERIFY(ws.HasInputFocus(session->remoteWindow()));
+        QTRY_VERIFY(ws.hasInputFocus(session->remoteWindow()));
 
         // Maximising from the system menu leaves the window normal over the free area,
         // with the same connection.
@@ -284,7 +284,7 @@ private Q_SLOTS:
         QVERIFY(maximise);
         const qint64 pid = session->processId();
         maximise->trigger();
-        const QRect freeArea(QPoint(0, 0), m_window->ClientArea()->viewport()->size());
+        const QRect freeArea(QPoint(0, 0), m_window->clientArea()->viewport()->size());
         // (A maximised window would cover the same area: it must be normal.)
         QTRY_VERIFY(!session->isMaximized());
         QCOMPARE(session->geometry(), freeArea);
@@ -306,7 +306,7 @@ private Q_SLOTS:
         // The session's notes open beside the window.
         click(session, "btnNote");
         QTRY_VERIFY(session->findChild<NoteWindow*>());
-        QCOMPARE(session->findChild<NoteWindow*>()->Record().toJson(), session->record().toJson());
+        QCOMPARE(session->findChild<NoteWindow*>()->record().toJson(), session->record().toJson());
 
         // Closing the tab ends xfreerdp and removes the list entry.
         const qint64 last = session->processId();
@@ -314,7 +314,7 @@ private Q_SLOTS:
         qobject_cast<QAbstractButton*>(m_window->tabStrip()->tabButton(0, QTabBar::RightSide))->click();
         QTRY_VERIFY(watch.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(last), 5000);
-        QCOMPARE(m_window->OpenList()->topLevelItemCount(), 0);
+        QCOMPARE(m_window->openSessionList()->topLevelItemCount(), 0);
         QTRY_COMPARE(m_window->tabStrip()->count(), 0);
     }
 
@@ -345,7 +345,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(allEnded(), 5000);
         QCOMPARE(session->remoteWindow(), platform::WindowHandle(0));
         QCOMPARE(sessions().size(), 1);
-        QCOMPARE(m_window->OpenList()->topLevelItemCount(), 1);
+        QCOMPARE(m_window->openSessionList()->topLevelItemCount(), 1);
         QCOMPARE(m_window->tabStrip()->count(), 1);
 
         // Reconnect tries again with a new process, and fails the same way.
@@ -361,9 +361,9 @@ private Q_SLOTS:
     void certificateAnswers_data()
     {
         QTest::addColumn<rdp::CertificateAnswer>("answer");
-        QTest::newRow("cancel") << rdp::CertificateAnswer::caCancel;
-        QTest::newRow("connect once") << rdp::CertificateAnswer::caAcceptOnce;
-        QTest::newRow("always trust") << rdp::CertificateAnswer::caAcceptAlways;
+        QTest::newRow("cancel") << rdp::CertificateAnswer::Cancel;
+        QTest::newRow("connect once") << rdp::CertificateAnswer::AcceptOnce;
+        QTest::newRow("always trust") << rdp::CertificateAnswer::AcceptAlways;
     }
 
     void certificateAnswers()
@@ -377,7 +377,7 @@ private Q_SLOTS:
         // Until the user accepts, xfreerdp is never told to take the certificate.
         QCOMPARE(argument(m_started.constFirst(), QStringLiteral("/cert:")), QString());
 
-        if (answer == rdp::CertificateAnswer::caCancel) {
+        if (answer == rdp::CertificateAnswer::Cancel) {
             QTRY_VERIFY(session->message().contains(QStringLiteral("certificate was rejected")));
             QTest::qWait(500);
             QCOMPARE(m_started.size(), 1); // no new connection
@@ -392,7 +392,7 @@ private Q_SLOTS:
         RdpSessionWindow* second = open(QStringLiteral("desk"));
         QVERIFY(second);
         QCOMPARE(second->windowTitle(), QStringLiteral("Lab / desk [2] / 127.0.0.1"));
-        if (answer == rdp::CertificateAnswer::caAcceptAlways) {
+        if (answer == rdp::CertificateAnswer::AcceptAlways) {
             QTRY_VERIFY2_WITH_TIMEOUT(second->remoteWindow() != 0, qPrintable(second->message()), 15000);
             QCOMPARE(m_questions.size(), 1);
             QCOMPARE(argument(m_started.constLast(), QStringLiteral("/cert:")),

@@ -32,11 +32,11 @@ using namespace korvane::testing;
 namespace {
 
 const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
-QStringList g_messages;
+QStringList s_messages;
 
 void collect(QtMsgType, const QMessageLogContext&, const QString& message)
 {
-    g_messages << message;
+    s_messages << message;
 }
 
 unsigned modeOf(const QString& file)
@@ -100,28 +100,28 @@ private Q_SLOTS:
             db.setSessionFile(file);
             db.saveFolder(QStringLiteral("f"), QStringLiteral("{\"cid\":\"f\",\"cname\":\"F\",\"expand\":\"\"}"));
             db.saveSession(QStringLiteral("f"), QStringLiteral("s"),
-                          catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("ssh")},
-                                                  {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                                  {QStringLiteral("svport"), QString::number(m_ssh.port())},
-                                                  {QStringLiteral("userid"), m_ssh.user()},
-                                                  {QStringLiteral("password"), m_ssh.password()},
-                                                  {QStringLiteral("stype"), QStringLiteral("ssh")},
-                                                  {QStringLiteral("keytype"), QStringLiteral("password")}}));
+                           catalog::writeJsonRecord({{QStringLiteral("svnm"), QStringLiteral("ssh")},
+                                                     {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                                     {QStringLiteral("svport"), QString::number(m_ssh.port())},
+                                                     {QStringLiteral("userid"), m_ssh.user()},
+                                                     {QStringLiteral("password"), m_ssh.password()},
+                                                     {QStringLiteral("stype"), QStringLiteral("ssh")},
+                                                     {QStringLiteral("keytype"), QStringLiteral("password")}}));
             db.saveSession(QStringLiteral("f"), QStringLiteral("r"),
-                          catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("rdp")},
-                                                  {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                                  {QStringLiteral("svport"), QString::number(m_rdp.port())},
-                                                  {QStringLiteral("userid"), m_rdp.user()},
-                                                  {QStringLiteral("password"), m_rdp.password()},
-                                                  {QStringLiteral("stype"), QStringLiteral("rdp")}}));
+                           catalog::writeJsonRecord({{QStringLiteral("svnm"), QStringLiteral("rdp")},
+                                                     {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                                     {QStringLiteral("svport"), QString::number(m_rdp.port())},
+                                                     {QStringLiteral("userid"), m_rdp.user()},
+                                                     {QStringLiteral("password"), m_rdp.password()},
+                                                     {QStringLiteral("stype"), QStringLiteral("rdp")}}));
         }
         const QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                  QStringLiteral("/Quorlan/Korvane/Default.conf");
         QSettings(settings, QSettings::IniFormat).setValue(QStringLiteral("db"), file);
 
-        g_messages.clear();
+        s_messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collect);
-        rdp::setCertificateHandler([](const rdp::CertificateRequest&) { return rdp::CertificateAnswer::caAcceptOnce; });
+        rdp::setCertificateHandler([](const rdp::CertificateRequest&) { return rdp::CertificateAnswer::AcceptOnce; });
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, &TestSecrets::scan);
         watch.start(10);
@@ -135,20 +135,20 @@ private Q_SLOTS:
                 found.select();
                 window.findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
             }
-            QCOMPARE(window.ClientArea()->subWindowList().size(), 2);
+            QCOMPARE(window.clientArea()->subWindowList().size(), 2);
             // Both log in (the RDP picture arrives; the SSH user's shell runs).
             QTest::qWait(4000);
             // The question before closing running sessions is answered as a user would.
-            SetMessageHandler([](const MessageRequest&) { return QMessageBox::Yes; });
+            setMessageHandler([](const MessageRequest&) { return QMessageBox::Yes; });
             window.close();
-            SetMessageHandler({});
+            setMessageHandler({});
         }
         watch.stop();
         rdp::setCertificateHandler({});
         qInstallMessageHandler(previous);
 
         QVERIFY2(m_leaks.isEmpty(), qPrintable(m_leaks.join(QStringLiteral("\n"))));
-        for (const QString& message : std::as_const(g_messages)) {
+        for (const QString& message : std::as_const(s_messages)) {
             for (const QString& secret : std::as_const(m_secrets))
                 QVERIFY2(!message.contains(secret), qPrintable(message));
         }

@@ -10,12 +10,12 @@ namespace {
 catalog::SessionRecord record(const QString& user, const QString& host, const QString& port, const QString& password,
                              const QString& keytype)
 {
-    return catalog::SessionRecord::fromJson(catalog::WriteJSONRecord({{QStringLiteral("svnm"), QStringLiteral("web")},
-                                   {QStringLiteral("svip"), host},
-                                   {QStringLiteral("svport"), port},
-                                   {QStringLiteral("userid"), user},
-                                   {QStringLiteral("password"), password},
-                                   {QStringLiteral("keytype"), keytype}}));
+    return catalog::SessionRecord::fromJson(catalog::writeJsonRecord({{QStringLiteral("svnm"), QStringLiteral("web")},
+                                                                      {QStringLiteral("svip"), host},
+                                                                      {QStringLiteral("svport"), port},
+                                                                      {QStringLiteral("userid"), user},
+                                                                      {QStringLiteral("password"), password},
+                                                                      {QStringLiteral("keytype"), keytype}}));
 }
 
 } // namespace

@@ -60,16 +60,16 @@ private:
     static QString record(const QString& sid, const QString& host, const QString& port, const QString& user,
                           const QString& password, const QString& keytype)
     {
-        return catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                       {QStringLiteral("sid"), sid},
-                                       {QStringLiteral("svnm"), sid},
-                                       {QStringLiteral("svip"), host},
-                                       {QStringLiteral("svport"), port},
-                                       {QStringLiteral("userid"), user},
-                                       {QStringLiteral("password"), password},
-                                       {QStringLiteral("script"), QString()},
-                                       {QStringLiteral("stype"), QStringLiteral("ssh")},
-                                       {QStringLiteral("keytype"), keytype}});
+        return catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                         {QStringLiteral("sid"), sid},
+                                         {QStringLiteral("svnm"), sid},
+                                         {QStringLiteral("svip"), host},
+                                         {QStringLiteral("svport"), port},
+                                         {QStringLiteral("userid"), user},
+                                         {QStringLiteral("password"), password},
+                                         {QStringLiteral("script"), QString()},
+                                         {QStringLiteral("stype"), QStringLiteral("ssh")},
+                                         {QStringLiteral("keytype"), keytype}});
     }
 
     TreeRow node(const QString& text) { return testing::node(m_window->sessionTree(), text); }
@@ -90,9 +90,10 @@ private Q_SLOTS:
         m_dbFile = m_dir.filePath(QStringLiteral("tools.dat"));
         catalog::SessionStore db(kCipher);
         db.setSessionFile(m_dbFile);
-        db.saveFolder(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                                                   {QStringLiteral("cname"), QStringLiteral("Lab")},
-                                                                   {QStringLiteral("expand"), QStringLiteral("1")}}));
+        db.saveFolder(QStringLiteral("lab"),
+                      catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                {QStringLiteral("cname"), QStringLiteral("Lab")},
+                                                {QStringLiteral("expand"), QStringLiteral("1")}}));
         const QString host = QStringLiteral("srv.invalid");
         const QList<QPair<QString, QString>> sessions = {
             {QStringLiteral("pw"), record(QStringLiteral("pw"), host, QStringLiteral("2222"), QStringLiteral("admin"),
@@ -130,7 +131,7 @@ private Q_SLOTS:
             *pid = 4242;
             return true;
         });
-        SetMessageHandler([this](const MessageRequest& request) {
+        setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
             return request.buttons.testFlag(m_answer) ? m_answer : QMessageBox::Ok;
         });
@@ -154,7 +155,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         sessions::setProgramStarter({});
-        SetMessageHandler({});
+        setMessageHandler({});
     }
 
     void sftpClients_data()
@@ -199,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(item);
         if (action == QLatin1String("window")) {
             const catalog::SessionRecord record = *m_window->sessionCatalog().session(item.key()); // as a session window holds it
-            m_window->OpenFTPClient(record);
+            m_window->openSftpClient(record);
         } else {
             item.select();
             trigger(action.toLatin1().constData());

@@ -90,7 +90,7 @@ private:
     QList<SshSessionWindow*> sessions() const
     {
         QList<SshSessionWindow*> list;
-        for (QMdiSubWindow* child : m_window->ClientArea()->subWindowList(QMdiArea::CreationOrder))
+        for (QMdiSubWindow* child : m_window->clientArea()->subWindowList(QMdiArea::CreationOrder))
             if (auto* putty = qobject_cast<SshSessionWindow*>(child))
                 list << putty;
         return list;
@@ -110,7 +110,7 @@ private:
             m_window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
             if (!QTest::qWaitFor([&] { return readyShells().size() == readyBefore + i - before + 1; }, 15000))
                 return {};
-            typeText(sessions().constLast()->PuttyHandle(), QStringLiteral("export w=%1\r").arg(i + 1));
+            typeText(sessions().constLast()->puttyWindow(), QStringLiteral("export w=%1\r").arg(i + 1));
         }
         return sessions();
     }
@@ -136,7 +136,7 @@ private Q_SLOTS:
         const QString skip = m_server.start();
         if (!skip.isEmpty())
             QSKIP(qPrintable(skip));
-        QVERIFY2(WindowSystem::Instance().IsAvailable(), "needs an X display");
+        QVERIFY2(WindowSystem::instance().isAvailable(), "needs an X display");
         // Every prompt notes its shell and whether readline brackets pastes.
         writeHomeFile(QStringLiteral(".bash_profile"), ". ~/.bashrc\n");
         writeHomeFile(QStringLiteral(".bashrc"),
@@ -146,20 +146,21 @@ private Q_SLOTS:
         const QString file = m_dir.filePath(QStringLiteral("typing.dat"));
         catalog::SessionStore db(kCipher);
         db.setSessionFile(file);
-        db.saveFolder(QStringLiteral("lab"), catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                                                   {QStringLiteral("cname"), QStringLiteral("Lab")},
-                                                                   {QStringLiteral("expand"), QStringLiteral("1")}}));
+        db.saveFolder(QStringLiteral("lab"),
+                      catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                {QStringLiteral("cname"), QStringLiteral("Lab")},
+                                                {QStringLiteral("expand"), QStringLiteral("1")}}));
         db.saveSession(QStringLiteral("lab"), QStringLiteral("s1"),
-                      catalog::WriteJSONRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                              {QStringLiteral("sid"), QStringLiteral("s1")},
-                                              {QStringLiteral("svnm"), QStringLiteral("lab-host")},
-                                              {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                              {QStringLiteral("svport"), QString::number(m_server.port())},
-                                              {QStringLiteral("userid"), m_server.user()},
-                                              {QStringLiteral("password"), m_server.password()},
-                                              {QStringLiteral("script"), QString()},
-                                              {QStringLiteral("stype"), QStringLiteral("ssh")},
-                                              {QStringLiteral("keytype"), QStringLiteral("password")}}));
+                       catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                                 {QStringLiteral("sid"), QStringLiteral("s1")},
+                                                 {QStringLiteral("svnm"), QStringLiteral("lab-host")},
+                                                 {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                                 {QStringLiteral("svport"), QString::number(m_server.port())},
+                                                 {QStringLiteral("userid"), m_server.user()},
+                                                 {QStringLiteral("password"), m_server.password()},
+                                                 {QStringLiteral("script"), QString()},
+                                                 {QStringLiteral("stype"), QStringLiteral("ssh")},
+                                                 {QStringLiteral("keytype"), QStringLiteral("password")}}));
         QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                       QStringLiteral("/Quorlan/Korvane/Default.conf"),
                   QSettings::IniFormat)
@@ -212,7 +213,7 @@ private Q_SLOTS:
 
         QTest::mouseClick(allBox(), Qt::LeftButton);
         for (SshSessionWindow* window : windows)
-            QVERIFY(window->SimulInput()->isChecked());
+            QVERIFY(window->typingInputBox()->isChecked());
         QTRY_COMPARE(targets()->text(), QStringLiteral("%1 sessions").arg(count));
 
         // The second line is sent while the first is still going out.
@@ -254,16 +255,16 @@ private Q_SLOTS:
         QCOMPARE(targets()->text(), QStringLiteral("no session"));
 
         QTest::mouseClick(allBox(), Qt::LeftButton);
-        windows[1]->SimulInput()->setChecked(false);
+        windows[1]->typingInputBox()->setChecked(false);
         QTRY_COMPARE(targets()->text(), QStringLiteral("2 sessions"));
 
         // While every key goes out at once, the receiving windows are marked.
         realTime()->setChecked(true);
-        QTRY_VERIFY(!windows[0]->SimulInput()->styleSheet().isEmpty());
-        QVERIFY(!windows[2]->SimulInput()->styleSheet().isEmpty());
-        QVERIFY(windows[1]->SimulInput()->styleSheet().isEmpty());
+        QTRY_VERIFY(!windows[0]->typingInputBox()->styleSheet().isEmpty());
+        QVERIFY(!windows[2]->typingInputBox()->styleSheet().isEmpty());
+        QVERIFY(windows[1]->typingInputBox()->styleSheet().isEmpty());
         realTime()->setChecked(false);
-        QTRY_VERIFY(windows[0]->SimulInput()->styleSheet().isEmpty());
+        QTRY_VERIFY(windows[0]->typingInputBox()->styleSheet().isEmpty());
 
         // An empty line sends nothing and leaves the clipboard alone.
         QClipboard* clipboard = QGuiApplication::clipboard();
@@ -279,7 +280,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(lines(QStringLiteral("sel")), expected(QStringLiteral("only-"), {1, 3}), 5000);
 
         // A window that closes while the line goes out is skipped; the others still run it.
-        windows[1]->SimulInput()->setChecked(true);
+        windows[1]->typingInputBox()->setChecked(true);
         command()->setText(QStringLiteral("echo closing-$w >> ~/sel"));
         QTest::mouseClick(sendButton(), Qt::LeftButton);
         windows[0]->close();
@@ -292,10 +293,10 @@ private Q_SLOTS:
         // A session opened later is not selected, whatever "Send All Open Sessions" shows.
         QVERIFY(allBox()->isChecked());
         QCOMPARE(openSessions(1).size(), 3);
-        QVERIFY(!sessions().constLast()->SimulInput()->isChecked());
+        QVERIFY(!sessions().constLast()->typingInputBox()->isChecked());
         QTest::mouseClick(allBox(), Qt::LeftButton);
         for (SshSessionWindow* window : sessions())
-            QVERIFY(!window->SimulInput()->isChecked());
+            QVERIFY(!window->typingInputBox()->isChecked());
         QTRY_COMPARE(targets()->text(), QStringLiteral("no session"));
     }
 
@@ -359,9 +360,9 @@ private Q_SLOTS:
     {
         const QList<SshSessionWindow*> windows = openSessions(1);
         QCOMPARE(windows.size(), 1);
-        typeText(windows[0]->PuttyHandle(), QStringLiteral("touch tabtarget-unique\r"));
+        typeText(windows[0]->puttyWindow(), QStringLiteral("touch tabtarget-unique\r"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home(QStringLiteral("tabtarget-unique"))), 5000);
-        windows[0]->SimulInput()->setChecked(true);
+        windows[0]->typingInputBox()->setChecked(true);
         realTime()->setChecked(true);
 
         // Tab completes in the session and the focus stays in the line.
@@ -375,11 +376,11 @@ private Q_SLOTS:
                                   5000);
 
         // With no session selected, or without Real Time, Tab moves the focus as usual.
-        windows[0]->SimulInput()->setChecked(false);
+        windows[0]->typingInputBox()->setChecked(false);
         command()->setFocus();
         QTest::keyClick(command(), Qt::Key_Tab);
         QVERIFY(m_window->focusWidget() != command());
-        windows[0]->SimulInput()->setChecked(true);
+        windows[0]->typingInputBox()->setChecked(true);
         realTime()->setChecked(false);
         command()->setFocus();
         QTest::keyClick(command(), Qt::Key_Tab);

@@ -41,13 +41,13 @@ private Q_SLOTS:
         QFETCH(int, size);
         QFETCH(bool, canDisable);
 
-        const QPixmap picture = ButtonPicture(name);
+        const QPixmap picture = buttonPicture(name);
         QVERIFY2(!picture.isNull(), qPrintable(name));
         QCOMPARE(picture.size(), QSize(size, size));
         // Drawn on a transparent background so they sit on any tool bar colour.
         QVERIFY(picture.hasAlphaChannel());
 
-        const QPixmap disabled = ButtonPictureDisable(name);
+        const QPixmap disabled = disabledButtonPicture(name);
         QCOMPARE(!disabled.isNull(), canDisable);
         if (canDisable) {
             QCOMPARE(disabled.size(), picture.size());
@@ -55,7 +55,7 @@ private Q_SLOTS:
         }
     }
 
-    void unknownNameGivesNoPicture() { QVERIFY(ButtonPicture(QStringLiteral("main/btnNoSuch")).isNull()); }
+    void unknownNameGivesNoPicture() { QVERIFY(buttonPicture(QStringLiteral("main/btnNoSuch")).isNull()); }
 };
 
 QTEST_MAIN(TestButtonPictures)

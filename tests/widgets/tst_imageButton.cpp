@@ -109,9 +109,9 @@ private:
     {
         auto* button = new ImageButton(m_host.get());
         button->resize(size);
-        button->SetPicture(solid(kUp));
-        button->SetPictureDown(solid(kDown));
-        button->SetStretch(true);
+        button->setPicture(solid(kUp));
+        button->setPictureDown(solid(kDown));
+        button->setStretch(true);
         button->show();
         return button;
     }
@@ -148,8 +148,8 @@ private Q_SLOTS:
         QFETCH(int, clicks);
 
         ImageButton* button = makeButton();
-        button->SetEnabled(enabled);
-        QSignalSpy onClick(button, &ImageButton::OnClick);
+        button->setButtonEnabled(enabled);
+        QSignalSpy onClick(button, &ImageButton::clicked);
 
         QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(onClick.count(), 0);
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QTest::mouseRelease(button, Qt::LeftButton, {}, releaseAt);
         QCOMPARE(onClick.count(), clicks);
         // Up again after the click, also with the mouse still over it.
-        QVERIFY(!button->Down());
+        QVERIFY(!button->isDown());
         QCOMPARE(shownColour(*button), kUp);
     }
 
@@ -174,9 +174,9 @@ private Q_SLOTS:
         QFETCH(bool, modal);
         QDialog dialog;
         auto* button = new ImageButton(&dialog);
-        button->SetPicture(solid(kUp));
-        button->SetModalResult(QDialog::Accepted);
-        QSignalSpy onClick(button, &ImageButton::OnClick);
+        button->setPicture(solid(kUp));
+        button->setModalResult(QDialog::Accepted);
+        QSignalSpy onClick(button, &ImageButton::clicked);
         if (modal)
             dialog.open();
         else
@@ -196,10 +196,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("groupIndex");
         QTest::addColumn<bool>("changes");
 
-        QTest::newRow("no hover picture") << false << PictureMode::bmImage << 0 << false;
-        QTest::newRow("hover picture") << true << PictureMode::bmImage << 0 << true;
-        QTest::newRow("colour mode") << false << PictureMode::bmColor << 0 << true;
-        QTest::newRow("group button with hover picture") << true << PictureMode::bmImage << 1 << false;
+        QTest::newRow("no hover picture") << false << PictureMode::Image << 0 << false;
+        QTest::newRow("hover picture") << true << PictureMode::Image << 0 << true;
+        QTest::newRow("colour mode") << false << PictureMode::Color << 0 << true;
+        QTest::newRow("group button with hover picture") << true << PictureMode::Image << 1 << false;
     }
 
     void hoverChangesOnlyButtonsWithAHoverLook()
@@ -210,12 +210,12 @@ private Q_SLOTS:
         QFETCH(bool, changes);
 
         ImageButton* button = makeButton();
-        button->SetMode(mode);
-        button->ButtonOver()->SetBgColor(kOver);
-        button->ButtonOver()->SetBorderColor(kOver);
-        button->SetGroupIndex(groupIndex);
+        button->setMode(mode);
+        button->buttonOver()->setBgColor(kOver);
+        button->buttonOver()->setBorderColor(kOver);
+        button->setGroupIndex(groupIndex);
         if (overPicture)
-            button->SetPictureOver(solid(kOver));
+            button->setPictureOver(solid(kOver));
         QVERIFY(QTest::qWaitForWindowExposed(button));
         const QColor before = shownColour(*button);
         QTest::qWait(150); // let the first paints settle before counting
@@ -253,60 +253,60 @@ private Q_SLOTS:
         ImageButton* first = makeButton();
         ImageButton* second = makeButton();
         ImageButton* otherGroup = makeButton();
-        first->SetGroupIndex(1);
-        second->SetGroupIndex(1);
-        otherGroup->SetGroupIndex(2);
-        first->SetAllowAllUp(allowAllUp);
-        // The group shares one AllowAllUp.
-        QCOMPARE(second->AllowAllUp(), allowAllUp);
-        QVERIFY(!otherGroup->AllowAllUp());
+        first->setGroupIndex(1);
+        second->setGroupIndex(1);
+        otherGroup->setGroupIndex(2);
+        first->setAllowAllUp(allowAllUp);
+        // The group shares one allowAllUp.
+        QCOMPARE(second->allowAllUp(), allowAllUp);
+        QVERIFY(!otherGroup->allowAllUp());
 
-        QSignalSpy firstClicks(first, &ImageButton::OnClick);
-        QSignalSpy secondClicks(second, &ImageButton::OnClick);
+        QSignalSpy firstClicks(first, &ImageButton::clicked);
+        QSignalSpy secondClicks(second, &ImageButton::clicked);
 
         click(*first);
         click(*otherGroup);
         QCOMPARE(firstClicks.count(), 1);
-        QVERIFY(first->Down());
+        QVERIFY(first->isDown());
         QCOMPARE(shownColour(*first), kDown);
 
         click(*second);
         QCOMPARE(secondClicks.count(), 1);
-        QVERIFY(second->Down());
-        QVERIFY(!first->Down());
+        QVERIFY(second->isDown());
+        QVERIFY(!first->isDown());
         QCOMPARE(shownColour(*first), kUp);
-        QVERIFY2(otherGroup->Down(), "another group is left alone");
+        QVERIFY2(otherGroup->isDown(), "another group is left alone");
 
         // Pressing the down button again raises it only when all may be up, and never reports a click.
         click(*second);
         QCOMPARE(secondClicks.count(), 1);
-        QCOMPARE(second->Down(), !allowAllUp);
+        QCOMPARE(second->isDown(), !allowAllUp);
         QCOMPARE(shownColour(*second), allowAllUp ? kUp : kDown);
 
         // Putting a button down by program raises the others of its group.
-        first->SetDown(true);
-        QVERIFY(first->Down());
-        QVERIFY(!second->Down());
+        first->setDown(true);
+        QVERIFY(first->isDown());
+        QVERIFY(!second->isDown());
         // A latched button cannot be raised by program unless all may be up.
-        first->SetDown(false);
-        QCOMPARE(first->Down(), !allowAllUp);
+        first->setDown(false);
+        QCOMPARE(first->isDown(), !allowAllUp);
         QCOMPARE(firstClicks.count(), 1);
     }
 
     void downLatchesOnlyInAGroup()
     {
         ImageButton* button = makeButton();
-        button->SetDown(true);
-        QVERIFY(!button->Down());
+        button->setDown(true);
+        QVERIFY(!button->isDown());
         QCOMPARE(shownColour(*button), kUp);
 
-        button->SetGroupIndex(3);
-        button->SetDown(true);
-        QVERIFY(button->Down());
+        button->setGroupIndex(3);
+        button->setDown(true);
+        QVERIFY(button->isDown());
         QCOMPARE(shownColour(*button), kDown);
         // Leaving the group releases it.
-        button->SetGroupIndex(0);
-        QVERIFY(!button->Down());
+        button->setGroupIndex(0);
+        QVERIFY(!button->isDown());
         QCOMPARE(shownColour(*button), kUp);
     }
 
@@ -328,15 +328,15 @@ private Q_SLOTS:
         QFETCH(QColor, shownDisabled);
 
         ImageButton* button = makeButton();
-        button->SetPictureOver(solid(kOver));
+        button->setPictureOver(solid(kOver));
         if (disablePicture)
-            button->SetPictureDisable(solid(kDisable));
+            button->setPictureDisable(solid(kDisable));
         if (hoveredFirst) {
             enter(*button);
             QCOMPARE(shownColour(*button), kOver);
         }
 
-        button->SetEnabled(false);
+        button->setButtonEnabled(false);
         QCOMPARE(shownColour(*button), shownDisabled);
         // A disabled button ignores the mouse.
         enter(*button);
@@ -344,16 +344,16 @@ private Q_SLOTS:
         QCOMPARE(shownColour(*button), shownDisabled);
         QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(5, 5));
 
-        button->SetEnabled(true);
+        button->setButtonEnabled(true);
         QCOMPARE(shownColour(*button), kUp);
     }
 
     void disabledPictureSetWhileDisabledShowsAtOnce()
     {
         ImageButton* button = makeButton();
-        button->SetEnabled(false);
+        button->setButtonEnabled(false);
         QCOMPARE(shownColour(*button), kUp);
-        button->SetPictureDisable(solid(kDisable));
+        button->setPictureDisable(solid(kDisable));
         QCOMPARE(shownColour(*button), kDisable);
     }
 
@@ -392,12 +392,12 @@ private Q_SLOTS:
 
         ImageButton button;
         button.resize(client);
-        button.SetPicture(solid(kUp, picture));
-        button.SetStretch(stretch);
-        button.SetProportional(proportional);
-        button.SetCenter(center);
+        button.setPicture(solid(kUp, picture));
+        button.setStretch(stretch);
+        button.setProportional(proportional);
+        button.setCenter(center);
 
-        QCOMPARE(button.PictureRect(), expected);
+        QCOMPARE(button.pictureRect(), expected);
         QCOMPARE(inkBox(rendered(button)), expected);
     }
 
@@ -407,11 +407,11 @@ private Q_SLOTS:
         QTest::addColumn<TextAlign>("align");
         QTest::addColumn<QSize>("expected");
 
-        QTest::newRow("new button") << false << TextAlign::alNone << QSize(105, 25);
-        QTest::newRow("auto size") << true << TextAlign::alNone << QSize(20, 18);
-        QTest::newRow("docked at the top keeps its width") << true << TextAlign::alTop << QSize(105, 18);
-        QTest::newRow("docked at the left keeps its height") << true << TextAlign::alLeft << QSize(20, 25);
-        QTest::newRow("filling keeps both") << true << TextAlign::alClient << QSize(105, 25);
+        QTest::newRow("new button") << false << TextAlign::NoAlign << QSize(105, 25);
+        QTest::newRow("auto size") << true << TextAlign::NoAlign << QSize(20, 18);
+        QTest::newRow("docked at the top keeps its width") << true << TextAlign::Top << QSize(105, 18);
+        QTest::newRow("docked at the left keeps its height") << true << TextAlign::Left << QSize(20, 25);
+        QTest::newRow("filling keeps both") << true << TextAlign::Client << QSize(105, 25);
     }
 
     void autoSizeTakesThePictureSize()
@@ -421,9 +421,9 @@ private Q_SLOTS:
         QFETCH(QSize, expected);
 
         ImageButton button;
-        button.SetAlign(align);
-        button.SetAutoSize(autoSize);
-        button.SetPicture(solid(kUp, QSize(20, 18)));
+        button.setAlign(align);
+        button.setAutoSize(autoSize);
+        button.setPicture(solid(kUp, QSize(20, 18)));
         QCOMPARE(button.size(), expected);
         QCOMPARE(button.sizeHint(), expected);
     }
@@ -458,9 +458,9 @@ private Q_SLOTS:
 
         ImageButton button;
         button.resize(100, 40);
-        button.SetButtonType(ImageButtonType::imtStretch);
-        button.SetTransparent(transparent);
-        button.SetPicture(QPixmap::fromImage(source));
+        button.setButtonType(ImageButtonType::Stretched);
+        button.setTransparent(transparent);
+        button.setPicture(QPixmap::fromImage(source));
         const QImage image = rendered(button);
 
         // Sample points in each destination block; x 81 is just inside the right column.
@@ -500,16 +500,16 @@ private Q_SLOTS:
         QFETCH(QColor, expected);
 
         ImageButton* button = makeButton();
-        button->SetMode(PictureMode::bmColor);
-        button->ButtonUp()->SetBgColor(kUp);
-        button->ButtonOver()->SetBgColor(kOver);
-        button->ButtonDown()->SetBgColor(kDown);
+        button->setMode(PictureMode::Color);
+        button->buttonUp()->setBgColor(kUp);
+        button->buttonOver()->setBgColor(kOver);
+        button->buttonDown()->setBgColor(kDown);
         if (action == QLatin1String("hover"))
             enter(*button);
         else if (action == QLatin1String("press"))
             QTest::mousePress(button, Qt::LeftButton, {}, QPoint(5, 5));
         else if (action == QLatin1String("disable"))
-            button->SetEnabled(false);
+            button->setButtonEnabled(false);
         QCOMPARE(shownColour(*button), expected);
     }
 
@@ -517,12 +517,12 @@ private Q_SLOTS:
     {
         ImageButton button;
         button.resize(40, 20);
-        button.SetMode(PictureMode::bmColor);
-        button.ButtonUp()->SetBorderColor(kUp);
-        button.ButtonUp()->SetBgColor(kUp);
-        button.SetBorderWidth(3);
+        button.setMode(PictureMode::Color);
+        button.buttonUp()->setBorderColor(kUp);
+        button.buttonUp()->setBgColor(kUp);
+        button.setBorderWidth(3);
 
-        button.SetRoundCorners({});
+        button.setRoundCorners({});
         const QImage square = rendered(button);
         for (int y = 0; y < square.height(); ++y)
             for (int x = 0; x < square.width(); ++x)
@@ -530,9 +530,9 @@ private Q_SLOTS:
 
         // Rounded: the straight edges reach the border, the corners are cut, and no
         // outline widens the shape beyond the fill.
-        button.SetRoundRadius(4);
-        button.SetRoundCorners(RoundCorner::rcTopLeft | RoundCorner::rcTopRight | RoundCorner::rcBottomLeft |
-                               RoundCorner::rcBottomRight);
+        button.setRoundRadius(4);
+        button.setRoundCorners(RoundCorner::TopLeft | RoundCorner::TopRight | RoundCorner::BottomLeft |
+                               RoundCorner::BottomRight);
         const QImage rounded = rendered(button);
         QCOMPARE(rounded.pixelColor(20, 0), kUp);
         QCOMPARE(rounded.pixelColor(0, 10), kUp);
@@ -565,11 +565,11 @@ private Q_SLOTS:
 
         ImageButton button;
         button.resize(40, 20);
-        button.SetMode(PictureMode::bmColor);
-        button.ButtonUp()->SetBorderColor(border);
-        button.ButtonUp()->SetBgColor(kUp);
-        button.SetRoundRadius(6);
-        button.SetRoundCorners(RoundCorner::rcTopRight);
+        button.setMode(PictureMode::Color);
+        button.buttonUp()->setBorderColor(border);
+        button.buttonUp()->setBgColor(kUp);
+        button.setRoundRadius(6);
+        button.setRoundCorners(RoundCorner::TopRight);
         const QImage image = rendered(button);
 
         // The edge colour runs straight along every side.
@@ -617,20 +617,20 @@ private Q_SLOTS:
 
         ImageButton button;
         button.resize(105, 40);
-        button.SetCaption(QStringLiteral("Send"));
-        button.SetFontColor(DrawState::dtUp, Qt::black);
+        button.setCaption(QStringLiteral("Send"));
+        button.setFontColor(DrawState::Normal, Qt::black);
         // The ink of the caption with its line box at the top left, for reference.
-        button.SetAlignment(Qt::AlignLeft);
-        button.SetTextYPos(0);
+        button.setAlignment(Qt::AlignLeft);
+        button.setTextYPos(0);
         const QRect reference = inkBox(rendered(button));
         QVERIFY(!reference.isEmpty());
 
-        button.SetAlignment(alignment);
-        button.SetTextYPos(textYPos);
-        button.SetTextXPos(textXPos);
+        button.setAlignment(alignment);
+        button.setTextYPos(textYPos);
+        button.setTextXPos(textXPos);
         const QRect ink = inkBox(rendered(button));
 
-        const QFontMetrics metrics(button.FontUp());
+        const QFontMetrics metrics(button.fontUp());
         const int lineTop = textYPos < 0 ? (button.height() - metrics.height()) / 2 : textYPos;
         QVERIFY2(qAbs(ink.top() - (reference.top() + lineTop)) <= 1,
                  qPrintable(QStringLiteral("ink top %1, line top %2").arg(ink.top()).arg(lineTop)));
