@@ -27,11 +27,11 @@ namespace {
 // PuTTY fetches a paste 1-6 ms after the key; a PuTTY that has not asked by
 // then is stuck, and gets its Return anyway.
 constexpr int kFetchTimeoutMs = 500;
-// Keys go to a few sessions at a time, with a pause between: twenty terminals
+// Keys go to two sessions at a time, with a pause between: twenty terminals
 // and their shells woken in the same moment keep the processor from the user
 // (and from Korvane) for tens of milliseconds.
-constexpr int kWindowsPerPass = 4;
-constexpr int kPassPauseMs = 5;
+constexpr int kWindowsPerPass = 2;
+constexpr int kPassPauseMs = 8;
 // Lines sent in this run, for Up and Down. Kept in memory only: they may hold secrets.
 constexpr int kHistoryLines = 50;
 

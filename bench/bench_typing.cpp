@@ -8,11 +8,12 @@
 //
 // With --trace, every event delivery of 2 ms or more that falls into a stall of
 // 10 ms or more is printed (receiver, event type, duration), to find what holds
-// up the thread.
+// up the thread. --probe adds one timed round trip to the X server every 5 ms
+// during the run as well (its own deliveries then show among the stalls).
 //
 // usage (sessions 20 and runs 5 unless given):
 //   flock /tmp/korvane-e2e.lock tests/harness/isolated-run.sh --display xvfb --
-//       bench/bench_typing [sessions] [runs] [--trace]
+//       bench/bench_typing [sessions] [runs] [--trace [--probe]]
 
 #include "BenchUtil.h"
 #include "SshFixture.h"
@@ -174,6 +175,7 @@ int main(int argc, char** argv)
     TracingApplication app(argc, argv);
     QStringList numbers = app.arguments().mid(1);
     const bool trace = numbers.removeAll(QStringLiteral("--trace")) > 0;
+    const bool probe = numbers.removeAll(QStringLiteral("--probe")) > 0 && trace;
     const int sessions = numbers.size() > 0 ? numbers.at(0).toInt() : 20;
     const int runs = numbers.size() > 1 ? numbers.at(1).toInt() : 5;
     if (!platform::WindowSystem::instance().isAvailable())
@@ -294,6 +296,8 @@ int main(int argc, char** argv)
             std::printf("  X round trip before the click: median %.2f ms, longest %.2f ms (%d)\n",
                         median(roundTrips), roundTrips.back(), static_cast<int>(roundTrips.size()));
             roundTrips.clear();
+            if (!probe)
+                roundTripProbe.stop();
         }
 
         command->setText(QStringLiteral("echo $$ >> ~/bench-ran"));
