@@ -775,6 +775,7 @@ void MainWindow::loadOptions()
         font.setPointSize(size);
         tree->setFont(font);
     }
+    applyReachChecks();
 }
 
 void MainWindow::reportError(const QString& text)

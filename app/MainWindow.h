@@ -213,8 +213,11 @@ private:
 
     // Reachability monitor (MainWindowPing.cpp): made once at start-up; m_pingTimer
     // ticks pingNext, and every rebuild of the tree restarts the timer.
+    // loadOptions() tells it which checks to make.
     void createPingMonitor();
     void pingNext();
+    // Which checks the monitor makes: ping, the service port or both (Tools -> Options).
+    void applyReachChecks();
     QObject* m_pingMonitor = nullptr;
 
     // Typing input bar (MainWindowTyping.cpp): wires the bar's controls; made

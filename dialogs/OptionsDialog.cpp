@@ -2,8 +2,11 @@
 
 #include "dialogs/DialogHost.h"
 #include "dialogs/DialogParts.h"
+#include "monitor/ReachChecks.h"
 
+#include <QComboBox>
 #include <QFontDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -26,6 +29,33 @@ QPointer<OptionsDialog>& openDialog()
 const QString kFontNameKey = QStringLiteral("tree.font.name");
 const QString kFontSizeKey = QStringLiteral("tree.font.size");
 constexpr int kDefaultFontSize = 9;
+
+// The page of the reachability monitor: which checks it makes.
+QComboBox* addMonitorPage(QTabWidget* pages, ReachChecks current)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsMonitor"));
+    pages->addTab(page, QStringLiteral("Monitor"));
+    auto* box = new QComboBox(page);
+    box->setObjectName(QStringLiteral("cbxReachChecks"));
+    box->setGeometry(80, 14, 200, 21);
+    box->addItem(QStringLiteral("ICMP only"), reachChecksSetting(ReachChecks::IcmpOnly));
+    box->addItem(QStringLiteral("TCP only"), reachChecksSetting(ReachChecks::TcpOnly));
+    box->addItem(QStringLiteral("Both ICMP and TCP"), reachChecksSetting(ReachChecks::Both));
+    box->setCurrentIndex(box->findData(reachChecksSetting(current)));
+    auto* label = new QLabel(QStringLiteral("Check"), page);
+    label->setObjectName(QStringLiteral("lblReachChecks"));
+    label->setGeometry(10, 17, 66, 15);
+    label->setBuddy(box);
+    auto* hint = new QLabel(QStringLiteral("The session tree shows which servers answer. ICMP pings the host; TCP "
+                                           "connects to the session's port (22 for SSH and 3389 for Remote Desktop "
+                                           "when it has none)."),
+                            page);
+    hint->setObjectName(QStringLiteral("lblReachHint"));
+    hint->setWordWrap(true);
+    hint->setGeometry(10, 46, 390, 60);
+    return box;
+}
 
 } // namespace
 
@@ -74,6 +104,10 @@ OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     m_cancelButton->setGeometry(346, 4, 75, 25);
     for (QPushButton* button : {m_okButton, m_cancelButton})
         button->setAutoDefault(false);
+
+    const ReachChecks checks = reachChecksFromSetting(m_host.setting(QString(), QString::fromLatin1(kReachChecksKey)));
+    m_storedReachChecks = reachChecksSetting(checks);
+    m_reachChecksBox = addMonitorPage(pages, checks);
 
     onImageButtonClick(m_fontButton, this, [this] { chooseTreeFont(); });
     connect(m_okButton, &QPushButton::clicked, this, &OptionsDialog::applyOptions);
@@ -125,6 +159,10 @@ void OptionsDialog::applyOptions()
     const QFont chosen = m_fontSampleEdit->font();
     m_host.setSetting(QString(), kFontNameKey, chosen.family());
     m_host.setSetting(QString(), kFontSizeKey, QString::number(chosen.pointSize()));
+    // Written only when changed: a default nobody chose stays out of the file.
+    const QString checks = m_reachChecksBox->currentData().toString();
+    if (checks != m_storedReachChecks)
+        m_host.setSetting(QString(), QString::fromLatin1(kReachChecksKey), checks);
     DialogHost& host = m_host;
     close();
     host.loadOptions();

@@ -1,11 +1,12 @@
 #pragma once
 
 // The tool options dialog: the font of the session tree and the open-session
-// list. Modeless; it frees itself when closed. At most one is open at a time:
+// list, and which checks the reachability monitor makes. Modeless; it frees itself when closed. At most one is open at a time:
 // showOptions() brings the open one to the front instead of making another.
 
 #include <QDialog>
 
+class QComboBox;
 class QFontDialog;
 class QLineEdit;
 class QPushButton;
@@ -37,6 +38,8 @@ private:
 
     QLineEdit* m_fontSampleEdit = nullptr;
     QWidget* m_fontButton = nullptr;
+    QComboBox* m_reachChecksBox = nullptr;
+    QString m_storedReachChecks;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
 };

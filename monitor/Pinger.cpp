@@ -1,12 +1,15 @@
 #include "monitor/Pinger.h"
 
+#include "monitor/HostAddress.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-#include <QUrl>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -52,61 +55,7 @@ private:
     int m_fd;
 };
 
-struct PingAddress {
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    int family() const { return storage.ss_family; }
-    const sockaddr* data() const { return reinterpret_cast<const sockaddr*>(&storage); }
-};
-
-// What a user may have typed as the address of a server; nothing else goes on
-// to the resolver or the ping program.
-QString hostToResolve(const QString& text)
-{
-    QString host = text.trimmed();
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    // Never a host: a leading "-" would read as an option to the ping program.
-    if (host.isEmpty() || host.startsWith(QLatin1Char('-')))
-        return {};
-    for (const QChar c : host) {
-        if (c.isSpace() || c.unicode() < 0x20)
-            return {};
-    }
-    // Names under .invalid never exist; asking a name server about them only
-    // leaks what the user typed.
-    QString bare = host.toLower();
-    while (bare.endsWith(QLatin1Char('.')))
-        bare.chop(1);
-    if (bare == QLatin1String("invalid") || bare.endsWith(QLatin1String(".invalid")))
-        return {};
-    return host;
-}
-
-bool resolve(const QString& host, PingAddress& address)
-{
-    // International names go to the resolver in their ASCII form.
-    QByteArray name = QUrl::toAce(host);
-    if (name.isEmpty())
-        name = host.toUtf8();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;  // one entry per address instead of one per socket type
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || !found)
-        return false;
-    bool ok = false;
-    for (addrinfo* ai = found; ai; ai = ai->ai_next) {
-        if ((ai->ai_family == AF_INET || ai->ai_family == AF_INET6) && ai->ai_addrlen <= sizeof(address.storage)) {
-            std::memcpy(&address.storage, ai->ai_addr, ai->ai_addrlen);
-            address.length = ai->ai_addrlen;
-            ok = true;
-            break;
-        }
-    }
-    ::freeaddrinfo(found);
-    return ok;
-}
+using PingAddress = HostAddress;
 
 QString numericAddress(const PingAddress& address)
 {
@@ -146,15 +95,27 @@ int openDatagramSocket(int family)
                     family == AF_INET ? int(IPPROTO_ICMP) : int(IPPROTO_ICMPV6));
 }
 
+// What one echo request came to.
+struct Echo {
+    int replies = 0;
+    double rttMs = -1;
+    ProbeError error = ProbeError::TimedOut;
+};
+
+Echo answered(double rttMs)
+{
+    return {1, rttMs, ProbeError::None};
+}
+
 // One echo request through an unprivileged ICMP datagram socket. The kernel
 // picks the identifier itself, so a reply is known by its sequence number and
-// its source. Returns -1 when the system does not allow such sockets.
-int echoBySocket(const PingAddress& address, const PingRequest& request, quint16 sequence)
+// its source. replies is -1 when the system does not allow such sockets.
+Echo echoBySocket(const PingAddress& address, const PingRequest& request, quint16 sequence)
 {
     const bool v4 = address.family() == AF_INET;
     FileDescriptor fd(openDatagramSocket(address.family()));
     if (fd.get() < 0)
-        return -1;
+        return {-1, -1, ProbeError::Failed};
     const int ttl = request.ttl;
     if (v4)
         ::setsockopt(fd.get(), IPPROTO_IP, IP_TTL, &ttl, sizeof(ttl));
@@ -172,8 +133,12 @@ int echoBySocket(const PingAddress& address, const PingRequest& request, quint16
         packet[2] = static_cast<unsigned char>(sum >> 8);
         packet[3] = static_cast<unsigned char>(sum & 0xff);
     }  // the kernel sums ICMPv6 itself, over the pseudo header it alone knows
-    if (::sendto(fd.get(), packet, sizeof(packet), 0, address.data(), address.length) < 0)
-        return 0;
+    QElapsedTimer clock;
+    clock.start();
+    if (::sendto(fd.get(), packet, sizeof(packet), 0, address.data(), address.length) < 0) {
+        const bool unreachable = errno == ENETUNREACH || errno == EHOSTUNREACH;
+        return {0, -1, unreachable ? ProbeError::NoRoute : ProbeError::Failed};
+    }
 
     const QDeadlineTimer deadline(request.timeoutMs);
     while (!deadline.hasExpired() && !stopRequested()) {
@@ -191,19 +156,19 @@ int echoBySocket(const PingAddress& address, const PingRequest& request, quint16
         const bool isReply = reply[0] == (v4 ? 0 : 129) && reply[1] == 0;
         const quint16 replySequence = quint16(reply[6] << 8 | reply[7]);
         if (isReply && replySequence == sequence && sameHost(address, from))
-            return 1;
+            return answered(double(clock.nsecsElapsed()) / 1e6);
     }
-    return 0;
+    return {};
 }
 
 // One echo request through the system's ping program, started with an
 // argument list: the address is numeric by now, and "--" ends the options.
-int echoByProgram(const PingAddress& address, const PingRequest& request)
+Echo echoByProgram(const PingAddress& address, const PingRequest& request)
 {
     const QString program = IcmpPinger::pingProgram();
     const QString numeric = numericAddress(address);
     if (program.isEmpty() || numeric.isEmpty())
-        return 0;
+        return {0, -1, ProbeError::Failed};
     const int seconds = qMax(1, (request.timeoutMs + 999) / 1000);
     QStringList arguments{
         QStringLiteral("-n"),         QStringLiteral("-c"),
@@ -215,11 +180,10 @@ int echoByProgram(const PingAddress& address, const PingRequest& request)
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);  // a few lines: the reply's time, or why none came
     process.start();
     if (!process.waitForStarted(2000))
-        return 0;
+        return {0, -1, ProbeError::Failed};
     // The program keeps to its own timeout; this only guards against a hung one.
     const QDeadlineTimer deadline(qint64(seconds) * 1000 + 3000);
     while (!process.waitForFinished(kSliceMs)) {
@@ -228,22 +192,38 @@ int echoByProgram(const PingAddress& address, const PingRequest& request)
         if (deadline.hasExpired() || stopRequested()) {
             process.kill();
             process.waitForFinished(1000);
-            return 0;
+            return {};
         }
     }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? 1 : 0;
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
+        // "64 bytes from ...: icmp_seq=1 ttl=64 time=0.045 ms"
+        static const QRegularExpression time(QStringLiteral("time[=<]([0-9]+(?:\\.[0-9]+)?) ?ms"));
+        const QRegularExpressionMatch match = time.match(output);
+        return answered(match.hasMatch() ? match.captured(1).toDouble() : -1);
+    }
+    if (output.contains(QLatin1String("nreachable")))
+        return {0, -1, ProbeError::NoRoute};
+    return {0, -1, process.exitCode() == 1 ? ProbeError::TimedOut : ProbeError::Failed};
 }
 
-int echo(const PingRequest& request, PingMethod method, quint16 sequence)
+Echo echo(const PingRequest& request, PingMethod method, quint16 sequence)
 {
     const QString host = hostToResolve(request.hostName);
+    if (host.isEmpty())
+        return {0, -1, ProbeError::BadAddress};
     PingAddress address;
-    if (host.isEmpty() || !resolve(host, address) || stopRequested())
-        return 0;
+    ProbeError error = ProbeError::None;
+    if (!resolveHost(host, address, &error))
+        return {0, -1, error};
+    if (stopRequested())
+        return {};
     if (method != PingMethod::Program) {
-        const int replies = echoBySocket(address, request, sequence);
-        if (replies >= 0 || method == PingMethod::Socket)
-            return qMax(0, replies);
+        const Echo bySocket = echoBySocket(address, request, sequence);
+        if (bySocket.replies >= 0)
+            return bySocket;
+        if (method == PingMethod::Socket)
+            return {0, -1, ProbeError::Failed};
     }
     return echoByProgram(address, request);
 }
@@ -262,10 +242,14 @@ public:
         result.pingId = request.pingId;
         result.key = request.key;
         try {
-            result.replyTotal = echo(request, m_method, ++m_sequence);
+            const Echo reply = echo(request, m_method, ++m_sequence);
+            result.replyTotal = reply.replies;
+            result.rttMs = reply.rttMs;
+            result.error = reply.error;
         } catch (...) {
             // Any failure on the way is an unanswered ping: the caller waits for one result per request.
             result.replyTotal = 0;
+            result.error = ProbeError::Failed;
         }
         QMutexLocker lock(&m_channel->mutex);
         if (IcmpPinger* receiver = m_channel->receiver) {

@@ -4,6 +4,8 @@
 // call, answered later through finished() on the caller's thread. ping() never
 // waits for the network, so the main window can call it from a timer.
 
+#include "monitor/HostAddress.h"
+
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -29,6 +31,8 @@ struct PingResult {
     int pingId = 0;
     QString key;
     int replyTotal = 0; // 0: no answer, no such name, or the request could not be sent
+    double rttMs = -1;  // the echo's round trip; -1 when not known
+    ProbeError error = ProbeError::None; // why there was no answer
 };
 
 class Pinger : public QObject {

@@ -1,7 +1,6 @@
 #include "views/SessionTreeModel.h"
 
 #include <QIcon>
-#include <QSet>
 
 #include <algorithm>
 
@@ -13,6 +12,7 @@ struct SessionTreeModel::Node {
     bool folder = false;
     int image = SshIcon;
     QString key;
+    QString reachText;  // what the reachability monitor found, for the tooltip
     QString name;
     std::vector<std::unique_ptr<Node>> children;
 };
@@ -24,16 +24,11 @@ bool sortsBefore(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseSensitive) < 0;
 }
 
-bool isAnswered(int image)
-{
-    return image == SshAnsweredIcon || image == RdpAnsweredIcon;
-}
-
-int sessionImage(const catalog::SessionRecord& record, bool answered)
-{
-    const bool rdp = record.isRdp();
-    return answered ? (rdp ? RdpAnsweredIcon : SshAnsweredIcon) : (rdp ? RdpIcon : SshIcon);
-}
+// What a rebuild keeps of a session row: the monitor's findings.
+struct Reach {
+    int image = SshIcon;
+    QString text;
+};
 
 } // namespace
 
@@ -110,10 +105,17 @@ QVariant SessionTreeModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: {
         // "name address/port", made when it is shown.
         const catalog::SessionRecord* record = node->folder ? nullptr : m_catalog.session(node->key);
-        if (!record || (record->name.isEmpty() && record->address.isEmpty() && record->port.isEmpty()))
+        if (!record)
             return {};
-        return record->name + QLatin1Char(' ') + record->address + QLatin1Char('/') + record->port;
+        QString tip;
+        if (!record->name.isEmpty() || !record->address.isEmpty() || !record->port.isEmpty())
+            tip = record->name + QLatin1Char(' ') + record->address + QLatin1Char('/') + record->port;
+        if (!node->reachText.isEmpty())
+            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + node->reachText;
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
+    case ReachTextRole:
+        return node->reachText;
     case KeyRole:
         return node->key;
     case IsFolderRole:
@@ -168,6 +170,17 @@ void SessionTreeModel::setImage(const QModelIndex& index, int image)
     Q_EMIT dataChanged(index, index, {Qt::DecorationRole, ImageRole});
 }
 
+void SessionTreeModel::setReachText(const QModelIndex& index, const QString& text)
+{
+    if (!index.isValid() || index.model() != this)
+        return;
+    Node* node = nodeOf(index);
+    if (node->folder || node->reachText == text)
+        return;
+    node->reachText = text;
+    Q_EMIT dataChanged(index, index, {Qt::ToolTipRole, ReachTextRole});
+}
+
 // ---- building ----
 
 std::unique_ptr<SessionTreeModel::Node> SessionTreeModel::makeFolder(const catalog::FolderRecord& record)
@@ -181,10 +194,11 @@ std::unique_ptr<SessionTreeModel::Node> SessionTreeModel::makeFolder(const catal
 }
 
 std::unique_ptr<SessionTreeModel::Node> SessionTreeModel::makeSession(const catalog::SessionRecord& record,
-                                                                       bool answered)
+                                                                       int image, const QString& reachText)
 {
     auto node = std::make_unique<Node>();
-    node->image = sessionImage(record, answered);
+    node->image = sessionIconFor(record.isRdp(), image);
+    node->reachText = reachText;
     node->key = record.key;
     node->name = record.name;
     return node;
@@ -198,12 +212,11 @@ void SessionTreeModel::renumber(Node& parent, std::size_t from)
 
 void SessionTreeModel::rebuild()
 {
-    // A host that answered keeps its mark while the rows are made again.
-    QSet<QString> answered;
-    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
-        if (isAnswered(it.value()->image))
-            answered.insert(it.key());
-    }
+    // A session keeps what the monitor found while the rows are made again.
+    QHash<QString, Reach> found;
+    found.reserve(m_sessions.size());
+    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it)
+        found.insert(it.key(), {it.value()->image, it.value()->reachText});
     m_root->children.clear();
     m_folders.clear();
     m_sessions.clear();
@@ -221,7 +234,8 @@ void SessionTreeModel::rebuild()
             for (const catalog::SessionRecord* session : sessions) {
                 if (m_sessions.contains(session->key))
                     continue;
-                std::unique_ptr<Node> node = makeSession(*session, answered.contains(session->key));
+                const Reach reach = found.value(session->key);
+                std::unique_ptr<Node> node = makeSession(*session, reach.image, reach.text);
                 node->parent = folder.get();
                 m_sessions.insert(session->key, node.get());
                 folder->children.push_back(std::move(node));
@@ -308,7 +322,7 @@ void SessionTreeModel::addSessionsOf(Node* folder)
     for (const catalog::SessionRecord* session : m_catalog.sessionsIn(folder->key)) {
         if (m_sessions.contains(session->key))
             continue;
-        Node* node = insertSorted(folder, makeSession(*session, false));
+        Node* node = insertSorted(folder, makeSession(*session, SshIcon, {}));
         m_sessions.insert(session->key, node);
     }
 }
@@ -349,7 +363,7 @@ void SessionTreeModel::sessionSaved(const QString& key)
     if (!record)
         return;
     if (Node* node = m_sessions.value(key)) {
-        const int image = sessionImage(*record, isAnswered(node->image));
+        const int image = sessionIconFor(record->isRdp(), node->image);
         const bool renamed = node->name != record->name;
         // The record behind the row changed whatever its name: its hint may have.
         node->name = record->name;
@@ -363,7 +377,7 @@ void SessionTreeModel::sessionSaved(const QString& key)
     const auto folder = m_folders.constFind(record->folderKey);
     if (folder == m_folders.cend() || folder->empty())
         return; // a session without a folder is not shown
-    m_sessions.insert(key, insertSorted(folder->front(), makeSession(*record, false)));
+    m_sessions.insert(key, insertSorted(folder->front(), makeSession(*record, SshIcon, {})));
 }
 
 void SessionTreeModel::sessionRemoved(const QString& key)

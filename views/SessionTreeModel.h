@@ -8,8 +8,8 @@
 // added or removed folder or session inserts, moves, changes or removes just
 // its own row, so a view keeps its selection, expansion and scroll position.
 // Only a reset of the catalogue (another file, or the file read again)
-// resets the model; the reachability marks of sessions that are still there
-// survive it.
+// resets the model; what the reachability monitor found for sessions that are
+// still there (picture and tooltip lines) survives it.
 //
 // Rows hold keys and names only; everything else of a session is read from
 // the catalogue when it is asked for. A folder key that the file holds more
@@ -34,6 +34,7 @@ public:
         KeyRole = Qt::UserRole + 1, // QString: the folder's or the session's key
         IsFolderRole,               // bool
         ImageRole,                  // int: the TreeIcon shown
+        ReachTextRole,              // QString: what the reachability monitor found (tooltip lines)
     };
 
     explicit SessionTreeModel(catalog::Catalog& catalog, QObject* parent = nullptr);
@@ -61,6 +62,9 @@ public:
     // The picture of a row: a folder's follows its expansion, a session's its
     // reachability.
     void setImage(const QModelIndex& index, int image);
+    // The lines the monitor adds to a session's tooltip: when it was
+    // checked, round-trip times, why a check failed.
+    void setReachText(const QModelIndex& index, const QString& text);
 
 private:
     struct Node;
@@ -69,7 +73,8 @@ private:
     QModelIndex indexOf(const Node* node) const;
     void rebuild();
     std::unique_ptr<Node> makeFolder(const catalog::FolderRecord& record);
-    std::unique_ptr<Node> makeSession(const catalog::SessionRecord& record, bool answered);
+    // image: any session picture; the new row gets the same state for its kind.
+    std::unique_ptr<Node> makeSession(const catalog::SessionRecord& record, int image, const QString& reachText);
     // Inserts a new row where its name sorts, among the children of parent.
     Node* insertSorted(Node* parent, std::unique_ptr<Node> node);
     // Moves a row whose name changed to where it sorts now.

@@ -73,30 +73,69 @@ QPixmap drawDesktop()
     return pixmap;
 }
 
-// A host that answered its last ping: the same picture with a small green mark
-// in the lower right corner, so the answer can be seen in the tree.
-QPixmap markAnswered(QPixmap pixmap)
+enum class Mark { Answered, PortSilent, Down };
+
+// What the monitor found, as a small round mark in the lower right corner of
+// the picture: green when the service answers; amber with a bar when only the
+// host answers; red with a cross when nothing answers. Bar and cross keep the
+// three apart without their colours.
+QPixmap markReach(QPixmap pixmap, Mark mark)
 {
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 255, 255), 1));
-    p.setBrush(QColor(46, 184, 72));
-    p.drawEllipse(QRectF(11.5, 11.5, 6, 6));
+    const QColor fill = mark == Mark::Answered ? QColor(46, 184, 72)
+                        : mark == Mark::PortSilent ? QColor(236, 160, 28)
+                                                   : QColor(214, 52, 52);
+    p.setBrush(fill);
+    if (mark == Mark::Answered) {
+        p.drawEllipse(QRectF(11.5, 11.5, 6, 6));
+        return pixmap;
+    }
+    p.drawEllipse(QRectF(10.5, 10.5, 7, 7));
+    p.setPen(QPen(QColor(255, 255, 255), 1.3, Qt::SolidLine, Qt::RoundCap));
+    if (mark == Mark::PortSilent) {
+        p.drawLine(QPointF(12.3, 14), QPointF(15.7, 14));
+    } else {
+        p.drawLine(QPointF(12.5, 12.5), QPointF(15.5, 15.5));
+        p.drawLine(QPointF(15.5, 12.5), QPointF(12.5, 15.5));
+    }
     return pixmap;
 }
 
 } // namespace
 
+int sessionIconFor(bool rdp, int icon)
+{
+    switch (icon) {
+    case SshAnsweredIcon:
+    case RdpAnsweredIcon:
+        return rdp ? RdpAnsweredIcon : SshAnsweredIcon;
+    case SshPortSilentIcon:
+    case RdpPortSilentIcon:
+        return rdp ? RdpPortSilentIcon : SshPortSilentIcon;
+    case SshDownIcon:
+    case RdpDownIcon:
+        return rdp ? RdpDownIcon : SshDownIcon;
+    default:
+        return rdp ? RdpIcon : SshIcon;
+    }
+}
+
 QIcon treeImage(int index)
 {
-    static const std::array<QIcon, 8> images = [] {
-        std::array<QIcon, 8> list;
+    static const std::array<QIcon, 12> images = [] {
+        std::array<QIcon, 12> list;
         list[FolderClosedIcon] = QIcon(drawFolder(false));
         list[FolderOpenIcon] = QIcon(drawFolder(true));
         list[SshIcon] = QIcon(drawTerminal());
         list[RdpIcon] = QIcon(drawDesktop());
-        list[SshAnsweredIcon] = QIcon(markAnswered(drawTerminal()));
-        list[RdpAnsweredIcon] = QIcon(markAnswered(drawDesktop()));
+        list[SshAnsweredIcon] = QIcon(markReach(drawTerminal(), Mark::Answered));
+        list[RdpAnsweredIcon] = QIcon(markReach(drawDesktop(), Mark::Answered));
+        list[SshPortSilentIcon] = QIcon(markReach(drawTerminal(), Mark::PortSilent));
+        list[RdpPortSilentIcon] = QIcon(markReach(drawDesktop(), Mark::PortSilent));
+        list[SshDownIcon] = QIcon(markReach(drawTerminal(), Mark::Down));
+        list[RdpDownIcon] = QIcon(markReach(drawDesktop(), Mark::Down));
         return list;
     }();
     return index >= 0 && index < static_cast<int>(images.size()) ? images[static_cast<size_t>(index)] : QIcon();

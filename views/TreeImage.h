@@ -6,7 +6,10 @@
 
 namespace korvane {
 
-// Indexes of the pictures.
+// Indexes of the pictures. A session's picture tells what the reachability
+// monitor found: not checked yet (the bare picture), its service answers
+// (green mark), the host answers ping but the port does not (amber), nothing
+// answers (red).
 enum TreeIcon : int {
     FolderClosedIcon = 0,
     SshIcon = 3,
@@ -14,7 +17,15 @@ enum TreeIcon : int {
     SshAnsweredIcon = 5,
     RdpAnsweredIcon = 6,
     FolderOpenIcon = 7,
+    SshPortSilentIcon = 8,
+    RdpPortSilentIcon = 9,
+    SshDownIcon = 10,
+    RdpDownIcon = 11,
 };
+
+// The picture of the same state for a session of the other kind: a session
+// that becomes a Remote Desktop session keeps what was found for it.
+int sessionIconFor(bool rdp, int icon);
 
 // The picture of an index (18 x 18), drawn once; a null icon for any other.
 QIcon treeImage(int index);

@@ -1,16 +1,32 @@
-// The reachability monitor in the real main window: sessions on loopback show
-// the answered pictures within a round, also inside a closed folder.
+// The reachability monitor in the real main window, on loopback only: ping
+// answers show within a round, also inside a closed folder; a service port
+// that answers, one that refuses and an address that is never looked up each
+// show their own picture and tooltip; Tools -> Options switches the checks.
 
 #include "app/MainWindow.h"
 #include "catalog/SessionRecord.h"
 #include "tests/common/SessionTreeRows.h"
 
+#include "dialogs/OptionsDialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QHelpEvent>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -21,13 +37,14 @@ namespace {
 
 const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 
-QString sessionRecord(const QString& sid, const QString& name, const QString& svip, const QString& type)
+QString sessionRecord(const QString& sid, const QString& name, const QString& svip, const QString& type,
+                      const QString& port = QStringLiteral("22"))
 {
     return catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
                                      {QStringLiteral("sid"), sid},
                                      {QStringLiteral("svnm"), name},
                                      {QStringLiteral("svip"), svip},
-                                     {QStringLiteral("svport"), QStringLiteral("22")},
+                                     {QStringLiteral("svport"), port},
                                      {QStringLiteral("userid"), QStringLiteral("admin")},
                                      {QStringLiteral("password"), QString()},
                                      {QStringLiteral("script"), QString()},
@@ -35,6 +52,94 @@ QString sessionRecord(const QString& sid, const QString& name, const QString& sv
                                      {QStringLiteral("keytype"), QStringLiteral("password")}});
 }
 
+QString settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quorlan/Korvane/Default.conf");
+}
+
+// A session file of one folder "servers" holding the sessions, made the
+// file opened at start-up; the settings hold the values given as well.
+bool prepareFile(const QTemporaryDir& dir, const QList<QString>& sessions,
+                 const QList<QPair<QString, QString>>& values)
+{
+    const QString file = dir.filePath(QStringLiteral("catalogue.dat"));
+    {
+        catalog::SessionStore db(kCipher);
+        db.setSessionFile(file);
+        db.saveFolder(QStringLiteral("f-a"), catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+                                                                       {QStringLiteral("cname"), QStringLiteral("servers")},
+                                                                       {QStringLiteral("expand"), QString()}}));
+        int sid = 0;
+        for (const QString& record : sessions)
+            db.saveSession(QStringLiteral("f-a"), QStringLiteral("s%1").arg(++sid), record);
+    }
+    QFile::remove(settingsFile());
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("db"), file);
+    for (const auto& [key, value] : values)
+        settings.setValue(key, value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+QString storedSetting(const QString& key)
+{
+    return QSettings(settingsFile(), QSettings::IniFormat).value(key).toString();
+}
+
+// A loopback TCP port, listening or (bound only) refusing; closed with the object.
+class LoopbackPort {
+public:
+    explicit LoopbackPort(bool listening)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            (listening && ::listen(m_fd, 16) != 0) ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~LoopbackPort()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    QString port() const { return QString::number(m_port); }
+    bool isValid() const { return m_port != 0; }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
+
+// Chooses the checks in Tools -> Options and confirms.
+void chooseChecks(MainWindow& window, const QString& text)
+{
+    window.findChild<QAction*>(QStringLiteral("Options1"))->trigger();
+    QTRY_VERIFY(OptionsDialog::current());
+    QDialog* dialog = OptionsDialog::current();
+    auto* box = dialog->findChild<QComboBox*>(QStringLiteral("cbxReachChecks"));
+    QVERIFY(box);
+    box->setCurrentIndex(box->findText(text));
+    QCOMPARE(box->currentText(), text);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+    QTRY_VERIFY(!OptionsDialog::current());
+}
+
+// The tooltip the tree shows over a row.
+QString shownToolTip(QTreeView* tree, const TreeRow& row)
+{
+    QToolTip::hideText();
+    const QPoint at = row.rect().center();
+    QHelpEvent event(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(tree->viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
 
 } // namespace
 
@@ -46,28 +151,14 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QString file = dir.filePath(QStringLiteral("catalogue.dat"));
-        {
-            catalog::SessionStore db(kCipher);
-            db.setSessionFile(file);
-            db.saveFolder(QStringLiteral("f-a"),
-                          catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
-                                                    {QStringLiteral("cname"), QStringLiteral("servers")},
-                                                    {QStringLiteral("expand"), QString()}}));
-            db.saveSession(QStringLiteral("f-a"), QStringLiteral("s1"),
-                          sessionRecord(QStringLiteral("s1"), QStringLiteral("web"), QStringLiteral("127.0.0.1"), QStringLiteral("ssh")));
-            db.saveSession(QStringLiteral("f-a"), QStringLiteral("s2"),
-                          sessionRecord(QStringLiteral("s2"), QStringLiteral("dc"), QStringLiteral("::1"), QStringLiteral("rdp")));
-            // Would read as an option of the ping program, which then exits 0.
-            db.saveSession(QStringLiteral("f-a"), QStringLiteral("s3"),
-                          sessionRecord(QStringLiteral("s3"), QStringLiteral("odd"), QStringLiteral("-V"), QStringLiteral("ssh")));
-        }
-        QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                               QStringLiteral("/Quorlan/Korvane/Default.conf"),
-                           QSettings::IniFormat);
-        settings.setValue(QStringLiteral("db"), file);
-        settings.setValue(QStringLiteral("f-a/expand"), QStringLiteral("0"));  // a closed folder
-        settings.sync();
+        QVERIFY(prepareFile(
+            dir,
+            {sessionRecord(QStringLiteral("s1"), QStringLiteral("web"), QStringLiteral("127.0.0.1"), QStringLiteral("ssh")),
+             sessionRecord(QStringLiteral("s2"), QStringLiteral("dc"), QStringLiteral("::1"), QStringLiteral("rdp")),
+             // Would read as an option of the ping program, which then exits 0.
+             sessionRecord(QStringLiteral("s3"), QStringLiteral("odd"), QStringLiteral("-V"), QStringLiteral("ssh"))},
+            {{QStringLiteral("f-a/expand"), QStringLiteral("0")},  // a closed folder
+             {QStringLiteral("monitor.checks"), QStringLiteral("icmp")}}));
 
         MainWindow window(QStringLiteral("Default"));
         window.show();
@@ -84,7 +175,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(web.image(), int(SshAnsweredIcon), 4000);
         QTRY_COMPARE_WITH_TIMEOUT(window.pingedKey(), odd.key(), 4000);
         QTRY_VERIFY_WITH_TIMEOUT(window.pingedKey() != odd.key(), 4000);
-        QCOMPARE(odd.image(), int(SshIcon));
+        QCOMPARE(odd.image(), int(SshDownIcon));
 
         // The answer shows in the picture, not only in the index.
         QVERIFY(web.icon().pixmap(18, 18).toImage() != treeImage(SshIcon).pixmap(18, 18).toImage());
@@ -94,6 +185,90 @@ private Q_SLOTS:
         QCOMPARE(node(tree, QStringLiteral("web")).image(), int(SshAnsweredIcon));
         QCOMPARE(node(tree, QStringLiteral("dc")).image(), int(RdpAnsweredIcon));
         QVERIFY(window.pingTimer()->isActive());
+    }
+
+    // The service port beside the ping, as a user sees it: pictures and
+    // tooltips of a port that answers, one that refuses while the host
+    // answers ping, and an address refused before any look-up; then each
+    // choice of Tools -> Options.
+    void servicePortInTheTree()
+    {
+        LoopbackPort open(true);
+        LoopbackPort closed(false);
+        QVERIFY(open.isValid() && closed.isValid());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(prepareFile(dir,
+                            {sessionRecord(QStringLiteral("s1"), QStringLiteral("open"), QStringLiteral("127.0.0.1"),
+                                           QStringLiteral("ssh"), open.port()),
+                             sessionRecord(QStringLiteral("s2"), QStringLiteral("closed"), QStringLiteral("127.0.0.1"),
+                                           QStringLiteral("rdp"), closed.port()),
+                             sessionRecord(QStringLiteral("s3"), QStringLiteral("nowhere"),
+                                           QStringLiteral("kvsvc.invalid"), QStringLiteral("ssh"), QString())},
+                            {}));
+
+        MainWindow window(QStringLiteral("Default"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTreeView* tree = window.sessionTree();
+        TreeRow openRow = node(tree, QStringLiteral("open"));
+        TreeRow closedRow = node(tree, QStringLiteral("closed"));
+        TreeRow nowhereRow = node(tree, QStringLiteral("nowhere"));
+        QVERIFY(openRow && closedRow && nowhereRow);
+        QCOMPARE(openRow.image(), int(SshIcon));  // not checked yet
+
+        // Both checks, the default.
+        QTRY_COMPARE_WITH_TIMEOUT(openRow.image(), int(SshAnsweredIcon), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(closedRow.image(), int(RdpPortSilentIcon), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(nowhereRow.image(), int(SshDownIcon), 5000);
+        const QString time = QStringLiteral("Last check \\d\\d:\\d\\d:\\d\\d\n");
+        const QString rtt = QStringLiteral("answered in \\d+(\\.\\d+)? ms");
+        const QList<QPair<TreeRow, QString>> tips{
+            {openRow, QStringLiteral("open 127\\.0\\.0\\.1/%1\n").arg(open.port()) + time + QStringLiteral("Ping: ") +
+                          rtt + QStringLiteral("\nPort %1: ").arg(open.port()) + rtt},
+            {closedRow, QStringLiteral("closed 127\\.0\\.0\\.1/%1\n").arg(closed.port()) + time +
+                            QStringLiteral("Ping: ") + rtt + QStringLiteral("\nPort %1: refused").arg(closed.port())},
+            {nowhereRow, QStringLiteral("nowhere kvsvc\\.invalid/\n") + time +
+                             QStringLiteral("Ping: not a server address\nPort 22: not a server address")},
+        };
+        for (const auto& [row, pattern] : tips) {
+            const QString shown = shownToolTip(tree, row);
+            QVERIFY2(QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$')).match(shown).hasMatch(),
+                     qPrintable(shown));
+        }
+        // Each state has a picture of its own.
+        QList<QImage> pictures;
+        for (int icon : {SshIcon, SshAnsweredIcon, SshPortSilentIcon, SshDownIcon})
+            pictures << treeImage(icon).pixmap(18, 18).toImage();
+        for (int i = 0; i < pictures.size(); ++i) {
+            for (int j = i + 1; j < pictures.size(); ++j)
+                QVERIFY(pictures[i] != pictures[j]);
+        }
+        QCOMPARE(closedRow.icon().pixmap(18, 18).toImage(), treeImage(RdpPortSilentIcon).pixmap(18, 18).toImage());
+
+        // TCP only: the refused port is all that counts.
+        chooseChecks(window, QStringLiteral("TCP only"));
+        QCOMPARE(storedSetting(QStringLiteral("monitor.checks")), QStringLiteral("tcp"));
+        QTRY_COMPARE(closedRow.image(), int(RdpDownIcon));
+        QCOMPARE(openRow.image(), int(SshAnsweredIcon));
+        QVERIFY(!shownToolTip(tree, closedRow).contains(QLatin1String("Ping")));
+
+        // ICMP only: the host answers.
+        chooseChecks(window, QStringLiteral("ICMP only"));
+        QCOMPARE(storedSetting(QStringLiteral("monitor.checks")), QStringLiteral("icmp"));
+        QTRY_COMPARE(closedRow.image(), int(RdpAnsweredIcon));
+        QCOMPARE(nowhereRow.image(), int(SshDownIcon));
+        QVERIFY(!shownToolTip(tree, openRow).contains(QLatin1String("Port")));
+
+        // The dialog shows the stored choice the next time.
+        window.findChild<QAction*>(QStringLiteral("Options1"))->trigger();
+        QTRY_VERIFY(OptionsDialog::current());
+        QCOMPARE(OptionsDialog::current()->findChild<QComboBox*>(QStringLiteral("cbxReachChecks"))->currentText(),
+                 QStringLiteral("ICMP only"));
+        OptionsDialog::current()->close();
+        chooseChecks(window, QStringLiteral("Both ICMP and TCP"));
+        QCOMPARE(storedSetting(QStringLiteral("monitor.checks")), QStringLiteral("both"));
+        QTRY_COMPARE(closedRow.image(), int(RdpPortSilentIcon));
     }
 };
 

@@ -4,6 +4,8 @@
 
 #include "monitor/PingScheduler.h"
 
+#include <QRegularExpression>
+
 #include <QTest>
 #include <QTimer>
 
@@ -12,6 +14,8 @@
 
 using namespace korvane;
 
+Q_DECLARE_METATYPE(korvane::ReachChecks)
+
 namespace {
 
 struct Node {
@@ -19,6 +23,8 @@ struct Node {
     QString svip;
     QString stype;
     int image = -1;
+    QString port;
+    QString reachText;
 };
 
 class FakeTree : public PingTree {
@@ -31,6 +37,7 @@ public:
     bool isSessionAt(int position) const override { return !nodes.at(size_t(position)).key.isEmpty(); }
     QString keyAt(int position) const override { return nodes.at(size_t(position)).key; }
     QString hostNameAt(int position) const override { return nodes.at(size_t(position)).svip; }
+    QString portAt(int position) const override { return nodes.at(size_t(position)).port; }
     bool isRdpAt(int position) const override { return nodes.at(size_t(position)).stype == QLatin1String("rdp"); }
     void setImageIndex(int position, int index) override
     {
@@ -38,6 +45,7 @@ public:
             throw std::runtime_error("tree gone");
         nodes.at(size_t(position)).image = index;
     }
+    void setReachText(int position, const QString& text) override { nodes.at(size_t(position)).reachText = text; }
     void setCurrentItem(int position) override { current = position; }
 
     int imageOf(const QString& key) const
@@ -66,10 +74,30 @@ public:
     }
 };
 
+// Keeps every service check; the test says when and how each one ends.
+class FakeChecker : public ServiceChecker {
+public:
+    QList<ServiceCheckRequest> requests;
+    QList<ServiceCheckRequest> out;  // not answered yet
+    void check(const ServiceCheckRequest& request) override
+    {
+        requests << request;
+        out << request;
+    }
+    void answer(const ServiceCheckRequest& request, bool answered, ProbeError error = ProbeError::Refused)
+    {
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            if (out.at(i).serial == request.serial)
+                out.removeAt(i--);
+        }
+        Q_EMIT finished({request.serial, request.key, answered, answered ? 0.25 : -1, answered ? ProbeError::None : error});
+    }
+};
+
 Node folder() { return {}; }
 Node session(const QString& key, const QString& stype = QStringLiteral("ssh"))
 {
-    return {key, QStringLiteral("host-") + key, stype, stype == QLatin1String("rdp") ? 4 : 3};
+    return {key, QStringLiteral("host-") + key, stype, stype == QLatin1String("rdp") ? 4 : 3, {}, {}};
 }
 
 // What loadSessionList does to the monitor: new nodes, timer stopped and started.
@@ -132,7 +160,7 @@ private Q_SLOTS:
             QCOMPARE(request.ttl, 32);
             QVERIFY(!request.lookupReply);
             m_pinger.answer(request, round % 2);
-            QCOMPARE(m_tree.imageOf(QStringLiteral("a")), round % 2 ? 5 : 3);
+            QCOMPARE(m_tree.imageOf(QStringLiteral("a")), round % 2 ? 5 : 10);
             QVERIFY(m_timer.isActive());
 
             scheduler.pingNext();
@@ -148,11 +176,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("replies");
         QTest::addColumn<int>("image");
         QTest::newRow("ssh answered") << "ssh" << 1 << 5;
-        QTest::newRow("ssh silent") << "ssh" << 0 << 3;
+        QTest::newRow("ssh silent") << "ssh" << 0 << 10;
         QTest::newRow("rdp answered") << "rdp" << 1 << 6;
-        QTest::newRow("rdp silent") << "rdp" << 0 << 4;
+        QTest::newRow("rdp silent") << "rdp" << 0 << 11;
         QTest::newRow("RDP upper case is ssh") << "RDP" << 1 << 5;
-        QTest::newRow("rdp with a blank is ssh") << "rdp " << 0 << 3;
+        QTest::newRow("rdp with a blank is ssh") << "rdp " << 0 << 10;
         QTest::newRow("no type is ssh") << "" << 1 << 5;
     }
     void imageOfResult()
@@ -163,7 +191,7 @@ private Q_SLOTS:
         PingScheduler scheduler(m_tree, m_pinger, m_timer);
         // Starts from the opposite state, so a result that changes nothing is caught.
         Node node = session(QStringLiteral("a"), stype);
-        node.image = replies ? 3 : 6;
+        node.image = replies ? 10 : 6;
         rebuild(m_tree, m_timer, {folder(), node});
         scheduler.pingNext();
         QCOMPARE(m_pinger.requests.size(), 1);
@@ -276,6 +304,268 @@ private Q_SLOTS:
         scheduler.pingNext();
         scheduler.pingNext();
         QCOMPARE(m_pinger.requests.size(), 2);
+    }
+
+    // ---- service checks ----
+
+    // What a session shows from its ping and its service port, under each
+    // choice of checks.
+    void reachStates_data()
+    {
+        QTest::addColumn<ReachChecks>("checks");
+        QTest::addColumn<int>("ping");     // -1: no result yet, 0: no answer, 1: answered
+        QTest::addColumn<int>("service");  // the same for the port
+        QTest::addColumn<QString>("stype");
+        QTest::addColumn<int>("image");
+        const auto both = ReachChecks::Both;
+        const auto icmp = ReachChecks::IcmpOnly;
+        const auto tcp = ReachChecks::TcpOnly;
+        QTest::newRow("both: service answers") << both << 1 << 1 << "ssh" << 5;
+        QTest::newRow("both: ICMP dropped, service answers") << both << 0 << 1 << "rdp" << 6;
+        QTest::newRow("both: host answers, port does not") << both << 1 << 0 << "ssh" << 8;
+        QTest::newRow("both: host answers, port does not, rdp") << both << 1 << 0 << "rdp" << 9;
+        QTest::newRow("both: nothing answers") << both << 0 << 0 << "ssh" << 10;
+        QTest::newRow("both: nothing answers, rdp") << both << 0 << 0 << "rdp" << 11;
+        QTest::newRow("both: port not back yet") << both << 1 << -1 << "ssh" << 3;
+        QTest::newRow("both: ping not back yet") << both << -1 << 0 << "rdp" << 4;
+        QTest::newRow("icmp: answered") << icmp << 1 << -1 << "ssh" << 5;
+        QTest::newRow("icmp: silent") << icmp << 0 << -1 << "rdp" << 11;
+        QTest::newRow("tcp: answered") << tcp << -1 << 1 << "ssh" << 5;
+        QTest::newRow("tcp: refused") << tcp << -1 << 0 << "ssh" << 10;
+        QTest::newRow("tcp: not back yet") << tcp << -1 << -1 << "rdp" << 4;
+    }
+    void reachStates()
+    {
+        QFETCH(ReachChecks, checks);
+        QFETCH(int, ping);
+        QFETCH(int, service);
+        QFETCH(QString, stype);
+        QFETCH(int, image);
+        FakeChecker checker;
+        PingScheduler scheduler(m_tree, m_pinger, &checker, m_timer);
+        scheduler.setChecks(checks);
+        Node node = session(QStringLiteral("a"), stype);
+        node.image = 7;  // none of the session pictures, so every outcome must be written
+        rebuild(m_tree, m_timer, {folder(), node});
+        scheduler.pingNext();
+        QCOMPARE(m_pinger.requests.size(), pingsHosts(checks) ? 1 : 0);
+        QCOMPARE(checker.requests.size(), checksServicePorts(checks) ? 1 : 0);
+        if (ping >= 0)
+            m_pinger.answer(m_pinger.requests.constFirst(), ping);
+        if (service >= 0)
+            checker.answer(checker.requests.constFirst(), service == 1);
+        QCOMPARE(m_tree.nodes.at(1).image, image);
+    }
+
+    // The port asked for, and addresses or ports that never reach the network.
+    void servicePortAndRefusedAddresses_data()
+    {
+        QTest::addColumn<QString>("svip");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("stype");
+        QTest::addColumn<int>("requested");  // 0: no check goes out
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("own port") << "10.1.1.1" << "2222" << "ssh" << 2222 << "";
+        QTest::newRow("own port, blanks") << "10.1.1.1" << " 2200 " << "rdp" << 2200 << "";
+        QTest::newRow("ssh default") << "10.1.1.1" << "" << "ssh" << 22 << "";
+        QTest::newRow("rdp default") << "10.1.1.1" << "" << "rdp" << 3389 << "";
+        QTest::newRow("IPv6 in brackets") << "[::1]" << "22" << "ssh" << 22 << "";
+        QTest::newRow("port zero") << "10.1.1.1" << "0" << "ssh" << 0 << "not a port number";
+        QTest::newRow("port too big") << "10.1.1.1" << "65536" << "ssh" << 0 << "not a port number";
+        QTest::newRow("port no number") << "10.1.1.1" << "22;ls" << "ssh" << 0 << "not a port number";
+        QTest::newRow("option") << "-oProxyCommand=x" << "22" << "ssh" << 0 << "not a server address";
+        QTest::newRow(".invalid") << "srv.Invalid." << "22" << "ssh" << 0 << "not a server address";
+        QTest::newRow("blank inside") << "a b" << "22" << "ssh" << 0 << "not a server address";
+        QTest::newRow("newline") << "a\nb" << "22" << "ssh" << 0 << "not a server address";
+        QTest::newRow("empty") << "" << "22" << "rdp" << 0 << "not a server address";
+    }
+    void servicePortAndRefusedAddresses()
+    {
+        QFETCH(QString, svip);
+        QFETCH(QString, port);
+        QFETCH(QString, stype);
+        QFETCH(int, requested);
+        QFETCH(QString, reason);
+        FakeChecker checker;
+        PingScheduler scheduler(m_tree, m_pinger, &checker, m_timer);
+        scheduler.setChecks(ReachChecks::TcpOnly);
+        Node node = session(QStringLiteral("a"), stype);
+        node.svip = svip;
+        node.port = port;
+        rebuild(m_tree, m_timer, {folder(), node});
+        scheduler.pingNext();
+        if (requested) {
+            QCOMPARE(checker.requests.size(), 1);
+            QCOMPARE(int(checker.requests.constFirst().port), requested);
+            QCOMPARE(checker.requests.constFirst().hostName, svip);
+            QCOMPARE(checker.requests.constFirst().timeoutMs, 1000);
+            QCOMPARE(m_tree.nodes.at(1).image, stype == QLatin1String("rdp") ? 4 : 3);
+            return;
+        }
+        // Shown at once as nothing answering, with the reason; nothing is in flight.
+        QVERIFY(checker.requests.isEmpty());
+        QCOMPARE(scheduler.checksInFlight(), 0);
+        QCOMPARE(m_tree.nodes.at(1).image, stype == QLatin1String("rdp") ? 11 : 10);
+        QVERIFY2(m_tree.nodes.at(1).reachText.endsWith(QStringLiteral(": ") + reason), qPrintable(m_tree.nodes.at(1).reachText));
+        QVERIFY(m_timer.isActive());
+    }
+
+    // At most eight checks out at once: the round waits for a free one, in
+    // either mode that checks ports, and goes on as soon as one ends.
+    void atMostEightChecksInFlight_data()
+    {
+        QTest::addColumn<ReachChecks>("checks");
+        QTest::newRow("tcp only") << ReachChecks::TcpOnly;
+        QTest::newRow("both") << ReachChecks::Both;
+    }
+    void atMostEightChecksInFlight()
+    {
+        QFETCH(ReachChecks, checks);
+        FakeChecker checker;
+        PingScheduler scheduler(m_tree, m_pinger, &checker, m_timer);
+        scheduler.setChecks(checks);
+        std::vector<Node> nodes{folder()};
+        for (int i = 0; i < 20; ++i)
+            nodes.push_back(session(QStringLiteral("s%1").arg(i)));
+        rebuild(m_tree, m_timer, nodes);
+        // Ticks whenever the round lets it; pings answer at once.
+        auto tickWhileRunning = [&] {
+            for (int guard = 0; guard < 100 && m_timer.isActive(); ++guard) {
+                scheduler.pingNext();
+                QVERIFY(checker.out.size() <= PingScheduler::kMaxChecksInFlight);
+                while (m_pinger.requests.size() > 0) {
+                    m_pinger.answer(m_pinger.requests.takeFirst(), 1);
+                }
+            }
+        };
+        tickWhileRunning();
+        QCOMPARE(checker.out.size(), 8);
+        QCOMPARE(scheduler.checksInFlight(), 8);
+        QVERIFY(!m_timer.isActive());
+        // A rebuild restarts the timer: the tick still sends nothing while eight are out.
+        rebuild(m_tree, m_timer, nodes);
+        scheduler.pingNext();
+        QCOMPARE(checker.requests.size(), 8);
+        QVERIFY(!m_timer.isActive());
+
+        checker.answer(checker.out.constFirst(), true);
+        QVERIFY(m_timer.isActive());
+        tickWhileRunning();
+        QCOMPARE(checker.requests.size(), 9);
+        QCOMPARE(checker.out.size(), 8);
+        // The round goes on in the order of the tree.
+        QCOMPARE(checker.requests.constLast().key, QStringLiteral("s8"));
+    }
+
+    // A host and port is checked at most once every 5 s, however many
+    // sessions share it; the others show its last answer meanwhile. A check
+    // still out is never doubled, even after 5 s.
+    void oneCheckPerHostAndPortEveryFiveSeconds()
+    {
+        FakeChecker checker;
+        PingScheduler scheduler(m_tree, m_pinger, &checker, m_timer);
+        qint64 now = 1000000;
+        scheduler.setClock([&now] { return now; });
+        scheduler.setChecks(ReachChecks::TcpOnly);
+        Node a = session(QStringLiteral("a"));
+        Node b = session(QStringLiteral("b"));
+        Node c = session(QStringLiteral("c"));
+        a.svip = QStringLiteral("Web.example.test");
+        b.svip = QStringLiteral("web.example.test");  // the same host; the same port by default
+        b.port = QStringLiteral("22");
+        c.svip = QStringLiteral("web.example.test");
+        c.port = QStringLiteral("2222");  // another port of it
+        rebuild(m_tree, m_timer, {folder(), a, b, c});
+        auto ticks = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                scheduler.pingNext();
+        };
+        ticks(8);  // two rounds
+        QCOMPARE(checker.requests.size(), 2);
+        QCOMPARE(int(checker.requests.at(0).port), 22);
+        QCOMPARE(int(checker.requests.at(1).port), 2222);
+        checker.answer(checker.requests.at(0), true);
+        now += 6000;
+        ticks(8);  // the first is no longer out and 5 s old: again; the second is still out
+        QCOMPARE(checker.requests.size(), 3);
+        QCOMPARE(checker.requests.at(2).key, QStringLiteral("a"));
+        checker.answer(checker.requests.at(2), false);
+        checker.answer(checker.requests.at(1), true);
+        QCOMPARE(m_tree.imageOf(QStringLiteral("a")), 10);
+        QCOMPARE(m_tree.imageOf(QStringLiteral("c")), 5);
+        now += 4999;  // 4.999 s after a's last check; 10.999 s after c's
+        ticks(8);
+        QCOMPARE(checker.requests.size(), 4);
+        QCOMPARE(checker.requests.at(3).port, quint16(2222));
+        // b shares a's host and port: it shows a's answer without a check of its own.
+        QCOMPARE(m_tree.imageOf(QStringLiteral("b")), 10);
+        now += 1;
+        ticks(8);
+        QCOMPARE(checker.requests.size(), 5);
+        QCOMPARE(checker.requests.at(4).port, quint16(22));
+    }
+
+    // The tooltip lines: the time of the last check, the round-trip times, why
+    // a check failed; one line per check made.
+    void tooltipLines_data()
+    {
+        QTest::addColumn<ReachChecks>("checks");
+        QTest::addColumn<int>("ping");
+        QTest::addColumn<int>("error");  // of the port; None: it answered
+        QTest::addColumn<QString>("text");
+        QTest::newRow("both answered") << ReachChecks::Both << 1 << int(ProbeError::None)
+                                       << "Ping: answered in 0.50 ms\nPort 22: answered in 0.25 ms";
+        QTest::newRow("refused") << ReachChecks::Both << 1 << int(ProbeError::Refused)
+                                 << "Ping: answered in 0.50 ms\nPort 22: refused";
+        QTest::newRow("timed out") << ReachChecks::Both << 0 << int(ProbeError::TimedOut)
+                                   << "Ping: timed out\nPort 22: timed out";
+        QTest::newRow("no route") << ReachChecks::TcpOnly << 0 << int(ProbeError::NoRoute) << "Port 22: no route";
+        QTest::newRow("name not found") << ReachChecks::TcpOnly << 0 << int(ProbeError::NameNotFound)
+                                        << "Port 22: name not found";
+        QTest::newRow("icmp only") << ReachChecks::IcmpOnly << 1 << int(ProbeError::Refused) << "Ping: answered in 0.50 ms";
+    }
+    void tooltipLines()
+    {
+        QFETCH(ReachChecks, checks);
+        QFETCH(int, ping);
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        FakeChecker checker;
+        PingScheduler scheduler(m_tree, m_pinger, &checker, m_timer);
+        scheduler.setChecks(checks);
+        rebuild(m_tree, m_timer, {folder(), session(QStringLiteral("a"))});
+        scheduler.pingNext();
+        if (!m_pinger.requests.isEmpty()) {
+            PingResult result{m_pinger.requests.constFirst().serial, 1, QStringLiteral("a"), ping, ping ? 0.5 : -1,
+                              ping ? ProbeError::None : ProbeError::TimedOut};
+            Q_EMIT m_pinger.finished(result);
+        }
+        if (!checker.requests.isEmpty())
+            checker.answer(checker.requests.constFirst(), error == int(ProbeError::None), ProbeError(error));
+        const QString shown = m_tree.nodes.at(1).reachText;
+        static const QRegularExpression first(QStringLiteral("^Last check \\d\\d:\\d\\d:\\d\\d\n"));
+        QVERIFY2(first.match(shown).hasMatch(), qPrintable(shown));
+        QCOMPARE(shown.section(QLatin1Char('\n'), 1), text);
+    }
+
+    // Another choice of checks shows at once what is known under it.
+    void changingChecksShowsAtOnce()
+    {
+        FakeChecker checker;
+        PingScheduler scheduler(m_tree, m_pinger, &checker, m_timer);
+        rebuild(m_tree, m_timer, {folder(), session(QStringLiteral("a"), QStringLiteral("rdp"))});
+        scheduler.pingNext();
+        m_pinger.answer(m_pinger.requests.constFirst(), 1);
+        checker.answer(checker.requests.constFirst(), false);
+        QCOMPARE(m_tree.nodes.at(1).image, 9);
+        scheduler.setChecks(ReachChecks::IcmpOnly);
+        QCOMPARE(m_tree.nodes.at(1).image, 6);
+        QVERIFY(!m_tree.nodes.at(1).reachText.contains(QLatin1String("Port")));
+        scheduler.setChecks(ReachChecks::TcpOnly);
+        QCOMPARE(m_tree.nodes.at(1).image, 11);
+        QVERIFY(!m_tree.nodes.at(1).reachText.contains(QLatin1String("Ping")));
+        QCOMPARE(m_pinger.requests.size(), 1);
+        QCOMPARE(checker.requests.size(), 1);
     }
 };
 
