@@ -559,7 +559,6 @@ private Q_SLOTS:
         timer.stop();
         QTest::qWait(1200);  // the last checks end
         const std::vector<SynCapture::Syn> syns = capture.stop();
-        QCOMPARE(mostInFlight, PingScheduler::kMaxChecksInFlight);
 
         // One connection attempt per source port; the kernel's own repeat of
         // an unanswered SYN (about 1 s later) is the same attempt.
@@ -612,6 +611,7 @@ private Q_SLOTS:
               "within %lld ms; one host and port again after %lld ms at the soonest",
               syns.size(), dropped.size() + attempts[m_serverOpenPort].size(), mostInFlight,
               closestNine / 1000000, closestEight / 1000000, closestRepeat / 1000000);
+        QCOMPARE(mostInFlight, 8);
     }
 };
 
