@@ -101,6 +101,14 @@ QVariant SessionTreeModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return node->name;
     case Qt::DecorationRole:
+        if (node->folder) {
+            // A folder shows the worst the monitor found inside it, open or closed.
+            QList<int> sessions;
+            sessions.reserve(static_cast<qsizetype>(node->children.size()));
+            for (const auto& child : node->children)
+                sessions << child->image;
+            return treeImage(folderIconWith(node->image, sessions));
+        }
         return treeImage(node->image);
     case Qt::ToolTipRole: {
         // "name address/port", made when it is shown.
@@ -168,6 +176,10 @@ void SessionTreeModel::setImage(const QModelIndex& index, int image)
         return;
     node->image = image;
     Q_EMIT dataChanged(index, index, {Qt::DecorationRole, ImageRole});
+    if (!node->folder && node->parent != m_root.get()) {
+        const QModelIndex folder = indexOf(node->parent);
+        Q_EMIT dataChanged(folder, folder, {Qt::DecorationRole});
+    }
 }
 
 void SessionTreeModel::setReachText(const QModelIndex& index, const QString& text)
@@ -315,6 +327,11 @@ void SessionTreeModel::removeNode(Node* node)
     parent->children.erase(parent->children.begin() + static_cast<std::ptrdiff_t>(row));
     renumber(*parent, static_cast<std::size_t>(row));
     endRemoveRows();
+    if (parent != m_root.get()) {
+        // Its picture shows what was found inside it.
+        const QModelIndex folder = indexOf(parent);
+        Q_EMIT dataChanged(folder, folder, {Qt::DecorationRole});
+    }
 }
 
 void SessionTreeModel::addSessionsOf(Node* folder)

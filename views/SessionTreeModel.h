@@ -33,7 +33,8 @@ public:
     enum Role {
         KeyRole = Qt::UserRole + 1, // QString: the folder's or the session's key
         IsFolderRole,               // bool
-        ImageRole,                  // int: the TreeIcon shown
+        ImageRole,                  // int: the TreeIcon; a folder's is open or closed, its picture
+                                    // also shows the worst the monitor found inside it
         ReachTextRole,              // QString: what the reachability monitor found (tooltip lines)
     };
 

@@ -122,10 +122,25 @@ int sessionIconFor(bool rdp, int icon)
     }
 }
 
+int folderIconWith(int folderIcon, const QList<int>& sessionIcons)
+{
+    const bool open = folderIcon == FolderOpenIcon || folderIcon == FolderOpenPortSilentIcon ||
+                      folderIcon == FolderOpenDownIcon;
+    bool portSilent = false;
+    for (int icon : sessionIcons) {
+        if (icon == SshDownIcon || icon == RdpDownIcon)
+            return open ? FolderOpenDownIcon : FolderClosedDownIcon;
+        portSilent = portSilent || icon == SshPortSilentIcon || icon == RdpPortSilentIcon;
+    }
+    if (portSilent)
+        return open ? FolderOpenPortSilentIcon : FolderClosedPortSilentIcon;
+    return open ? FolderOpenIcon : FolderClosedIcon;
+}
+
 QIcon treeImage(int index)
 {
-    static const std::array<QIcon, 12> images = [] {
-        std::array<QIcon, 12> list;
+    static const std::array<QIcon, 16> images = [] {
+        std::array<QIcon, 16> list;
         list[FolderClosedIcon] = QIcon(drawFolder(false));
         list[FolderOpenIcon] = QIcon(drawFolder(true));
         list[SshIcon] = QIcon(drawTerminal());
@@ -136,6 +151,10 @@ QIcon treeImage(int index)
         list[RdpPortSilentIcon] = QIcon(markReach(drawDesktop(), Mark::PortSilent));
         list[SshDownIcon] = QIcon(markReach(drawTerminal(), Mark::Down));
         list[RdpDownIcon] = QIcon(markReach(drawDesktop(), Mark::Down));
+        list[FolderClosedPortSilentIcon] = QIcon(markReach(drawFolder(false), Mark::PortSilent));
+        list[FolderOpenPortSilentIcon] = QIcon(markReach(drawFolder(true), Mark::PortSilent));
+        list[FolderClosedDownIcon] = QIcon(markReach(drawFolder(false), Mark::Down));
+        list[FolderOpenDownIcon] = QIcon(markReach(drawFolder(true), Mark::Down));
         return list;
     }();
     return index >= 0 && index < static_cast<int>(images.size()) ? images[static_cast<size_t>(index)] : QIcon();

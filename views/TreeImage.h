@@ -21,7 +21,17 @@ enum TreeIcon : int {
     RdpPortSilentIcon = 9,
     SshDownIcon = 10,
     RdpDownIcon = 11,
+    // A folder holding a session whose host answers but whose port does not
+    // (amber), or one where nothing answers (red).
+    FolderClosedPortSilentIcon = 12,
+    FolderOpenPortSilentIcon = 13,
+    FolderClosedDownIcon = 14,
+    FolderOpenDownIcon = 15,
 };
+
+// The picture of a folder (FolderClosedIcon or FolderOpenIcon) holding
+// sessions with these pictures: marked as the worst of them.
+int folderIconWith(int folderIcon, const QList<int>& sessionIcons);
 
 // The picture of the same state for a session of the other kind: a session
 // that becomes a Remote Desktop session keeps what was found for it.

@@ -176,6 +176,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(window.pingedKey(), odd.key(), 4000);
         QTRY_VERIFY_WITH_TIMEOUT(window.pingedKey() != odd.key(), 4000);
         QCOMPARE(odd.image(), int(SshDownIcon));
+        // The closed folder shows that something inside it does not answer.
+        const TreeRow folder(tree, web.index().parent());
+        QCOMPARE(folder.image(), int(FolderClosedIcon));
+        QCOMPARE(folder.icon().pixmap(18, 18).toImage(), treeImage(FolderClosedDownIcon).pixmap(18, 18).toImage());
 
         // The answer shows in the picture, not only in the index.
         QVERIFY(web.icon().pixmap(18, 18).toImage() != treeImage(SshIcon).pixmap(18, 18).toImage());
@@ -245,6 +249,8 @@ private Q_SLOTS:
                 QVERIFY(pictures[i] != pictures[j]);
         }
         QCOMPARE(closedRow.icon().pixmap(18, 18).toImage(), treeImage(RdpPortSilentIcon).pixmap(18, 18).toImage());
+        QCOMPARE(TreeRow(tree, openRow.index().parent()).icon().pixmap(18, 18).toImage(),
+                 treeImage(FolderOpenDownIcon).pixmap(18, 18).toImage());
 
         // TCP only: the refused port is all that counts.
         chooseChecks(window, QStringLiteral("TCP only"));
