@@ -264,9 +264,10 @@ private Q_SLOTS:
         const qint64 pid = session->puttyPid();
         QVERIFY(dismissFatalError(session));
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
-        QTRY_VERIFY(!session->message().isEmpty());
+        // The window's own look at the port may answer after PuTTY has gone
+        // (a busy machine): the message first says only that it failed, then why.
+        QTRY_VERIFY2(session->message().contains(QStringLiteral("refused")), qPrintable(session->message()));
         QVERIFY2(session->message().contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(session->message()));
-        QVERIFY2(session->message().contains(QStringLiteral("refused")), qPrintable(session->message()));
         QVERIFY(session->findChild<QWidget*>(QStringLiteral("btnReconnect"))->isVisible());
         QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->isButtonEnabled());
         QCOMPARE(m_window->tabStrip()->count(), 1);
