@@ -121,7 +121,20 @@ private:
     }
     std::unique_ptr<MainWindow> start(const QString& config = QStringLiteral("Default"))
     {
+        return start(config, false);
+    }
+    // With the reachability monitor held before its first visit, for tests of
+    // the pictures and tooltips a tree starts with (it would mark the .invalid
+    // hosts as not answering within a few ticks).
+    std::unique_ptr<MainWindow> startWithMonitorHeld()
+    {
+        return start(QStringLiteral("Default"), true);
+    }
+    std::unique_ptr<MainWindow> start(const QString& config, bool monitorHeld)
+    {
         auto window = std::make_unique<MainWindow>(config);
+        if (monitorHeld)
+            window->pingTimer()->stop();
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return nullptr;
@@ -397,7 +410,7 @@ private Q_SLOTS:
     void treeFromSessionFile()
     {
         prepareFile();
-        auto window = start();
+        auto window = startWithMonitorHeld();
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
         QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->isButtonEnabled());
@@ -485,7 +498,7 @@ private Q_SLOTS:
     void answeredIconsSurviveRebuild()
     {
         prepareFile();
-        auto window = start();
+        auto window = startWithMonitorHeld();
         QVERIFY(window);
         node(window->sessionTree(), QStringLiteral("web1")).setImage(SshAnsweredIcon);
         node(window->sessionTree(), QStringLiteral("dc")).setImage(RdpAnsweredIcon);
