@@ -8,8 +8,8 @@
 
 namespace korvane {
 
-static_assert(SshIcon == 3 && RdpIcon == 4 && SshAnsweredIcon == 5 && RdpAnsweredIcon == 6 &&
-                  SshPortSilentIcon == 8 && RdpPortSilentIcon == 9 && SshDownIcon == 10 && RdpDownIcon == 11,
+static_assert(SshIcon == 3 && RdpIcon == 4 && SshAnsweredIcon == 5 && RdpAnsweredIcon == 6 && SshPortSilentIcon == 8 &&
+                  RdpPortSilentIcon == 9 && SshDownIcon == 10 && RdpDownIcon == 11,
               "the reachability monitor writes these indexes");
 
 namespace {
@@ -104,7 +104,8 @@ void MainWindow::createPingMonitor()
 void MainWindow::applyReachChecks()
 {
     if (auto* monitor = static_cast<PingMonitor*>(m_pingMonitor))
-        monitor->scheduler().setChecks(reachChecksFromSetting(setting(QString(), QString::fromLatin1(kReachChecksKey))));
+        monitor->scheduler().setChecks(
+            reachChecksFromSetting(setting(QString(), QString::fromLatin1(kReachChecksKey))));
 }
 
 void MainWindow::pingNext()

@@ -1,8 +1,9 @@
 #pragma once
 
 // The tool options dialog: the font of the session tree and the open-session
-// list, and which checks the reachability monitor makes. Modeless; it frees itself when closed. At most one is open at a time:
-// showOptions() brings the open one to the front instead of making another.
+// list, and which checks the reachability monitor makes. Modeless; it frees
+// itself when closed. At most one is open at a time: showOptions() brings the
+// open one to the front instead of making another.
 
 #include <QDialog>
 

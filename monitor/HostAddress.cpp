@@ -69,7 +69,7 @@ bool resolveHost(const QString& host, HostAddress& address, ProbeError* error)
         name = host.toUtf8();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;  // one entry per address instead of one per socket type
+    hints.ai_socktype = SOCK_DGRAM; // one entry per address instead of one per socket type
     addrinfo* found = nullptr;
     if (::getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || !found)
         return false;

@@ -14,13 +14,13 @@ namespace korvane {
 // Why a check got no answer. None: it got one.
 enum class ProbeError {
     None,
-    Refused,       // the host answered, but nothing listens on the port
-    TimedOut,      // no answer within the timeout (dropped, or a silent host)
-    NoRoute,       // the system knows no way to the address
-    NameNotFound,  // the name did not resolve
-    BadAddress,    // not something a user may have meant as a server: never looked up
-    BadPort,       // the session's port is no port number
-    Failed,        // any other failure of the system calls
+    Refused,      // the host answered, but nothing listens on the port
+    TimedOut,     // no answer within the timeout (dropped, or a silent host)
+    NoRoute,      // the system knows no way to the address
+    NameNotFound, // the name did not resolve
+    BadAddress,   // not something a user may have meant as a server: never looked up
+    BadPort,      // the session's port is no port number
+    Failed,       // any other failure of the system calls
 };
 
 // The words the tooltip shows for a failure ("refused", "timed out", ...); empty for None.

@@ -20,7 +20,8 @@ QString outcomeText(const ProbeOutcome& outcome)
     if (!outcome.known)
         return QStringLiteral("not checked yet");
     if (outcome.answered)
-        return outcome.rttMs >= 0 ? QStringLiteral("answered in ") + roundTrip(outcome.rttMs) : QStringLiteral("answered");
+        return outcome.rttMs >= 0 ? QStringLiteral("answered in ") + roundTrip(outcome.rttMs)
+                                  : QStringLiteral("answered");
     return probeErrorText(outcome.error);
 }
 
@@ -109,8 +110,7 @@ PingScheduler::PingScheduler(PingTree& tree, Pinger& pinger, QTimer& timer, QObj
 {
 }
 
-PingScheduler::PingScheduler(PingTree& tree, Pinger& pinger, ServiceChecker* checker, QTimer& timer,
-                             QObject* parent)
+PingScheduler::PingScheduler(PingTree& tree, Pinger& pinger, ServiceChecker* checker, QTimer& timer, QObject* parent)
     : QObject(parent), m_tree(tree), m_pinger(pinger), m_checker(checker), m_timer(timer),
       m_clock([] { return QDeadlineTimer::current().deadline(); })
 {
@@ -175,7 +175,7 @@ void PingScheduler::pingNext()
     if (ports) {
         startServiceCheck(m_position);
         if (!pings)
-            showState(m_position);  // a port checked lately shows its answer at once
+            showState(m_position); // a port checked lately shows its answer at once
     }
     m_roundHeld = true;
     resumeIfReady();
@@ -190,7 +190,7 @@ QString PingScheduler::endpointKey(int position, quint16* port, QString* host) c
     if (host)
         *host = name;
     if (name.isEmpty() || number == 0)
-        return QStringLiteral("session ") + m_tree.keyAt(position);  // never goes out
+        return QStringLiteral("session ") + m_tree.keyAt(position); // never goes out
     return name + QLatin1Char(' ') + QString::number(number);
 }
 
@@ -246,8 +246,8 @@ void PingScheduler::resumeIfReady()
 void PingScheduler::pingFinished(const PingResult& result)
 {
     try {
-        m_pings.insert(result.key, {true, result.replyTotal != 0, result.rttMs, result.error,
-                                    QDateTime::currentDateTime()});
+        m_pings.insert(result.key,
+                       {true, result.replyTotal != 0, result.rttMs, result.error, QDateTime::currentDateTime()});
         // Found by its key: a rebuild or a deletion may have moved the node
         // since the request left, or removed it (the result is then dropped).
         const int position = m_tree.findSession(result.key, result.pingId);
@@ -284,7 +284,7 @@ void PingScheduler::serviceCheckFinished(const ServiceCheckResult& result)
         if (position >= 0)
             showState(position);
     } catch (...) {
-        m_roundHeld = false;  // rests until the next rebuild, as after a failed ping result
+        m_roundHeld = false; // rests until the next rebuild, as after a failed ping result
         return;
     }
     resumeIfReady();

@@ -56,10 +56,10 @@ public:
 
 // What the checks of a session found.
 enum class ReachState {
-    NotChecked,  // nothing known yet under the checks chosen
-    Answers,     // the service port answers (with ICMP only: the host answers ping)
-    PortSilent,  // the host answers ping, its service port does not
-    Down,        // nothing answers
+    NotChecked, // nothing known yet under the checks chosen
+    Answers,    // the service port answers (with ICMP only: the host answers ping)
+    PortSilent, // the host answers ping, its service port does not
+    Down,       // nothing answers
 };
 
 // The image index of a session node: 3/4 not checked yet, 5/6 answers,
@@ -141,12 +141,12 @@ private:
     int m_position = 0;
     quint64 m_lastSerial = 0;
     quint64 m_lastCheckSerial = 0;
-    bool m_pingOut = false;    // the newest echo request's result is not in yet
-    bool m_roundHeld = false;  // the timer is off until the round may go on
+    bool m_pingOut = false;   // the newest echo request's result is not in yet
+    bool m_roundHeld = false; // the timer is off until the round may go on
     int m_checksInFlight = 0;
-    QHash<QString, ProbeOutcome> m_pings;  // by session key
-    QHash<QString, Endpoint> m_endpoints;  // by endpointKey()
-    QHash<quint64, OutCheck> m_outChecks;  // by serial
+    QHash<QString, ProbeOutcome> m_pings; // by session key
+    QHash<QString, Endpoint> m_endpoints; // by endpointKey()
+    QHash<quint64, OutCheck> m_outChecks; // by serial
 };
 
 } // namespace korvane

@@ -3,13 +3,13 @@
 #include "monitor/HostAddress.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
-#include <QElapsedTimer>
-#include <QRegularExpression>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -180,7 +180,7 @@ Echo echoByProgram(const PingAddress& address, const PingRequest& request)
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::MergedChannels);  // a few lines: the reply's time, or why none came
+    process.setProcessChannelMode(QProcess::MergedChannels); // a few lines: the reply's time, or why none came
     process.start();
     if (!process.waitForStarted(2000))
         return {0, -1, ProbeError::Failed};

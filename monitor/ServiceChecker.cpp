@@ -1,8 +1,8 @@
 #include "monitor/ServiceChecker.h"
 
+#include <QAtomicInt>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QAtomicInt>
 #include <QMutex>
 
 #include <cerrno>
@@ -24,7 +24,7 @@ struct TcpServiceChecker::Channel {
 
 namespace {
 
-constexpr int kSliceMs = 50;  // how often a waiting check looks whether it should stop
+constexpr int kSliceMs = 50; // how often a waiting check looks whether it should stop
 
 ProbeError errorOf(int code)
 {
@@ -115,8 +115,7 @@ void deliver(const std::shared_ptr<TcpServiceChecker::Channel>& channel, const S
 
 } // namespace
 
-TcpServiceChecker::TcpServiceChecker(QObject* parent)
-    : ServiceChecker(parent), m_channel(std::make_shared<Channel>())
+TcpServiceChecker::TcpServiceChecker(QObject* parent) : ServiceChecker(parent), m_channel(std::make_shared<Channel>())
 {
     qRegisterMetaType<ServiceCheckResult>();
     m_channel->receiver = this;

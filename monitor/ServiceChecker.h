@@ -25,8 +25,8 @@ struct ServiceCheckRequest {
 struct ServiceCheckResult {
     quint64 serial = 0;
     QString key;
-    bool answered = false;  // the connection was accepted (and closed again at once)
-    double rttMs = -1;      // connect() to the handshake's end; -1 when it did not end
+    bool answered = false; // the connection was accepted (and closed again at once)
+    double rttMs = -1;     // connect() to the handshake's end; -1 when it did not end
     ProbeError error = ProbeError::None;
 };
 

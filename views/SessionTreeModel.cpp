@@ -12,7 +12,7 @@ struct SessionTreeModel::Node {
     bool folder = false;
     int image = SshIcon;
     QString key;
-    QString reachText;  // what the reachability monitor found, for the tooltip
+    QString reachText; // what the reachability monitor found, for the tooltip
     QString name;
     std::vector<std::unique_ptr<Node>> children;
 };
@@ -205,8 +205,8 @@ std::unique_ptr<SessionTreeModel::Node> SessionTreeModel::makeFolder(const catal
     return node;
 }
 
-std::unique_ptr<SessionTreeModel::Node> SessionTreeModel::makeSession(const catalog::SessionRecord& record,
-                                                                       int image, const QString& reachText)
+std::unique_ptr<SessionTreeModel::Node> SessionTreeModel::makeSession(const catalog::SessionRecord& record, int image,
+                                                                      const QString& reachText)
 {
     auto node = std::make_unique<Node>();
     node->image = sessionIconFor(record.isRdp(), image);

@@ -84,7 +84,7 @@ QPixmap markReach(QPixmap pixmap, Mark mark)
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 255, 255), 1));
-    const QColor fill = mark == Mark::Answered ? QColor(46, 184, 72)
+    const QColor fill = mark == Mark::Answered     ? QColor(46, 184, 72)
                         : mark == Mark::PortSilent ? QColor(236, 160, 28)
                                                    : QColor(214, 52, 52);
     p.setBrush(fill);
@@ -124,8 +124,8 @@ int sessionIconFor(bool rdp, int icon)
 
 int folderIconWith(int folderIcon, const QList<int>& sessionIcons)
 {
-    const bool open = folderIcon == FolderOpenIcon || folderIcon == FolderOpenPortSilentIcon ||
-                      folderIcon == FolderOpenDownIcon;
+    const bool open =
+        folderIcon == FolderOpenIcon || folderIcon == FolderOpenPortSilentIcon || folderIcon == FolderOpenDownIcon;
     bool portSilent = false;
     for (int icon : sessionIcons) {
         if (icon == SshDownIcon || icon == RdpDownIcon)

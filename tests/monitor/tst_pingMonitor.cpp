@@ -60,16 +60,16 @@ QString settingsFile()
 
 // A session file of one folder "servers" holding the sessions, made the
 // file opened at start-up; the settings hold the values given as well.
-bool prepareFile(const QTemporaryDir& dir, const QList<QString>& sessions,
-                 const QList<QPair<QString, QString>>& values)
+bool prepareFile(const QTemporaryDir& dir, const QList<QString>& sessions, const QList<QPair<QString, QString>>& values)
 {
     const QString file = dir.filePath(QStringLiteral("catalogue.dat"));
     {
         catalog::SessionStore db(kCipher);
         db.setSessionFile(file);
-        db.saveFolder(QStringLiteral("f-a"), catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
-                                                                       {QStringLiteral("cname"), QStringLiteral("servers")},
-                                                                       {QStringLiteral("expand"), QString()}}));
+        db.saveFolder(QStringLiteral("f-a"),
+                      catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+                                                {QStringLiteral("cname"), QStringLiteral("servers")},
+                                                {QStringLiteral("expand"), QString()}}));
         int sid = 0;
         for (const QString& record : sessions)
             db.saveSession(QStringLiteral("f-a"), QStringLiteral("s%1").arg(++sid), record);
@@ -153,11 +153,12 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         QVERIFY(prepareFile(
             dir,
-            {sessionRecord(QStringLiteral("s1"), QStringLiteral("web"), QStringLiteral("127.0.0.1"), QStringLiteral("ssh")),
+            {sessionRecord(QStringLiteral("s1"), QStringLiteral("web"), QStringLiteral("127.0.0.1"),
+                           QStringLiteral("ssh")),
              sessionRecord(QStringLiteral("s2"), QStringLiteral("dc"), QStringLiteral("::1"), QStringLiteral("rdp")),
              // Would read as an option of the ping program, which then exits 0.
              sessionRecord(QStringLiteral("s3"), QStringLiteral("odd"), QStringLiteral("-V"), QStringLiteral("ssh"))},
-            {{QStringLiteral("f-a/expand"), QStringLiteral("0")},  // a closed folder
+            {{QStringLiteral("f-a/expand"), QStringLiteral("0")}, // a closed folder
              {QStringLiteral("monitor.checks"), QStringLiteral("icmp")}}));
 
         MainWindow window(QStringLiteral("Default"));
@@ -219,7 +220,7 @@ private Q_SLOTS:
         TreeRow closedRow = node(tree, QStringLiteral("closed"));
         TreeRow nowhereRow = node(tree, QStringLiteral("nowhere"));
         QVERIFY(openRow && closedRow && nowhereRow);
-        QCOMPARE(openRow.image(), int(SshIcon));  // not checked yet
+        QCOMPARE(openRow.image(), int(SshIcon)); // not checked yet
 
         // Both checks, the default.
         QTRY_COMPARE_WITH_TIMEOUT(openRow.image(), int(SshAnsweredIcon), 5000);

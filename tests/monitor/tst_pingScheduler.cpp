@@ -78,7 +78,7 @@ public:
 class FakeChecker : public ServiceChecker {
 public:
     QList<ServiceCheckRequest> requests;
-    QList<ServiceCheckRequest> out;  // not answered yet
+    QList<ServiceCheckRequest> out; // not answered yet
     void check(const ServiceCheckRequest& request) override
     {
         requests << request;
@@ -90,7 +90,8 @@ public:
             if (out.at(i).serial == request.serial)
                 out.removeAt(i--);
         }
-        Q_EMIT finished({request.serial, request.key, answered, answered ? 0.25 : -1, answered ? ProbeError::None : error});
+        Q_EMIT finished(
+            {request.serial, request.key, answered, answered ? 0.25 : -1, answered ? ProbeError::None : error});
     }
 };
 
@@ -313,8 +314,8 @@ private Q_SLOTS:
     void reachStates_data()
     {
         QTest::addColumn<ReachChecks>("checks");
-        QTest::addColumn<int>("ping");     // -1: no result yet, 0: no answer, 1: answered
-        QTest::addColumn<int>("service");  // the same for the port
+        QTest::addColumn<int>("ping");    // -1: no result yet, 0: no answer, 1: answered
+        QTest::addColumn<int>("service"); // the same for the port
         QTest::addColumn<QString>("stype");
         QTest::addColumn<int>("image");
         const auto both = ReachChecks::Both;
@@ -345,7 +346,7 @@ private Q_SLOTS:
         PingScheduler scheduler(m_tree, m_pinger, &checker, m_timer);
         scheduler.setChecks(checks);
         Node node = session(QStringLiteral("a"), stype);
-        node.image = 7;  // none of the session pictures, so every outcome must be written
+        node.image = 7; // none of the session pictures, so every outcome must be written
         rebuild(m_tree, m_timer, {folder(), node});
         scheduler.pingNext();
         QCOMPARE(m_pinger.requests.size(), pingsHosts(checks) ? 1 : 0);
@@ -363,21 +364,47 @@ private Q_SLOTS:
         QTest::addColumn<QString>("svip");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("stype");
-        QTest::addColumn<int>("requested");  // 0: no check goes out
+        QTest::addColumn<int>("requested"); // 0: no check goes out
         QTest::addColumn<QString>("reason");
-        QTest::newRow("own port") << "10.1.1.1" << "2222" << "ssh" << 2222 << "";
-        QTest::newRow("own port, blanks") << "10.1.1.1" << " 2200 " << "rdp" << 2200 << "";
-        QTest::newRow("ssh default") << "10.1.1.1" << "" << "ssh" << 22 << "";
-        QTest::newRow("rdp default") << "10.1.1.1" << "" << "rdp" << 3389 << "";
-        QTest::newRow("IPv6 in brackets") << "[::1]" << "22" << "ssh" << 22 << "";
-        QTest::newRow("port zero") << "10.1.1.1" << "0" << "ssh" << 0 << "not a port number";
-        QTest::newRow("port too big") << "10.1.1.1" << "65536" << "ssh" << 0 << "not a port number";
-        QTest::newRow("port no number") << "10.1.1.1" << "22;ls" << "ssh" << 0 << "not a port number";
-        QTest::newRow("option") << "-oProxyCommand=x" << "22" << "ssh" << 0 << "not a server address";
-        QTest::newRow(".invalid") << "srv.Invalid." << "22" << "ssh" << 0 << "not a server address";
-        QTest::newRow("blank inside") << "a b" << "22" << "ssh" << 0 << "not a server address";
-        QTest::newRow("newline") << "a\nb" << "22" << "ssh" << 0 << "not a server address";
-        QTest::newRow("empty") << "" << "22" << "rdp" << 0 << "not a server address";
+        QTest::newRow("own port") << "10.1.1.1"
+                                  << "2222"
+                                  << "ssh" << 2222 << "";
+        QTest::newRow("own port, blanks") << "10.1.1.1"
+                                          << " 2200 "
+                                          << "rdp" << 2200 << "";
+        QTest::newRow("ssh default") << "10.1.1.1"
+                                     << ""
+                                     << "ssh" << 22 << "";
+        QTest::newRow("rdp default") << "10.1.1.1"
+                                     << ""
+                                     << "rdp" << 3389 << "";
+        QTest::newRow("IPv6 in brackets") << "[::1]"
+                                          << "22"
+                                          << "ssh" << 22 << "";
+        QTest::newRow("port zero") << "10.1.1.1"
+                                   << "0"
+                                   << "ssh" << 0 << "not a port number";
+        QTest::newRow("port too big") << "10.1.1.1"
+                                      << "65536"
+                                      << "ssh" << 0 << "not a port number";
+        QTest::newRow("port no number") << "10.1.1.1"
+                                        << "22;ls"
+                                        << "ssh" << 0 << "not a port number";
+        QTest::newRow("option") << "-oProxyCommand=x"
+                                << "22"
+                                << "ssh" << 0 << "not a server address";
+        QTest::newRow(".invalid") << "srv.Invalid."
+                                  << "22"
+                                  << "ssh" << 0 << "not a server address";
+        QTest::newRow("blank inside") << "a b"
+                                      << "22"
+                                      << "ssh" << 0 << "not a server address";
+        QTest::newRow("newline") << "a\nb"
+                                 << "22"
+                                 << "ssh" << 0 << "not a server address";
+        QTest::newRow("empty") << ""
+                               << "22"
+                               << "rdp" << 0 << "not a server address";
     }
     void servicePortAndRefusedAddresses()
     {
@@ -406,7 +433,8 @@ private Q_SLOTS:
         QVERIFY(checker.requests.isEmpty());
         QCOMPARE(scheduler.checksInFlight(), 0);
         QCOMPARE(m_tree.nodes.at(1).image, stype == QLatin1String("rdp") ? 11 : 10);
-        QVERIFY2(m_tree.nodes.at(1).reachText.endsWith(QStringLiteral(": ") + reason), qPrintable(m_tree.nodes.at(1).reachText));
+        QVERIFY2(m_tree.nodes.at(1).reachText.endsWith(QStringLiteral(": ") + reason),
+                 qPrintable(m_tree.nodes.at(1).reachText));
         QVERIFY(m_timer.isActive());
     }
 
@@ -471,29 +499,29 @@ private Q_SLOTS:
         Node b = session(QStringLiteral("b"));
         Node c = session(QStringLiteral("c"));
         a.svip = QStringLiteral("Web.example.test");
-        b.svip = QStringLiteral("web.example.test");  // the same host; the same port by default
+        b.svip = QStringLiteral("web.example.test"); // the same host; the same port by default
         b.port = QStringLiteral("22");
         c.svip = QStringLiteral("web.example.test");
-        c.port = QStringLiteral("2222");  // another port of it
+        c.port = QStringLiteral("2222"); // another port of it
         rebuild(m_tree, m_timer, {folder(), a, b, c});
         auto ticks = [&](int count) {
             for (int i = 0; i < count; ++i)
                 scheduler.pingNext();
         };
-        ticks(8);  // two rounds
+        ticks(8); // two rounds
         QCOMPARE(checker.requests.size(), 2);
         QCOMPARE(int(checker.requests.at(0).port), 22);
         QCOMPARE(int(checker.requests.at(1).port), 2222);
         checker.answer(checker.requests.at(0), true);
         now += 6000;
-        ticks(8);  // the first is no longer out and 5 s old: again; the second is still out
+        ticks(8); // the first is no longer out and 5 s old: again; the second is still out
         QCOMPARE(checker.requests.size(), 3);
         QCOMPARE(checker.requests.at(2).key, QStringLiteral("a"));
         checker.answer(checker.requests.at(2), false);
         checker.answer(checker.requests.at(1), true);
         QCOMPARE(m_tree.imageOf(QStringLiteral("a")), 10);
         QCOMPARE(m_tree.imageOf(QStringLiteral("c")), 5);
-        now += 4999;  // 4.999 s after a's last check; 10.999 s after c's
+        now += 4999; // 4.999 s after a's last check; 10.999 s after c's
         ticks(8);
         QCOMPARE(checker.requests.size(), 4);
         QCOMPARE(checker.requests.at(3).port, quint16(2222));
@@ -511,7 +539,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<ReachChecks>("checks");
         QTest::addColumn<int>("ping");
-        QTest::addColumn<int>("error");  // of the port; None: it answered
+        QTest::addColumn<int>("error"); // of the port; None: it answered
         QTest::addColumn<QString>("text");
         QTest::newRow("both answered") << ReachChecks::Both << 1 << int(ProbeError::None)
                                        << "Ping: answered in 0.50 ms\nPort 22: answered in 0.25 ms";
@@ -522,7 +550,8 @@ private Q_SLOTS:
         QTest::newRow("no route") << ReachChecks::TcpOnly << 0 << int(ProbeError::NoRoute) << "Port 22: no route";
         QTest::newRow("name not found") << ReachChecks::TcpOnly << 0 << int(ProbeError::NameNotFound)
                                         << "Port 22: name not found";
-        QTest::newRow("icmp only") << ReachChecks::IcmpOnly << 1 << int(ProbeError::Refused) << "Ping: answered in 0.50 ms";
+        QTest::newRow("icmp only") << ReachChecks::IcmpOnly << 1 << int(ProbeError::Refused)
+                                   << "Ping: answered in 0.50 ms";
     }
     void tooltipLines()
     {
@@ -536,8 +565,9 @@ private Q_SLOTS:
         rebuild(m_tree, m_timer, {folder(), session(QStringLiteral("a"))});
         scheduler.pingNext();
         if (!m_pinger.requests.isEmpty()) {
-            PingResult result{m_pinger.requests.constFirst().serial, 1, QStringLiteral("a"), ping, ping ? 0.5 : -1,
-                              ping ? ProbeError::None : ProbeError::TimedOut};
+            PingResult result{
+                m_pinger.requests.constFirst().serial,         1, QStringLiteral("a"), ping, ping ? 0.5 : -1,
+                ping ? ProbeError::None : ProbeError::TimedOut};
             Q_EMIT m_pinger.finished(result);
         }
         if (!checker.requests.isEmpty())

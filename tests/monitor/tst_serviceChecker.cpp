@@ -55,12 +55,12 @@ const QString kServer = QStringLiteral("10.213.79.2");
 const QString kSilent = QStringLiteral("10.213.79.3");
 constexpr quint16 kDroppedPort = 2222;
 constexpr quint16 kRefusedPort = 2223;
-constexpr quint16 kFirstPacedPort = 3000;  // 3000-3099 are dropped as well
+constexpr quint16 kFirstPacedPort = 3000; // 3000-3099 are dropped as well
 
 QString program(const QString& name)
 {
-    return QStandardPaths::findExecutable(
-        name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                                 QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
 }
 
 bool run(const QString& name, const QStringList& arguments, QString* output = nullptr, const QByteArray& input = {})
@@ -136,7 +136,7 @@ class SynCapture {
 public:
     struct Syn {
         qint64 ns = 0;
-        quint32 destination = 0;  // host order
+        quint32 destination = 0; // host order
         quint16 sourcePort = 0;
         quint16 destinationPort = 0;
     };
@@ -199,7 +199,7 @@ private:
             const unsigned char* tcp = packet + ipLength;
             const unsigned char flags = tcp[13];
             if (!(flags & 0x02) || (flags & 0x10))
-                continue;  // a SYN opening a connection only
+                continue; // a SYN opening a connection only
             Syn syn;
             for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
                 if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
@@ -208,7 +208,8 @@ private:
                     syn.ns = qint64(at.tv_sec) * 1000000000 + at.tv_nsec;
                 }
             }
-            syn.destination = quint32(packet[16]) << 24 | quint32(packet[17]) << 16 | quint32(packet[18]) << 8 | packet[19];
+            syn.destination =
+                quint32(packet[16]) << 24 | quint32(packet[17]) << 16 | quint32(packet[18]) << 8 | packet[19];
             syn.sourcePort = quint16(tcp[0] << 8 | tcp[1]);
             syn.destinationPort = quint16(tcp[2] << 8 | tcp[3]);
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -242,7 +243,10 @@ public:
     QString portAt(int position) const override { return position ? at(position).port : QString(); }
     bool isRdpAt(int) const override { return false; }
     void setImageIndex(int position, int index) override { sessions.at(size_t(position - 1)).image = index; }
-    void setReachText(int position, const QString& text) override { sessions.at(size_t(position - 1)).reachText = text; }
+    void setReachText(int position, const QString& text) override
+    {
+        sessions.at(size_t(position - 1)).reachText = text;
+    }
     void setCurrentItem(int) override {}
 
 private:
@@ -258,8 +262,8 @@ class TestServiceChecker : public QObject {
     QString m_server;
     QString m_clientEnd;
     QString m_serverEnd;
-    QString m_noNamespaces;  // why there are none, when there are none
-    int m_home = -1;         // the network namespace this test started in
+    QString m_noNamespaces; // why there are none, when there are none
+    int m_home = -1;        // the network namespace this test started in
     int m_loopbackOpen = -1;
     int m_loopbackOpen6 = -1;
     int m_loopbackClosed = -1;
@@ -324,12 +328,15 @@ class TestServiceChecker : public QObject {
         for (const QStringList& step : steps) {
             QString output;
             if (!run(QStringLiteral("ip"), step, &output))
-                return QStringLiteral("cannot make the test namespaces (ip %1: %2)").arg(step.join(QLatin1Char(' ')), output);
+                return QStringLiteral("cannot make the test namespaces (ip %1: %2)")
+                    .arg(step.join(QLatin1Char(' ')), output);
         }
         const QByteArray rules = "table inet korvane_test {\n"
                                  "  chain input {\n"
                                  "    type filter hook input priority 0; policy accept;\n"
-                                 "    ip daddr " + kSilent.toLatin1() + " drop\n"
+                                 "    ip daddr " +
+                                 kSilent.toLatin1() +
+                                 " drop\n"
                                  "    tcp dport { 2222, 3000-3099 } drop\n"
                                  "  }\n"
                                  "}\n";
@@ -341,8 +348,9 @@ class TestServiceChecker : public QObject {
             return QStringLiteral("cannot set the drop rules in the server namespace: ") + output;
         // Nothing but loopback and the server namespace can be reached from the client.
         QString route;
-        if (run(QStringLiteral("ip"), {QStringLiteral("-n"), m_client, QStringLiteral("route"), QStringLiteral("get"),
-                                       QStringLiteral("10.255.255.53")},
+        if (run(QStringLiteral("ip"),
+                {QStringLiteral("-n"), m_client, QStringLiteral("route"), QStringLiteral("get"),
+                 QStringLiteral("10.255.255.53")},
                 &route))
             return QStringLiteral("the client namespace has a route out: ") + route;
         return {};
@@ -359,8 +367,7 @@ class TestServiceChecker : public QObject {
     }
 
     // Runs the calling thread in the server namespace while f runs.
-    template <typename F>
-    bool inServer(F f)
+    template <typename F> bool inServer(F f)
     {
         if (!enterNamespace(m_server))
             return false;
@@ -423,10 +430,11 @@ private Q_SLOTS:
     void check_data()
     {
         QTest::addColumn<QString>("host");
-        QTest::addColumn<int>("port");  // -1: the open loopback port, -2: the closed one, -3: the open one of the server, -4: open on ::1
+        QTest::addColumn<int>(
+            "port"); // -1: the open loopback port, -2: the closed one, -3: the open one of the server, -4: open on ::1
         QTest::addColumn<int>("error");
-        QTest::addColumn<int>("minMs");  // how long it must take at least (a timeout) ...
-        QTest::addColumn<int>("maxMs");  // ... and at most
+        QTest::addColumn<int>("minMs"); // how long it must take at least (a timeout) ...
+        QTest::addColumn<int>("maxMs"); // ... and at most
         const int none = int(ProbeError::None);
         QTest::newRow("open, loopback") << "127.0.0.1" << -1 << none << 0 << 500;
         QTest::newRow("open, IPv6 loopback in brackets") << "[::1]" << -4 << none << 0 << 500;
@@ -436,7 +444,8 @@ private Q_SLOTS:
         QTest::newRow("dropped") << kServer << int(kDroppedPort) << int(ProbeError::TimedOut) << 950 << 1600;
         QTest::newRow("silent host") << kSilent << 22 << int(ProbeError::TimedOut) << 950 << 1600;
         QTest::newRow("no route") << "192.0.2.1" << 22 << int(ProbeError::NoRoute) << 0 << 500;
-        QTest::newRow("name not found") << "kvsvc-no-such-host.test" << 22 << int(ProbeError::NameNotFound) << 0 << 1000;
+        QTest::newRow("name not found") << "kvsvc-no-such-host.test" << 22 << int(ProbeError::NameNotFound) << 0
+                                        << 1000;
         // Refused before any look-up: a look-up would end in "name not found".
         QTest::newRow("option") << "-oProxyCommand=x" << 22 << int(ProbeError::BadAddress) << 0 << 200;
         QTest::newRow(".invalid") << "kvsvc.invalid" << 22 << int(ProbeError::BadAddress) << 0 << 200;
@@ -494,7 +503,7 @@ private Q_SLOTS:
             QString host;
             quint16 port;
             int image;
-            const char* portLine;  // the end of the tooltip's port line
+            const char* portLine; // the end of the tooltip's port line
         };
         const std::vector<Case> cases{
             {"service answers", kServer, m_serverOpenPort, 5, "ms"},
@@ -517,7 +526,8 @@ private Q_SLOTS:
         for (size_t i = 0; i < cases.size(); ++i) {
             const Session& session = tree.sessions.at(i);
             QTRY_COMPARE_WITH_TIMEOUT(session.image, cases[i].image, 15000);
-            QVERIFY2(session.reachText.section(QLatin1Char('\n'), 2).startsWith(QStringLiteral("Port %1: ").arg(cases[i].port)),
+            QVERIFY2(session.reachText.section(QLatin1Char('\n'), 2)
+                         .startsWith(QStringLiteral("Port %1: ").arg(cases[i].port)),
                      qPrintable(session.reachText));
             QVERIFY2(session.reachText.endsWith(QLatin1String(cases[i].portLine)), qPrintable(session.reachText));
         }
@@ -533,7 +543,8 @@ private Q_SLOTS:
         Tree tree;
         constexpr int kDropped = 30;
         for (int i = 0; i < kDropped; ++i)
-            tree.sessions.push_back({QStringLiteral("d%1").arg(i), kServer, QString::number(kFirstPacedPort + i), 3, {}});
+            tree.sessions.push_back(
+                {QStringLiteral("d%1").arg(i), kServer, QString::number(kFirstPacedPort + i), 3, {}});
         for (const char* key : {"open-a", "open-b"})
             tree.sessions.push_back({QString::fromLatin1(key), kServer, QString::number(m_serverOpenPort), 3, {}});
 
@@ -557,15 +568,16 @@ private Q_SLOTS:
         timer.start();
         QTest::qWait(11500);
         timer.stop();
-        QTest::qWait(1200);  // the last checks end
+        QTest::qWait(1200); // the last checks end
         const std::vector<SynCapture::Syn> syns = capture.stop();
 
         // One connection attempt per source port; the kernel's own repeat of
         // an unanswered SYN (about 1 s later) is the same attempt.
-        std::map<int, std::vector<qint64>> attempts;  // by destination port
+        std::map<int, std::vector<qint64>> attempts; // by destination port
         std::map<std::pair<int, int>, qint64> lastSyn;
         for (const SynCapture::Syn& syn : syns) {
-            QVERIFY2(syn.destination == 0x0ad54f02, qPrintable(QStringLiteral("a SYN to %1").arg(syn.destination, 8, 16)));
+            QVERIFY2(syn.destination == 0x0ad54f02,
+                     qPrintable(QStringLiteral("a SYN to %1").arg(syn.destination, 8, 16)));
             const std::pair<int, int> connection{syn.sourcePort, syn.destinationPort};
             const auto last = lastSyn.find(connection);
             if (last == lastSyn.end() || syn.ns - last->second > 1500000000LL)
@@ -580,7 +592,9 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("port %1: %2 checks").arg(port).arg(times.size())));
             for (size_t i = 1; i < times.size(); ++i) {
                 QVERIFY2(times[i] - times[i - 1] >= 4950000000LL,
-                         qPrintable(QStringLiteral("port %1 checked again after %2 ms").arg(port).arg((times[i] - times[i - 1]) / 1000000)));
+                         qPrintable(QStringLiteral("port %1 checked again after %2 ms")
+                                        .arg(port)
+                                        .arg((times[i] - times[i - 1]) / 1000000)));
             }
             if (port != m_serverOpenPort)
                 dropped.insert(dropped.end(), times.begin(), times.end());
@@ -593,12 +607,14 @@ private Q_SLOTS:
         std::sort(dropped.begin(), dropped.end());
         qint64 closestEight = std::numeric_limits<qint64>::max();
         for (size_t i = 0; i + 8 < dropped.size(); ++i) {
-            QVERIFY2(dropped[i + 8] - dropped[i] >= 950000000LL,
-                     qPrintable(QStringLiteral("nine checks within %1 ms").arg((dropped[i + 8] - dropped[i]) / 1000000)));
+            QVERIFY2(
+                dropped[i + 8] - dropped[i] >= 950000000LL,
+                qPrintable(QStringLiteral("nine checks within %1 ms").arg((dropped[i + 8] - dropped[i]) / 1000000)));
         }
         for (size_t i = 0; i + 7 < dropped.size(); ++i)
             closestEight = qMin(closestEight, dropped[i + 7] - dropped[i]);
-        QVERIFY2(closestEight < 500000000LL, qPrintable(QStringLiteral("eight checks at best within %1 ms").arg(closestEight / 1000000)));
+        QVERIFY2(closestEight < 500000000LL,
+                 qPrintable(QStringLiteral("eight checks at best within %1 ms").arg(closestEight / 1000000)));
         qint64 closestNine = std::numeric_limits<qint64>::max();
         for (size_t i = 0; i + 8 < dropped.size(); ++i)
             closestNine = qMin(closestNine, dropped[i + 8] - dropped[i]);
@@ -609,8 +625,8 @@ private Q_SLOTS:
         }
         qInfo("%zu SYNs, %zu checks in 11.5 s; at most %d checks out; nine checks at best within %lld ms, eight "
               "within %lld ms; one host and port again after %lld ms at the soonest",
-              syns.size(), dropped.size() + attempts[m_serverOpenPort].size(), mostInFlight,
-              closestNine / 1000000, closestEight / 1000000, closestRepeat / 1000000);
+              syns.size(), dropped.size() + attempts[m_serverOpenPort].size(), mostInFlight, closestNine / 1000000,
+              closestEight / 1000000, closestRepeat / 1000000);
         QCOMPARE(mostInFlight, 8);
     }
 };
