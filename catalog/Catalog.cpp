@@ -479,18 +479,18 @@ bool Catalog::move(const Selection& selection, const QString& targetKey, QString
         return true;
     if (!attempt(error, [&] { m_store->apply(batch); }))
         return false;
-    applyMoves(movedFolders, movedSessions, step->folderParents, step->sessionFolders);
+    applyMoves(movedFolders, movedSessions, step->sessionFolders);
     setUndo(std::move(step));
     return true;
 }
 
 void Catalog::applyMoves(const QList<FolderRecord>& folders, const QList<SessionRecord>& sessions,
-                         const QList<QPair<QString, QString>>& oldParents,
                          const QList<QPair<QString, QString>>& oldFolders)
 {
-    for (qsizetype i = 0; i < folders.size(); ++i) {
-        m_folders[m_folderIndex.value(folders.at(i).key)] = folders.at(i);
-        Q_EMIT folderMoved(folders.at(i).key, oldParents.at(i).second);
+    QStringList folderKeys;
+    for (const FolderRecord& folder : folders) {
+        m_folders[m_folderIndex.value(folder.key)] = folder;
+        folderKeys << folder.key;
     }
     // The key lists of the folders left, each rewritten once.
     QHash<QString, QSet<QString>> leaving;
@@ -501,12 +501,15 @@ void Catalog::applyMoves(const QList<FolderRecord>& folders, const QList<Session
         keys.removeIf([&](const QString& key) { return it.value().contains(key); });
     }
     for (qsizetype i = 0; i < sessions.size(); ++i) {
-        const SessionRecord& moved = sessions.at(i);
-        m_sessionKeys[moved.folderKey].append(moved.key);
-        m_sessions[m_sessionIndex.value(moved.key)] = moved;
+        const SessionRecord& record = sessions.at(i);
+        m_sessionKeys[record.folderKey].append(record.key);
+        m_sessions[m_sessionIndex.value(record.key)] = record;
     }
-    for (qsizetype i = 0; i < sessions.size(); ++i)
-        Q_EMIT sessionMoved(sessions.at(i).key, oldFolders.at(i).second);
+    QStringList sessionKeys;
+    for (const SessionRecord& session : sessions)
+        sessionKeys << session.key;
+    if (!folderKeys.isEmpty() || !sessionKeys.isEmpty())
+        Q_EMIT moved(folderKeys, sessionKeys);
 }
 
 bool Catalog::duplicateSessions(const QStringList& keys, QStringList* copyKeys, QString* error)
@@ -584,7 +587,6 @@ bool Catalog::undo(QString* error)
     }
     case UndoStep::Kind::Move: {
         QList<FolderRecord> folders;
-        QList<QPair<QString, QString>> parents;
         for (const auto& [key, oldParent] : std::as_const(step.folderParents)) {
             const FolderRecord* record = folder(key);
             if (!record || (!oldParent.isEmpty() && !folder(oldParent)))
@@ -593,7 +595,6 @@ bool Catalog::undo(QString* error)
             back.parentKey = oldParent;
             batch.putFolder(key, back.toJson());
             folders.append(back);
-            parents.append({key, parentOf(key)});
         }
         QList<SessionRecord> sessions;
         QList<QPair<QString, QString>> folderOf;
@@ -609,7 +610,7 @@ bool Catalog::undo(QString* error)
         }
         if (!attempt(error, [&] { m_store->apply(batch); }))
             return false;
-        applyMoves(folders, sessions, parents, folderOf);
+        applyMoves(folders, sessions, folderOf);
         break;
     }
     case UndoStep::Kind::Duplicate:

@@ -130,10 +130,9 @@ Q_SIGNALS:
     void sessionAdded(const QString& key);
     void sessionChanged(const QString& key);
     void sessionRemoved(const QString& key);
-    // A folder now lies in another folder (or at the top level), a session in
-    // another folder.
-    void folderMoved(const QString& key, const QString& oldParentKey);
-    void sessionMoved(const QString& key, const QString& oldFolderKey);
+    // Folders now lie in other folders (or at the top level), sessions in
+    // other folders: everything that moved in one change, announced once.
+    void moved(const QStringList& folderKeys, const QStringList& sessionKeys);
     void undoChanged(bool available);
 
 private:
@@ -149,9 +148,8 @@ private:
     void dropFolderRecord(const QString& key);
     void dropSessionRecord(const QString& key);
     // In memory and announced, after the file has them: the records in their
-    // new place, and where each lay before.
+    // new place, and the folder each session lay in before.
     void applyMoves(const QList<FolderRecord>& folders, const QList<SessionRecord>& sessions,
-                    const QList<QPair<QString, QString>>& oldParents,
                     const QList<QPair<QString, QString>>& oldFolders);
     struct UndoStep;
     void setUndo(std::unique_ptr<UndoStep> step);

@@ -53,8 +53,7 @@ SessionTreeModel::SessionTreeModel(catalog::Catalog& catalog, QObject* parent)
     connect(&catalog, &catalog::Catalog::sessionAdded, this, &SessionTreeModel::sessionSaved);
     connect(&catalog, &catalog::Catalog::sessionChanged, this, &SessionTreeModel::sessionSaved);
     connect(&catalog, &catalog::Catalog::sessionRemoved, this, &SessionTreeModel::sessionRemoved);
-    connect(&catalog, &catalog::Catalog::folderMoved, this, [this](const QString& key) { folderMoved(key); });
-    connect(&catalog, &catalog::Catalog::sessionMoved, this, [this](const QString& key) { sessionMoved(key); });
+    connect(&catalog, &catalog::Catalog::moved, this, &SessionTreeModel::rowsMoved);
     rebuild();
 }
 
@@ -393,26 +392,6 @@ void SessionTreeModel::resort(Node* node)
     endMoveRows();
 }
 
-void SessionTreeModel::moveNode(Node* node, Node* to)
-{
-    Node* from = node->parent;
-    if (from == to) {
-        resort(node);
-        return;
-    }
-    const std::size_t oldRow = static_cast<std::size_t>(node->row);
-    const std::size_t newRow = sortedPosition(*to, *node, nullptr);
-    if (!beginMoveRows(indexOf(from), node->row, node->row, indexOf(to), static_cast<int>(newRow)))
-        return;
-    std::unique_ptr<Node> taken = std::move(from->children[oldRow]);
-    from->children.erase(from->children.begin() + static_cast<std::ptrdiff_t>(oldRow));
-    renumber(*from, oldRow);
-    taken->parent = to;
-    to->children.insert(to->children.begin() + static_cast<std::ptrdiff_t>(newRow), std::move(taken));
-    renumber(*to, newRow);
-    endMoveRows();
-}
-
 void SessionTreeModel::forget(const Node& node)
 {
     if (node.folder) {
@@ -494,18 +473,6 @@ void SessionTreeModel::folderSaved(const QString& key)
     }
 }
 
-void SessionTreeModel::folderMoved(const QString& key)
-{
-    Node* to = folderNode(m_catalog.parentOf(key));
-    const auto rows = m_folders.value(key);
-    for (Node* node : rows) {
-        if (to)
-            moveNode(node, to);
-        else
-            removeNode(node);
-    }
-}
-
 void SessionTreeModel::folderRemoved(const QString& key)
 {
     const std::vector<Node*> rows = m_folders.value(key);
@@ -536,17 +503,79 @@ void SessionTreeModel::sessionSaved(const QString& key)
     m_sessions.insert(key, insertSorted(folder, makeSession(*record, false)));
 }
 
-void SessionTreeModel::sessionMoved(const QString& key)
+void SessionTreeModel::rowsMoved(const QStringList& folderKeys, const QStringList& sessionKeys)
 {
-    const catalog::SessionRecord* record = m_catalog.session(key);
-    Node* node = m_sessions.value(key);
-    Node* to = record && !record->folderKey.isEmpty() ? folderNode(record->folderKey) : nullptr;
-    if (!node)
+    // Each row with the folder row it goes to. A row whose new place is not
+    // shown goes; a session not shown before comes in afterwards.
+    std::vector<std::pair<Node*, Node*>> moves;
+    QStringList newcomers;
+    for (const QString& key : folderKeys) {
+        Node* to = folderNode(m_catalog.parentOf(key));
+        for (Node* node : m_folders.value(key)) {
+            if (to)
+                moves.emplace_back(node, to);
+            else
+                removeNode(node);
+        }
+    }
+    for (const QString& key : sessionKeys) {
+        const catalog::SessionRecord* record = m_catalog.session(key);
+        Node* to = record && !record->folderKey.isEmpty() ? folderNode(record->folderKey) : nullptr;
+        Node* node = m_sessions.value(key);
+        if (!node)
+            newcomers << key;
+        else if (!to)
+            removeNode(node);
+        else
+            moves.emplace_back(node, to);
+    }
+    if (!moves.empty()) {
+        // One change of the layout for all of them, however many: the views
+        // keep their selection and expansion through the persistent indexes.
+        Q_EMIT layoutAboutToBeChanged();
+        const QModelIndexList before = persistentIndexList();
+        std::vector<Node*> held;
+        held.reserve(static_cast<std::size_t>(before.size()));
+        for (const QModelIndex& index : before)
+            held.push_back(nodeOf(index));
+        QHash<Node*, QSet<Node*>> leaving;
+        for (const auto& [node, to] : moves)
+            leaving[node->parent].insert(node);
+        std::vector<std::unique_ptr<Node>> taken;
+        for (auto it = leaving.begin(); it != leaving.end(); ++it) {
+            auto& rows = it.key()->children;
+            for (auto& row : rows) {
+                if (it.value().contains(row.get()))
+                    taken.push_back(std::move(row));
+            }
+            std::erase(rows, nullptr);
+        }
+        QHash<Node*, Node*> destination;
+        for (const auto& [node, to] : moves)
+            destination.insert(node, to);
+        QSet<Node*> touched;
+        for (auto it = leaving.cbegin(); it != leaving.cend(); ++it)
+            touched.insert(it.key());
+        for (std::unique_ptr<Node>& node : taken) {
+            Node* to = destination.value(node.get());
+            node->parent = to;
+            touched.insert(to);
+            to->children.push_back(std::move(node));
+        }
+        for (Node* parent : std::as_const(touched)) {
+            std::stable_sort(parent->children.begin(), parent->children.end(),
+                             [](const auto& a, const auto& b) { return rowsBefore(*a, *b); });
+            renumber(*parent, 0);
+        }
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (std::size_t i = 0; i < held.size(); ++i)
+            after << (held[i] == m_root.get() ? QModelIndex() : createIndex(held[i]->row, before.at(static_cast<qsizetype>(i)).column(), held[i]));
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged();
+    }
+    for (const QString& key : std::as_const(newcomers))
         sessionSaved(key);
-    else if (!to)
-        removeNode(node);
-    else
-        moveNode(node, to);
 }
 
 void SessionTreeModel::sessionRemoved(const QString& key)

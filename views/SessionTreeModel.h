@@ -93,8 +93,6 @@ private:
     // Moves a row whose name changed to where it sorts now.
     void resort(Node* node);
     void removeNode(Node* node);
-    // Moves a row under another parent (or where it sorts now under its own).
-    void moveNode(Node* node, Node* to);
     // Drops a row and everything below it from the key indexes.
     void forget(const Node& node);
     static bool rowsBefore(const Node& a, const Node& b);
@@ -110,8 +108,7 @@ private:
     void folderRemoved(const QString& key);
     void sessionSaved(const QString& key);
     void sessionRemoved(const QString& key);
-    void folderMoved(const QString& key);
-    void sessionMoved(const QString& key);
+    void rowsMoved(const QStringList& folderKeys, const QStringList& sessionKeys);
 
     catalog::Catalog& m_catalog;
     std::unique_ptr<Node> m_root;
