@@ -4,7 +4,10 @@
 #include "monitor/ReachChecks.h"
 #include "monitor/ServiceChecker.h"
 
+#include <QHash>
 #include <QTimer>
+
+#include <vector>
 
 namespace korvane {
 
@@ -25,16 +28,21 @@ public:
         m_pinger = new IcmpPinger(PingMethod::Auto, this);
         m_checker = new TcpServiceChecker(this);
         m_scheduler = new PingScheduler(*this, *m_pinger, m_checker, timer, this);
+        // The flat list of rows is made again after any change of the tree's shape.
+        const auto changed = [this] { m_dirty = true; };
+        connect(&model, &QAbstractItemModel::modelReset, this, changed);
+        connect(&model, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(&model, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(&model, &QAbstractItemModel::rowsMoved, this, changed);
+        connect(&model, &QAbstractItemModel::layoutChanged, this, changed);
     }
 
     PingScheduler& scheduler() { return *m_scheduler; }
 
     int nodeCount() const override
     {
-        int count = 0;
-        for (int f = 0; f < m_model.rowCount(); ++f)
-            count += 1 + m_model.rowCount(m_model.index(f, 0));
-        return count;
+        refresh();
+        return static_cast<int>(m_rows.size());
     }
     bool isSessionAt(int position) const override { return m_model.session(indexAt(position)) != nullptr; }
     QString keyAt(int position) const override { return SessionTreeModel::key(indexAt(position)); }
@@ -60,31 +68,39 @@ public:
     {
         if (hint >= 0 && isSessionAt(hint) && keyAt(hint) == key)
             return hint;
-        const QModelIndex row = m_model.sessionIndex(key);
-        if (!row.isValid())
-            return -1;
-        int position = 0;
-        for (int f = 0; f < row.parent().row(); ++f)
-            position += 1 + m_model.rowCount(m_model.index(f, 0));
-        return position + 1 + row.row();
+        refresh();
+        return m_sessionPositions.value(key, -1);
     }
 
 private:
     QModelIndex indexAt(int position) const
     {
-        if (position < 0)
-            return {};
-        for (int f = 0; f < m_model.rowCount(); ++f) {
-            const QModelIndex folder = m_model.index(f, 0);
-            if (position == 0)
-                return folder;
-            --position;
-            const int sessions = m_model.rowCount(folder);
-            if (position < sessions)
-                return m_model.index(position, 0, folder);
-            position -= sessions;
+        refresh();
+        return position >= 0 && position < static_cast<int>(m_rows.size()) ? m_rows[static_cast<size_t>(position)]
+                                                                              : QModelIndex();
+    }
+
+    // Every row in the order shown, depth first: a folder, the folders in it
+    // with theirs, then its sessions.
+    void refresh() const
+    {
+        if (!m_dirty)
+            return;
+        m_rows.clear();
+        m_sessionPositions.clear();
+        addRows({});
+        m_dirty = false;
+    }
+    void addRows(const QModelIndex& parent) const
+    {
+        for (int row = 0; row < m_model.rowCount(parent); ++row) {
+            const QModelIndex index = m_model.index(row, 0, parent);
+            if (!SessionTreeModel::isFolder(index))
+                m_sessionPositions.insert(SessionTreeModel::key(index), static_cast<int>(m_rows.size()));
+            m_rows.push_back(index);
+            if (SessionTreeModel::isFolder(index))
+                addRows(index);
         }
-        return {};
     }
 
     MainWindow& m_window;
@@ -92,6 +108,9 @@ private:
     IcmpPinger* m_pinger = nullptr;
     TcpServiceChecker* m_checker = nullptr;
     PingScheduler* m_scheduler = nullptr;
+    mutable std::vector<QModelIndex> m_rows;
+    mutable QHash<QString, int> m_sessionPositions;
+    mutable bool m_dirty = true;
 };
 
 } // namespace

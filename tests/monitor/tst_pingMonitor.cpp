@@ -38,9 +38,9 @@ namespace {
 const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 
 QString sessionRecord(const QString& sid, const QString& name, const QString& svip, const QString& type,
-                      const QString& port = QStringLiteral("22"))
+                      const QString& port = QStringLiteral("22"), const QString& folder = QStringLiteral("f-a"))
 {
-    return catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
+    return catalog::writeJsonRecord({{QStringLiteral("cid"), folder},
                                      {QStringLiteral("sid"), sid},
                                      {QStringLiteral("svnm"), name},
                                      {QStringLiteral("svip"), svip},
@@ -70,9 +70,15 @@ bool prepareFile(const QTemporaryDir& dir, const QList<QString>& sessions, const
                       catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-a")},
                                                 {QStringLiteral("cname"), QStringLiteral("servers")},
                                                 {QStringLiteral("expand"), QString()}}));
+        // A folder inside it.
+        db.saveFolder(QStringLiteral("f-in"),
+                      catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("f-in")},
+                                                {QStringLiteral("cname"), QStringLiteral("inner")},
+                                                {QStringLiteral("pcid"), QStringLiteral("f-a")},
+                                                {QStringLiteral("expand"), QString()}}));
         int sid = 0;
         for (const QString& record : sessions)
-            db.saveSession(QStringLiteral("f-a"), QStringLiteral("s%1").arg(++sid), record);
+            db.saveSession(catalog::SessionRecord::fromJson(record).folderKey, QStringLiteral("s%1").arg(++sid), record);
     }
     QFile::remove(settingsFile());
     QSettings settings(settingsFile(), QSettings::IniFormat);
@@ -157,7 +163,9 @@ private Q_SLOTS:
                            QStringLiteral("ssh")),
              sessionRecord(QStringLiteral("s2"), QStringLiteral("dc"), QStringLiteral("::1"), QStringLiteral("rdp")),
              // Would read as an option of the ping program, which then exits 0.
-             sessionRecord(QStringLiteral("s3"), QStringLiteral("odd"), QStringLiteral("-V"), QStringLiteral("ssh"))},
+             sessionRecord(QStringLiteral("s3"), QStringLiteral("odd"), QStringLiteral("-V"), QStringLiteral("ssh")),
+             sessionRecord(QStringLiteral("s4"), QStringLiteral("deep"), QStringLiteral("127.0.0.2"), QStringLiteral("ssh"),
+                           QStringLiteral("22"), QStringLiteral("f-in"))},
             {{QStringLiteral("f-a/expand"), QStringLiteral("0")}, // a closed folder
              {QStringLiteral("monitor.checks"), QStringLiteral("icmp")}}));
 
@@ -174,6 +182,10 @@ private Q_SLOTS:
         // One round: 4 nodes at 150 ms each plus three quick pings.
         QTRY_COMPARE_WITH_TIMEOUT(dc.image(), int(RdpAnsweredIcon), 4000);
         QTRY_COMPARE_WITH_TIMEOUT(web.image(), int(SshAnsweredIcon), 4000);
+        // In a folder inside the closed one.
+        TreeRow deep = node(tree, QStringLiteral("deep"));
+        QVERIFY(deep);
+        QTRY_COMPARE_WITH_TIMEOUT(deep.image(), int(SshAnsweredIcon), 4000);
         QTRY_COMPARE_WITH_TIMEOUT(window.pingedKey(), odd.key(), 4000);
         QTRY_VERIFY_WITH_TIMEOUT(window.pingedKey() != odd.key(), 4000);
         QCOMPARE(odd.image(), int(SshDownIcon));
