@@ -18,7 +18,7 @@ QString runFileDialog(QWidget* owner, const FileRequest& request)
         return handler()(request);
     QFileDialog dialog(owner, request.title);
     dialog.setNameFilter(request.filter);
-    dialog.setDefaultSuffix(QStringLiteral("dat"));
+    dialog.setDefaultSuffix(request.defaultSuffix);
     if (request.save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);

@@ -16,6 +16,7 @@ struct FileRequest {
     QString title;
     QString filter;         // Qt filter text, e.g. "*.dat (*.dat)"
     QString proposedFile;   // path or name proposed to the user
+    QString defaultSuffix = QStringLiteral("dat"); // added to a name typed without one; empty: none
 };
 
 // The chosen path, or the empty text when the user cancelled.

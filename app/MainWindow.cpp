@@ -618,6 +618,12 @@ void MainWindow::createMenus()
     connect(openDb, &QAction::triggered, this, &MainWindow::openSessionFile);
     file->addAction(openDb);
     file->addSeparator();
+    QMenu* importMenu = file->addMenu(tr("Import"));
+    importMenu->setObjectName(QStringLiteral("mm_Import"));
+    QAction* importSsh = makeAction(this, "mm_ImportSshConfig", tr("OpenSSH Configuration…"));
+    connect(importSsh, &QAction::triggered, this, &MainWindow::importOpenSshConfig);
+    importMenu->addAction(importSsh);
+    file->addSeparator();
     QAction* fileCloseAll = makeAction(this, "mm_FileCloseAll", QStringLiteral("Close All"));
     fileCloseAll->setVisible(false);
     connect(fileCloseAll, &QAction::triggered, this, &MainWindow::askAndCloseAllSessions);

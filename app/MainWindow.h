@@ -11,6 +11,7 @@
 #include "views/OpenSessionItem.h"
 #include "views/SessionTreeModel.h"
 #include "catalog/Catalog.h"
+#include "import/ImportedSession.h"
 #include "catalog/SessionStore.h"
 
 #include <QMainWindow>
@@ -152,6 +153,8 @@ public Q_SLOTS:
     // Copies the selected sessions; one copy opens in the session dialog.
     void duplicateSelection();
     void undoLastChange();
+    // File → Import → OpenSSH Configuration: ~/.ssh/config (or a chosen file).
+    void importOpenSshConfig();
     void openSelectedNotes();
     void showOptions();
     void showAbout();
@@ -206,6 +209,9 @@ private:
     QModelIndex selectedIndex() const;
     // The folders and sessions selected in the tree.
     catalog::Selection selectedItems() const;
+    // Shows an importer's findings for the user to choose from, and adds what
+    // was chosen (into folderName, a new folder, unless another is chosen).
+    void importSessions(const QString& source, import::ImportResult result, const QString& folderName);
     void sessionTreePressed(QMouseEvent* event);
     void sessionTreeDoubleClicked();
     // Enter opens, Delete deletes, F2 modifies the selected node; true when the key was one of them.

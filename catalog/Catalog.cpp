@@ -27,7 +27,7 @@ bool attempt(QString* error, Operation&& operation)
 } // namespace
 
 struct Catalog::UndoStep {
-    enum class Kind { Remove, Move, Duplicate };
+    enum class Kind { Remove, Move, Duplicate, Add };
     Kind kind = Kind::Remove;
     // Remove: what went, parents before what lies in them, and the notes.
     QList<FolderRecord> folders;
@@ -36,8 +36,9 @@ struct Catalog::UndoStep {
     // Move: where each folder and session lay before.
     QList<QPair<QString, QString>> folderParents;
     QList<QPair<QString, QString>> sessionFolders;
-    // Duplicate: the copies.
+    // Duplicate and Add: the sessions (and folders) made.
     QStringList copyKeys;
+    QStringList addedFolders;
 };
 
 Catalog::Catalog(const QString& cipherSetting, QObject* parent)
@@ -547,6 +548,48 @@ bool Catalog::duplicateSessions(const QStringList& keys, QStringList* copyKeys, 
     return true;
 }
 
+bool Catalog::addAll(const QList<FolderRecord>& folders, const QList<SessionRecord>& sessions,
+                     const QHash<QString, QString>& notes, QString* error)
+{
+    StoreBatch batch;
+    for (const FolderRecord& record : folders)
+        batch.putFolder(record.key, record.toJson());
+    for (const SessionRecord& record : sessions) {
+        const auto note = notes.constFind(record.key);
+        if (note != notes.constEnd())
+            batch.putSession(record.folderKey, record.key, record.toJson(), *note);
+        else
+            batch.putSession(record.folderKey, record.key, record.toJson());
+    }
+    if (batch.isEmpty())
+        return true;
+    if (!attempt(error, [&] { m_store->apply(batch); }))
+        return false;
+    auto step = std::make_unique<UndoStep>();
+    step->kind = UndoStep::Kind::Add;
+    QSet<QString> added;
+    for (const FolderRecord& record : folders) {
+        addFolderRecord(record);
+        added.insert(record.key);
+        step->addedFolders.append(record.key);
+    }
+    for (const SessionRecord& record : sessions) {
+        addSessionRecord(record);
+        step->copyKeys.append(record.key);
+    }
+    // A folder announced brings what lies in it along.
+    for (const FolderRecord& record : folders) {
+        if (!added.contains(parentOf(record.key)))
+            Q_EMIT folderAdded(record.key);
+    }
+    for (const SessionRecord& record : sessions) {
+        if (!added.contains(record.folderKey))
+            Q_EMIT sessionAdded(record.key);
+    }
+    setUndo(std::move(step));
+    return true;
+}
+
 bool Catalog::undo(QString* error)
 {
     if (!m_undo)
@@ -612,6 +655,16 @@ bool Catalog::undo(QString* error)
             return false;
         applyMoves(folders, sessions, folderOf);
         break;
+    }
+    case UndoStep::Kind::Add: {
+        // Taken back as a removal of what was added, without its own undo.
+        auto back = std::move(m_undo);
+        if (!remove({back->addedFolders, back->copyKeys}, error)) {
+            m_undo = std::move(back);
+            return false;
+        }
+        setUndo(nullptr);
+        return true;
     }
     case UndoStep::Kind::Duplicate:
         for (const QString& key : std::as_const(step.copyKeys))

@@ -106,8 +106,13 @@ public:
     // but the key, in one transaction; *copyKeys receives the new keys.
     bool duplicateSessions(const QStringList& keys, QStringList* copyKeys, QString* error);
 
-    // The last remove, move or duplicate can be taken back, as long as the
-    // file stays open; nothing of it is written anywhere but the file.
+    // Adds new folders (parents before what lies in them) and sessions, with
+    // the notes text of some sessions, in one transaction (an import).
+    bool addAll(const QList<FolderRecord>& folders, const QList<SessionRecord>& sessions,
+                const QHash<QString, QString>& notes, QString* error);
+
+    // The last remove, move, duplicate or addAll can be taken back, as long as
+    // the file stays open; nothing of it is written anywhere but the file.
     bool canUndo() const { return m_undo != nullptr; }
     bool undo(QString* error);
 

@@ -863,6 +863,68 @@ private Q_SLOTS:
         QCOMPARE(reread.parentOf(QStringLiteral("f-web")), QString());
     }
 
+    // File → Import → OpenSSH Configuration: the preview lists what it found
+    // (a host already in the catalogue unticked) and what it passed over; the
+    // ticked hosts land in a new folder in one go, a proxy in the note, and
+    // Undo takes the import back.
+    void importOpenSshConfiguration()
+    {
+        const QString file = prepareFile();
+        const QString config = m_dir->filePath(QStringLiteral("ssh_config"));
+        {
+            QFile text(config);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("Host *\n User admin\n"
+                       "Host web1\n HostName web1.invalid\n Port 22\n"   // the same as s3 in the catalogue
+                       "Host jump.invalid\n ProxyJump gw.invalid\n Port 2200\n"
+                       "Host keyed.invalid\n IdentityFile ~/.ssh/id_ed25519\n"
+                       "Match user root\n Port 1\n");
+        }
+        auto window = start();
+        QVERIFY(window);
+        QTreeView* tree = window->sessionTree();
+        m_chosenFile = config;
+        QStringList previewed;
+        QStringList skippedShown;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* found = dialog->findChild<QTreeWidget*>(QStringLiteral("tvImport"));
+            for (int i = 0; i < found->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* item = found->topLevelItem(i);
+                previewed << item->text(0) + (item->checkState(0) == Qt::Checked ? QString() : QStringLiteral(" -"));
+            }
+            auto* skipped = dialog->findChild<QTreeWidget*>(QStringLiteral("tvSkipped"));
+            for (int i = 0; i < skipped->topLevelItemCount(); ++i)
+                skippedShown << skipped->topLevelItem(i)->text(0);
+            QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edtImportFolder"))->text(), QStringLiteral("OpenSSH"));
+            dialog->findChild<QPushButton*>(QStringLiteral("btnImport"))->click();
+        });
+        window->findChild<QAction*>(QStringLiteral("mm_ImportSshConfig"))->trigger();
+        QCOMPARE(m_fileRequests.size(), 1);
+        QVERIFY(m_fileRequests.constFirst().proposedFile.endsWith(QStringLiteral("/.ssh/config")));
+        QVERIFY(m_fileRequests.constFirst().defaultSuffix.isEmpty()); // the dialog would look for "config.dat"
+        QCOMPARE(previewed, (QStringList{"web1 -", "jump.invalid", "keyed.invalid"}));
+        QVERIFY(skippedShown.contains(QStringLiteral("Host *")));
+        QVERIFY(skippedShown.contains(QStringLiteral("Match user root")));
+        QCOMPARE(treeText(tree, node(tree, QStringLiteral("OpenSSH")).index()),
+                 (QStringList{"jump.invalid", "keyed.invalid"}));
+        const catalog::SessionRecord& jump = node(tree, QStringLiteral("jump.invalid")).record();
+        QCOMPARE(jump.port, QStringLiteral("2200"));
+        QCOMPARE(jump.user, QStringLiteral("admin"));
+        // An OpenSSH key is not given to PuTTY; the note names it, as it names the proxy.
+        const catalog::SessionRecord& keyed = node(tree, QStringLiteral("keyed.invalid")).record();
+        QVERIFY(keyed.secret.isEmpty());
+        catalog::SessionStore db(kCipher);
+        db.setSessionFile(file);
+        QVERIFY(db.note(jump.key).contains(QStringLiteral("ProxyJump gw.invalid")));
+        QVERIFY(db.note(keyed.key).contains(QStringLiteral("id_ed25519")));
+
+        window->undoLastChange();
+        QVERIFY(!node(tree, QStringLiteral("OpenSSH")));
+        QVERIFY(!node(tree, QStringLiteral("jump.invalid")));
+    }
+
     void deletions()
     {
         const QString file = prepareFile();

@@ -1,0 +1,326 @@
+#include "import/OpenSshConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <glob.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace korvane::import {
+
+namespace {
+
+constexpr int kMostIncludeDepth = 16;
+
+struct Line {
+    QString keyword; // lower case
+    QStringList arguments;
+    QString text;    // as written, for messages
+};
+
+// Splits the arguments as ssh does: blanks separate them, double or single
+// quotes keep blanks inside one, a backslash keeps the next quote or
+// backslash, and a '#' that starts an argument ends the line.
+QStringList splitArguments(const QString& text)
+{
+    QStringList arguments;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text.at(i).isSpace())
+            ++i;
+        if (i >= text.size() || text.at(i) == QLatin1Char('#'))
+            break;
+        QString argument;
+        QChar quote;
+        while (i < text.size()) {
+            const QChar c = text.at(i);
+            if (quote.isNull() && c.isSpace())
+                break;
+            if (c == QLatin1Char('\\') && i + 1 < text.size() &&
+                (text.at(i + 1) == QLatin1Char('"') || text.at(i + 1) == QLatin1Char('\'') ||
+                 text.at(i + 1) == QLatin1Char('\\'))) {
+                argument += text.at(i + 1);
+                i += 2;
+                continue;
+            }
+            if (quote.isNull() && (c == QLatin1Char('"') || c == QLatin1Char('\''))) {
+                quote = c;
+            } else if (!quote.isNull() && c == quote) {
+                quote = QChar();
+            } else {
+                argument += c;
+            }
+            ++i;
+        }
+        arguments << argument;
+    }
+    return arguments;
+}
+
+QList<Line> parseLines(const QByteArray& bytes)
+{
+    QList<Line> lines;
+    for (QString text : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
+        if (text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
+            continue;
+        // "Keyword value", "Keyword=value" and "Keyword = value".
+        qsizetype end = 0;
+        while (end < trimmed.size() && !trimmed.at(end).isSpace() && trimmed.at(end) != QLatin1Char('='))
+            ++end;
+        qsizetype rest = end;
+        while (rest < trimmed.size() && trimmed.at(rest).isSpace())
+            ++rest;
+        if (rest < trimmed.size() && trimmed.at(rest) == QLatin1Char('='))
+            ++rest;
+        lines.append({trimmed.left(end).toLower(), splitArguments(trimmed.mid(rest)), trimmed});
+    }
+    return lines;
+}
+
+// ssh's wildcard match: '*' any run, '?' one character.
+bool matchPattern(QStringView text, QStringView pattern)
+{
+    if (pattern.isEmpty())
+        return text.isEmpty();
+    if (pattern.front() == QLatin1Char('*')) {
+        for (qsizetype skip = 0; skip <= text.size(); ++skip) {
+            if (matchPattern(text.mid(skip), pattern.mid(1)))
+                return true;
+        }
+        return false;
+    }
+    if (text.isEmpty())
+        return false;
+    if (pattern.front() != QLatin1Char('?') && pattern.front() != text.front())
+        return false;
+    return matchPattern(text.mid(1), pattern.mid(1));
+}
+
+// A Host line applies when one of its patterns matches and none of its
+// negated ones does.
+bool hostLineMatches(const QStringList& patterns, const QString& host)
+{
+    bool matched = false;
+    for (const QString& raw : patterns) {
+        const bool negated = raw.startsWith(QLatin1Char('!'));
+        const QString pattern = (negated ? raw.mid(1) : raw).toLower();
+        if (matchPattern(host, pattern)) {
+            if (negated)
+                return false;
+            matched = true;
+        }
+    }
+    return matched;
+}
+
+bool isLiteral(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?')) &&
+           !name.startsWith(QLatin1Char('!'));
+}
+
+QString tildeExpand(const QString& path, const OpenSshEnvironment& environment)
+{
+    if (path == QLatin1String("~"))
+        return environment.home;
+    if (path.startsWith(QLatin1String("~/")))
+        return environment.home + path.mid(1);
+    return path;
+}
+
+// "%x" tokens from the table; "%%" is one percent sign; an unknown token
+// stays as written.
+QString percentExpand(const QString& text, const QHash<QChar, QString>& tokens)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('%') || i + 1 >= text.size()) {
+            out += text.at(i);
+            continue;
+        }
+        const QChar token = text.at(++i);
+        if (token == QLatin1Char('%'))
+            out += QLatin1Char('%');
+        else if (tokens.contains(token))
+            out += tokens.value(token);
+        else
+            out += QLatin1Char('%') + token;
+    }
+    return out;
+}
+
+class ConfigReader {
+public:
+    ConfigReader(const OpenSshEnvironment& environment, ImportResult& result)
+        : m_environment(environment), m_result(result)
+    {
+    }
+
+    // The lines of a file, read once.
+    const QList<Line>* linesOf(const QString& path)
+    {
+        if (!m_files.contains(path)) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                m_files.insert(path, std::nullopt);
+                return nullptr;
+            }
+            m_files.insert(path, parseLines(file.readAll()));
+        }
+        const auto& lines = m_files[path];
+        return lines ? &*lines : nullptr;
+    }
+
+    // The files an Include line names, in the order glob gives them.
+    QStringList includedFiles(const Line& line)
+    {
+        QStringList files;
+        for (const QString& argument : line.arguments) {
+            QString pattern = tildeExpand(argument, m_environment);
+            if (!pattern.startsWith(QLatin1Char('/')))
+                pattern = m_environment.sshFolder() + QLatin1Char('/') + pattern;
+            glob_t found{};
+            if (::glob(QFile::encodeName(pattern).constData(), 0, nullptr, &found) == 0) {
+                for (size_t i = 0; i < found.gl_pathc; ++i)
+                    files << QFile::decodeName(found.gl_pathv[i]);
+            }
+            ::globfree(&found);
+        }
+        return files;
+    }
+
+    // Every literal name on a Host line, in the order of first appearance,
+    // and the blocks that cannot be imported.
+    void collectNames(const QString& path, int depth, QStringList& names, QSet<QString>& seen)
+    {
+        const QList<Line>* lines = depth <= kMostIncludeDepth ? linesOf(path) : nullptr;
+        if (!lines)
+            return;
+        for (const Line& line : *lines) {
+            if (line.keyword == QLatin1String("host")) {
+                bool anyLiteral = false;
+                for (const QString& name : line.arguments) {
+                    if (!isLiteral(name))
+                        continue;
+                    anyLiteral = true;
+                    if (!seen.contains(name.toLower())) {
+                        seen.insert(name.toLower());
+                        names << name;
+                    }
+                }
+                if (!anyLiteral)
+                    m_result.skipped.append({line.text, QStringLiteral("only patterns, no single host to import")});
+            } else if (line.keyword == QLatin1String("match")) {
+                m_result.skipped.append({line.text, QStringLiteral("Match blocks are not evaluated")});
+            } else if (line.keyword == QLatin1String("include")) {
+                for (const QString& file : includedFiles(line))
+                    collectNames(file, depth + 1, names, seen);
+            }
+        }
+    }
+
+    // The first value of each keyword that applies to host, as ssh reads them.
+    void resolve(const QString& path, const QString& host, int depth, bool& active, bool neverMatch,
+                 QHash<QString, QStringList>& values)
+    {
+        const QList<Line>* lines = depth <= kMostIncludeDepth ? linesOf(path) : nullptr;
+        if (!lines)
+            return;
+        for (const Line& line : *lines) {
+            if (line.keyword == QLatin1String("host")) {
+                active = !neverMatch && hostLineMatches(line.arguments, host);
+            } else if (line.keyword == QLatin1String("match")) {
+                active = false; // not evaluated: what it holds applies to nothing here
+            } else if (line.keyword == QLatin1String("include")) {
+                const bool before = active;
+                for (const QString& file : includedFiles(line))
+                    resolve(file, host, depth + 1, active, neverMatch || !before, values);
+                active = before;
+            } else if (active && !line.arguments.isEmpty()) {
+                if (line.keyword == QLatin1String("identityfile"))
+                    values[line.keyword] << line.arguments.constFirst();
+                else if (!values.contains(line.keyword))
+                    values.insert(line.keyword, line.arguments);
+            }
+        }
+    }
+
+private:
+    const OpenSshEnvironment& m_environment;
+    ImportResult& m_result;
+    QHash<QString, std::optional<QList<Line>>> m_files;
+};
+
+} // namespace
+
+OpenSshEnvironment OpenSshEnvironment::current()
+{
+    OpenSshEnvironment environment;
+    environment.home = QDir::homePath();
+    if (const passwd* entry = ::getpwuid(::getuid()))
+        environment.localUser = QString::fromLocal8Bit(entry->pw_name);
+    return environment;
+}
+
+ImportResult readOpenSshConfig(const QString& path, const OpenSshEnvironment& environment)
+{
+    ImportResult result;
+    ConfigReader reader(environment, result);
+    if (!reader.linesOf(path)) {
+        result.skipped.append({path, QStringLiteral("cannot be read")});
+        return result;
+    }
+    QStringList names;
+    QSet<QString> seen;
+    reader.collectNames(path, 0, names, seen);
+    for (const QString& name : std::as_const(names)) {
+        QHash<QString, QStringList> values;
+        bool active = true; // lines before the first Host apply to every host
+        reader.resolve(path, name.toLower(), 0, active, false, values);
+        ImportedSession session;
+        session.name = name;
+        session.type = QStringLiteral("ssh");
+        // ssh goes on with the name in lower case.
+        const QString host = name.toLower();
+        const QString hostName = values.value(QStringLiteral("hostname")).value(0);
+        session.address = hostName.isEmpty() ? host : percentExpand(hostName, {{QLatin1Char('h'), host}});
+        session.port = values.value(QStringLiteral("port")).value(0);
+        session.user = values.value(QStringLiteral("user")).value(0);
+        if (session.user.isEmpty())
+            session.user = environment.localUser;
+        const QStringList keys = values.value(QStringLiteral("identityfile"));
+        if (!keys.isEmpty()) {
+            const QHash<QChar, QString> tokens = {
+                {QLatin1Char('d'), environment.home},
+                {QLatin1Char('h'), session.address},
+                {QLatin1Char('p'), session.port.isEmpty() ? QStringLiteral("22") : session.port},
+                {QLatin1Char('r'), session.user},
+                {QLatin1Char('u'), environment.localUser},
+                {QLatin1Char('n'), host},
+            };
+            session.keyFile = percentExpand(tildeExpand(keys.constFirst(), environment), tokens);
+        }
+        QStringList note;
+        for (const char* proxy : {"proxyjump", "proxycommand"}) {
+            const QString keyword = QString::fromLatin1(proxy);
+            if (values.contains(keyword)) {
+                const QString text = values.value(keyword).join(QLatin1Char(' '));
+                const QString label = keyword == QLatin1String("proxyjump") ? QStringLiteral("ProxyJump")
+                                                                            : QStringLiteral("ProxyCommand");
+                note << label + QLatin1Char(' ') + text;
+                result.notices << QStringLiteral("%1: %2 put into the note (Korvane does not use it)").arg(name, label);
+            }
+        }
+        session.note = note.join(QLatin1Char('\n'));
+        result.sessions.append(session);
+    }
+    return result;
+}
+
+} // namespace korvane::import
