@@ -11,6 +11,7 @@
 //
 // Errors are raised as DbError with a text that names the file.
 
+#include "catalog/FileKey.h"
 #include "catalog/SqlCipher.h"
 #include "catalog/FolderRecord.h"
 #include "catalog/SessionRecord.h"
@@ -55,13 +56,34 @@ public:
     SessionStore& operator=(const SessionStore&) = delete;
 
     QString sessionFile() const { return m_file; }
+    // Another file forgets the key of the last one.
     void setSessionFile(const QString& file);
+
+    // The key of the file when a master password protects it; null while the
+    // built-in passphrase opens it. Kept only while the file is in use.
+    const std::shared_ptr<const FileKey>& fileKey() const { return m_fileKey; }
+    void setFileKey(std::shared_ptr<const FileKey> key);
+    bool hasMasterPassword() const { return m_fileKey != nullptr; }
+
+    // The key a password gives an existing file: Korvane's strength first,
+    // then SQLCipher 3's default (files made with its shell or another
+    // passphrase). Null when neither opens it. Reads only, never writes; safe on
+    // any thread. Costs one derivation when the password is right and at
+    // Korvane's strength.
+    static std::shared_ptr<const FileKey> unlock(const QString& path, const QByteArray& password);
+
+    // Writes the file anew under newKey (null: the built-in passphrase): a copy
+    // beside it, flushed and checked with the new key, then renamed over it, so
+    // that a crash at any moment leaves the old file or the new one whole.
+    // Keeps user_version and the file's permissions. Throws DbError, leaving
+    // the file and the key in use as they were.
+    void changeKey(std::shared_ptr<const FileKey> newKey);
 
     // Creates the file (encrypted) or encrypts and upgrades an existing one.
     void initialize();
     // initialize for another file, leaving this object's file as it is: the way to
     // check a file before switching to it.
-    void initializeOther(const QString& file) const;
+    void initializeOther(const QString& file, std::shared_ptr<const FileKey> key = {}) const;
     void close();
 
     void selectFolders();
@@ -95,13 +117,16 @@ private:
     void setSynchronous();
     void createEncryptedFile();
     void encryptInPlace();
-    void openKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode) const;
+    // Opens with key, or with the built-in passphrase when key is null.
+    void openKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode,
+                   const FileKey* key) const;
     void selectAll(const QString& sql);
     // Runs a write operation between openConnection and close; close also on failure.
     void write(const std::function<void()>& body);
 
     QString m_file;
     QString m_cipher;
+    std::shared_ptr<const FileKey> m_fileKey;
     std::unique_ptr<SqlConnection> m_connection;
     std::unique_ptr<SqlQuery> m_query;
 };
