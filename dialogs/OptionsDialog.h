@@ -1,7 +1,8 @@
 #pragma once
 
 // The tool options dialog: the font of the session tree and the open-session
-// list. Modeless; it frees itself when closed. At most one is open at a time:
+// list, and the minutes of idleness after which a session file with a master
+// password locks. Modeless; it frees itself when closed. At most one is open at a time:
 // showOptions() brings the open one to the front instead of making another.
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 class QFontDialog;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace korvane {
 
@@ -37,6 +39,7 @@ private:
 
     QLineEdit* m_fontSampleEdit = nullptr;
     QWidget* m_fontButton = nullptr;
+    QSpinBox* m_idleLockSpin = nullptr;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
 };
