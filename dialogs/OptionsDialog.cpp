@@ -141,7 +141,9 @@ void OptionsDialog::applyOptions()
     const QFont chosen = m_fontSampleEdit->font();
     m_host.setSetting(QString(), kFontNameKey, chosen.family());
     m_host.setSetting(QString(), kFontSizeKey, QString::number(chosen.pointSize()));
-    m_host.setSetting(QString(), kIdleLockKey, QString::number(m_idleLockSpin->value()));
+    // Written only when changed: the settings file keeps what the user never touched.
+    if (m_idleLockSpin->value() != qMax(0, m_host.setting(QString(), kIdleLockKey).toInt()))
+        m_host.setSetting(QString(), kIdleLockKey, QString::number(m_idleLockSpin->value()));
     DialogHost& host = m_host;
     close();
     host.loadOptions();

@@ -9,6 +9,8 @@
 #include "catalog/FileKey.h"
 #include "catalog/SessionStore.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -197,6 +199,23 @@ private Q_SLOTS:
         connection.exec(QStringLiteral("PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA512"));
         connection.exec(QStringLiteral("PRAGMA kdf_iter = %1").arg(kMasterKdfIterations));
         QCOMPARE(connection.tryExec(QStringLiteral("SELECT count(*) FROM sqlite_master")), 0);
+        // The stock shell, typed to as the README says (the password on its
+        // standard input, never on its command line).
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+        if (!shell.isEmpty()) {
+            QProcess sqlcipher;
+            sqlcipher.start(shell, {file});
+            QVERIFY(sqlcipher.waitForStarted());
+            sqlcipher.write(QStringLiteral("PRAGMA key = 'open sesame';\nPRAGMA kdf_iter = %1;\nSELECT CID FROM CATEGORY;\n"
+                                           "PRAGMA user_version;\n")
+                                .arg(kMasterKdfIterations)
+                                .toUtf8());
+            sqlcipher.closeWriteChannel();
+            QVERIFY(sqlcipher.waitForFinished(60000));
+            QCOMPARE(sqlcipher.readAllStandardOutput(), QByteArray("f1\n7\n"));
+        } else {
+            qWarning("no sqlcipher shell (Debian package sqlcipher): the stock shell was not tried");
+        }
         SqlConnection withoutRounds;
         withoutRounds.open(file, SqlConnection::Mode::ReadOnly);
         withoutRounds.setKey("open sesame");
