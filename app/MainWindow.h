@@ -206,8 +206,12 @@ private:
     void loadLastFile();
     // The start-up file wants its master password: asks, and without it no file is open.
     void unlockAtStart();
-    // Asks for the master password of file until it opens the file; null when the user cancels.
-    std::shared_ptr<const catalog::FileKey> askForKey(const QString& file);
+    // The key of a file with a master password: the one the system keyring
+    // remembers when useKeyring and it still opens the file, else asked for
+    // until it opens the file; null when the user cancels.
+    std::shared_ptr<const catalog::FileKey> askForKey(const QString& file, bool useKeyring = true);
+    // After the file's key changed: a key the keyring remembers for it is replaced (or forgotten, for none).
+    void updateRememberedKey();
     // Offers a master password for the file just made (New Session File).
     void offerMasterPassword();
     void updatePasswordActions();

@@ -8,6 +8,7 @@
 #include "dialogs/FolderDialog.h"
 #include "dialogs/SessionDialog.h"
 #include "notes/NoteWindow.h"
+#include "keyring/SystemKeyring.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,8 +55,14 @@ private:
 
 } // namespace
 
-std::shared_ptr<const catalog::FileKey> MainWindow::askForKey(const QString& file)
+std::shared_ptr<const catalog::FileKey> MainWindow::askForKey(const QString& file, bool useKeyring)
 {
+    const bool keyring = keyring::isAvailable();
+    if (useKeyring && keyring) {
+        std::shared_ptr<const catalog::FileKey> remembered = keyring::rememberedKey(file);
+        if (remembered && catalog::SessionStore::keyOpensFile(file, *remembered))
+            return remembered;
+    }
     std::shared_ptr<const catalog::FileKey> key;
     UnlockDialog dialog(
         file,
@@ -63,10 +70,27 @@ std::shared_ptr<const catalog::FileKey> MainWindow::askForKey(const QString& fil
             key = catalog::SessionStore::unlock(file, password);
             return key != nullptr;
         },
-        this);
+        keyring, this);
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
+    if (keyring && dialog.rememberInKeyring())
+        keyring::remember(file, *key);
+    else if (keyring && useKeyring)
+        keyring::forget(file); // a key remembered earlier no longer opens it, or is no longer wanted
     return key;
+}
+
+void MainWindow::updateRememberedKey()
+{
+    if (!keyring::isAvailable() || !m_catalog->isOpen())
+        return;
+    const QString file = m_catalog->fileName();
+    if (!keyring::rememberedKey(file))
+        return;
+    if (const std::shared_ptr<const catalog::FileKey> key = m_catalog->fileKey())
+        keyring::remember(file, *key);
+    else
+        keyring::forget(file);
 }
 
 void MainWindow::unlockAtStart()
@@ -127,6 +151,8 @@ void MainWindow::changeMasterPassword()
     QString error;
     if (!m_catalog->changeKey(key, &error))
         reportError(error);
+    else
+        updateRememberedKey();
     updatePasswordActions();
 }
 
@@ -143,6 +169,8 @@ void MainWindow::removeMasterPassword()
     QString error;
     if (!m_catalog->changeKey(nullptr, &error))
         reportError(error);
+    else
+        updateRememberedKey();
     updatePasswordActions();
 }
 
@@ -168,6 +196,12 @@ void MainWindow::lockSessionFile()
 {
     if (isLocked() || !m_catalog->isOpen() || !m_catalog->hasMasterPassword())
         return;
+    // Not in the middle of typing or changing the password itself: the idle lock waits for the next round.
+    if (QWidget* modal = QApplication::activeModalWidget();
+        modal && qobject_cast<MasterPasswordDialog*>(modal)) {
+        m_idleTimer->start();
+        return;
+    }
     // Hidden, not closed: unsaved notes and half-edited sessions wait for the password.
     QList<QWidget*> hide;
     if (m_sessionDialog)
@@ -195,7 +229,8 @@ void MainWindow::unlockSessionFile()
     if (!isLocked())
         return;
     const QString file = m_lockedFile;
-    const std::shared_ptr<const catalog::FileKey> key = askForKey(file);
+    // A lock is undone by the password only, whatever the keyring remembers.
+    const std::shared_ptr<const catalog::FileKey> key = askForKey(file, false);
     if (!key || !isLocked())
         return;
     QString error;

@@ -60,6 +60,17 @@ SecretBytes FileKey::literal(bool withSalt) const
     return result;
 }
 
+std::shared_ptr<const FileKey> makeFileKey(const QByteArray& key, const QByteArray& salt, int iterations)
+{
+    if (key.size() != kPageKeyBytes || salt.size() != kSaltBytes || iterations <= 0)
+        return nullptr;
+    auto result = std::make_shared<FileKey>();
+    result->key = SecretBytes(key);
+    result->salt = salt;
+    result->iterations = iterations;
+    return result;
+}
+
 std::shared_ptr<const FileKey> deriveFileKey(const QByteArray& password, const QByteArray& salt, int iterations)
 {
     if (salt.size() != kSaltBytes)

@@ -62,6 +62,8 @@ struct FileKey {
     SecretBytes literal(bool withSalt = false) const;
 };
 
+// A key already derived (remembered in the system keyring); null when a size is wrong.
+std::shared_ptr<const FileKey> makeFileKey(const QByteArray& key, const QByteArray& salt, int iterations);
 // The key for password and salt at that strength; null when the derivation fails.
 std::shared_ptr<const FileKey> deriveFileKey(const QByteArray& password, const QByteArray& salt, int iterations);
 // The rounds of a new master key: kMasterKdfIterations, unless a test has set fewer.

@@ -484,6 +484,12 @@ std::shared_ptr<const FileKey> SessionStore::unlock(const QString& path, const Q
     return nullptr;
 }
 
+bool SessionStore::keyOpensFile(const QString& path, const FileKey& key)
+{
+    ensureCipherSupport();
+    return readSalt(path) == key.salt && keyOpens(path, key);
+}
+
 void SessionStore::changeKey(std::shared_ptr<const FileKey> newKey)
 {
     // Back to the built-in passphrase: its key, with a fresh salt, at the default strength.

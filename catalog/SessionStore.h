@@ -71,6 +71,8 @@ public:
     // any thread. Costs one derivation when the password is right and at
     // Korvane's strength.
     static std::shared_ptr<const FileKey> unlock(const QString& path, const QByteArray& password);
+    // Whether key (one remembered earlier) opens the file as it is now. Reads only.
+    static bool keyOpensFile(const QString& path, const FileKey& key);
 
     // Writes the file anew under newKey (null: the built-in passphrase): a copy
     // beside it, flushed and checked with the new key, then renamed over it, so

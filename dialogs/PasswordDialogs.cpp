@@ -99,7 +99,7 @@ void runOffThread(const std::function<void()>& work)
 
 // ---- unlock ----
 
-UnlockDialog::UnlockDialog(const QString& file, Check check, QWidget* parent)
+UnlockDialog::UnlockDialog(const QString& file, Check check, bool offerKeyring, QWidget* parent)
     : QDialog(parent), m_check(std::move(check))
 {
     setObjectName(QStringLiteral("UnlockDialog"));
@@ -119,6 +119,10 @@ UnlockDialog::UnlockDialog(const QString& file, Check check, QWidget* parent)
     m_showBox = new QCheckBox(QStringLiteral("Show password"), this);
     m_showBox->setObjectName(QStringLiteral("chkShowPassword"));
     layout->addWidget(m_showBox);
+    m_keyringBox = new QCheckBox(QStringLiteral("Remember in the system keyring"), this);
+    m_keyringBox->setObjectName(QStringLiteral("chkRememberKeyring"));
+    m_keyringBox->setVisible(offerKeyring);
+    layout->addWidget(m_keyringBox);
     m_errorLabel = messageLabel(this, QStringLiteral("lblUnlockError"));
     layout->addWidget(m_errorLabel);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -139,6 +143,11 @@ UnlockDialog::UnlockDialog(const QString& file, Check check, QWidget* parent)
 UnlockDialog::~UnlockDialog()
 {
     wipeFields({m_passwordEdit});
+}
+
+bool UnlockDialog::rememberInKeyring() const
+{
+    return !m_keyringBox->isHidden() && m_keyringBox->isChecked();
 }
 
 void UnlockDialog::tryPassword()

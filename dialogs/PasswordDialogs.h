@@ -38,8 +38,12 @@ class UnlockDialog : public QDialog {
 public:
     // check: runs on a worker thread with the password typed; true when it opens the file.
     using Check = std::function<bool(const QByteArray& password)>;
-    UnlockDialog(const QString& file, Check check, QWidget* parent);
+    // offerKeyring: a system keyring is there; the dialog offers to remember the key in it (off by default).
+    UnlockDialog(const QString& file, Check check, bool offerKeyring, QWidget* parent);
     ~UnlockDialog() override;
+
+    // After Accepted: whether the user asked for the key to be remembered.
+    bool rememberInKeyring() const;
 
     // Tests find the open one through QApplication::activeModalWidget(); its objectName is "UnlockDialog".
 
@@ -49,6 +53,7 @@ private:
     Check m_check;
     QLineEdit* m_passwordEdit = nullptr;
     QCheckBox* m_showBox = nullptr;
+    QCheckBox* m_keyringBox = nullptr;
     QLabel* m_errorLabel = nullptr;
     QPushButton* m_okButton = nullptr;
 };

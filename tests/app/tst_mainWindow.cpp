@@ -133,6 +133,8 @@ private:
         return [=](QWidget* dialog) {
             if (intro)
                 *intro = dialog->findChild<QLabel*>(QStringLiteral("lblUnlockFile"))->text();
+            // Tests run without a D-Bus session: no keyring is offered.
+            QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("chkRememberKeyring"))->isHidden());
             if (password.isNull()) {
                 test::DialogScript::click(dialog, QStringLiteral("btnCancel"));
                 return;
