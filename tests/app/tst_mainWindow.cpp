@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -868,6 +869,12 @@ private Q_SLOTS:
     // settings file and no file beside the session file.
     void setChangeAndRemoveThroughTheMenu()
     {
+        // Everything Korvane logs meanwhile is kept, to be searched for the passwords.
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
         const QString file = prepareFile();
         auto window = start();
         QVERIFY(window);
@@ -944,6 +951,10 @@ private Q_SLOTS:
                 for (const char* secret : {"first Pass 1", "second"})
                     QVERIFY2(!bytes.contains(secret), qPrintable(f.fileName()));
             }
+        }
+        for (const QString& text : std::as_const(logged)) {
+            for (const char* secret : {"first Pass", "second"})
+                QVERIFY2(!text.contains(QLatin1String(secret)), qPrintable(text));
         }
     }
 
