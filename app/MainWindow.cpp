@@ -219,6 +219,8 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
       m_catalog(std::make_unique<catalog::Catalog>(m_config.cipherSetting()))
 {
     setObjectName(QStringLiteral("frmPTMain"));
+    // A file made with the built-in passphrase opens without a master password also where db.cipher names another.
+    m_catalog->store().setFallbackCipher(Config::builtInCipher());
     prefetchSessionKey(configName);
     setWindowTitle(QStringLiteral("Korvane"));
     // Every window of the program (dialogs, notes) shows it unless it has its own.

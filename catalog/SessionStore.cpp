@@ -374,6 +374,7 @@ void SessionStore::initialize()
 void SessionStore::initializeOther(const QString& file, std::shared_ptr<const FileKey> key) const
 {
     SessionStore other(m_cipher);
+    other.setFallbackCipher(m_fallbackCipher);
     other.setSessionFile(file);
     other.setFileKey(std::move(key));
     other.initialize();
@@ -458,6 +459,13 @@ void SessionStore::openKeyed(SqlConnection& connection, const QString& path, Sql
         }
         if (code == SQLITE_NOTADB)
             code = tryKey(m_cipher.toUtf8()); // the library's own derivation settles any doubt
+        // The built-in passphrase, where the setting names another one.
+        if (code == SQLITE_NOTADB && salt.size() == kSaltSize && !m_fallbackCipher.isEmpty() &&
+            m_fallbackCipher != m_cipher) {
+            const QByteArray raw = rawKeyFor(m_fallbackCipher, salt);
+            if (!raw.isEmpty())
+                code = tryKey(raw);
+        }
     }
     if (code == SQLITE_NOTADB) {
         throw DbError(tr("Cannot open the session file \"%1\": it is not a session file, or it is encrypted "

@@ -55,6 +55,10 @@ public:
     SessionStore(const SessionStore&) = delete;
     SessionStore& operator=(const SessionStore&) = delete;
 
+    // A second passphrase an existing file may open with (the built-in one,
+    // where the setting names another); new and re-encrypted files get cipherSetting.
+    void setFallbackCipher(const QString& passphrase) { m_fallbackCipher = passphrase; }
+
     QString sessionFile() const { return m_file; }
     // Another file forgets the key of the last one.
     void setSessionFile(const QString& file);
@@ -128,6 +132,7 @@ private:
 
     QString m_file;
     QString m_cipher;
+    QString m_fallbackCipher;
     std::shared_ptr<const FileKey> m_fileKey;
     std::unique_ptr<SqlConnection> m_connection;
     std::unique_ptr<SqlQuery> m_query;

@@ -865,6 +865,21 @@ private Q_SLOTS:
         QVERIFY(!window->findChild<QAction*>(QStringLiteral("mm_SetMasterPassword"))->isEnabled());
     }
 
+    // A file made with the built-in passphrase opens without a word where
+    // db.cipher names another passphrase.
+    void builtInPassphraseBesideTheSetting()
+    {
+        prepareFile();
+        putSetting(QStringLiteral("db.cipher"), QStringLiteral("a passphrase of this site"));
+        m_script->cancelOthers(QStringLiteral("UnlockDialog"));
+        auto window = start();
+        QVERIFY(window);
+        QTRY_COMPARE(topRowCount(window->sessionTree()), 2);
+        QCOMPARE(m_script->seen, QStringList());
+        QCOMPARE(m_messages, QStringList());
+        QVERIFY(!window->sessionCatalog().hasMasterPassword());
+    }
+
     // Set, change and remove through the File menu; the passwords reach no
     // settings file and no file beside the session file.
     void setChangeAndRemoveThroughTheMenu()

@@ -222,6 +222,43 @@ private Q_SLOTS:
         QVERIFY(withoutRounds.tryExec(QStringLiteral("SELECT count(*) FROM sqlite_master")) != 0);
     }
 
+    // Files open with the setting's passphrase or, failing that, the built-in
+    // one; a file neither opens wants a master password.
+    void settingOrBuiltInPassphrase_data()
+    {
+        QTest::addColumn<QString>("madeWith");
+        QTest::addColumn<QString>("fallback");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("the setting's") << "custom setting" << kCipher << true;
+        QTest::newRow("the built-in one") << kCipher << kCipher << true;
+        QTest::newRow("the built-in one, no fallback") << kCipher << QString() << false;
+        QTest::newRow("neither") << "a third one" << kCipher << false;
+    }
+
+    void settingOrBuiltInPassphrase()
+    {
+        QFETCH(QString, madeWith);
+        QFETCH(QString, fallback);
+        QFETCH(bool, opens);
+        const QString file = m_dir.filePath(QStringLiteral("passphrase.dat"));
+        QFile::remove(file);
+        {
+            SessionStore maker(madeWith);
+            maker.setSessionFile(file);
+            maker.initialize();
+        }
+        SessionStore db(QStringLiteral("custom setting"));
+        db.setFallbackCipher(fallback);
+        db.setSessionFile(file);
+        try {
+            db.saveFolder(QStringLiteral("f"), QStringLiteral("{}"));
+            QVERIFY(opens);
+        } catch (const DbError& e) {
+            QVERIFY2(!opens, qPrintable(e.text()));
+            QVERIFY(e.needsPassword());
+        }
+    }
+
     // A failed change leaves the file and the key in use as they were.
     void failedChangeLeavesTheFile()
     {
