@@ -565,7 +565,15 @@ void MainWindow::createSessionTree(QWidget* parent)
     m_sessionTree->setRootIsDecorated(false);
     m_sessionTree->setIndentation(16);
     m_sessionTree->setIconSize(QSize(18, 18));
-    m_sessionTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sessionTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Rows move by drag and drop onto a folder, or onto the empty area (the
+    // top level, for folders); the model moves them in the catalogue.
+    m_sessionTree->setDragEnabled(true);
+    m_sessionTree->setAcceptDrops(true);
+    m_sessionTree->setDropIndicatorShown(true);
+    m_sessionTree->setDragDropMode(QAbstractItemView::DragDrop);
+    m_sessionTree->setDefaultDropAction(Qt::MoveAction);
+    m_sessionTree->setDragDropOverwriteMode(true);
     m_sessionTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_sessionTree->setFrameShape(QFrame::NoFrame);
     // Reachable with Tab too: the tree works from the keyboard.
@@ -588,12 +596,12 @@ void MainWindow::createSessionTree(QWidget* parent)
     connect(m_sessionTree, &QTreeView::collapsed, this,
             [this](const QModelIndex& index) { sessionTreeExpandedChanged(index, false); });
     connect(m_sessionModel, &QAbstractItemModel::modelReset, this, &MainWindow::sessionTreeReset);
+    connect(m_sessionModel, &SessionTreeModel::moveFailed, this, &MainWindow::reportError);
     connect(m_sessionModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
-        if (parent.isValid())
-            return;
         for (int row = first; row <= last; ++row)
-            expandRememberedFolder(m_sessionModel->index(row, 0));
-        updateEmptyTree();
+            expandRememberedFolder(m_sessionModel->index(row, 0, parent));
+        if (!parent.isValid())
+            updateEmptyTree();
     });
     connect(m_sessionModel, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent) {
         if (!parent.isValid())
@@ -640,6 +648,15 @@ void MainWindow::createMenus()
     QAction* exitAction = makeAction(this, "mm_Exit", QStringLiteral("Exit"));
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
     file->addAction(exitAction);
+
+    QMenu* edit = menuBar()->addMenu(tr("Edit"));
+    edit->setObjectName(QStringLiteral("mm_Edit"));
+    m_undoAction = makeAction(this, "mm_Undo", tr("Undo"));
+    m_undoAction->setShortcut(QKeySequence::Undo);
+    m_undoAction->setEnabled(false);
+    connect(m_undoAction, &QAction::triggered, this, &MainWindow::undoLastChange);
+    connect(m_catalog.get(), &catalog::Catalog::undoChanged, m_undoAction, &QAction::setEnabled);
+    edit->addAction(m_undoAction);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
     view->setObjectName(QStringLiteral("mm_View"));
@@ -700,24 +717,30 @@ void MainWindow::createPopupMenus()
     QAction* groupModify = makeAction(m_folderMenu, "N_Group_Modify", QStringLiteral("Modify"));
     connect(groupModify, &QAction::triggered, this, &MainWindow::modifySelectedFolder);
     QAction* groupDelete = makeAction(m_folderMenu, "N_Group_Delete", QStringLiteral("Delete"));
-    connect(groupDelete, &QAction::triggered, this, &MainWindow::deleteSelectedFolder);
+    connect(groupDelete, &QAction::triggered, this, &MainWindow::deleteSelection);
+    QAction* groupMove = makeAction(m_folderMenu, "N_Group_Move", tr("Move to…"));
+    connect(groupMove, &QAction::triggered, this, &MainWindow::moveSelection);
     QAction* openAll = makeAction(m_folderMenu, "OpenAllSessions1", QStringLiteral("Open All Sessions"));
     connect(openAll, &QAction::triggered, this, &MainWindow::openAllSessionsOfFolder);
-    m_folderMenu->addActions({addSession, groupModify, groupDelete});
+    m_folderMenu->addActions({addSession, groupModify, groupDelete, groupMove});
     m_folderMenu->addSeparator();
     m_folderMenu->addAction(openAll);
 
     m_sessionMenu = new QMenu(this);
     m_sessionMenu->setObjectName(QStringLiteral("popmList"));
     QAction* open = makeAction(m_sessionMenu, "OpenSession1", QStringLiteral("Open Session"));
-    connect(open, &QAction::triggered, this, &MainWindow::openSelectedSession);
+    connect(open, &QAction::triggered, this, &MainWindow::openSelectedSessions);
     QAction* modify = makeAction(m_sessionMenu, "N_Session_Modify", QStringLiteral("Modify"));
     connect(modify, &QAction::triggered, this, &MainWindow::modifySelectedSession);
     QAction* remove = makeAction(m_sessionMenu, "N_Session_Delete", QStringLiteral("Delete"));
-    connect(remove, &QAction::triggered, this, &MainWindow::deleteSelectedSession);
+    connect(remove, &QAction::triggered, this, &MainWindow::deleteSelection);
+    QAction* duplicate = makeAction(m_sessionMenu, "N_Session_Duplicate", tr("Duplicate"));
+    connect(duplicate, &QAction::triggered, this, &MainWindow::duplicateSelection);
+    QAction* move = makeAction(m_sessionMenu, "N_Session_Move", tr("Move to…"));
+    connect(move, &QAction::triggered, this, &MainWindow::moveSelection);
     m_sessionMenu->addAction(open);
     m_sessionMenu->addSeparator();
-    m_sessionMenu->addActions({modify, remove});
+    m_sessionMenu->addActions({modify, remove, duplicate, move});
     m_sftpSeparator = m_sessionMenu->addSeparator();
     m_sftpSeparator->setObjectName(QStringLiteral("N4"));
     const std::pair<const char*, const char*> sftp[] = {
@@ -1025,12 +1048,21 @@ void MainWindow::sessionTreeReset()
 
 void MainWindow::expandRememberedFolder(const QModelIndex& folder)
 {
-    if (!isFolderOpen(SessionTreeModel::key(folder)))
+    if (!SessionTreeModel::isFolder(folder))
         return;
-    const int tag = m_treeTag;
-    m_treeTag = 0; // no expansion is remembered for a row being shown
-    m_sessionTree->expand(viewIndex(folder));
-    m_treeTag = tag;
+    if (isFolderOpen(SessionTreeModel::key(folder))) {
+        const int tag = m_treeTag;
+        m_treeTag = 0; // no expansion is remembered for a row being shown
+        m_sessionTree->expand(viewIndex(folder));
+        m_treeTag = tag;
+    }
+    // The folders in it come first among its rows.
+    for (int row = 0; row < m_sessionModel->rowCount(folder); ++row) {
+        const QModelIndex child = m_sessionModel->index(row, 0, folder);
+        if (!SessionTreeModel::isFolder(child))
+            break;
+        expandRememberedFolder(child);
+    }
 }
 
 bool MainWindow::isFolderOpen(const QString& key) const
@@ -1056,16 +1088,28 @@ QString MainWindow::folderNameOf(const QModelIndex& index) const
 
 QModelIndex MainWindow::selectedIndex() const
 {
-    const QModelIndexList selected = m_sessionTree->selectionModel()->selectedRows();
+    // The current row when it is among the selected, else the first of them.
+    const QItemSelectionModel* selection = m_sessionTree->selectionModel();
+    if (selection->isSelected(selection->currentIndex()))
+        return sourceIndex(selection->currentIndex());
+    const QModelIndexList selected = selection->selectedRows();
     return selected.isEmpty() ? QModelIndex() : sourceIndex(selected.constFirst());
 }
 
 void MainWindow::sessionTreePressed(QMouseEvent* event)
 {
     const QModelIndex hit = m_sessionTree->indexAt(event->position().toPoint());
-    m_sessionTree->setCurrentIndex(hit);
-    if (!hit.isValid())
+    QItemSelectionModel* selection = m_sessionTree->selectionModel();
+    if (!hit.isValid()) {
+        m_sessionTree->setCurrentIndex(hit);
         m_sessionTree->clearSelection();
+    } else if (selection->isSelected(hit)) {
+        // A press on a selected row keeps the selection: the menu and a drag
+        // act on all of it.
+        selection->setCurrentIndex(hit, QItemSelectionModel::NoUpdate);
+    } else if (!(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
+        m_sessionTree->setCurrentIndex(hit);
+    } // with Ctrl or Shift the view extends the selection itself
     m_addSessionButton->setButtonEnabled(hit.isValid() && SessionTreeModel::isFolder(hit));
     if (hit.isValid() && event->button() == Qt::RightButton) {
         const QRect rect = m_sessionTree->visualRect(hit);
@@ -1128,13 +1172,15 @@ bool MainWindow::sessionTreeKeyPressed(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (session)
+        if (selectedItems().sessions.size() > 1)
+            openSelectedSessions();
+        else if (session)
             openSelectedSession();
         else
             m_sessionTree->setExpanded(viewIndex(item), !m_sessionTree->isExpanded(viewIndex(item)));
         return true;
     case Qt::Key_Delete:
-        session ? deleteSelectedSession() : deleteSelectedFolder();
+        deleteSelection();
         return true;
     case Qt::Key_F2:
         session ? modifySelectedSession() : modifySelectedFolder();
@@ -1172,25 +1218,6 @@ void MainWindow::openSelectedSession()
         openSshSession(record, folderName);
 }
 
-void MainWindow::openAllSessionsOfFolder()
-{
-    const QModelIndex folder = selectedIndex();
-    if (!folder.isValid() || !SessionTreeModel::isFolder(folder))
-        return;
-    // Records first: opening a session runs the event loop, which may change the catalogue.
-    QList<catalog::SessionRecord> records;
-    for (int row = 0; row < m_sessionModel->rowCount(folder); ++row) {
-        if (const catalog::SessionRecord* record = m_sessionModel->session(m_sessionModel->index(row, 0, folder)))
-            records << *record;
-    }
-    const QString folderName = folderNameOf(folder);
-    for (const catalog::SessionRecord& record : std::as_const(records)) {
-        // One deleted meanwhile is not opened.
-        if (!record.isRdp() && m_catalog->session(record.key))
-            openSshSession(record, folderName);
-    }
-}
-
 void MainWindow::openSelectedNotes()
 {
     const catalog::SessionRecord* record = m_sessionModel->session(selectedIndex());
@@ -1200,17 +1227,6 @@ void MainWindow::openSelectedNotes()
         m_opener->openNote(*record);
     else
         showNoteWindow(*record);
-}
-
-void MainWindow::addFolder()
-{
-    if (!m_catalog->isOpen()) {
-        showCenteredMessage(this, QMessageBox::Warning,
-                            QStringLiteral("Create a session save file first.\r\n(File -> New Session File)"));
-        return;
-    }
-    m_folderDialog = new FolderDialog(*this); // it closes one that is still open
-    m_folderDialog->show();
 }
 
 void MainWindow::addSessionToSelectedFolder()
@@ -1245,38 +1261,6 @@ void MainWindow::modifySelectedSession()
     m_sessionDialog = new SessionDialog(*this);
     m_sessionDialog->setRecord(*record);
     m_sessionDialog->show();
-}
-
-QString MainWindow::keyToDelete()
-{
-    const QModelIndex item = selectedIndex();
-    if (!item.isValid())
-        return {};
-    const QString key = SessionTreeModel::key(item);
-    if (showCenteredMessage(this, QMessageBox::Question, QStringLiteral("Do you want delete?"),
-                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return {};
-    return key;
-}
-
-void MainWindow::deleteSelectedFolder()
-{
-    const QString key = keyToDelete();
-    if (key.isEmpty())
-        return;
-    QString error;
-    if (!m_catalog->removeFolder(key, &error))
-        reportError(error);
-}
-
-void MainWindow::deleteSelectedSession()
-{
-    const QString key = keyToDelete();
-    if (key.isEmpty())
-        return;
-    QString error;
-    if (!m_catalog->removeSession(key, &error))
-        reportError(error);
 }
 
 void MainWindow::showOptions()

@@ -138,11 +138,20 @@ public Q_SLOTS:
     void addFolder();
     void addSessionToSelectedFolder();
     void modifySelectedFolder();
-    void deleteSelectedFolder();
     void modifySelectedSession();
-    void deleteSelectedSession();
     void openSelectedSession();
+    // The selected rows: every session chosen (SSH and Remote Desktop).
+    void openSelectedSessions();
+    // Every SSH session in the selected folder and the folders in it.
     void openAllSessionsOfFolder();
+    // Deletes the selected folders (with everything in them) and sessions
+    // after one confirmation that says what goes.
+    void deleteSelection();
+    // Moves the selection into a folder chosen in a dialog.
+    void moveSelection();
+    // Copies the selected sessions; one copy opens in the session dialog.
+    void duplicateSelection();
+    void undoLastChange();
     void openSelectedNotes();
     void showOptions();
     void showAbout();
@@ -221,8 +230,8 @@ private:
     void loadAfterFirstPaint();
     // The model's index of the selected row; invalid when nothing is selected.
     QModelIndex selectedIndex() const;
-    // The key of the selected row once the user has confirmed its deletion, else empty.
-    QString keyToDelete();
+    // The folders and sessions selected in the tree.
+    catalog::Selection selectedItems() const;
     void sessionTreePressed(QMouseEvent* event);
     void sessionTreeDoubleClicked();
     // Enter opens, Delete deletes, F2 modifies the selected node; true when the key was one of them.
@@ -341,6 +350,7 @@ private:
     QMdiArea* m_mdiArea = nullptr;
     QTimer* m_pingTimer = nullptr;
 
+    QAction* m_undoAction = nullptr;
     QMenu* m_folderMenu = nullptr;
     QMenu* m_sessionMenu = nullptr;
     QAction* m_sftpSeparator = nullptr;

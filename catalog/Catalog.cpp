@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace korvane::catalog {
 
@@ -28,6 +29,20 @@ bool attempt(QString* error, Operation&& operation, bool* needsPassword = nullpt
 }
 
 } // namespace
+
+struct Catalog::UndoStep {
+    enum class Kind { Remove, Move, Duplicate };
+    Kind kind = Kind::Remove;
+    // Remove: what went, parents before what lies in them, and the notes.
+    QList<FolderRecord> folders;
+    QList<SessionRecord> sessions;
+    QHash<QString, QString> notes;
+    // Move: where each folder and session lay before.
+    QList<QPair<QString, QString>> folderParents;
+    QList<QPair<QString, QString>> sessionFolders;
+    // Duplicate: the copies.
+    QStringList copyKeys;
+};
 
 Catalog::Catalog(const QString& cipherSetting, QObject* parent)
     : QObject(parent), m_store(std::make_unique<SessionStore>(cipherSetting))
@@ -129,6 +144,7 @@ void Catalog::clear()
     m_sessionIndex.clear();
     m_sessionKeys.clear();
     m_folderIndex.clear();
+    setUndo(nullptr);
 }
 
 void Catalog::index()
@@ -202,18 +218,7 @@ bool Catalog::saveFolder(const FolderRecord& folder, QString* error)
 
 bool Catalog::removeFolder(const QString& key, QString* error)
 {
-    if (!attempt(error, [&] { m_store->deleteFolder(key); }))
-        return false;
-    for (const QString& session : m_sessionKeys.take(key)) {
-        if (const auto it = m_sessionIndex.constFind(session); it != m_sessionIndex.constEnd())
-            eraseSession(*it);
-    }
-    if (const auto it = m_folderIndex.constFind(key); it != m_folderIndex.constEnd()) {
-        m_folders.removeAt(*it);
-        index();
-    }
-    Q_EMIT folderRemoved(key);
-    return true;
+    return remove({{key}, {}}, error);
 }
 
 bool Catalog::saveSession(const SessionRecord& session, QString* error)
@@ -240,15 +245,7 @@ bool Catalog::saveSession(const SessionRecord& session, QString* error)
 
 bool Catalog::removeSession(const QString& key, QString* error)
 {
-    if (!attempt(error, [&] { m_store->deleteSession(key); }))
-        return false;
-    if (const auto it = m_sessionIndex.constFind(key); it != m_sessionIndex.constEnd()) {
-        const qsizetype at = *it;
-        m_sessionKeys[m_sessions.at(at).folderKey].removeOne(key);
-        eraseSession(at);
-    }
-    Q_EMIT sessionRemoved(key);
-    return true;
+    return remove({{}, {key}}, error);
 }
 
 bool Catalog::note(const QString& sessionKey, QString* text, QString* error)
@@ -264,6 +261,401 @@ bool Catalog::saveNote(const QString& sessionKey, const QString& text, QString* 
     if (!stored && error)
         error->clear();
     return stored;
+}
+
+// ---- folders in folders ----
+
+QString Catalog::parentOf(const QString& folderKey) const
+{
+    const FolderRecord* record = folder(folderKey);
+    if (!record || record->parentKey.isEmpty() || !folder(record->parentKey))
+        return {};
+    // Up the chain of parents: back at the folder means a circle; a folder
+    // that is not in the file ends the chain.
+    QString at = record->parentKey;
+    for (qsizetype steps = 0; steps <= m_folders.size(); ++steps) {
+        if (at == folderKey)
+            return {};
+        const FolderRecord* up = folder(at);
+        if (!up || up->parentKey.isEmpty() || !folder(up->parentKey))
+            return record->parentKey;
+        at = up->parentKey;
+    }
+    return {}; // a circle above it that does not include it
+}
+
+bool Catalog::isWithin(const QString& folderKey, const QString& ancestorKey) const
+{
+    QString at = folderKey;
+    for (qsizetype steps = 0; !at.isEmpty() && steps <= m_folders.size(); ++steps) {
+        if (at == ancestorKey)
+            return true;
+        at = parentOf(at);
+    }
+    return false;
+}
+
+QList<const FolderRecord*> Catalog::foldersIn(const QString& parentKey) const
+{
+    QList<const FolderRecord*> result;
+    for (const FolderRecord& record : m_folders) {
+        // A key the file holds twice counts once, as its record in the index.
+        if (folder(record.key) == &record && parentOf(record.key) == parentKey)
+            result.append(&record);
+    }
+    return result;
+}
+
+Selection Catalog::expand(const Selection& selection) const
+{
+    QHash<QString, QStringList> children;
+    for (const FolderRecord& record : m_folders) {
+        if (folder(record.key) == &record)
+            children[parentOf(record.key)].append(record.key);
+    }
+    Selection result;
+    QSet<QString> folders;
+    for (const QString& chosen : selection.folders) {
+        if (!folder(chosen) || folders.contains(chosen))
+            continue;
+        // The chosen folder, then everything below it, each before its contents.
+        QStringList pending{chosen};
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            const QString key = pending.at(i);
+            if (folders.contains(key))
+                continue;
+            folders.insert(key);
+            result.folders.append(key);
+            pending.append(children.value(key));
+        }
+    }
+    QSet<QString> sessions;
+    for (const QString& key : std::as_const(result.folders)) {
+        for (const QString& sessionKey : m_sessionKeys.value(key)) {
+            if (session(sessionKey) && !sessions.contains(sessionKey)) {
+                sessions.insert(sessionKey);
+                result.sessions.append(sessionKey);
+            }
+        }
+    }
+    for (const QString& key : selection.sessions) {
+        if (session(key) && !sessions.contains(key)) {
+            sessions.insert(key);
+            result.sessions.append(key);
+        }
+    }
+    return result;
+}
+
+// ---- changes to many at once ----
+
+void Catalog::addFolderRecord(const FolderRecord& folder)
+{
+    if (const auto it = m_folderIndex.constFind(folder.key); it != m_folderIndex.constEnd()) {
+        m_folders[*it] = folder;
+        return;
+    }
+    m_folderIndex.insert(folder.key, m_folders.size());
+    m_folders.append(folder);
+}
+
+void Catalog::addSessionRecord(SessionRecord session)
+{
+    const QString key = session.key;
+    if (const auto it = m_sessionIndex.constFind(key); it != m_sessionIndex.constEnd()) {
+        m_sessions[*it] = std::move(session);
+        return;
+    }
+    m_sessionKeys[session.folderKey].append(key);
+    m_sessionIndex.insert(key, m_sessions.size());
+    m_sessions.append(std::move(session));
+}
+
+void Catalog::dropFolderRecord(const QString& key)
+{
+    m_sessionKeys.remove(key);
+    if (const auto it = m_folderIndex.constFind(key); it != m_folderIndex.constEnd()) {
+        m_folders.removeAt(*it);
+        index();
+    }
+}
+
+void Catalog::dropSessionRecord(const QString& key)
+{
+    if (const auto it = m_sessionIndex.constFind(key); it != m_sessionIndex.constEnd()) {
+        const qsizetype at = *it;
+        m_sessionKeys[m_sessions.at(at).folderKey].removeOne(key);
+        eraseSession(at);
+    }
+}
+
+void Catalog::setUndo(std::unique_ptr<UndoStep> step)
+{
+    const bool was = m_undo != nullptr;
+    m_undo = std::move(step);
+    if (was != (m_undo != nullptr))
+        Q_EMIT undoChanged(m_undo != nullptr);
+}
+
+bool Catalog::countRemoval(const Selection& selection, RemovalCount* count, QString* error)
+{
+    const Selection all = expand(selection);
+    count->folders = static_cast<int>(all.folders.size());
+    count->sessions = static_cast<int>(all.sessions.size());
+    QHash<QString, QString> notes;
+    if (!attempt(error, [&] { notes = m_store->notes(all.sessions); }))
+        return false;
+    count->notes = static_cast<int>(notes.size());
+    return true;
+}
+
+bool Catalog::remove(const Selection& selection, QString* error)
+{
+    const Selection all = expand(selection);
+    if (all.isEmpty())
+        return true;
+    auto step = std::make_unique<UndoStep>();
+    step->kind = UndoStep::Kind::Remove;
+    StoreBatch batch;
+    for (const QString& key : all.sessions) {
+        step->sessions.append(*session(key));
+        batch.deleteSession(key);
+    }
+    for (const QString& key : all.folders) {
+        FolderRecord record = *folder(key);
+        // Brought back where it lay, even when its parent's record was odd.
+        record.parentKey = parentOf(key);
+        step->folders.append(record);
+        batch.deleteFolder(key);
+    }
+    if (!attempt(error, [&] {
+            step->notes = m_store->notes(all.sessions);
+            m_store->apply(batch);
+        }))
+        return false;
+    // Announced once for each folder whose parent stays (everything below it
+    // goes with it) and each session whose folder stays.
+    const QSet<QString> gone(all.folders.cbegin(), all.folders.cend());
+    QStringList topFolders;
+    for (const QString& key : all.folders) {
+        if (!gone.contains(parentOf(key)))
+            topFolders.append(key);
+    }
+    QStringList loneSessions;
+    for (const QString& key : all.sessions) {
+        if (!gone.contains(session(key)->folderKey))
+            loneSessions.append(key);
+        dropSessionRecord(key);
+    }
+    for (const QString& key : all.folders)
+        dropFolderRecord(key);
+    for (const QString& key : std::as_const(loneSessions))
+        Q_EMIT sessionRemoved(key);
+    for (const QString& key : std::as_const(topFolders))
+        Q_EMIT folderRemoved(key);
+    setUndo(std::move(step));
+    return true;
+}
+
+bool Catalog::move(const Selection& selection, const QString& targetKey, QString* error)
+{
+    if (!targetKey.isEmpty() && !folder(targetKey)) {
+        if (error)
+            *error = tr("The folder to move to is no longer there.");
+        return false;
+    }
+    if (targetKey.isEmpty() && !selection.sessions.isEmpty()) {
+        if (error)
+            *error = tr("Sessions can only be moved into a folder.");
+        return false;
+    }
+    for (const QString& key : selection.folders) {
+        if (folder(key) && !targetKey.isEmpty() && isWithin(targetKey, key)) {
+            if (error)
+                *error = tr("The folder \"%1\" cannot be moved into itself or into a folder inside it.")
+                             .arg(folder(key)->name);
+            return false;
+        }
+    }
+    auto step = std::make_unique<UndoStep>();
+    step->kind = UndoStep::Kind::Move;
+    StoreBatch batch;
+    QList<FolderRecord> movedFolders;
+    QList<SessionRecord> movedSessions;
+    QSet<QString> seen;
+    for (const QString& key : selection.folders) {
+        const FolderRecord* record = folder(key);
+        if (!record || seen.contains(key) || parentOf(key) == targetKey)
+            continue;
+        seen.insert(key);
+        step->folderParents.append({key, parentOf(key)});
+        FolderRecord moved = *record;
+        moved.parentKey = targetKey;
+        batch.putFolder(key, moved.toJson());
+        movedFolders.append(std::move(moved));
+    }
+    for (const QString& key : selection.sessions) {
+        const SessionRecord* record = session(key);
+        if (!record || seen.contains(key) || record->folderKey == targetKey)
+            continue;
+        seen.insert(key);
+        step->sessionFolders.append({key, record->folderKey});
+        SessionRecord moved = *record;
+        moved.folderKey = targetKey;
+        batch.putSession(targetKey, key, moved.toJson());
+        movedSessions.append(std::move(moved));
+    }
+    if (batch.isEmpty())
+        return true;
+    if (!attempt(error, [&] { m_store->apply(batch); }))
+        return false;
+    applyMoves(movedFolders, movedSessions, step->sessionFolders);
+    setUndo(std::move(step));
+    return true;
+}
+
+void Catalog::applyMoves(const QList<FolderRecord>& folders, const QList<SessionRecord>& sessions,
+                         const QList<QPair<QString, QString>>& oldFolders)
+{
+    QStringList folderKeys;
+    for (const FolderRecord& folder : folders) {
+        m_folders[m_folderIndex.value(folder.key)] = folder;
+        folderKeys << folder.key;
+    }
+    // The key lists of the folders left, each rewritten once.
+    QHash<QString, QSet<QString>> leaving;
+    for (qsizetype i = 0; i < sessions.size(); ++i)
+        leaving[oldFolders.at(i).second].insert(sessions.at(i).key);
+    for (auto it = leaving.cbegin(); it != leaving.cend(); ++it) {
+        QStringList& keys = m_sessionKeys[it.key()];
+        keys.removeIf([&](const QString& key) { return it.value().contains(key); });
+    }
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const SessionRecord& record = sessions.at(i);
+        m_sessionKeys[record.folderKey].append(record.key);
+        m_sessions[m_sessionIndex.value(record.key)] = record;
+    }
+    QStringList sessionKeys;
+    for (const SessionRecord& session : sessions)
+        sessionKeys << session.key;
+    if (!folderKeys.isEmpty() || !sessionKeys.isEmpty())
+        Q_EMIT moved(folderKeys, sessionKeys);
+}
+
+bool Catalog::duplicateSessions(const QStringList& keys, QStringList* copyKeys, QString* error)
+{
+    QList<SessionRecord> copies;
+    StoreBatch batch;
+    for (const QString& key : keys) {
+        const SessionRecord* original = session(key);
+        if (!original)
+            continue;
+        SessionRecord copy = *original;
+        copy.key = createKey();
+        copy.name = tr("%1 (copy)").arg(original->name);
+        batch.putSession(copy.folderKey, copy.key, copy.toJson());
+        copies.append(std::move(copy));
+    }
+    if (copies.isEmpty()) {
+        if (error)
+            *error = tr("The session is no longer there.");
+        return false;
+    }
+    if (!attempt(error, [&] { m_store->apply(batch); }))
+        return false;
+    auto step = std::make_unique<UndoStep>();
+    step->kind = UndoStep::Kind::Duplicate;
+    for (SessionRecord& copy : copies) {
+        const QString added = copy.key;
+        addSessionRecord(std::move(copy));
+        Q_EMIT sessionAdded(added);
+        step->copyKeys.append(added);
+    }
+    if (copyKeys)
+        *copyKeys = step->copyKeys;
+    setUndo(std::move(step));
+    return true;
+}
+
+bool Catalog::undo(QString* error)
+{
+    if (!m_undo)
+        return true;
+    UndoStep& step = *m_undo;
+    StoreBatch batch;
+    switch (step.kind) {
+    case UndoStep::Kind::Remove: {
+        for (const FolderRecord& record : std::as_const(step.folders))
+            batch.putFolder(record.key, record.toJson());
+        for (const SessionRecord& record : std::as_const(step.sessions)) {
+            const auto note = step.notes.constFind(record.key);
+            if (note != step.notes.constEnd())
+                batch.putSession(record.folderKey, record.key, record.toJson(), *note);
+            else
+                batch.putSession(record.folderKey, record.key, record.toJson());
+        }
+        if (!attempt(error, [&] { m_store->apply(batch); }))
+            return false;
+        // Everything is back in memory before the first announcement; a folder
+        // announced brings what lies in it along.
+        QSet<QString> back;
+        for (const FolderRecord& record : std::as_const(step.folders)) {
+            addFolderRecord(record);
+            back.insert(record.key);
+        }
+        for (const SessionRecord& record : std::as_const(step.sessions))
+            addSessionRecord(record);
+        for (const FolderRecord& record : std::as_const(step.folders)) {
+            if (!back.contains(parentOf(record.key)))
+                Q_EMIT folderAdded(record.key);
+        }
+        for (const SessionRecord& record : std::as_const(step.sessions)) {
+            if (!back.contains(record.folderKey))
+                Q_EMIT sessionAdded(record.key);
+        }
+        break;
+    }
+    case UndoStep::Kind::Move: {
+        QList<FolderRecord> folders;
+        for (const auto& [key, oldParent] : std::as_const(step.folderParents)) {
+            const FolderRecord* record = folder(key);
+            if (!record || (!oldParent.isEmpty() && !folder(oldParent)))
+                continue;
+            FolderRecord back = *record;
+            back.parentKey = oldParent;
+            batch.putFolder(key, back.toJson());
+            folders.append(back);
+        }
+        QList<SessionRecord> sessions;
+        QList<QPair<QString, QString>> folderOf;
+        for (const auto& [key, oldFolder] : std::as_const(step.sessionFolders)) {
+            const SessionRecord* record = session(key);
+            if (!record || !folder(oldFolder))
+                continue;
+            SessionRecord back = *record;
+            back.folderKey = oldFolder;
+            batch.putSession(oldFolder, key, back.toJson());
+            sessions.append(back);
+            folderOf.append({key, record->folderKey});
+        }
+        if (!attempt(error, [&] { m_store->apply(batch); }))
+            return false;
+        applyMoves(folders, sessions, folderOf);
+        break;
+    }
+    case UndoStep::Kind::Duplicate:
+        for (const QString& key : std::as_const(step.copyKeys))
+            batch.deleteSession(key);
+        if (!attempt(error, [&] { m_store->apply(batch); }))
+            return false;
+        for (const QString& key : std::as_const(step.copyKeys)) {
+            dropSessionRecord(key);
+            Q_EMIT sessionRemoved(key);
+        }
+        break;
+    }
+    setUndo(nullptr);
+    return true;
 }
 
 } // namespace korvane::catalog

@@ -26,6 +26,21 @@ namespace korvane::catalog {
 
 class SessionStore;
 
+// Folders and sessions chosen together (the tree's selection).
+struct Selection {
+    QStringList folders;
+    QStringList sessions;
+    bool isEmpty() const { return folders.isEmpty() && sessions.isEmpty(); }
+};
+
+// What removing a selection takes with it: every folder and session under the
+// chosen folders as well, and the notes of all those sessions.
+struct RemovalCount {
+    int folders = 0;
+    int sessions = 0;
+    int notes = 0;
+};
+
 class Catalog : public QObject {
     Q_OBJECT
 public:
@@ -68,16 +83,48 @@ public:
     const SessionRecord* session(const QString& key) const;
     // The sessions of a folder, in the order of the file.
     QList<const SessionRecord*> sessionsIn(const QString& folderKey) const;
+    // The folders directly in a folder (empty: at the top level), in the order
+    // of the file.
+    QList<const FolderRecord*> foldersIn(const QString& parentKey) const;
+    // Where a folder lies: its parent when that is a folder of the file that
+    // does not lie in the folder itself, else the top level (empty). A file
+    // whose parents go round in a circle shows those folders at the top level.
+    QString parentOf(const QString& folderKey) const;
+    // Whether the folder is ancestorKey or lies anywhere below it.
+    bool isWithin(const QString& folderKey, const QString& ancestorKey) const;
+    // The selection with everything below its folders: folders (the chosen
+    // ones first, each before what lies in it) and sessions, each once.
+    Selection expand(const Selection& selection) const;
     int sessionCount() const { return static_cast<int>(m_sessions.size()); }
 
     // Adds the folder, or changes the one with its key.
     bool saveFolder(const FolderRecord& folder, QString* error);
-    // Removes the folder with its sessions and their notes, in one transaction.
+    // Removes the folder with everything below it and the notes, in one
+    // transaction (as remove()).
     bool removeFolder(const QString& key, QString* error);
     // Adds the session, or changes the one with its key. A session keeps the
     // folder it was filed under.
     bool saveSession(const SessionRecord& session, QString* error);
     bool removeSession(const QString& key, QString* error);
+
+    // What remove() would take with it (reads the notes from the file).
+    bool countRemoval(const Selection& selection, RemovalCount* count, QString* error);
+    // Removes the folders with everything below them and the sessions, with
+    // their notes, in one transaction.
+    bool remove(const Selection& selection, QString* error);
+    // Moves the folders into the target folder (empty: the top level) and the
+    // sessions into it (a folder), in one transaction; a session's row and its
+    // record say the same folder afterwards. A folder never goes into itself
+    // or below itself: false with a message then, and nothing moves.
+    bool move(const Selection& selection, const QString& targetKey, QString* error);
+    // Adds "<name> (copy)" of each session in its folder, with every field
+    // but the key, in one transaction; *copyKeys receives the new keys.
+    bool duplicateSessions(const QStringList& keys, QStringList* copyKeys, QString* error);
+
+    // The last remove, move or duplicate can be taken back, as long as the
+    // file stays open; nothing of it is written anywhere but the file.
+    bool canUndo() const { return m_undo != nullptr; }
+    bool undo(QString* error);
 
     // The notes text of a session (empty when it has none).
     bool note(const QString& sessionKey, QString* text, QString* error);
@@ -90,12 +137,18 @@ public:
 Q_SIGNALS:
     // Everything may have changed: another file, or the file read again.
     void reset();
+    // A folder added is announced with everything that lies in it already;
+    // a folder removed takes everything below it along, unannounced.
     void folderAdded(const QString& key);
     void folderChanged(const QString& key);
     void folderRemoved(const QString& key);
     void sessionAdded(const QString& key);
     void sessionChanged(const QString& key);
     void sessionRemoved(const QString& key);
+    // Folders now lie in other folders (or at the top level), sessions in
+    // other folders: everything that moved in one change, announced once.
+    void moved(const QStringList& folderKeys, const QStringList& sessionKeys);
+    void undoChanged(bool available);
 
 private:
     bool read(QString* error);
@@ -104,6 +157,17 @@ private:
     // After a read: keeps only the records the index points at.
     void dropUnindexed();
     void eraseSession(qsizetype at);
+    // In memory, after the file has it.
+    void addFolderRecord(const FolderRecord& folder);
+    void addSessionRecord(SessionRecord session);
+    void dropFolderRecord(const QString& key);
+    void dropSessionRecord(const QString& key);
+    // In memory and announced, after the file has them: the records in their
+    // new place, and the folder each session lay in before.
+    void applyMoves(const QList<FolderRecord>& folders, const QList<SessionRecord>& sessions,
+                    const QList<QPair<QString, QString>>& oldFolders);
+    struct UndoStep;
+    void setUndo(std::unique_ptr<UndoStep> step);
 
     std::unique_ptr<SessionStore> m_store;
     bool m_needsPassword = false;
@@ -116,6 +180,7 @@ private:
     // Session keys of each folder key, in the order of the file.
     QHash<QString, QStringList> m_sessionKeys;
     QHash<QString, qsizetype> m_folderIndex;
+    std::unique_ptr<UndoStep> m_undo;
 };
 
 } // namespace korvane::catalog

@@ -11,7 +11,8 @@ FolderRecord FolderRecord::fromJson(const QString& text)
     record.key = jsonValueText(object->value(kKey));
     record.name = jsonValueText(object->value(kName));
     record.expand = jsonValueText(object->value(kExpand));
-    record.extra = extraMembersOf(*object, {kKey, kName, kExpand});
+    record.parentKey = jsonValueText(object->value(kParent));
+    record.extra = extraMembersOf(*object, {kKey, kName, kExpand, kParent});
     return record;
 }
 
@@ -20,7 +21,11 @@ FolderRecord FolderRecord::fromJson(QByteArrayView utf8)
     FolderRecord record;
     unsigned seen = 0;
     const std::pair<QLatin1StringView, QString FolderRecord::*> members[] = {
-        {kKey, &FolderRecord::key}, {kName, &FolderRecord::name}, {kExpand, &FolderRecord::expand}};
+        {kKey, &FolderRecord::key},
+        {kName, &FolderRecord::name},
+        {kExpand, &FolderRecord::expand},
+        {kParent, &FolderRecord::parentKey},
+    };
     const bool usual = readStringMembers(utf8, [&](QLatin1StringView name) -> QString* {
         for (unsigned i = 0; i < std::size(members); ++i) {
             if (members[i].first == name) {
@@ -39,7 +44,10 @@ FolderRecord FolderRecord::fromJson(QByteArrayView utf8)
 
 QString FolderRecord::toJson() const
 {
-    return writeRecord({{kKey, key}, {kName, name}, {kExpand, expand}}, extra);
+    QList<JsonMember> members = {{kKey, key}, {kName, name}, {kExpand, expand}};
+    if (!parentKey.isEmpty())
+        members.append({kParent, parentKey});
+    return writeRecord(members, extra);
 }
 
 } // namespace korvane::catalog

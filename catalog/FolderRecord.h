@@ -15,6 +15,9 @@ public:
     static constexpr QLatin1StringView kKey{"cid"};
     static constexpr QLatin1StringView kName{"cname"};
     static constexpr QLatin1StringView kExpand{"expand"};
+    // The folder it lies in. A top-level folder has none, so its record reads
+    // and writes as it always did.
+    static constexpr QLatin1StringView kParent{"pcid"};
 
     static FolderRecord fromJson(const QString& text);
     // The same from the text's UTF-8 bytes, as the session file holds them.
@@ -24,6 +27,7 @@ public:
     QString key;    // the folder's key (the row's CID)
     QString name;
     QString expand; // kept as stored; the tree remembers expansion in the settings
+    QString parentKey; // empty at the top level
     ExtraMembers extra;
 };
 

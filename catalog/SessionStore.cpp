@@ -45,6 +45,12 @@ std::function<void(testing::EncryptStep)>& encryptStepHook()
     return hook;
 }
 
+std::function<void(int)>& batchStatementHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
 void reachedStep(testing::EncryptStep step)
 {
     if (encryptStepHook())
@@ -878,5 +884,135 @@ bool SessionStore::saveNote(const QString& sessionKey, const QString& noteText)
     });
     return stored;
 }
+
+void StoreBatch::putFolder(const QString& folderKey, const QString& data)
+{
+    m_changes.append({Kind::PutFolder, folderKey, {}, data, {}});
+}
+
+void StoreBatch::deleteFolder(const QString& folderKey)
+{
+    m_changes.append({Kind::DeleteFolder, folderKey, {}, {}, {}});
+}
+
+void StoreBatch::putSession(const QString& folderKey, const QString& sessionKey, const QString& data)
+{
+    m_changes.append({Kind::PutSession, folderKey, sessionKey, data, {}});
+}
+
+void StoreBatch::putSession(const QString& folderKey, const QString& sessionKey, const QString& data,
+                            const QString& note)
+{
+    m_changes.append({Kind::PutSessionWithNote, folderKey, sessionKey, data, note});
+}
+
+void StoreBatch::deleteSession(const QString& sessionKey)
+{
+    m_changes.append({Kind::DeleteSession, {}, sessionKey, {}, {}});
+}
+
+QHash<QString, QString> SessionStore::notes(const QStringList& sessionKeys)
+{
+    QHash<QString, QString> result;
+    if (sessionKeys.isEmpty())
+        return result;
+    write([&] {
+        for (const QString& key : sessionKeys) {
+            m_query->setSql(QStringLiteral("SELECT NOTE FROM SESSION WHERE SID=:SID"));
+            m_query->bind(QStringLiteral(":SID"), key);
+            m_query->open();
+            if (!m_query->eof()) {
+                const QString note = m_query->fieldByName(QStringLiteral("NOTE"));
+                if (!note.isEmpty())
+                    result.insert(key, note);
+            }
+            m_query->close();
+        }
+    });
+    return result;
+}
+
+void SessionStore::apply(const StoreBatch& batch)
+{
+    if (batch.isEmpty())
+        return;
+    write([&] {
+        m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            int statement = 0;
+            const auto run = [&] {
+                m_query->exec();
+                ++statement;
+                if (batchStatementHook())
+                    batchStatementHook()(statement);
+            };
+            using Kind = StoreBatch::Kind;
+            for (const StoreBatch::Change& change : batch.m_changes) {
+                switch (change.kind) {
+                case Kind::PutFolder:
+                    m_query->setSql(QStringLiteral("UPDATE CATEGORY SET DATA=:DATA WHERE CID=:CID"));
+                    m_query->bind(QStringLiteral(":CID"), change.folderKey);
+                    m_query->bind(QStringLiteral(":DATA"), change.data);
+                    run();
+                    if (sqlite3_changes(m_connection->handle()) == 0) {
+                        m_query->setSql(QStringLiteral("INSERT INTO CATEGORY(CID, DATA) VALUES (:CID, :DATA)"));
+                        m_query->bind(QStringLiteral(":CID"), change.folderKey);
+                        m_query->bind(QStringLiteral(":DATA"), change.data);
+                        run();
+                    }
+                    break;
+                case Kind::DeleteFolder:
+                    m_query->setSql(QStringLiteral("DELETE FROM CATEGORY WHERE CID=:CID"));
+                    m_query->bind(QStringLiteral(":CID"), change.folderKey);
+                    run();
+                    break;
+                case Kind::PutSession:
+                case Kind::PutSessionWithNote: {
+                    const bool withNote = change.kind == Kind::PutSessionWithNote;
+                    m_query->setSql(withNote
+                                        ? QStringLiteral("UPDATE SESSION SET CID=:CID, DATA=:DATA, NOTE=:NOTE WHERE SID=:SID")
+                                        : QStringLiteral("UPDATE SESSION SET CID=:CID, DATA=:DATA WHERE SID=:SID"));
+                    const auto bindAll = [&] {
+                        m_query->bind(QStringLiteral(":CID"), change.folderKey);
+                        m_query->bind(QStringLiteral(":SID"), change.sessionKey);
+                        m_query->bind(QStringLiteral(":DATA"), change.data);
+                        if (withNote)
+                            m_query->bind(QStringLiteral(":NOTE"), change.note);
+                    };
+                    bindAll();
+                    run();
+                    if (sqlite3_changes(m_connection->handle()) == 0) {
+                        m_query->setSql(withNote ? QStringLiteral("INSERT INTO SESSION(CID, SID, DATA, NOTE) "
+                                                                  "VALUES (:CID, :SID, :DATA, :NOTE)")
+                                                 : QStringLiteral("INSERT INTO SESSION(CID, SID, DATA) "
+                                                                  "VALUES (:CID, :SID, :DATA)"));
+                        bindAll();
+                        run();
+                    }
+                    break;
+                }
+                case Kind::DeleteSession:
+                    m_query->setSql(QStringLiteral("DELETE FROM SESSION WHERE SID=:SID"));
+                    m_query->bind(QStringLiteral(":SID"), change.sessionKey);
+                    run();
+                    break;
+                }
+            }
+            m_query->close();
+            m_connection->exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            m_query->close();
+            m_connection->tryExec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    });
+}
+
+namespace testing {
+void setBatchStatementHook(std::function<void(int)> hook)
+{
+    batchStatementHook() = std::move(hook);
+}
+} // namespace testing
 
 } // namespace korvane::catalog

@@ -16,7 +16,9 @@
 #include "catalog/FolderRecord.h"
 #include "catalog/SessionRecord.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -45,6 +47,35 @@ struct SessionList {
     void readSessions(SqlQuery& query);
     // Makes room for the sessions of a file of that size.
     void reserveFor(qint64 fileBytes);
+};
+
+// Changes to the file that are written together, in one transaction: all of
+// them or none.
+class StoreBatch {
+public:
+    // Inserts the folder row, or changes its record.
+    void putFolder(const QString& folderKey, const QString& data);
+    // Deletes the folder row only (its sessions are deleted one by one).
+    void deleteFolder(const QString& folderKey);
+    // Inserts the session row, or changes its folder and its record together.
+    void putSession(const QString& folderKey, const QString& sessionKey, const QString& data);
+    // The same, with the notes text of the row (a row brought back).
+    void putSession(const QString& folderKey, const QString& sessionKey, const QString& data,
+                    const QString& note);
+    void deleteSession(const QString& sessionKey);
+    bool isEmpty() const { return m_changes.isEmpty(); }
+
+private:
+    friend class SessionStore;
+    enum class Kind { PutFolder, DeleteFolder, PutSession, PutSessionWithNote, DeleteSession };
+    struct Change {
+        Kind kind;
+        QString folderKey;
+        QString sessionKey;
+        QString data;
+        QString note;
+    };
+    QList<Change> m_changes;
 };
 
 class SessionStore {
@@ -103,6 +134,11 @@ public:
     void saveSession(const QString& folderKey, const QString& sessionKey, const QString& data);
     void deleteSession(const QString& sessionKey);
     QString note(const QString& sessionKey);
+    // The notes of those sessions that have any, by session key.
+    QHash<QString, QString> notes(const QStringList& sessionKeys);
+    // Writes every change of the batch in one transaction; on a failure
+    // nothing of it is in the file.
+    void apply(const StoreBatch& batch);
     // False when no session row has that SID: nothing was written.
     bool saveNote(const QString& sessionKey, const QString& noteText);
 
@@ -154,6 +190,9 @@ namespace testing {
 enum class EncryptStep { TempCreated, Exported, Verified };
 // A hook called at each step; a throwing hook stands for a crash or a full disk.
 void setEncryptStepHook(std::function<void(EncryptStep)> hook);
+// A hook called after each statement of SessionStore::apply with its number
+// (from 1); a throwing hook stands for a failure in the middle of a batch.
+void setBatchStatementHook(std::function<void(int)> hook);
 } // namespace testing
 
 } // namespace korvane::catalog

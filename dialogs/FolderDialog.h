@@ -33,6 +33,8 @@ public:
     QString savedJson() const { return m_savedJson; }
     // The folder to change; it fills the dialog.
     void setRecord(const catalog::FolderRecord& record);
+    // The folder a new folder goes into (empty: the top level).
+    void setParentKey(const QString& key) { m_record.parentKey = key; }
 
 private Q_SLOTS:
     void saveFolder();

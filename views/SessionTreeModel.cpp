@@ -1,6 +1,7 @@
 #include "views/SessionTreeModel.h"
 
 #include <QIcon>
+#include <QMimeData>
 #include <QSet>
 
 #include <algorithm>
@@ -52,6 +53,7 @@ SessionTreeModel::SessionTreeModel(catalog::Catalog& catalog, QObject* parent)
     connect(&catalog, &catalog::Catalog::sessionAdded, this, &SessionTreeModel::sessionSaved);
     connect(&catalog, &catalog::Catalog::sessionChanged, this, &SessionTreeModel::sessionSaved);
     connect(&catalog, &catalog::Catalog::sessionRemoved, this, &SessionTreeModel::sessionRemoved);
+    connect(&catalog, &catalog::Catalog::moved, this, &SessionTreeModel::rowsMoved);
     rebuild();
 }
 
@@ -128,11 +130,91 @@ QVariant SessionTreeModel::data(const QModelIndex& index, int role) const
 Qt::ItemFlags SessionTreeModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!nodeOf(index)->folder)
+        return Qt::ItemIsDropEnabled; // the empty area: the top level
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    if (nodeOf(index)->folder)
+        flags |= Qt::ItemIsDropEnabled;
+    else
         flags |= Qt::ItemNeverHasChildren;
     return flags;
+}
+
+namespace {
+const QString kRowsMimeType = QStringLiteral("application/x-korvane-session-tree-rows");
+} // namespace
+
+QStringList SessionTreeModel::mimeTypes() const
+{
+    return {kRowsMimeType};
+}
+
+QMimeData* SessionTreeModel::mimeData(const QModelIndexList& indexes) const
+{
+    // "F key" and "S key" lines; a row is carried once.
+    QStringList lines;
+    QSet<const Node*> seen;
+    for (const QModelIndex& index : indexes) {
+        const Node* node = index.isValid() && index.model() == this ? nodeOf(index) : nullptr;
+        if (!node || seen.contains(node))
+            continue;
+        seen.insert(node);
+        lines << (node->folder ? QStringLiteral("F ") : QStringLiteral("S ")) + node->key;
+    }
+    auto* data = new QMimeData;
+    data->setData(kRowsMimeType, lines.join(QLatin1Char('\n')).toUtf8());
+    return data;
+}
+
+catalog::Selection SessionTreeModel::selectionOf(const QMimeData* data)
+{
+    catalog::Selection selection;
+    if (!data || !data->hasFormat(kRowsMimeType))
+        return selection;
+    const QStringList lines = QString::fromUtf8(data->data(kRowsMimeType)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("F ")))
+            selection.folders << line.mid(2);
+        else if (line.startsWith(QLatin1String("S ")))
+            selection.sessions << line.mid(2);
+    }
+    return selection;
+}
+
+bool SessionTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int,
+                                       const QModelIndex& parent) const
+{
+    if (action != Qt::MoveAction)
+        return false;
+    const catalog::Selection selection = selectionOf(data);
+    if (selection.isEmpty())
+        return false;
+    const Node* target = nodeOf(parent);
+    if (!target->folder)
+        return false;
+    const QString targetKey = target == m_root.get() ? QString() : target->key;
+    if (targetKey.isEmpty() && !selection.sessions.isEmpty())
+        return false; // a session lies in a folder
+    for (const QString& folder : selection.folders) {
+        if (!targetKey.isEmpty() && m_catalog.isWithin(targetKey, folder))
+            return false;
+    }
+    return true;
+}
+
+bool SessionTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                    const QModelIndex& parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    const Node* target = nodeOf(parent);
+    const QString targetKey = target == m_root.get() ? QString() : target->key;
+    QString error;
+    if (!m_catalog.move(selectionOf(data), targetKey, &error)) {
+        Q_EMIT moveFailed(error);
+        return false;
+    }
+    // The rows have moved already: nothing for the view to remove.
+    return false;
 }
 
 QModelIndex SessionTreeModel::folderIndex(const QString& key) const
@@ -208,16 +290,20 @@ void SessionTreeModel::rebuild()
     m_folders.clear();
     m_sessions.clear();
 
-    m_root->children.reserve(static_cast<std::size_t>(m_catalog.folders().size()));
-    m_sessions.reserve(m_catalog.sessionCount());
+    // Every folder row first, then each into its parent: a parent may come
+    // later in the file than what lies in it.
+    std::vector<std::unique_ptr<Node>> folders;
+    folders.reserve(static_cast<std::size_t>(m_catalog.folders().size()));
     for (const catalog::FolderRecord& record : m_catalog.folders()) {
-        std::unique_ptr<Node> folder = makeFolder(record);
-        folder->parent = m_root.get();
-        std::vector<Node*>& rows = m_folders[record.key];
-        rows.push_back(folder.get());
-        if (rows.size() == 1) {
-            const QList<const catalog::SessionRecord*> sessions = m_catalog.sessionsIn(record.key);
-            folder->children.reserve(static_cast<std::size_t>(sessions.size()));
+        folders.push_back(makeFolder(record));
+        m_folders[record.key].push_back(folders.back().get());
+    }
+    m_sessions.reserve(m_catalog.sessionCount());
+    for (std::unique_ptr<Node>& folder : folders) {
+        const std::vector<Node*>& rows = m_folders[folder->key];
+        if (rows.front() == folder.get()) {
+            const QList<const catalog::SessionRecord*> sessions = m_catalog.sessionsIn(folder->key);
+            folder->children.reserve(folder->children.size() + static_cast<std::size_t>(sessions.size()));
             for (const catalog::SessionRecord* session : sessions) {
                 if (m_sessions.contains(session->key))
                     continue;
@@ -226,30 +312,47 @@ void SessionTreeModel::rebuild()
                 m_sessions.insert(session->key, node.get());
                 folder->children.push_back(std::move(node));
             }
-            std::stable_sort(folder->children.begin(), folder->children.end(),
-                             [](const auto& a, const auto& b) { return sortsBefore(a->name, b->name); });
-            renumber(*folder, 0);
         }
-        m_root->children.push_back(std::move(folder));
+        const QString parentKey = m_catalog.parentOf(folder->key);
+        Node* parent = parentKey.isEmpty() ? m_root.get() : m_folders.value(parentKey).front();
+        folder->parent = parent;
+        parent->children.push_back(std::move(folder));
     }
-    std::stable_sort(m_root->children.begin(), m_root->children.end(),
-                     [](const auto& a, const auto& b) { return sortsBefore(a->name, b->name); });
-    renumber(*m_root, 0);
+    sortAll(*m_root);
 }
 
-std::size_t SessionTreeModel::sortedPosition(const Node& parent, const QString& name, const Node* skip)
+void SessionTreeModel::sortAll(Node& parent)
 {
-    // After every row whose name sorts before or equal to it: a new or renamed
-    // row goes after its equals, as a stable sort of the whole list puts it.
-    // The row itself (skip), when it is already there, is not counted.
+    std::stable_sort(parent.children.begin(), parent.children.end(),
+                     [](const auto& a, const auto& b) { return rowsBefore(*a, *b); });
+    renumber(parent, 0);
+    for (const auto& child : parent.children) {
+        if (child->folder)
+            sortAll(*child);
+    }
+}
+
+bool SessionTreeModel::rowsBefore(const Node& a, const Node& b)
+{
+    // Folders before sessions, each by name.
+    if (a.folder != b.folder)
+        return a.folder;
+    return sortsBefore(a.name, b.name);
+}
+
+std::size_t SessionTreeModel::sortedPosition(const Node& parent, const Node& node, const Node* skip)
+{
+    // After every row that sorts before or equal to it: a new or renamed row
+    // goes after its equals, as a stable sort of the whole list puts it. The
+    // row itself (skip), when it is already there, is not counted.
     const auto& rows = parent.children;
     const std::size_t skipped = skip ? static_cast<std::size_t>(skip->row) : rows.size();
-    const auto nameAt = [&](std::size_t i) -> const QString& { return rows[i < skipped ? i : i + 1]->name; };
+    const auto rowAt = [&](std::size_t i) -> const Node& { return *rows[i < skipped ? i : i + 1]; };
     std::size_t low = 0;
     std::size_t high = rows.size() - (skip ? 1 : 0);
     while (low < high) {
         const std::size_t middle = (low + high) / 2;
-        if (sortsBefore(name, nameAt(middle)))
+        if (rowsBefore(node, rowAt(middle)))
             high = middle;
         else
             low = middle + 1;
@@ -259,7 +362,7 @@ std::size_t SessionTreeModel::sortedPosition(const Node& parent, const QString& 
 
 SessionTreeModel::Node* SessionTreeModel::insertSorted(Node* parent, std::unique_ptr<Node> node)
 {
-    const std::size_t position = sortedPosition(*parent, node->name, nullptr);
+    const std::size_t position = sortedPosition(*parent, *node, nullptr);
     const int row = static_cast<int>(position);
     beginInsertRows(indexOf(parent), row, row);
     node->parent = parent;
@@ -274,7 +377,7 @@ void SessionTreeModel::resort(Node* node)
 {
     Node* parent = node->parent;
     const std::size_t from = static_cast<std::size_t>(node->row);
-    const std::size_t to = sortedPosition(*parent, node->name, node);
+    const std::size_t to = sortedPosition(*parent, *node, node);
     if (to == from)
         return;
     const QModelIndex parentIndex = indexOf(parent);
@@ -289,28 +392,56 @@ void SessionTreeModel::resort(Node* node)
     endMoveRows();
 }
 
+void SessionTreeModel::forget(const Node& node)
+{
+    if (node.folder) {
+        auto rows = m_folders.find(node.key);
+        if (rows != m_folders.end()) {
+            std::erase(*rows, &node);
+            if (rows->empty())
+                m_folders.erase(rows);
+        }
+    } else if (m_sessions.value(node.key) == &node) {
+        m_sessions.remove(node.key);
+    }
+    for (const auto& child : node.children)
+        forget(*child);
+}
+
 void SessionTreeModel::removeNode(Node* node)
 {
     Node* parent = node->parent;
     const int row = node->row;
     beginRemoveRows(indexOf(parent), row, row);
-    for (const auto& child : node->children)
-        m_sessions.remove(child->key);
-    if (!node->folder)
-        m_sessions.remove(node->key);
+    forget(*node);
     parent->children.erase(parent->children.begin() + static_cast<std::ptrdiff_t>(row));
     renumber(*parent, static_cast<std::size_t>(row));
     endRemoveRows();
 }
 
-void SessionTreeModel::addSessionsOf(Node* folder)
+void SessionTreeModel::addContentsOf(Node* folder)
 {
+    for (const catalog::FolderRecord* child : m_catalog.foldersIn(folder->key)) {
+        if (m_folders.contains(child->key))
+            continue;
+        Node* node = insertSorted(folder, makeFolder(*child));
+        m_folders[child->key].push_back(node);
+        addContentsOf(node);
+    }
     for (const catalog::SessionRecord* session : m_catalog.sessionsIn(folder->key)) {
         if (m_sessions.contains(session->key))
             continue;
         Node* node = insertSorted(folder, makeSession(*session, false));
         m_sessions.insert(session->key, node);
     }
+}
+
+SessionTreeModel::Node* SessionTreeModel::folderNode(const QString& key) const
+{
+    if (key.isEmpty())
+        return m_root.get();
+    const auto rows = m_folders.constFind(key);
+    return rows == m_folders.cend() || rows->empty() ? nullptr : rows->front();
 }
 
 // ---- following the catalogue ----
@@ -322,8 +453,14 @@ void SessionTreeModel::folderSaved(const QString& key)
         return;
     std::vector<Node*>& rows = m_folders[key];
     if (rows.empty()) {
-        rows.push_back(insertSorted(m_root.get(), makeFolder(*record)));
-        addSessionsOf(rows.front());
+        Node* parent = folderNode(m_catalog.parentOf(key));
+        if (!parent) {
+            m_folders.remove(key);
+            return;
+        }
+        Node* node = insertSorted(parent, makeFolder(*record));
+        m_folders[key].push_back(node);
+        addContentsOf(node);
         return;
     }
     for (Node* node : rows) {
@@ -338,7 +475,7 @@ void SessionTreeModel::folderSaved(const QString& key)
 
 void SessionTreeModel::folderRemoved(const QString& key)
 {
-    const std::vector<Node*> rows = m_folders.take(key);
+    const std::vector<Node*> rows = m_folders.value(key);
     for (Node* node : rows)
         removeNode(node);
 }
@@ -360,10 +497,85 @@ void SessionTreeModel::sessionSaved(const QString& key)
             resort(node);
         return;
     }
-    const auto folder = m_folders.constFind(record->folderKey);
-    if (folder == m_folders.cend() || folder->empty())
+    Node* folder = record->folderKey.isEmpty() ? nullptr : folderNode(record->folderKey);
+    if (!folder)
         return; // a session without a folder is not shown
-    m_sessions.insert(key, insertSorted(folder->front(), makeSession(*record, false)));
+    m_sessions.insert(key, insertSorted(folder, makeSession(*record, false)));
+}
+
+void SessionTreeModel::rowsMoved(const QStringList& folderKeys, const QStringList& sessionKeys)
+{
+    // Each row with the folder row it goes to. A row whose new place is not
+    // shown goes; a session not shown before comes in afterwards.
+    std::vector<std::pair<Node*, Node*>> moves;
+    QStringList newcomers;
+    for (const QString& key : folderKeys) {
+        Node* to = folderNode(m_catalog.parentOf(key));
+        for (Node* node : m_folders.value(key)) {
+            if (to)
+                moves.emplace_back(node, to);
+            else
+                removeNode(node);
+        }
+    }
+    for (const QString& key : sessionKeys) {
+        const catalog::SessionRecord* record = m_catalog.session(key);
+        Node* to = record && !record->folderKey.isEmpty() ? folderNode(record->folderKey) : nullptr;
+        Node* node = m_sessions.value(key);
+        if (!node)
+            newcomers << key;
+        else if (!to)
+            removeNode(node);
+        else
+            moves.emplace_back(node, to);
+    }
+    if (!moves.empty()) {
+        // One change of the layout for all of them, however many: the views
+        // keep their selection and expansion through the persistent indexes.
+        Q_EMIT layoutAboutToBeChanged();
+        const QModelIndexList before = persistentIndexList();
+        std::vector<Node*> held;
+        held.reserve(static_cast<std::size_t>(before.size()));
+        for (const QModelIndex& index : before)
+            held.push_back(nodeOf(index));
+        QHash<Node*, QSet<Node*>> leaving;
+        for (const auto& [node, to] : moves)
+            leaving[node->parent].insert(node);
+        std::vector<std::unique_ptr<Node>> taken;
+        for (auto it = leaving.begin(); it != leaving.end(); ++it) {
+            auto& rows = it.key()->children;
+            for (auto& row : rows) {
+                if (it.value().contains(row.get()))
+                    taken.push_back(std::move(row));
+            }
+            std::erase(rows, nullptr);
+        }
+        QHash<Node*, Node*> destination;
+        for (const auto& [node, to] : moves)
+            destination.insert(node, to);
+        QSet<Node*> touched;
+        for (auto it = leaving.cbegin(); it != leaving.cend(); ++it)
+            touched.insert(it.key());
+        for (std::unique_ptr<Node>& node : taken) {
+            Node* to = destination.value(node.get());
+            node->parent = to;
+            touched.insert(to);
+            to->children.push_back(std::move(node));
+        }
+        for (Node* parent : std::as_const(touched)) {
+            std::stable_sort(parent->children.begin(), parent->children.end(),
+                             [](const auto& a, const auto& b) { return rowsBefore(*a, *b); });
+            renumber(*parent, 0);
+        }
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (std::size_t i = 0; i < held.size(); ++i)
+            after << (held[i] == m_root.get() ? QModelIndex() : createIndex(held[i]->row, before.at(static_cast<qsizetype>(i)).column(), held[i]));
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged();
+    }
+    for (const QString& key : std::as_const(newcomers))
+        sessionSaved(key);
 }
 
 void SessionTreeModel::sessionRemoved(const QString& key)

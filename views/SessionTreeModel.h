@@ -1,8 +1,9 @@
 #pragma once
 
-// The rows of the session tree over the catalogue: each folder of the file
-// with its sessions below it, folders and sessions each sorted by name (a
-// plain comparison of the texts; equal names keep the order of the file).
+// The rows of the session tree over the catalogue: the folders at the top
+// level, and in each folder the folders and sessions that lie in it, folders
+// before sessions, each sorted by name (a plain comparison of the texts; equal
+// names keep the order of the file).
 //
 // The model follows the catalogue's signals one row at a time: a saved,
 // added or removed folder or session inserts, moves, changes or removes just
@@ -47,6 +48,19 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // Rows are dragged by key and dropped onto a folder (or, for folders, onto
+    // the empty area: the top level); a drop moves them in the catalogue.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+    // The folders and sessions a drag carries.
+    static catalog::Selection selectionOf(const QMimeData* data);
+
     // The first row of a folder key, and the row of a session key; invalid
     // when there is none.
     QModelIndex folderIndex(const QString& key) const;
@@ -62,6 +76,10 @@ public:
     // reachability.
     void setImage(const QModelIndex& index, int image);
 
+Q_SIGNALS:
+    // A drop that the catalogue could not carry out, with its reason.
+    void moveFailed(const QString& error);
+
 private:
     struct Node;
 
@@ -75,14 +93,22 @@ private:
     // Moves a row whose name changed to where it sorts now.
     void resort(Node* node);
     void removeNode(Node* node);
-    static std::size_t sortedPosition(const Node& parent, const QString& name, const Node* skip);
+    // Drops a row and everything below it from the key indexes.
+    void forget(const Node& node);
+    static bool rowsBefore(const Node& a, const Node& b);
+    static std::size_t sortedPosition(const Node& parent, const Node& node, const Node* skip);
     static void renumber(Node& parent, std::size_t from);
-    void addSessionsOf(Node* folder);
+    static void sortAll(Node& parent);
+    // Adds the folders and sessions that lie in a new folder row, and theirs.
+    void addContentsOf(Node* folder);
+    // The first row of a folder key; the root for the top level (empty key).
+    Node* folderNode(const QString& key) const;
 
     void folderSaved(const QString& key);
     void folderRemoved(const QString& key);
     void sessionSaved(const QString& key);
     void sessionRemoved(const QString& key);
+    void rowsMoved(const QStringList& folderKeys, const QStringList& sessionKeys);
 
     catalog::Catalog& m_catalog;
     std::unique_ptr<Node> m_root;

@@ -7,13 +7,16 @@
 #include "dialogs/SessionDialog.h"
 #include "app/FileDialogs.h"
 #include "app/MainWindow.h"
+#include "catalog/Catalog.h"
 #include "catalog/SessionRecord.h"
+#include "catalog/SessionStore.h"
 #include "tests/common/DialogScript.h"
 #include "tests/common/SessionTreeRows.h"
 #include "catalog/FileKey.h"
 #include "notes/NoteWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -190,6 +194,50 @@ private:
         return file;
     }
 
+    // prepareFile's catalogue with folders in folders:
+    //   a servers (dc, web1, web2) · b servers ─ prod ─ web (w1, w2) · ops (o1)
+    QString prepareNestedFile()
+    {
+        const QString file = prepareFile();
+        catalog::SessionStore db(kCipher);
+        db.setSessionFile(file);
+        const auto nested = [](const QString& cid, const QString& name, const QString& parent) {
+            return catalog::writeJsonRecord({{QStringLiteral("cid"), cid},
+                                             {QStringLiteral("cname"), name},
+                                             {QStringLiteral("expand"), QString()},
+                                             {QStringLiteral("pcid"), parent}});
+        };
+        // A parent may come after what lies in it.
+        db.saveFolder(QStringLiteral("f-web"), nested(QStringLiteral("f-web"), QStringLiteral("web"), QStringLiteral("f-prod")));
+        db.saveFolder(QStringLiteral("f-prod"), nested(QStringLiteral("f-prod"), QStringLiteral("prod"), QStringLiteral("f-b")));
+        db.saveFolder(QStringLiteral("f-ops"), folderRecord(QStringLiteral("f-ops"), QStringLiteral("ops")));
+        db.saveSession(QStringLiteral("f-web"), QStringLiteral("w2"), sessionRecord(QStringLiteral("f-web"), QStringLiteral("w2"), QStringLiteral("w2"), QStringLiteral("ssh")));
+        db.saveSession(QStringLiteral("f-web"), QStringLiteral("w1"), sessionRecord(QStringLiteral("f-web"), QStringLiteral("w1"), QStringLiteral("w1"), QStringLiteral("ssh")));
+        db.saveSession(QStringLiteral("f-ops"), QStringLiteral("o1"), sessionRecord(QStringLiteral("f-ops"), QStringLiteral("o1"), QStringLiteral("o1"), QStringLiteral("ssh")));
+        db.saveSession(QStringLiteral("f-b"), QStringLiteral("b1"), sessionRecord(QStringLiteral("f-b"), QStringLiteral("b1"), QStringLiteral("aa-first"), QStringLiteral("ssh")));
+        db.saveNote(QStringLiteral("w1"), QStringLiteral("[{\"name\":\"n\",\"text\":\"t\"}]"));
+        return file;
+    }
+
+    // "SID@CID" of every session row whose column and record agree, else "SID@CID!".
+    static QStringList sessionFolders(const QString& file)
+    {
+        catalog::SessionStore db(kCipher);
+        db.setSessionFile(file);
+        db.selectSessions();
+        QStringList rows;
+        while (!db.atEnd()) {
+            const QString column = db.value(QStringLiteral("CID"));
+            const catalog::SessionRecord record = catalog::SessionRecord::fromJson(db.value(QStringLiteral("DATA")));
+            rows << db.value(QStringLiteral("SID")) + QLatin1Char('@') + column +
+                        (record.folderKey == column ? QString() : QStringLiteral("!"));
+            db.next();
+        }
+        db.close();
+        rows.sort();
+        return rows;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -304,7 +352,7 @@ private Q_SLOTS:
 
         // Deleting the last folder brings the hint back.
         node(window->sessionTree(), QStringLiteral("Lab")).select();
-        window->deleteSelectedFolder();
+        window->deleteSelection();
         QVERIFY(empty->isVisible());
         QVERIFY(addFolder->isVisible());
     }
@@ -659,6 +707,205 @@ private Q_SLOTS:
         QCOMPARE(opener.opened.size(), 2); // nothing else was opened on the way
     }
 
+    void nestedFoldersShowInsideTheirParent()
+    {
+        prepareNestedFile();
+        auto window = start();
+        QVERIFY(window);
+        QTreeView* tree = window->sessionTree();
+        QCOMPARE(treeText(tree), (QStringList{"a servers", "  dc", "  web1", "  web2", "b servers", "  prod",
+                                              "    web", "      w1", "      w2", "  aa-first", "ops", "  o1"}));
+        // A folder's expansion is remembered per folder, at any depth.
+        node(tree, QStringLiteral("web")).setExpanded(false);
+        window.reset();
+        window = start();
+        tree = window->sessionTree();
+        QVERIFY(!node(tree, QStringLiteral("web")).isExpanded());
+        QVERIFY(node(tree, QStringLiteral("prod")).isExpanded());
+
+        // Add Folder with a folder selected offers to put it inside.
+        node(tree, QStringLiteral("prod")).select();
+        window->addFolder();
+        QVERIFY(m_messages.constLast().startsWith(QStringLiteral("Create the new folder inside \"prod\"?")));
+        QTRY_VERIFY(FolderDialog::current());
+        auto* name = FolderDialog::current()->findChild<QLineEdit*>(QStringLiteral("edtGroupName"));
+        QTest::keyClicks(name, QStringLiteral("db"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(!FolderDialog::current());
+        QCOMPARE(treeText(tree, node(tree, QStringLiteral("prod")).index()),
+                 (QStringList{"db", "web", "  w1", "  w2"}));
+    }
+
+    // Several rows chosen with Ctrl and Shift; Delete says what goes, Ctrl+Z
+    // brings it back with its notes; Move to… and Duplicate.
+    void actOnManyRows()
+    {
+        const QString file = prepareNestedFile();
+        auto window = start();
+        QVERIFY(window);
+        QTreeView* tree = window->sessionTree();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        tree->setFocus();
+        clickRow(tree, node(tree, QStringLiteral("prod")));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, node(tree, QStringLiteral("o1")).rect().center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, node(tree, QStringLiteral("dc")).rect().center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ShiftModifier, node(tree, QStringLiteral("web2")).rect().center());
+        // Shift extends from the last click: dc, web1, web2.
+        for (const char* name : {"prod", "o1", "dc", "web1", "web2"})
+            QVERIFY2(node(tree, QString::fromLatin1(name)).isSelected(), name);
+
+        m_answer = QMessageBox::No;
+        m_messages.clear();
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.constFirst().startsWith(QStringLiteral("Do you want delete?")));
+        // prod and web; w1, w2, o1, dc, web1, web2; the notes of w1 and web2 (s1).
+        QVERIFY2(m_messages.constFirst().contains(QStringLiteral("2 folder(s), 6 session(s), 2 note(s)")),
+                 qPrintable(m_messages.constFirst()));
+        QVERIFY(node(tree, QStringLiteral("prod")));
+
+        const QStringList before = treeText(tree);
+        const QStringList fileBefore = sessionFolders(file);
+        m_answer = QMessageBox::Yes;
+        QTest::keyClick(tree, Qt::Key_Delete);
+        QCOMPARE(treeText(tree), (QStringList{"a servers", "b servers", "  aa-first", "ops"}));
+        QCOMPARE(sessionFolders(file), (QStringList{"b1@f-b", "s4@gone"}));
+        QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(treeText(tree), before);
+        QCOMPARE(sessionFolders(file), fileBefore);
+        catalog::SessionStore db(kCipher);
+        db.setSessionFile(file);
+        QCOMPARE(db.note(QStringLiteral("w1")), QStringLiteral("[{\"name\":\"n\",\"text\":\"t\"}]"));
+        QVERIFY(!window->findChild<QAction*>(QStringLiteral("mm_Undo"))->isEnabled());
+
+        // Move to…: the chooser refuses the folder itself and what lies in it.
+        clickRow(tree, node(tree, QStringLiteral("b servers")));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, node(tree, QStringLiteral("o1")).rect().center());
+        bool sawChooser = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(chooser);
+            auto* folders = chooser->findChild<QTreeWidget*>(QStringLiteral("tvFolders"));
+            const auto items = folders->findItems(QStringLiteral("prod"), Qt::MatchExactly | Qt::MatchRecursive);
+            QCOMPARE(items.size(), 1);
+            QVERIFY(!(items.constFirst()->flags() & Qt::ItemIsEnabled));
+            sawChooser = true;
+            folders->setCurrentItem(folders->findItems(QStringLiteral("a servers"), Qt::MatchExactly).constFirst());
+            chooser->accept();
+        });
+        window->moveSelection();
+        QVERIFY(sawChooser);
+        QCOMPARE(treeText(tree), (QStringList{"a servers", "  b servers", "    prod", "      web", "        w1",
+                                              "        w2", "    aa-first", "  dc", "  o1", "  web1", "  web2", "ops"}));
+        QVERIFY(sessionFolders(file).contains(QStringLiteral("o1@f-a")));
+        QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(treeText(tree), before);
+        QCOMPARE(sessionFolders(file), fileBefore);
+
+        // Duplicate opens the copy in the session dialog.
+        clickRow(tree, node(tree, QStringLiteral("w2")));
+        window->duplicateSelection();
+        QTRY_VERIFY(SessionDialog::current());
+        const QString copyKey = SessionDialog::current()->sessionKey();
+        QVERIFY(copyKey != QStringLiteral("w2"));
+        SessionDialog::current()->close();
+        QTRY_VERIFY(!SessionDialog::current());
+        QVERIFY(node(tree, QStringLiteral("w2 (copy)")));
+        QVERIFY(sessionFolders(file).contains(copyKey + QStringLiteral("@f-web")));
+        window->undoLastChange();
+        QVERIFY(!node(tree, QStringLiteral("w2 (copy)")));
+    }
+
+    // Open on many, and Open All Sessions through the folders below, asking
+    // above ten.
+    void openManyAtOnce()
+    {
+        const QString file = prepareNestedFile();
+        {
+            catalog::SessionStore db(kCipher);
+            db.setSessionFile(file);
+            for (int i = 0; i < 10; ++i) {
+                const QString key = QStringLiteral("x%1").arg(i);
+                db.saveSession(QStringLiteral("f-prod"), key, sessionRecord(QStringLiteral("f-prod"), key, key, QStringLiteral("ssh")));
+            }
+        }
+        auto window = start();
+        QVERIFY(window);
+        RecordingOpener opener;
+        window->setSessionOpener(&opener);
+        QTreeView* tree = window->sessionTree();
+        clickRow(tree, node(tree, QStringLiteral("dc")));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, node(tree, QStringLiteral("o1")).rect().center());
+        QTest::keyClick(tree, Qt::Key_Return);
+        QCOMPARE(opener.opened, (QStringList{"rdp:dc", "ssh:o1"}));
+
+        opener.opened.clear();
+        node(tree, QStringLiteral("b servers")).select();
+        m_answer = QMessageBox::No;
+        m_messages.clear();
+        window->openAllSessionsOfFolder();
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Open 13 SSH sessions?")});
+        QVERIFY(opener.opened.isEmpty());
+        m_answer = QMessageBox::Yes;
+        window->openAllSessionsOfFolder();
+        QCOMPARE(opener.opened.size(), 13);
+        QCOMPARE(opener.opened.constFirst(), QStringLiteral("ssh:w1")); // in the order shown
+        QCOMPARE(opener.opened.constLast(), QStringLiteral("ssh:aa-first"));
+    }
+
+    // Drag and drop with the real pointer (XTest through xdotool): a session
+    // onto a folder, a folder onto the empty area; a folder dropped into its
+    // own descendant stays where it was.
+    void dragAndDropMovesRows()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is not installed");
+        const QString file = prepareNestedFile();
+        auto window = start();
+        QVERIFY(window);
+        window->activateWindow();
+        QTreeView* tree = window->sessionTree();
+        const auto drag = [&](const QString& from, const QPoint& toLocal) {
+            const TreeRow row = node(tree, from);
+            clickRow(tree, row);
+            const QPoint start = tree->viewport()->mapToGlobal(row.rect().center());
+            const QPoint end = tree->viewport()->mapToGlobal(toLocal);
+            // One xdotool run, so that it goes on while the drag holds the event loop.
+            QProcess tool;
+            QStringList args{QStringLiteral("mousemove"), QString::number(start.x()), QString::number(start.y()),
+                             QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousedown"), QStringLiteral("1")};
+            for (int step = 1; step <= 6; ++step) {
+                const QPoint at = start + (end - start) * step / 6;
+                args << QStringLiteral("sleep") << QStringLiteral("0.1") << QStringLiteral("mousemove")
+                     << QString::number(at.x()) << QString::number(at.y());
+            }
+            args << QStringLiteral("sleep") << QStringLiteral("0.3") << QStringLiteral("mouseup") << QStringLiteral("1");
+            tool.start(QStringLiteral("xdotool"), args);
+            QVERIFY(tool.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(tool.state() == QProcess::NotRunning, 10000);
+            QCOMPARE(tool.exitCode(), 0);
+            QTest::qWait(100);
+        };
+        drag(QStringLiteral("web1"), node(tree, QStringLiteral("ops")).rect().center());
+        QCOMPARE(treeText(tree, node(tree, QStringLiteral("ops")).index()), (QStringList{"o1", "web1"}));
+        QVERIFY(sessionFolders(file).contains(QStringLiteral("s3@f-ops")));
+
+        // Into its own descendant: refused, nothing changes.
+        const QStringList before = treeText(tree);
+        drag(QStringLiteral("prod"), node(tree, QStringLiteral("w1")).rect().center());
+        QCOMPARE(treeText(tree), before);
+
+        // Onto the empty area below the rows: the top level.
+        drag(QStringLiteral("web"), QPoint(20, tree->viewport()->height() - 5));
+        QCOMPARE(treeText(tree), (QStringList{"a servers", "  dc", "  web2", "b servers", "  prod", "  aa-first",
+                                              "ops", "  o1", "  web1", "web", "  w1", "  w2"}));
+        catalog::Catalog reread(kCipher);
+        QString error;
+        QVERIFY(reread.load(file, &error));
+        QCOMPARE(reread.parentOf(QStringLiteral("f-web")), QString());
+    }
+
     void deletions()
     {
         const QString file = prepareFile();
@@ -669,16 +916,19 @@ private Q_SLOTS:
         // "No" keeps everything.
         m_answer = QMessageBox::No;
         node(tree, QStringLiteral("a servers")).select();
-        window->deleteSelectedFolder();
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Do you want delete?")});
+        window->deleteSelection();
+        // A folder: the question says what goes with it.
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Do you want delete?\n\n1 folder(s), 3 session(s), 1 note(s) will be "
+                                                        "deleted.\nEverything inside the selected folders is deleted "
+                                                        "with them.")});
         QVERIFY(node(tree, QStringLiteral("a servers")));
 
         m_answer = QMessageBox::Yes;
         node(tree, QStringLiteral("web2")).select();
-        window->deleteSelectedSession();
+        window->deleteSelection();
         QVERIFY(!node(tree, QStringLiteral("web2")));
         node(tree, QStringLiteral("a servers")).select();
-        window->deleteSelectedFolder();
+        window->deleteSelection();
         QCOMPARE(treeText(tree), QStringList{QStringLiteral("b servers")});
 
         // In the file: the folder, its sessions and their notes are gone; the orphan stays.
@@ -1084,6 +1334,8 @@ private Q_SLOTS:
             auto* addFolder = window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"));
             QVERIFY(addFolder->isButtonEnabled());
 
+            // With a folder selected, "No" puts the new one at the top level.
+            m_answer = QMessageBox::No;
             for (const QString& name : {QStringLiteral("운영 서버"), QStringLiteral("Lab")}) {
                 QTest::mouseClick(addFolder, Qt::LeftButton, {}, addFolder->rect().center());
                 QDialog* folder = FolderDialog::current();
@@ -1096,6 +1348,7 @@ private Q_SLOTS:
                 QVERIFY(currentRow(window->sessionTree()).isSelected());
             }
             QCOMPARE(treeText(window->sessionTree()), QStringList({QStringLiteral("Lab"), QStringLiteral("운영 서버")}));
+            m_answer = QMessageBox::Yes;
 
             auto addSession = [&](const QString& folderName, int type, const QString& name, const QString& ip) {
                 QTreeView* tree = window->sessionTree();
