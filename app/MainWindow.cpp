@@ -219,6 +219,8 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
       m_catalog(std::make_unique<catalog::Catalog>(m_config.cipherSetting()))
 {
     setObjectName(QStringLiteral("frmPTMain"));
+    // A file made with the built-in passphrase opens without a master password also where db.cipher names another.
+    m_catalog->store().setFallbackCipher(Config::builtInCipher());
     prefetchSessionKey(configName);
     setWindowTitle(QStringLiteral("Korvane"));
     // Every window of the program (dialogs, notes) shows it unless it has its own.
@@ -279,8 +281,13 @@ void MainWindow::loadLastFile()
 {
     m_loadAfterPaint = false;
     QString error;
-    if (!m_catalog->load(m_sessionFile, &error))
-        reportError(error);
+    if (!m_catalog->load(m_sessionFile, &error)) {
+        // Asked for once the window is on the screen.
+        if (m_catalog->lastErrorNeedsPassword())
+            QMetaObject::invokeMethod(this, &MainWindow::unlockAtStart, Qt::QueuedConnection);
+        else
+            reportError(error);
+    }
     updateEmptyTree();
 }
 
@@ -425,6 +432,8 @@ void MainWindow::createControls()
     m_emptyNewFileButton = makeEmptyButton("btnEmptyNewFile", QStringLiteral("New Session File…"));
     m_emptyOpenFileButton = makeEmptyButton("btnEmptyOpenFile", QStringLiteral("Open Session File…"));
     m_emptyAddFolderButton = makeEmptyButton("btnEmptyAddFolder", QStringLiteral("Add Folder…"));
+    m_emptyUnlockButton = makeEmptyButton("btnEmptyUnlock", QStringLiteral("Unlock…"));
+    connect(m_emptyUnlockButton, &QPushButton::clicked, this, &MainWindow::unlockSessionFile);
     emptyLayout->addStretch(1);
     dbLayout->addWidget(m_emptyTreePanel, 1);
     connect(m_emptyNewFileButton, &QPushButton::clicked, this, &MainWindow::newSessionFile);
@@ -624,6 +633,19 @@ void MainWindow::createMenus()
     connect(importSsh, &QAction::triggered, this, &MainWindow::importOpenSshConfig);
     importMenu->addAction(importSsh);
     file->addSeparator();
+    m_setPasswordAction = makeAction(this, "mm_SetMasterPassword", QStringLiteral("Set Master Password…"));
+    connect(m_setPasswordAction, &QAction::triggered, this, &MainWindow::setMasterPassword);
+    m_changePasswordAction = makeAction(this, "mm_ChangeMasterPassword", QStringLiteral("Change Master Password…"));
+    connect(m_changePasswordAction, &QAction::triggered, this, &MainWindow::changeMasterPassword);
+    m_removePasswordAction = makeAction(this, "mm_RemoveMasterPassword", QStringLiteral("Remove Master Password…"));
+    connect(m_removePasswordAction, &QAction::triggered, this, &MainWindow::removeMasterPassword);
+    m_lockAction = makeAction(this, "mm_Lock", QStringLiteral("Lock"));
+    m_lockAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(m_lockAction, &QAction::triggered, this, &MainWindow::lockSessionFile);
+    file->addActions({m_setPasswordAction, m_changePasswordAction, m_removePasswordAction, m_lockAction});
+    connect(file, &QMenu::aboutToShow, this, &MainWindow::updatePasswordActions);
+    updatePasswordActions();
+    file->addSeparator();
     QAction* fileCloseAll = makeAction(this, "mm_FileCloseAll", QStringLiteral("Close All"));
     fileCloseAll->setVisible(false);
     connect(fileCloseAll, &QAction::triggered, this, &MainWindow::askAndCloseAllSessions);
@@ -805,6 +827,7 @@ void MainWindow::loadOptions()
         tree->setFont(font);
     }
     applyReachChecks();
+    applyIdleLock();
 }
 
 void MainWindow::reportError(const QString& text)
@@ -928,13 +951,21 @@ void MainWindow::updateEmptyTree()
     // The file about to be read is not announced as missing.
     const bool noFile = !m_catalog->isOpen() && !m_loadAfterPaint;
     const bool empty = !m_loadAfterPaint && (noFile || m_sessionModel->rowCount() == 0);
-    m_emptyTreeLabel->setText(noFile
-                                  ? QStringLiteral("No session file is open yet. Create one to keep your servers in, "
-                                                   "or open one you already have.")
-                                  : QStringLiteral("This session file has no folders yet. Add a folder, then add "
-                                                   "sessions to it."));
-    m_emptyNewFileButton->setVisible(noFile);
-    m_emptyOpenFileButton->setVisible(noFile);
+    if (isLocked()) {
+        m_emptyTreeLabel->setText(QStringLiteral("The session file \"%1\" is locked. Type its master password to "
+                                                 "see its sessions again.")
+                                      .arg(QFileInfo(m_lockedFile).fileName()));
+    } else {
+        m_emptyTreeLabel->setText(noFile
+                                      ? QStringLiteral("No session file is open yet. Create one to keep your servers "
+                                                       "in, or open one you already have.")
+                                      : QStringLiteral("This session file has no folders yet. Add a folder, then add "
+                                                       "sessions to it."));
+    }
+    updatePasswordActions();
+    m_emptyUnlockButton->setVisible(isLocked());
+    m_emptyNewFileButton->setVisible(noFile && !isLocked());
+    m_emptyOpenFileButton->setVisible(noFile && !isLocked());
     m_emptyAddFolderButton->setVisible(!noFile);
     m_emptyTreePanel->setVisible(empty);
     m_sessionTree->setVisible(!empty);
@@ -959,8 +990,10 @@ void MainWindow::newSessionFile()
         reportError(error);
         return;
     }
+    forgetHiddenWindows();
     m_sessionFile = file;
     setCurrentFile(file);
+    offerMasterPassword();
 }
 
 void MainWindow::openSessionFile()
@@ -972,10 +1005,18 @@ void MainWindow::openSessionFile()
     const QString file = runFileDialog(this, request);
     if (file.isEmpty())
         return;
-    // A file that cannot be opened leaves the current one in use, saves included.
+    // A file that cannot be opened leaves the current one in use, saves included;
+    // so does a master password the user does not give.
     QString error;
-    const bool opened = m_catalog->open(file, &error);
+    bool opened = m_catalog->open(file, &error);
+    if (!opened && m_catalog->lastErrorNeedsPassword()) {
+        const std::shared_ptr<const catalog::FileKey> key = askForKey(file);
+        if (!key)
+            return;
+        opened = m_catalog->open(file, &error, key);
+    }
     if (m_catalog->fileName() == file) {
+        forgetHiddenWindows();
         m_sessionFile = file;
         setCurrentFile(file);
     }
@@ -995,7 +1036,7 @@ void MainWindow::loadSessionList()
     if (!m_catalog->isOpen())
         return;
     QString error;
-    if (!m_catalog->load(m_catalog->fileName(), &error))
+    if (!m_catalog->load(m_catalog->fileName(), &error, m_catalog->fileKey()))
         reportError(error);
 }
 

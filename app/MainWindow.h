@@ -171,6 +171,18 @@ public Q_SLOTS:
     void toggleOpenSessionList();
     void hideSessionTree();
     void hideOpenSessionList();
+    // Master password (MainWindowLock.cpp).
+    void setMasterPassword();
+    void changeMasterPassword();
+    void removeMasterPassword();
+    // Closes the catalogue and hides the notes and every dialog that shows a
+    // stored password until the master password is typed again; the open
+    // sessions keep running. Only a file with a master password locks.
+    void lockSessionFile();
+    void unlockSessionFile();
+
+public:
+    bool isLocked() const { return !m_lockedFile.isEmpty(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -204,6 +216,20 @@ private:
     void updateEmptyTree();
     // Reads the last session file of the configuration into the catalogue.
     void loadLastFile();
+    // The start-up file wants its master password: asks, and without it no file is open.
+    void unlockAtStart();
+    // The key of a file with a master password: the one the system keyring
+    // remembers when useKeyring and it still opens the file, else asked for
+    // until it opens the file; null when the user cancels.
+    std::shared_ptr<const catalog::FileKey> askForKey(const QString& file, bool useKeyring = true);
+    // After the file's key changed: a key the keyring remembers for it is replaced (or forgotten, for none).
+    void updateRememberedKey();
+    // Offers a master password for the file just made (New Session File).
+    void offerMasterPassword();
+    void updatePasswordActions();
+    // Tools -> Options: lock after this many idle minutes (0: never).
+    void applyIdleLock();
+    void forgetHiddenWindows();
     void loadAfterFirstPaint();
     // The model's index of the selected row; invalid when nothing is selected.
     QModelIndex selectedIndex() const;
@@ -291,6 +317,17 @@ private:
     QPointer<FolderDialog> m_folderDialog;
     QPointer<SessionDialog> m_sessionDialog;
     QPointer<OptionsDialog> m_optionsDialog;
+
+    // While locked: the file to unlock, and the windows hidden until then.
+    QString m_lockedFile;
+    QList<QPointer<QWidget>> m_hiddenWhileLocked;
+    QTimer* m_idleTimer = nullptr;
+    QObject* m_idleWatch = nullptr;
+    QAction* m_setPasswordAction = nullptr;
+    QAction* m_changePasswordAction = nullptr;
+    QAction* m_removePasswordAction = nullptr;
+    QAction* m_lockAction = nullptr;
+    QPushButton* m_emptyUnlockButton = nullptr;
 
     // Controls, named as the rest of the program knows them.
     QWidget* m_typingBar = nullptr;

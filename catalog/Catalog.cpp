@@ -12,14 +12,18 @@ namespace {
 
 // Runs a store operation; a DbError becomes false and its text.
 template <typename Operation>
-bool attempt(QString* error, Operation&& operation)
+bool attempt(QString* error, Operation&& operation, bool* needsPassword = nullptr)
 {
+    if (needsPassword)
+        *needsPassword = false;
     try {
         operation();
         return true;
     } catch (const DbError& e) {
         if (error)
             *error = e.text();
+        if (needsPassword)
+            *needsPassword = e.needsPassword();
         return false;
     }
 }
@@ -53,11 +57,12 @@ QString Catalog::fileName() const
     return m_store->sessionFile();
 }
 
-bool Catalog::open(const QString& file, QString* error)
+bool Catalog::open(const QString& file, QString* error, std::shared_ptr<const FileKey> key)
 {
-    if (!attempt(error, [&] { m_store->initializeOther(file); }))
+    if (!attempt(error, [&] { m_store->initializeOther(file, key); }, &m_needsPassword))
         return false;
     m_store->setSessionFile(file);
+    m_store->setFileKey(std::move(key));
     clear();
     QString readError;
     const bool done = read(&readError);
@@ -76,13 +81,38 @@ bool Catalog::create(const QString& file, QString* error)
     return open(file, error);
 }
 
-bool Catalog::load(const QString& file, QString* error)
+bool Catalog::load(const QString& file, QString* error, std::shared_ptr<const FileKey> key)
 {
     m_store->setSessionFile(file);
+    m_store->setFileKey(std::move(key));
     clear();
     const bool done = read(error);
     Q_EMIT reset();
     return done;
+}
+
+void Catalog::closeFile()
+{
+    m_store->close();
+    m_store->setSessionFile(QString());
+    m_store->setFileKey(nullptr);
+    clear();
+    Q_EMIT reset();
+}
+
+bool Catalog::hasMasterPassword() const
+{
+    return m_store->hasMasterPassword();
+}
+
+std::shared_ptr<const FileKey> Catalog::fileKey() const
+{
+    return m_store->fileKey();
+}
+
+bool Catalog::changeKey(std::shared_ptr<const FileKey> key, QString* error)
+{
+    return attempt(error, [&] { m_store->changeKey(std::move(key)); });
 }
 
 bool Catalog::read(QString* error)
@@ -105,7 +135,7 @@ bool Catalog::read(QString* error)
         if (m_sessionIndex.size() != m_sessions.size())
             dropUnindexed();
         index();
-    });
+    }, &m_needsPassword);
 }
 
 void Catalog::clear()

@@ -10,6 +10,7 @@
 // *error with a text that names the file and the reason; nothing changes in
 // memory then. Qt Core only.
 
+#include "catalog/FileKey.h"
 #include "catalog/FolderRecord.h"
 #include "catalog/SessionRecord.h"
 
@@ -54,13 +55,27 @@ public:
     // Switches to another session file. The file is checked (a plain one
     // encrypted, an older one upgraded) before anything switches: a file that
     // cannot be opened leaves the current one in use. Emits reset().
-    bool open(const QString& file, QString* error);
+    // key: the file's key when a master password protects it.
+    bool open(const QString& file, QString* error, std::shared_ptr<const FileKey> key = {});
     // Makes a new, empty session file there (replacing a file of that name)
     // and switches to it, with the same rule as open().
     bool create(const QString& file, QString* error);
     // Uses the file without checking it first and reads it (start-up): on a
     // failure the file stays the current one, with nothing read.
-    bool load(const QString& file, QString* error);
+    bool load(const QString& file, QString* error, std::shared_ptr<const FileKey> key = {});
+    // Whether the last open, load or read failed because the file wants its
+    // master password (or is no session file at all: the two look alike).
+    bool lastErrorNeedsPassword() const { return m_needsPassword; }
+    // No file any more: the records and the key are forgotten. Emits reset().
+    void closeFile();
+
+    // Whether a master password protects the open file.
+    bool hasMasterPassword() const;
+    // The open file's key; null while the built-in passphrase opens it.
+    std::shared_ptr<const FileKey> fileKey() const;
+    // Writes the open file anew under key (null: the built-in passphrase).
+    // The records do not change; on failure the file and its key stay as they were.
+    bool changeKey(std::shared_ptr<const FileKey> key, QString* error);
 
     // In the order of the file.
     const QList<FolderRecord>& folders() const { return m_folders; }
@@ -160,6 +175,7 @@ private:
     void setUndo(std::unique_ptr<UndoStep> step);
 
     std::unique_ptr<SessionStore> m_store;
+    bool m_needsPassword = false;
     QList<FolderRecord> m_folders;
     // The records as read, in no particular order once sessions are removed,
     // found through m_sessionIndex (a record is kept once, not copied into a

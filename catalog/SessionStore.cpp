@@ -237,6 +237,50 @@ ReadAheadSlot& readAheadSlot()
     return slot;
 }
 
+QString integrityOf(SqlConnection& connection)
+{
+    SqlQuery query(connection);
+    query.setSql(QStringLiteral("PRAGMA integrity_check"));
+    query.open();
+    return query.fieldText(0);
+}
+
+// What must be the same in a copy: the schema and the rows of both tables.
+QString contentSummary(SqlConnection& connection, const QString& schema = QStringLiteral("main"))
+{
+    SqlQuery query(connection);
+    QStringList counts;
+    for (const QString& sql : {QStringLiteral("SELECT count(*) FROM %1.sqlite_master"),
+                               QStringLiteral("SELECT count(*) FROM %1.CATEGORY"),
+                               QStringLiteral("SELECT count(*) FROM %1.SESSION"),
+                               QStringLiteral("PRAGMA %1.user_version")}) {
+        query.setSql(sql.arg(schema));
+        query.open();
+        counts << query.fieldText(0);
+    }
+    return counts.join(QLatin1Char('/'));
+}
+
+// Whether key opens the file. Never writes, unless a crash left a journal
+// that only a read-write connection can roll back (with the wrong key the
+// journal's pages do not decrypt and nothing is played back).
+bool keyOpens(const QString& path, const FileKey& key)
+{
+    try {
+        SqlConnection connection;
+        for (const auto mode : {SqlConnection::Mode::ReadOnly, SqlConnection::Mode::ReadWrite}) {
+            connection.open(path, mode);
+            connection.setKey(key.literal().bytes());
+            if (connection.tryExec(QStringLiteral("SELECT count(*) FROM sqlite_master")) == SQLITE_OK)
+                return true;
+            if (sqlite3_errcode(connection.handle()) == SQLITE_NOTADB)
+                return false;
+        }
+    } catch (const DbError&) {
+    }
+    return false;
+}
+
 } // namespace
 
 void prefetchSessionList(const QString& path, const QString& cipherSetting)
@@ -308,9 +352,17 @@ SessionStore::~SessionStore()
 
 void SessionStore::setSessionFile(const QString& file)
 {
-    if (file != m_file)
+    if (file != m_file) {
         close();
+        m_fileKey.reset();
+    }
     m_file = file;
+}
+
+void SessionStore::setFileKey(std::shared_ptr<const FileKey> key)
+{
+    close();
+    m_fileKey = std::move(key);
 }
 
 bool SessionStore::isOpen() const
@@ -325,10 +377,12 @@ void SessionStore::initialize()
     close();
 }
 
-void SessionStore::initializeOther(const QString& file) const
+void SessionStore::initializeOther(const QString& file, std::shared_ptr<const FileKey> key) const
 {
     SessionStore other(m_cipher);
+    other.setFallbackCipher(m_fallbackCipher);
     other.setSessionFile(file);
+    other.setFileKey(std::move(key));
     other.initialize();
 }
 
@@ -355,11 +409,13 @@ void SessionStore::openConnection()
             createEncryptedFile();
             break;
         case FileKind::Plain:
+            // A plain file in the place of a protected one is protected by nothing.
+            m_fileKey.reset();
             encryptInPlace();
-            openKeyed(*m_connection, m_file, SqlConnection::Mode::ReadWrite);
+            openKeyed(*m_connection, m_file, SqlConnection::Mode::ReadWrite, nullptr);
             break;
         case FileKind::Other:
-            openKeyed(*m_connection, m_file, SqlConnection::Mode::ReadWrite);
+            openKeyed(*m_connection, m_file, SqlConnection::Mode::ReadWrite, m_fileKey.get());
             break;
         case FileKind::Garbage:
             throw DbError(tr("Cannot open the session file \"%1\": it is not a session file, or it is encrypted "
@@ -375,7 +431,8 @@ void SessionStore::openConnection()
     }
 }
 
-void SessionStore::openKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode) const
+void SessionStore::openKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode,
+                             const FileKey* key) const
 {
     const QByteArray salt = readSalt(path);
     // Probing: a failed read of sqlite_master means "wrong key or no database";
@@ -392,20 +449,128 @@ void SessionStore::openKeyed(SqlConnection& connection, const QString& path, Sql
     };
 
     int code = SQLITE_NOTADB;
-    if (salt.size() == kSaltSize) {
-        const QByteArray raw = rawKeyFor(m_cipher, salt);
-        if (!raw.isEmpty())
-            code = tryKey(raw);
+    if (key) {
+        code = tryKey(key->literal().bytes());
+        if (code == SQLITE_NOTADB) {
+            throw DbError(tr("Cannot open the session file \"%1\": the master password typed for it no longer "
+                             "opens it (has another file taken its place?).")
+                              .arg(path),
+                          true);
+        }
+    } else {
+        if (salt.size() == kSaltSize) {
+            const QByteArray raw = rawKeyFor(m_cipher, salt);
+            if (!raw.isEmpty())
+                code = tryKey(raw);
+        }
+        if (code == SQLITE_NOTADB)
+            code = tryKey(m_cipher.toUtf8()); // the library's own derivation settles any doubt
+        // The built-in passphrase, where the setting names another one.
+        if (code == SQLITE_NOTADB && salt.size() == kSaltSize && !m_fallbackCipher.isEmpty() &&
+            m_fallbackCipher != m_cipher) {
+            const QByteArray raw = rawKeyFor(m_fallbackCipher, salt);
+            if (!raw.isEmpty())
+                code = tryKey(raw);
+        }
     }
-    if (code == SQLITE_NOTADB)
-        code = tryKey(m_cipher.toUtf8()); // the library's own derivation settles any doubt
     if (code == SQLITE_NOTADB) {
         throw DbError(tr("Cannot open the session file \"%1\": it is not a session file, or it is encrypted "
                          "with another key.")
-                          .arg(path));
+                          .arg(path),
+                      true);
     }
     if (code != SQLITE_OK)
         connection.fail(tr("read the file"));
+}
+
+std::shared_ptr<const FileKey> SessionStore::unlock(const QString& path, const QByteArray& password)
+{
+    ensureCipherSupport();
+    const QByteArray salt = readSalt(path);
+    if (salt.size() != kSaltSize || salt == kPlainHeader)
+        return nullptr;
+    // Korvane's own strength first: the right password then costs one derivation.
+    for (const int iterations : {masterKdfIterations(), kLegacyKdfIterations}) {
+        std::shared_ptr<const FileKey> key = deriveFileKey(password, salt, iterations);
+        if (key && keyOpens(path, *key))
+            return key;
+    }
+    return nullptr;
+}
+
+bool SessionStore::keyOpensFile(const QString& path, const FileKey& key)
+{
+    ensureCipherSupport();
+    return readSalt(path) == key.salt && keyOpens(path, key);
+}
+
+void SessionStore::changeKey(std::shared_ptr<const FileKey> newKey)
+{
+    // Back to the built-in passphrase: its key, with a fresh salt, at the default strength.
+    const std::shared_ptr<const FileKey> target =
+        newKey ? newKey : newFileKey(m_cipher.toUtf8(), kLegacyKdfIterations);
+    const auto failed = [this](const QString& reason) {
+        return tr("Cannot change the master password of \"%1\": %2").arg(m_file, reason);
+    };
+    if (!target)
+        throw DbError(failed(tr("no random salt could be made.")));
+    close();
+    openConnection(); // every check of a normal open; a journal left by a crash is rolled back
+    const QFileInfo info(m_file);
+    try {
+        // No other writer from here until the new file has taken the old one's place.
+        m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        QTemporaryFile temp(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
+        if (!temp.open())
+            throw DbError(failed(tr("cannot create a file beside it: %1").arg(temp.errorString())));
+        const QString tempPath = temp.fileName();
+        temp.close();
+        QString summary;
+        {
+            SqlConnection source;
+            openKeyed(source, m_file, SqlConnection::Mode::ReadWrite, m_fileKey.get());
+            summary = contentSummary(source);
+            SqlQuery query(source);
+            query.setSql(QStringLiteral("PRAGMA user_version"));
+            query.open();
+            const int userVersion = query.fieldText(0).toInt();
+            query.setSql(QStringLiteral("ATTACH DATABASE :FILE AS enc KEY :KEY"));
+            query.bind(QStringLiteral(":FILE"), tempPath);
+            query.bindBytes(QStringLiteral(":KEY"), target->literal(true).bytes());
+            query.exec();
+            query.setSql(QStringLiteral("SELECT sqlcipher_export('enc')"));
+            query.exec();
+            query.setSql(QStringLiteral("PRAGMA enc.user_version = %1").arg(userVersion));
+            query.exec();
+            query.setSql(QStringLiteral("DETACH DATABASE enc"));
+            query.exec();
+        }
+        if (!syncPath(tempPath, false))
+            throw DbError(failed(tr("cannot flush the new file.")));
+        {
+            SqlConnection check;
+            check.open(tempPath, SqlConnection::Mode::ReadOnly);
+            check.setKey(target->literal().bytes());
+            const QString integrity = integrityOf(check);
+            if (integrity != QLatin1String("ok"))
+                throw DbError(failed(tr("the new file fails its integrity check: %1").arg(integrity)));
+            if (contentSummary(check) != summary)
+                throw DbError(failed(tr("the new file does not hold what the old one holds.")));
+        }
+        QFile::setPermissions(tempPath, QFile::permissions(m_file));
+        if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(m_file).constData()) != 0)
+            throw DbError(failed(QString::fromLocal8Bit(std::strerror(errno))));
+        temp.setAutoRemove(false);
+        syncPath(info.absolutePath(), true);
+    } catch (const DbError& e) {
+        m_connection->tryExec(QStringLiteral("ROLLBACK"));
+        close();
+        throw DbError(tr("%1\nThe session file has been left as it was.").arg(e.text()));
+    }
+    // The old file's connection holds no change: it only kept other writers out.
+    m_connection->tryExec(QStringLiteral("ROLLBACK"));
+    close();
+    m_fileKey = newKey;
 }
 
 void SessionStore::createEncryptedFile()
@@ -475,7 +640,7 @@ void SessionStore::encryptInPlace()
             throw DbError(tr("Cannot encrypt the session file \"%1\": cannot flush the temporary file.").arg(m_file));
         {
             SqlConnection check;
-            openKeyed(check, tempPath, SqlConnection::Mode::ReadOnly);
+            openKeyed(check, tempPath, SqlConnection::Mode::ReadOnly, nullptr);
             if (countSchemaRows(check) != tables)
                 throw DbError(
                     tr("Cannot encrypt the session file \"%1\": the encrypted copy does not match.").arg(m_file));

@@ -11,6 +11,7 @@
 //
 // Errors are raised as DbError with a text that names the file.
 
+#include "catalog/FileKey.h"
 #include "catalog/SqlCipher.h"
 #include "catalog/FolderRecord.h"
 #include "catalog/SessionRecord.h"
@@ -85,14 +86,41 @@ public:
     SessionStore(const SessionStore&) = delete;
     SessionStore& operator=(const SessionStore&) = delete;
 
+    // A second passphrase an existing file may open with (the built-in one,
+    // where the setting names another); new and re-encrypted files get cipherSetting.
+    void setFallbackCipher(const QString& passphrase) { m_fallbackCipher = passphrase; }
+
     QString sessionFile() const { return m_file; }
+    // Another file forgets the key of the last one.
     void setSessionFile(const QString& file);
+
+    // The key of the file when a master password protects it; null while the
+    // built-in passphrase opens it. Kept only while the file is in use.
+    const std::shared_ptr<const FileKey>& fileKey() const { return m_fileKey; }
+    void setFileKey(std::shared_ptr<const FileKey> key);
+    bool hasMasterPassword() const { return m_fileKey != nullptr; }
+
+    // The key a password gives an existing file: Korvane's strength first,
+    // then SQLCipher 3's default (files made with its shell or another
+    // passphrase). Null when neither opens it. Reads only, never writes; safe on
+    // any thread. Costs one derivation when the password is right and at
+    // Korvane's strength.
+    static std::shared_ptr<const FileKey> unlock(const QString& path, const QByteArray& password);
+    // Whether key (one remembered earlier) opens the file as it is now. Reads only.
+    static bool keyOpensFile(const QString& path, const FileKey& key);
+
+    // Writes the file anew under newKey (null: the built-in passphrase): a copy
+    // beside it, flushed and checked with the new key, then renamed over it, so
+    // that a crash at any moment leaves the old file or the new one whole.
+    // Keeps user_version and the file's permissions. Throws DbError, leaving
+    // the file and the key in use as they were.
+    void changeKey(std::shared_ptr<const FileKey> newKey);
 
     // Creates the file (encrypted) or encrypts and upgrades an existing one.
     void initialize();
     // initialize for another file, leaving this object's file as it is: the way to
     // check a file before switching to it.
-    void initializeOther(const QString& file) const;
+    void initializeOther(const QString& file, std::shared_ptr<const FileKey> key = {}) const;
     void close();
 
     void selectFolders();
@@ -131,13 +159,17 @@ private:
     void setSynchronous();
     void createEncryptedFile();
     void encryptInPlace();
-    void openKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode) const;
+    // Opens with key, or with the built-in passphrase when key is null.
+    void openKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode,
+                   const FileKey* key) const;
     void selectAll(const QString& sql);
     // Runs a write operation between openConnection and close; close also on failure.
     void write(const std::function<void()>& body);
 
     QString m_file;
     QString m_cipher;
+    QString m_fallbackCipher;
+    std::shared_ptr<const FileKey> m_fileKey;
     std::unique_ptr<SqlConnection> m_connection;
     std::unique_ptr<SqlQuery> m_query;
 };

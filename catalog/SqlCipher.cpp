@@ -6,7 +6,10 @@
 
 namespace korvane::catalog {
 
-DbError::DbError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+DbError::DbError(const QString& text, bool needsPassword)
+    : std::runtime_error(text.toStdString()), m_text(text), m_needsPassword(needsPassword)
+{
+}
 
 QString cipherVersion()
 {
@@ -129,6 +132,16 @@ void SqlQuery::bind(const QString& name, const QString& value)
         throw DbError(QCoreApplication::translate("SessionStore", "Statement \"%1\" has no parameter %2.").arg(m_sql, name));
     const QByteArray utf8 = value.toUtf8();
     if (sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK)
+        m_connection.fail(QCoreApplication::translate("SessionStore", "bind %1").arg(name));
+}
+
+void SqlQuery::bindBytes(const QString& name, const QByteArray& value)
+{
+    const int index = m_stmt ? sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData()) : 0;
+    if (index == 0)
+        throw DbError(QCoreApplication::translate("SessionStore", "Statement \"%1\" has no parameter %2.").arg(m_sql, name));
+    if (sqlite3_bind_text(m_stmt, index, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
         SQLITE_OK)
         m_connection.fail(QCoreApplication::translate("SessionStore", "bind %1").arg(name));
 }

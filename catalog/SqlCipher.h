@@ -18,13 +18,18 @@ namespace korvane::catalog {
 
 // Error raised by the session store. Its text names the file and what failed,
 // ready to be shown to the user as it stands.
+// needsPassword: the file is encrypted, and neither the built-in passphrase
+// nor the key in hand opens it (a master password is wanted; a file that is
+// no database at all looks the same).
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& text);
+    explicit DbError(const QString& text, bool needsPassword = false);
     QString text() const { return m_text; }
+    bool needsPassword() const { return m_needsPassword; }
 
 private:
     QString m_text;
+    bool m_needsPassword = false;
 };
 
 // Version of the SQLCipher library in this process, empty when the SQLite
@@ -78,6 +83,8 @@ public:
 
     void setSql(const QString& sql);
     void bind(const QString& name, const QString& value);
+    // Binds bytes as text without making a QString of them (a key stays in buffers that are wiped).
+    void bindBytes(const QString& name, const QByteArray& value);
     // Runs the statement and stands on the first row (or at the end).
     void open();
     // Runs the statement to completion.

@@ -87,6 +87,11 @@ void Config::setSetting(const QString& section, const QList<QPair<QString, QStri
     QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
+QString Config::builtInCipher()
+{
+    return QString::fromLatin1(kDefaultCipherSetting);
+}
+
 QString Config::cipherSetting() const
 {
     const QString value = setting(QString(), QStringLiteral("db.cipher"));

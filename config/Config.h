@@ -44,6 +44,8 @@ public:
     // Several values of a section in one write of the file.
     void setSetting(const QString& section, const QList<QPair<QString, QString>>& keysAndValues) const;
 
+    // The passphrase built into Korvane: session files made before "db.cipher" existed, or without it.
+    static QString builtInCipher();
     // The passphrase of the session files ("db.cipher"), with its default.
     QString cipherSetting() const;
 

@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -29,6 +31,7 @@ QPointer<OptionsDialog>& openDialog()
 const QString kFontNameKey = QStringLiteral("tree.font.name");
 const QString kFontSizeKey = QStringLiteral("tree.font.size");
 constexpr int kDefaultFontSize = 9;
+const QString kIdleLockKey = QStringLiteral("lock.idle.minutes");
 
 // The page of the reachability monitor: which checks it makes.
 QComboBox* addMonitorPage(QTabWidget* pages, ReachChecks current)
@@ -93,6 +96,19 @@ OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
                                      QStringLiteral("Select Font..."));
     m_fontButton->setGeometry(284, 18, 18, 18);
     m_fontButton->setCursor(Qt::PointingHandCursor);
+
+    // 0: a file with a master password stays open until it is locked by hand.
+    m_idleLockSpin = new QSpinBox(basicPage);
+    m_idleLockSpin->setObjectName(QStringLiteral("spnIdleLock"));
+    m_idleLockSpin->setRange(0, 24 * 60);
+    m_idleLockSpin->setSpecialValueText(QStringLiteral("never"));
+    m_idleLockSpin->setSuffix(QStringLiteral(" min"));
+    m_idleLockSpin->setGeometry(180, 46, 100, 21);
+    auto* idleLabel = new QLabel(QStringLiteral("Lock after idle minutes"), basicPage);
+    idleLabel->setObjectName(QStringLiteral("spnIdleLockLabel"));
+    idleLabel->setGeometry(10, 48, 166, 17);
+    idleLabel->setBuddy(m_idleLockSpin);
+    m_idleLockSpin->setValue(qMax(0, m_host.setting(QString(), kIdleLockKey).toInt()));
 
     QWidget* buttonPanel = createPanel(this, QStringLiteral("Panel2"));
     buttonPanel->setGeometry(0, 251, 426, 35);
@@ -163,6 +179,9 @@ void OptionsDialog::applyOptions()
     const QString checks = m_reachChecksBox->currentData().toString();
     if (checks != m_storedReachChecks)
         m_host.setSetting(QString(), QString::fromLatin1(kReachChecksKey), checks);
+    // Written only when changed: the settings file keeps what the user never touched.
+    if (m_idleLockSpin->value() != qMax(0, m_host.setting(QString(), kIdleLockKey).toInt()))
+        m_host.setSetting(QString(), kIdleLockKey, QString::number(m_idleLockSpin->value()));
     DialogHost& host = m_host;
     close();
     host.loadOptions();

@@ -1,9 +1,10 @@
 #pragma once
 
 // The tool options dialog: the font of the session tree and the open-session
-// list, and which checks the reachability monitor makes. Modeless; it frees
-// itself when closed. At most one is open at a time: showOptions() brings the
-// open one to the front instead of making another.
+// list, which checks the reachability monitor makes, and the minutes of
+// idleness after which a session file with a master password locks.
+// Modeless; it frees itself when closed. At most one is open at a time:
+// showOptions() brings the open one to the front instead of making another.
 
 #include <QDialog>
 
@@ -11,6 +12,7 @@ class QComboBox;
 class QFontDialog;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace korvane {
 
@@ -41,6 +43,7 @@ private:
     QWidget* m_fontButton = nullptr;
     QComboBox* m_reachChecksBox = nullptr;
     QString m_storedReachChecks;
+    QSpinBox* m_idleLockSpin = nullptr;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
 };

@@ -351,6 +351,9 @@ void SshSessionWindow::puttyEnded()
         close(); // a normal logout
         return;
     }
+    // The server is still being probed: its answer (or the probe's time-out) gives the reason.
+    if (m_probe)
+        return;
     showMessage(m_failure.isEmpty() ? tr("The connection to %1 failed.").arg(serverName()) : m_failure);
 }
 

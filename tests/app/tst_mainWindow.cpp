@@ -10,12 +10,17 @@
 #include "catalog/Catalog.h"
 #include "catalog/SessionRecord.h"
 #include "catalog/SessionStore.h"
+#include "tests/common/DialogScript.h"
 #include "tests/common/SessionTreeRows.h"
+#include "catalog/FileKey.h"
+#include "notes/NoteWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -24,6 +29,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -109,6 +115,46 @@ private:
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
     QString m_chosenFile;
     QList<FileRequest> m_fileRequests;
+    std::unique_ptr<test::DialogScript> m_script;
+
+    static QByteArray hashOf(const QString& file)
+    {
+        QFile f(file);
+        f.open(QIODevice::ReadOnly);
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+    // Gives the file a master password (at SQLCipher 3's default strength when legacy).
+    static QString protectFile(const QString& file, const QByteArray& password, bool legacy = false)
+    {
+        catalog::SessionStore db(kCipher);
+        db.setSessionFile(file);
+        db.changeKey(catalog::newFileKey(password, legacy ? catalog::kLegacyKdfIterations : 0));
+        return file;
+    }
+    // A step of the script: types the password into the unlock dialog and
+    // presses OK; a wrong one must be refused inline, selected for retyping.
+    static test::DialogScript::Act unlockWith(const QString& password, bool right, QString* intro = nullptr)
+    {
+        return [=](QWidget* dialog) {
+            if (intro)
+                *intro = dialog->findChild<QLabel*>(QStringLiteral("lblUnlockFile"))->text();
+            // Tests run without a D-Bus session: no keyring is offered.
+            QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("chkRememberKeyring"))->isHidden());
+            if (password.isNull()) {
+                test::DialogScript::click(dialog, QStringLiteral("btnCancel"));
+                return;
+            }
+            test::DialogScript::type(dialog, QStringLiteral("edtMasterPassword"), password);
+            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+            if (!right) {
+                QVERIFY(dialog->isVisible());
+                auto* error = dialog->findChild<QLabel*>(QStringLiteral("lblUnlockError"));
+                QVERIFY(error->isVisible());
+                QCOMPARE(error->text(), QStringLiteral("Wrong password. Try again."));
+                QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edtMasterPassword"))->selectedText(), password);
+            }
+        };
+    }
 
     QString settingsPath(const QString& config = QStringLiteral("Default")) const
     {
@@ -206,8 +252,17 @@ private:
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The paths are the same at any strength; fewer rounds keep the test short.
+        catalog::testing::setMasterKdfIterations(20000);
+    }
+
     void init()
     {
+        m_script = std::make_unique<test::DialogScript>();
+        // New Session File offers a master password: declined unless a test says otherwise.
+        m_script->cancelOthers(QStringLiteral("MasterPasswordDialog"));
         m_dir = std::make_unique<QTemporaryDir>();
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
         QDir(QDir::homePath() + QStringLiteral("/.putty")).removeRecursively();
@@ -229,6 +284,7 @@ private Q_SLOTS:
     {
         setMessageHandler({});
         setFileDialogHandler({});
+        m_script.reset();
     }
 
     void firstRunWithoutSettings()
@@ -1006,9 +1062,14 @@ private Q_SLOTS:
         }
         m_chosenFile = foreign;
         m_messages.clear();
+        // It might be a master password's: asked for, naming the file; Cancel keeps the current file.
+        QString intro;
+        m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QStringLiteral("guess"), false, &intro));
+        m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QString(), false));
         window->openSessionFile();
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages.first().contains(foreign), qPrintable(m_messages.first()));
+        QVERIFY(m_script->done());
+        QVERIFY2(intro.contains(foreign), qPrintable(intro));
+        QCOMPARE(m_messages, QStringList());
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
         QCOMPARE(setting(QStringLiteral("db")), existing);
     }
@@ -1044,9 +1105,16 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(bad));
         }
         m_chosenFile = bad;
+        // A file encrypted with another key may be a master password's: the
+        // unlock dialog names it, and Cancel is the end of it.
+        QString intro;
+        if (kind == QLatin1String("foreign"))
+            m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QString(), false, &intro));
         window->findChild<QAction*>(QStringLiteral("mm_OpenDB"))->trigger();
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages.first().contains(bad), qPrintable(m_messages.first()));
+        QVERIFY(m_script->done());
+        QCOMPARE(m_messages.size(), kind == QLatin1String("foreign") ? 0 : 1);
+        const QString said = kind == QLatin1String("foreign") ? intro : m_messages.first();
+        QVERIFY2(said.contains(bad), qPrintable(said));
 
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
         QCOMPARE(window->sessionFile(), current);
@@ -1074,6 +1142,259 @@ private Q_SLOTS:
         }
         db.close();
         QCOMPARE(folders, 3);
+    }
+
+    // Start-up with a file that has a master password: the unlock dialog
+    // names the file; a wrong password is refused inline and may be retyped
+    // as often as the user likes; no try changes a byte of the file; Cancel
+    // leaves Korvane running with no catalogue.
+    void unlockAtStartUp_data()
+    {
+        QTest::addColumn<bool>("legacy");
+        QTest::addColumn<QStringList>("typed"); // in turn; a null text presses Cancel
+        QTest::newRow("right password") << false << QStringList{QStringLiteral("open sesame")};
+        QTest::newRow("wrong twice, then right")
+            << false << QStringList{QStringLiteral("open"), QStringLiteral("open sesame!"), QStringLiteral("open sesame")};
+        QTest::newRow("file made with SQLCipher 3 defaults") << true << QStringList{QStringLiteral("open sesame")};
+        QTest::newRow("wrong, then cancel") << false << QStringList{QStringLiteral("nope"), QString()};
+    }
+
+    void unlockAtStartUp()
+    {
+        QFETCH(bool, legacy);
+        QFETCH(QStringList, typed);
+        const QString file = protectFile(prepareFile(), "open sesame", legacy);
+        const QByteArray hash = hashOf(file);
+        QString intro;
+        for (const QString& password : std::as_const(typed))
+            m_script->expect(QStringLiteral("UnlockDialog"),
+                             unlockWith(password, password == QLatin1String("open sesame"), &intro));
+        auto window = start();
+        QVERIFY(window);
+        QTRY_VERIFY(m_script->done());
+        QVERIFY2(intro.contains(file), qPrintable(intro));
+        QCOMPARE(hashOf(file), hash);
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(setting(QStringLiteral("db")), file);
+        if (typed.last().isNull()) {
+            QVERIFY(window->isVisible());
+            QCOMPARE(window->sessionCatalog().fileName(), QString());
+            QTRY_VERIFY(window->findChild<QLabel*>(QStringLiteral("lblEmptyTree"))->text().startsWith(
+                QStringLiteral("No session file is open")));
+            QVERIFY(!window->findChild<QAction*>(QStringLiteral("mm_Lock"))->isEnabled());
+            return;
+        }
+        QTRY_COMPARE(topRowCount(window->sessionTree()), 2);
+        QVERIFY(window->sessionCatalog().hasMasterPassword());
+        QVERIFY(window->findChild<QAction*>(QStringLiteral("mm_ChangeMasterPassword"))->isEnabled());
+        QVERIFY(!window->findChild<QAction*>(QStringLiteral("mm_SetMasterPassword"))->isEnabled());
+    }
+
+    // A file made with the built-in passphrase opens without a word where
+    // db.cipher names another passphrase.
+    void builtInPassphraseBesideTheSetting()
+    {
+        prepareFile();
+        putSetting(QStringLiteral("db.cipher"), QStringLiteral("a passphrase of this site"));
+        m_script->cancelOthers(QStringLiteral("UnlockDialog"));
+        auto window = start();
+        QVERIFY(window);
+        QTRY_COMPARE(topRowCount(window->sessionTree()), 2);
+        QCOMPARE(m_script->seen, QStringList());
+        QCOMPARE(m_messages, QStringList());
+        QVERIFY(!window->sessionCatalog().hasMasterPassword());
+    }
+
+    // Set, change and remove through the File menu; the passwords reach no
+    // settings file and no file beside the session file.
+    void setChangeAndRemoveThroughTheMenu()
+    {
+        // Everything Korvane logs meanwhile is kept, to be searched for the passwords.
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+        const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+        const QString file = prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        auto action = [&](const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); };
+        QVERIFY(action("mm_SetMasterPassword")->isEnabled());
+        QVERIFY(!action("mm_ChangeMasterPassword")->isEnabled());
+        QVERIFY(!action("mm_RemoveMasterPassword")->isEnabled());
+        QVERIFY(!action("mm_Lock")->isEnabled());
+        QCOMPARE(action("mm_Lock")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+        using test::DialogScript;
+        const auto message = [](QWidget* dialog) {
+            return dialog->findChild<QLabel*>(QStringLiteral("lblMessage"))->text();
+        };
+
+        QString strength;
+        m_script->expect(QStringLiteral("MasterPasswordDialog"), [&](QWidget* dialog) {
+            QVERIFY(!dialog->findChild<QLineEdit*>(QStringLiteral("edtCurrentPassword")));
+            DialogScript::type(dialog, QStringLiteral("edtNewPassword"), QStringLiteral("first Pass 1"));
+            DialogScript::type(dialog, QStringLiteral("edtConfirmPassword"), QStringLiteral("first Pass 2"));
+            DialogScript::click(dialog, QStringLiteral("btnOk"));
+            QCOMPARE(message(dialog), QStringLiteral("The two new passwords differ."));
+            DialogScript::type(dialog, QStringLiteral("edtConfirmPassword"), QStringLiteral("first Pass 1"));
+            strength = dialog->findChild<QLabel*>(QStringLiteral("lblStrength"))->text();
+            DialogScript::click(dialog, QStringLiteral("btnOk"));
+        });
+        action("mm_SetMasterPassword")->trigger();
+        QVERIFY(m_script->done());
+        QCOMPARE(strength, QStringLiteral("12 characters, about 78 bits: good"));
+        QVERIFY(window->sessionCatalog().hasMasterPassword());
+        QVERIFY(catalog::SessionStore::unlock(file, "first Pass 1"));
+        QVERIFY(action("mm_Lock")->isEnabled());
+        QCOMPARE(topRowCount(window->sessionTree()), 2);
+
+        m_script->expect(QStringLiteral("MasterPasswordDialog"), [&](QWidget* dialog) {
+            DialogScript::type(dialog, QStringLiteral("edtCurrentPassword"), QStringLiteral("first Pass"));
+            DialogScript::type(dialog, QStringLiteral("edtNewPassword"), QStringLiteral("second"));
+            DialogScript::type(dialog, QStringLiteral("edtConfirmPassword"), QStringLiteral("second"));
+            DialogScript::click(dialog, QStringLiteral("btnOk"));
+            QCOMPARE(message(dialog), QStringLiteral("Wrong password. Try again."));
+            QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edtCurrentPassword"))->selectedText(),
+                     QStringLiteral("first Pass"));
+            DialogScript::type(dialog, QStringLiteral("edtCurrentPassword"), QStringLiteral("first Pass 1"));
+            DialogScript::click(dialog, QStringLiteral("btnOk"));
+        });
+        action("mm_ChangeMasterPassword")->trigger();
+        QVERIFY(m_script->done());
+        QVERIFY(!catalog::SessionStore::unlock(file, "first Pass 1"));
+        QVERIFY(catalog::SessionStore::unlock(file, "second"));
+
+        QString warning;
+        m_script->expect(QStringLiteral("MasterPasswordDialog"), [&](QWidget* dialog) {
+            warning = dialog->findChild<QLabel*>(QStringLiteral("lblWarning"))->text();
+            QVERIFY(!dialog->findChild<QLineEdit*>(QStringLiteral("edtNewPassword")));
+            DialogScript::type(dialog, QStringLiteral("edtCurrentPassword"), QStringLiteral("second"));
+            DialogScript::click(dialog, QStringLiteral("btnOk"));
+        });
+        action("mm_RemoveMasterPassword")->trigger();
+        QVERIFY(m_script->done());
+        QVERIFY(warning.contains(QStringLiteral("anyone who has Korvane can read")));
+        QVERIFY(!window->sessionCatalog().hasMasterPassword());
+        catalog::SessionStore plain(kCipher);
+        plain.setSessionFile(file);
+        QCOMPARE(plain.readAll().folderRecords.size(), 2);
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(topRowCount(window->sessionTree()), 2);
+
+        // Nothing Korvane wrote holds a password in the clear.
+        for (const QString& folder : {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), m_dir->path()}) {
+            QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                const QByteArray bytes = f.readAll();
+                for (const char* secret : {"first Pass 1", "second"})
+                    QVERIFY2(!bytes.contains(secret), qPrintable(f.fileName()));
+            }
+        }
+        for (const QString& text : std::as_const(logged)) {
+            for (const char* secret : {"first Pass", "second"})
+                QVERIFY2(!text.contains(QLatin1String(secret)), qPrintable(text));
+        }
+    }
+
+    // New Session File offers a master password at once; empty is allowed.
+    void newFileOffersAMasterPassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("given") << QStringLiteral("fresh one");
+        QTest::newRow("left empty") << QString();
+    }
+
+    void newFileOffersAMasterPassword()
+    {
+        QFETCH(QString, password);
+        auto window = start();
+        QVERIFY(window);
+        m_chosenFile = m_dir->filePath(QStringLiteral("fresh.dat"));
+        QString warning;
+        m_script->expect(QStringLiteral("MasterPasswordDialog"), [&](QWidget* dialog) {
+            warning = dialog->findChild<QLabel*>(QStringLiteral("lblWarning"))->text();
+            test::DialogScript::type(dialog, QStringLiteral("edtNewPassword"), password);
+            test::DialogScript::type(dialog, QStringLiteral("edtConfirmPassword"), password);
+            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+        });
+        window->findChild<QAction*>(QStringLiteral("ac_NewDB"))->trigger();
+        QVERIFY(m_script->done());
+        QVERIFY(warning.contains(QStringLiteral("anyone who has Korvane can read")));
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(window->sessionCatalog().hasMasterPassword(), !password.isEmpty());
+        QCOMPARE(bool(catalog::SessionStore::unlock(m_chosenFile, "fresh one")), !password.isEmpty());
+        window->addFolder();
+        QDialog* folder = FolderDialog::current();
+        QVERIFY(folder);
+        QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("Lab"));
+        QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTRY_VERIFY(!FolderDialog::current());
+        QCOMPARE(topRowCount(window->sessionTree()), 1);
+    }
+
+    // Lock (File -> Lock, or idle minutes): the catalogue, the notes and the
+    // session dialog go until the password is typed again; then all come back.
+    void lockHidesUntilThePasswordIsTyped_data()
+    {
+        QTest::addColumn<bool>("idle");
+        QTest::newRow("File -> Lock") << false;
+        QTest::newRow("idle minutes") << true;
+    }
+
+    void lockHidesUntilThePasswordIsTyped()
+    {
+        QFETCH(bool, idle);
+        const QString file = protectFile(prepareFile(), "open sesame");
+        if (idle)
+            putSetting(QStringLiteral("lock.idle.minutes"), QStringLiteral("2"));
+        m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QStringLiteral("open sesame"), true));
+        auto window = start();
+        QVERIFY(window);
+        QTRY_COMPARE(topRowCount(window->sessionTree()), 2);
+        clickRow(window->sessionTree(), node(window->sessionTree(), QStringLiteral("web2")));
+        window->openSelectedNotes();
+        window->modifySelectedSession();
+        QPointer<SessionDialog> dialog = SessionDialog::current();
+        QVERIFY(dialog && dialog->isVisible());
+        QPointer<QWidget> note;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<NoteWindow*>(widget) && widget->isVisible())
+                note = widget;
+        }
+        QVERIFY(note);
+
+        if (idle) {
+            auto* timer = window->findChild<QTimer*>(QStringLiteral("TimerIdleLock"));
+            QVERIFY(timer->isActive());
+            QCOMPARE(timer->interval(), 2 * 60 * 1000);
+            timer->start(50); // two minutes are long for a test
+            QTRY_VERIFY(window->isLocked());
+        } else {
+            window->findChild<QAction*>(QStringLiteral("mm_Lock"))->trigger();
+            QVERIFY(window->isLocked());
+        }
+        QCOMPARE(window->sessionCatalog().fileName(), QString());
+        QVERIFY(!window->sessionCatalog().fileKey());
+        QCOMPARE(topRowCount(window->sessionTree()), 0);
+        QVERIFY(dialog && !dialog->isVisible());
+        QVERIFY(note && !note->isVisible());
+        auto* unlock = window->findChild<QPushButton*>(QStringLiteral("btnEmptyUnlock"));
+        QVERIFY(unlock->isVisible());
+        QVERIFY(window->findChild<QLabel*>(QStringLiteral("lblEmptyTree"))->text().contains(QStringLiteral("locked")));
+
+        m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QStringLiteral("open sesam"), false));
+        m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QStringLiteral("open sesame"), true));
+        QTest::mouseClick(unlock, Qt::LeftButton);
+        QTRY_VERIFY(m_script->done());
+        QVERIFY(!window->isLocked());
+        QCOMPARE(topRowCount(window->sessionTree()), 2);
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(note && note->isVisible());
+        QCOMPARE(m_messages, QStringList());
+        dialog->close();
+        note->close();
     }
 
     void catalogueBuiltThroughTheDialogs()

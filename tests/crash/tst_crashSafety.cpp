@@ -2,7 +2,9 @@
 // and notes (or encrypts a plain file in place) and is killed with SIGKILL at a
 // random moment, again and again. After every kill the file must open with the
 // key, pass SQLite's integrity check and hold every write the worker reported
-// as done. KORVANE_CRASH_ITERATIONS sets the number of kills (tests/crash/
+// as done. A third worker writes and sets, changes and removes the master
+// password in turn: after a kill the file opens with the password before the
+// change or the one after it. KORVANE_CRASH_ITERATIONS sets the number of kills (tests/crash/
 // run-full.sh runs 1,000).
 
 #include "catalog/SqlCipher.h"
@@ -43,6 +45,33 @@ QHash<QString, QString> readTable(SqlConnection& connection, const QString& sql)
     return rows;
 }
 
+QByteArray masterPassword(int state)
+{
+    return state == 1 ? QByteArrayLiteral("first master password") : QByteArrayLiteral("second master password");
+}
+
+// How many of the writes 0..last the file lacks.
+int missingWrites(SqlConnection& connection, long long last)
+{
+    const auto folders = readTable(connection, QStringLiteral("SELECT CID, DATA FROM CATEGORY"));
+    const auto sessions = readTable(connection, QStringLiteral("SELECT SID, DATA FROM SESSION"));
+    const auto notes = readTable(connection, QStringLiteral("SELECT SID, NOTE FROM SESSION"));
+    int lost = 0;
+    for (long long i = 0; i <= last; ++i) {
+        const QString key = QString::number(i);
+        bool present = false;
+        switch (i % 4) {
+        case 0: present = folders.value(key) == recordText(i); break;
+        case 1:
+        case 2: present = sessions.value(key) == recordText(i); break;
+        case 3: present = notes.value(QString::number(i - 1)) == recordText(i); break;
+        }
+        if (!present)
+            ++lost;
+    }
+    return lost;
+}
+
 QString integrity(SqlConnection& connection)
 {
     SqlQuery query(connection);
@@ -60,7 +89,8 @@ int iterations()
 
 // Starts the worker, kills it a random time after it started (or, where it
 // says "ready" first, after that), returns what it acknowledged.
-long long runAndKill(const QStringList& arguments, int minMs, int maxMs, bool waitReady = false)
+long long runAndKill(const QStringList& arguments, int minMs, int maxMs, bool waitReady = false,
+                     int* lastKey = nullptr)
 {
     QProcess worker;
     worker.start(QCoreApplication::applicationDirPath() + QStringLiteral("/crash_worker"), arguments);
@@ -83,6 +113,8 @@ long long runAndKill(const QStringList& arguments, int minMs, int maxMs, bool wa
     for (const QByteArray& line : worker.readAllStandardOutput().split('\n')) {
         if (line.startsWith("ack "))
             last = line.mid(4).toLongLong();
+        else if (line.startsWith("key ") && lastKey)
+            *lastKey = line.mid(4).toInt();
     }
     return last;
 }
@@ -147,6 +179,83 @@ private Q_SLOTS:
         }
         std::printf("crash safety (writes): %d kills, %lld writes acknowledged, %d corrupt, %d lost\n", kills, next,
                     corrupt, lost);
+        QCOMPARE(corrupt, 0);
+        QCOMPARE(lost, 0);
+        QVERIFY(next > 0);
+    }
+
+    void passwordChangesSurviveKills()
+    {
+        testing::setMasterKdfIterations(20000); // as the worker
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rekey.dat"));
+        const int kills = iterations();
+        int corrupt = 0;
+        int lost = 0;
+        int changes = 0;
+        int state = 0; // the password the file opens with
+        long long next = 0;
+        int windowMs = 400;
+        for (int round = 0; round < kills; ++round) {
+            int acknowledgedKey = state;
+            const long long last =
+                runAndKill({QStringLiteral("rekey"), file, QString::number(next), QString::number(state), kCipher}, 0,
+                           windowMs, true, &acknowledgedKey);
+            if (last < -1)
+                QFAIL("crash_worker did not start");
+            windowMs = last >= next ? qMax(400, windowMs / 2) : qMin(windowMs * 2, 8000);
+            if (!QFile::exists(file))
+                continue;
+            changes += (acknowledgedKey - state + 3) % 3;
+            // The change acknowledged last, or the one after it.
+            std::shared_ptr<const FileKey> key;
+            int opensWith = -1;
+            for (const int candidate : {acknowledgedKey, (acknowledgedKey + 1) % 3}) {
+                if (candidate == 0) {
+                    try {
+                        SessionStore probe(kCipher);
+                        probe.setSessionFile(file);
+                        probe.initialize();
+                        opensWith = 0;
+                        break;
+                    } catch (const DbError&) {
+                    }
+                } else if ((key = SessionStore::unlock(file, masterPassword(candidate)))) {
+                    opensWith = candidate;
+                    break;
+                }
+            }
+            if (opensWith < 0) {
+                qWarning("round %d: the file opens with neither password (%d, %d)", round, acknowledgedKey,
+                         (acknowledgedKey + 1) % 3);
+                ++corrupt;
+                break;
+            }
+            try {
+                SessionStore db(kCipher);
+                db.setSessionFile(file);
+                db.setFileKey(key);
+                db.initialize(); // the real open: a journal left behind is rolled back
+                SqlConnection connection;
+                connection.open(file, SqlConnection::Mode::ReadOnly);
+                if (key)
+                    connection.setKey(key->literal().bytes());
+                else
+                    connection.setKey(kCipher.toUtf8());
+                if (integrity(connection) != QLatin1String("ok"))
+                    ++corrupt;
+                else
+                    lost += missingWrites(connection, last);
+            } catch (const DbError& e) {
+                qWarning("round %d: %s", round, qPrintable(e.text()));
+                ++corrupt;
+            }
+            state = opensWith;
+            next = qMax(next, last + 1);
+        }
+        std::printf("crash safety (master password): %d kills, %lld writes and %d password changes acknowledged, "
+                    "%d corrupt, %d lost\n",
+                    kills, next, changes, corrupt, lost);
         QCOMPARE(corrupt, 0);
         QCOMPARE(lost, 0);
         QVERIFY(next > 0);

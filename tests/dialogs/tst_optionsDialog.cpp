@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -111,6 +112,22 @@ private Q_SLOTS:
         flushDeletes();
         QVERIFY(dialog.isNull());
         QVERIFY(!OptionsDialog::current());
+    }
+
+    // The minutes after which a file with a master password locks: shown as stored, written when changed.
+    void idleLockMinutes()
+    {
+        DialogTestHost host;
+        host.setSetting(QString(), QStringLiteral("lock.idle.minutes"), QStringLiteral("15"));
+        QPointer<OptionsDialog> dialog = open(host);
+        auto* spin = dialog->findChild<QSpinBox*>(QStringLiteral("spnIdleLock"));
+        QVERIFY(spin);
+        QCOMPARE(spin->value(), 15);
+        spin->setValue(0);
+        QCOMPARE(spin->text(), QStringLiteral("never"));
+        click(dialog, "btnOk");
+        QCOMPARE(host.config.value({QString(), QStringLiteral("lock.idle.minutes")}), QStringLiteral("0"));
+        QCOMPARE(host.loadOptionsCalls, 1);
     }
 
     // Style and effects show in the sample but only face and size are stored.

@@ -91,6 +91,10 @@ else
     unset DISPLAY WAYLAND_DISPLAY
 fi
 
+# No test reaches the developer's desktop session (its keyring): a test that
+# wants a Secret Service starts a D-Bus session of its own.
+unset DBUS_SESSION_BUS_ADDRESS
+
 if [[ -n "$as_user" && $(id -u) -eq 0 ]]; then
     uid="$(id -u "$as_user" 2>/dev/null)" || { echo "no user $as_user: skipped" >&2; exit 77; }
     gid="$(id -g "$as_user")"

@@ -10,12 +10,14 @@
 #include "catalog/SqlCipher.h"
 #include "catalog/SessionStore.h"
 #include "catalog/SessionRecord.h"
+#include "tests/common/DialogScript.h"
 #include "tests/common/SessionTreeRows.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
@@ -107,7 +109,9 @@ void truncated(const QString& path, bool encrypted, qint64 size)
 
 struct Kind {
     std::function<void(const QString&)> make;
-    // "message": refused with a message; "opens": opens, no message;
+    // "message": refused with a message; "opens": opens, no message; "asks":
+    // it might be a file with a master password: the unlock dialog names it,
+    // and Cancel leaves it unread, without a message;
     // "converts": a plain file, encrypted in place (a later error may still be reported).
     const char* expected;
     bool unprivilegedOnly = false;
@@ -120,7 +124,7 @@ const QMap<QString, Kind>& kinds()
         {"fifo", {[](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }, "message"}},
         {"symlink to a folder", {[](const QString& p) { QFile::link(QDir::tempPath(), p); }, "message"}},
         {"dangling symlink", {[](const QString& p) { QFile::link(p + QStringLiteral(".nowhere"), p); }, "message"}},
-        {"random 8 KB", {[](const QString& p) { writeBytes(p, randomBytes(8192)); }, "message"}},
+        {"random 8 KB", {[](const QString& p) { writeBytes(p, randomBytes(8192)); }, "asks"}},
         {"random 100 bytes", {[](const QString& p) { writeBytes(p, randomBytes(100)); }, "message"}},
         {"random 16 bytes", {[](const QString& p) { writeBytes(p, randomBytes(16)); }, "message"}},
         {"random 7 bytes", {[](const QString& p) { writeBytes(p, randomBytes(7)); }, "message"}},
@@ -128,7 +132,7 @@ const QMap<QString, Kind>& kinds()
         {"text file", {[](const QString& p) { writeBytes(p, "hello, this is not a database\n"); }, "message"}},
         {"PNG picture", {[](const QString& p) { writeBytes(p, QByteArray("\x89PNG\r\n\x1a\n", 8) + randomBytes(500)); }, "message"}},
         {"SQLite header and garbage", {[](const QString& p) { writeBytes(p, QByteArray("SQLite format 3\0", 16) + randomBytes(4096)); }, "message"}},
-        {"other key", {[](const QString& p) { keyedFile(p, QStringLiteral("another key"), ourTables()); }, "message"}},
+        {"other key", {[](const QString& p) { keyedFile(p, QStringLiteral("another key"), ourTables()); }, "asks"}},
         {"encrypted cut at 100", {[](const QString& p) { truncated(p, true, 100); }, "message"}},
         {"encrypted cut at 1024", {[](const QString& p) { truncated(p, true, 1024); }, "message"}},
         {"encrypted cut at 1500", {[](const QString& p) { truncated(p, true, 1500); }, "message"}},
@@ -216,6 +220,13 @@ private Q_SLOTS:
         if (atStartUp && !QFileInfo::exists(file))
             expected = QStringLiteral("nothing");
 
+        // The unlock dialog, where one comes, is cancelled; its text is kept.
+        test::DialogScript script;
+        QString unlockText;
+        script.expect(QStringLiteral("UnlockDialog"), [&](QWidget* dialog) {
+            unlockText = dialog->findChild<QLabel*>(QStringLiteral("lblUnlockFile"))->text();
+            test::DialogScript::click(dialog, QStringLiteral("btnCancel"));
+        });
         std::unique_ptr<MainWindow> window;
         if (atStartUp) {
             QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -231,7 +242,14 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
-        if (expected == QLatin1String("message")) {
+        if (expected == QLatin1String("asks")) {
+            QTRY_VERIFY(script.done());
+            QVERIFY2(unlockText.contains(file), qPrintable(unlockText));
+            QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QStringLiteral(" | "))));
+            QCOMPARE(bytesOf(file), before);
+            QCOMPARE(topRowCount(window->sessionTree()), 0);
+        } else if (expected == QLatin1String("message")) {
+            QVERIFY2(script.done() == false, "asked for a password");
             QVERIFY2(m_messages.size() == 1, qPrintable(m_messages.join(QStringLiteral(" | "))));
             QVERIFY2(m_messages.first().contains(file), qPrintable(m_messages.first()));
             QCOMPARE(bytesOf(file), before);

@@ -1,0 +1,288 @@
+#include "dialogs/PasswordDialogs.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <thread>
+
+namespace korvane {
+
+namespace {
+
+const QString kWrongPassword = QStringLiteral("Wrong password. Try again.");
+
+QLineEdit* passwordEdit(QWidget* parent, const QString& name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setEchoMode(QLineEdit::Password);
+    // No completion or undo history of a password.
+    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    return edit;
+}
+
+QLabel* messageLabel(QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #ff8080;"));
+    label->hide();
+    return label;
+}
+
+// The text of a field as UTF-8, the field emptied of it.
+catalog::SecretBytes takeText(QLineEdit* edit)
+{
+    QString text = edit->text();
+    QByteArray utf8 = text.toUtf8();
+    catalog::SecretBytes secret(utf8);
+    catalog::wipeBytes(utf8);
+    text.fill(QChar(u'\0'));
+    return secret;
+}
+
+void wipeFields(std::initializer_list<QLineEdit*> edits)
+{
+    for (QLineEdit* edit : edits) {
+        if (edit) {
+            edit->clear();
+            edit->setModified(false);
+        }
+    }
+}
+
+} // namespace
+
+QString passwordStrengthText(const QString& password)
+{
+    if (password.isEmpty())
+        return QString();
+    bool lower = false, upper = false, digit = false, other = false;
+    for (const QChar c : password) {
+        if (c.unicode() >= 'a' && c.unicode() <= 'z')
+            lower = true;
+        else if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            upper = true;
+        else if (c.isDigit())
+            digit = true;
+        else
+            other = true;
+    }
+    const int pool = (lower ? 26 : 0) + (upper ? 26 : 0) + (digit ? 10 : 0) + (other ? 33 : 0);
+    const int bits = static_cast<int>(std::floor(password.size() * std::log2(pool)));
+    const QString verdict = bits < 40   ? QStringLiteral("weak")
+                            : bits < 60 ? QStringLiteral("fair")
+                            : bits < 80 ? QStringLiteral("good")
+                                        : QStringLiteral("strong");
+    return QStringLiteral("%1 characters, about %2 bits: %3").arg(password.size()).arg(bits).arg(verdict);
+}
+
+void runOffThread(const std::function<void()>& work)
+{
+    QEventLoop loop;
+    std::thread worker([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+}
+
+// ---- unlock ----
+
+UnlockDialog::UnlockDialog(const QString& file, Check check, bool offerKeyring, QWidget* parent)
+    : QDialog(parent), m_check(std::move(check))
+{
+    setObjectName(QStringLiteral("UnlockDialog"));
+    setWindowTitle(QStringLiteral("Unlock Session File"));
+    auto* layout = new QVBoxLayout(this);
+    auto* intro = new QLabel(QStringLiteral("The session file \"%1\" is protected by a master password. Type it to "
+                                            "open the file.")
+                                 .arg(QFileInfo(file).absoluteFilePath()),
+                             this);
+    intro->setObjectName(QStringLiteral("lblUnlockFile"));
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    auto* form = new QFormLayout;
+    m_passwordEdit = passwordEdit(this, QStringLiteral("edtMasterPassword"));
+    form->addRow(QStringLiteral("Master password:"), m_passwordEdit);
+    layout->addLayout(form);
+    m_showBox = new QCheckBox(QStringLiteral("Show password"), this);
+    m_showBox->setObjectName(QStringLiteral("chkShowPassword"));
+    layout->addWidget(m_showBox);
+    m_keyringBox = new QCheckBox(QStringLiteral("Remember in the system keyring"), this);
+    m_keyringBox->setObjectName(QStringLiteral("chkRememberKeyring"));
+    m_keyringBox->setVisible(offerKeyring);
+    layout->addWidget(m_keyringBox);
+    m_errorLabel = messageLabel(this, QStringLiteral("lblUnlockError"));
+    layout->addWidget(m_errorLabel);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_okButton = buttons->button(QDialogButtonBox::Ok);
+    m_okButton->setObjectName(QStringLiteral("btnOk"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    layout->addWidget(buttons);
+    setMinimumWidth(420);
+
+    connect(m_showBox, &QCheckBox::toggled, this, [this](bool show) {
+        m_passwordEdit->setEchoMode(show ? QLineEdit::Normal : QLineEdit::Password);
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &UnlockDialog::tryPassword);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_passwordEdit->setFocus();
+}
+
+UnlockDialog::~UnlockDialog()
+{
+    wipeFields({m_passwordEdit});
+}
+
+bool UnlockDialog::rememberInKeyring() const
+{
+    return !m_keyringBox->isHidden() && m_keyringBox->isChecked();
+}
+
+void UnlockDialog::tryPassword()
+{
+    catalog::SecretBytes password = takeText(m_passwordEdit);
+    bool opened = false;
+    m_okButton->setEnabled(false);
+    runOffThread([&] { opened = m_check(password.bytes()); });
+    m_okButton->setEnabled(true);
+    if (opened) {
+        wipeFields({m_passwordEdit});
+        accept();
+        return;
+    }
+    // As often as the user likes: the text stays, selected, to be typed over.
+    m_errorLabel->setText(kWrongPassword);
+    m_errorLabel->show();
+    m_passwordEdit->setFocus();
+    m_passwordEdit->selectAll();
+}
+
+// ---- set, change, remove ----
+
+MasterPasswordDialog::MasterPasswordDialog(Mode mode, const QString& file,
+                                           std::function<bool(const QByteArray&)> checkCurrent, QWidget* parent)
+    : QDialog(parent), m_mode(mode), m_checkCurrent(std::move(checkCurrent))
+{
+    setObjectName(QStringLiteral("MasterPasswordDialog"));
+    static const char* const titles[] = {"Set Master Password", "Change Master Password", "Remove Master Password",
+                                         "Master Password for the New File"};
+    setWindowTitle(QString::fromLatin1(titles[static_cast<int>(mode)]));
+    auto* layout = new QVBoxLayout(this);
+    auto* intro = new QLabel(QStringLiteral("Session file: \"%1\"").arg(QFileInfo(file).absoluteFilePath()), this);
+    intro->setObjectName(QStringLiteral("lblPasswordFile"));
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    auto* form = new QFormLayout;
+    const bool asksCurrent = mode == Mode::Change || mode == Mode::Remove;
+    const bool asksNew = mode != Mode::Remove;
+    if (asksCurrent) {
+        m_currentEdit = passwordEdit(this, QStringLiteral("edtCurrentPassword"));
+        form->addRow(QStringLiteral("Current password:"), m_currentEdit);
+    }
+    if (asksNew) {
+        m_newEdit = passwordEdit(this, QStringLiteral("edtNewPassword"));
+        form->addRow(QStringLiteral("New password:"), m_newEdit);
+        m_confirmEdit = passwordEdit(this, QStringLiteral("edtConfirmPassword"));
+        form->addRow(QStringLiteral("Repeat the new password:"), m_confirmEdit);
+        m_strengthLabel = new QLabel(this);
+        m_strengthLabel->setObjectName(QStringLiteral("lblStrength"));
+        form->addRow(QStringLiteral("Strength:"), m_strengthLabel);
+        connect(m_newEdit, &QLineEdit::textChanged, this, &MasterPasswordDialog::updateStrength);
+    }
+    layout->addLayout(form);
+    auto* showBox = new QCheckBox(QStringLiteral("Show passwords"), this);
+    showBox->setObjectName(QStringLiteral("chkShowPassword"));
+    layout->addWidget(showBox);
+    if (mode == Mode::Remove || mode == Mode::NewFile) {
+        const QString warningText = QStringLiteral("Without a master password anyone who has Korvane can read "
+                                                   "this session file, with every password in it.");
+        auto* warning = new QLabel(mode == Mode::Remove ? warningText
+                                                        : warningText + QStringLiteral(" Leave both fields empty to "
+                                                                                       "go on without one."),
+                                   this);
+        warning->setObjectName(QStringLiteral("lblWarning"));
+        warning->setWordWrap(true);
+        layout->addWidget(warning);
+    }
+    m_messageLabel = messageLabel(this, QStringLiteral("lblMessage"));
+    layout->addWidget(m_messageLabel);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_okButton = buttons->button(QDialogButtonBox::Ok);
+    m_okButton->setObjectName(QStringLiteral("btnOk"));
+    if (mode == Mode::Remove)
+        m_okButton->setText(QStringLiteral("Remove"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    layout->addWidget(buttons);
+    setMinimumWidth(440);
+
+    connect(showBox, &QCheckBox::toggled, this, [this](bool show) {
+        for (QLineEdit* edit : {m_currentEdit, m_newEdit, m_confirmEdit}) {
+            if (edit)
+                edit->setEchoMode(show ? QLineEdit::Normal : QLineEdit::Password);
+        }
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, &MasterPasswordDialog::tryAccept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    (asksCurrent ? m_currentEdit : m_newEdit)->setFocus();
+}
+
+MasterPasswordDialog::~MasterPasswordDialog()
+{
+    wipeFields({m_currentEdit, m_newEdit, m_confirmEdit});
+}
+
+void MasterPasswordDialog::updateStrength()
+{
+    m_strengthLabel->setText(passwordStrengthText(m_newEdit->text()));
+}
+
+void MasterPasswordDialog::showMessage(const QString& text, QLineEdit* select)
+{
+    m_messageLabel->setText(text);
+    m_messageLabel->show();
+    select->setFocus();
+    select->selectAll();
+}
+
+void MasterPasswordDialog::tryAccept()
+{
+    if (m_newEdit) {
+        if (m_newEdit->text() != m_confirmEdit->text()) {
+            showMessage(QStringLiteral("The two new passwords differ."), m_confirmEdit);
+            return;
+        }
+        if (m_newEdit->text().isEmpty() && m_mode != Mode::NewFile) {
+            showMessage(QStringLiteral("Type the new password."), m_newEdit);
+            return;
+        }
+    }
+    if (m_currentEdit) {
+        catalog::SecretBytes current = takeText(m_currentEdit);
+        bool right = false;
+        m_okButton->setEnabled(false);
+        runOffThread([&] { right = m_checkCurrent && m_checkCurrent(current.bytes()); });
+        m_okButton->setEnabled(true);
+        if (!right) {
+            showMessage(kWrongPassword, m_currentEdit);
+            return;
+        }
+    }
+    if (m_newEdit)
+        m_newPassword = takeText(m_newEdit);
+    wipeFields({m_currentEdit, m_newEdit, m_confirmEdit});
+    accept();
+}
+
+} // namespace korvane
