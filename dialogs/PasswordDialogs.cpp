@@ -131,6 +131,10 @@ UnlockDialog::UnlockDialog(const QString& file, Check check, bool offerKeyring, 
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
     layout->addWidget(buttons);
     setMinimumWidth(420);
+    // A window does not grow for a wrapped label by itself: room for its
+    // lines at the narrowest width, or the last one is cut off.
+    const QMargins margins = layout->contentsMargins();
+    intro->setMinimumHeight(intro->heightForWidth(420 - margins.left() - margins.right()));
 
     connect(m_showBox, &QCheckBox::toggled, this, [this](bool show) {
         m_passwordEdit->setEchoMode(show ? QLineEdit::Normal : QLineEdit::Password);
