@@ -43,6 +43,7 @@ class TabStrip;
 class FolderDialog;
 class SessionDialog;
 class OptionsDialog;
+class MasterPasswordDialog;
 
 // Stands in for the opening of sessions, notes and SFTP clients (tests observe
 // what the tree asks for through it).
@@ -224,6 +225,9 @@ private:
     std::shared_ptr<const catalog::FileKey> askForKey(const QString& file, bool useKeyring = true);
     // After the file's key changed: a key the keyring remembers for it is replaced (or forgotten, for none).
     void updateRememberedKey();
+    // Runs a master password dialog and, once it is accepted, writes the file
+    // anew with the new password's key (none: the built-in passphrase).
+    void replaceKeyThrough(MasterPasswordDialog& dialog);
     // Offers a master password for the file just made (New Session File).
     void offerMasterPassword();
     void updatePasswordActions();
@@ -235,6 +239,11 @@ private:
     QModelIndex selectedIndex() const;
     // The folders and sessions selected in the tree.
     catalog::Selection selectedItems() const;
+    // Opens each session (with its folder's name) still in the catalogue,
+    // after the question when there are many.
+    void openSessions(const QList<QPair<catalog::SessionRecord, QString>>& records, const QString& question);
+    // False, after saying how to make one, while no session file is open.
+    bool hasSessionFileOrSaySo();
     // Shows an importer's findings for the user to choose from, and adds what
     // was chosen (into folderName, a new folder, unless another is chosen).
     void importSessions(const QString& source, import::ImportResult result, const QString& folderName);

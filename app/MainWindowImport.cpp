@@ -16,11 +16,8 @@ namespace korvane {
 
 void MainWindow::importOpenSshConfig()
 {
-    if (!m_catalog->isOpen()) {
-        showCenteredMessage(this, QMessageBox::Warning,
-                            QStringLiteral("Create a session save file first.\r\n(File -> New Session File)"));
+    if (!hasSessionFileOrSaySo())
         return;
-    }
     FileRequest request;
     request.title = tr("Import OpenSSH Configuration");
     request.filter = tr("All files (*)");

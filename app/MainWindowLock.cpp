@@ -122,16 +122,7 @@ void MainWindow::setMasterPassword()
     if (!m_catalog->isOpen() || m_catalog->hasMasterPassword())
         return;
     MasterPasswordDialog dialog(MasterPasswordDialog::Mode::Set, m_catalog->fileName(), {}, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    catalog::SecretBytes password = dialog.takeNewPassword();
-    std::shared_ptr<const catalog::FileKey> key;
-    runOffThread([&] { key = catalog::newFileKey(password.bytes()); });
-    password.wipe();
-    QString error;
-    if (!m_catalog->changeKey(key, &error))
-        reportError(error);
-    updatePasswordActions();
+    replaceKeyThrough(dialog);
 }
 
 void MainWindow::changeMasterPassword()
@@ -142,18 +133,7 @@ void MainWindow::changeMasterPassword()
     MasterPasswordDialog dialog(
         MasterPasswordDialog::Mode::Change, m_catalog->fileName(),
         [current](const QByteArray& password) { return catalog::passwordMatches(*current, password); }, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    catalog::SecretBytes password = dialog.takeNewPassword();
-    std::shared_ptr<const catalog::FileKey> key;
-    runOffThread([&] { key = catalog::newFileKey(password.bytes()); });
-    password.wipe();
-    QString error;
-    if (!m_catalog->changeKey(key, &error))
-        reportError(error);
-    else
-        updateRememberedKey();
-    updatePasswordActions();
+    replaceKeyThrough(dialog);
 }
 
 void MainWindow::removeMasterPassword()
@@ -164,31 +144,34 @@ void MainWindow::removeMasterPassword()
     MasterPasswordDialog dialog(
         MasterPasswordDialog::Mode::Remove, m_catalog->fileName(),
         [current](const QByteArray& password) { return catalog::passwordMatches(*current, password); }, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QString error;
-    if (!m_catalog->changeKey(nullptr, &error))
-        reportError(error);
-    else
-        updateRememberedKey();
-    updatePasswordActions();
+    replaceKeyThrough(dialog);
 }
 
 void MainWindow::offerMasterPassword()
 {
     MasterPasswordDialog dialog(MasterPasswordDialog::Mode::NewFile, m_catalog->fileName(), {}, this);
+    replaceKeyThrough(dialog);
+}
+
+void MainWindow::replaceKeyThrough(MasterPasswordDialog& dialog)
+{
     if (dialog.exec() != QDialog::Accepted)
         return;
-    // Left empty: the dialog has said what that means.
+    const bool hadPassword = m_catalog->hasMasterPassword();
+    // Empty after Remove, or when a new file was left without one.
     catalog::SecretBytes password = dialog.takeNewPassword();
-    if (password.isEmpty())
-        return;
     std::shared_ptr<const catalog::FileKey> key;
-    runOffThread([&] { key = catalog::newFileKey(password.bytes()); });
-    password.wipe();
+    if (!password.isEmpty()) {
+        runOffThread([&] { key = catalog::newFileKey(password.bytes()); });
+        password.wipe();
+    } else if (!hadPassword) {
+        return; // nothing to change: the dialog has said what that means
+    }
     QString error;
     if (!m_catalog->changeKey(key, &error))
         reportError(error);
+    else if (hadPassword)
+        updateRememberedKey();
     updatePasswordActions();
 }
 

@@ -41,11 +41,8 @@ catalog::Selection MainWindow::selectedItems() const
 
 void MainWindow::addFolder()
 {
-    if (!m_catalog->isOpen()) {
-        showCenteredMessage(this, QMessageBox::Warning,
-                            QStringLiteral("Create a session save file first.\r\n(File -> New Session File)"));
+    if (!hasSessionFileOrSaySo())
         return;
-    }
     // With a folder selected, the new one may go inside it.
     QString parentKey;
     const QModelIndex selected = selectedIndex();
@@ -139,26 +136,14 @@ void MainWindow::openSelectedSessions()
         openSelectedSession();
         return;
     }
-    // Records first: opening a session runs the event loop, which may change the catalogue.
-    QList<catalog::SessionRecord> records;
+    QList<QPair<catalog::SessionRecord, QString>> records;
     for (const QString& key : selection.sessions) {
-        if (const catalog::SessionRecord* record = m_catalog->session(key))
-            records << *record;
+        if (const catalog::SessionRecord* record = m_catalog->session(key)) {
+            const catalog::FolderRecord* folder = m_catalog->folder(record->folderKey);
+            records.append({*record, folder ? folder->name : QString()});
+        }
     }
-    if (records.size() > kOpenWithoutAsking &&
-        showCenteredMessage(this, QMessageBox::Question, tr("Open %1 sessions?").arg(records.size()),
-                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return;
-    for (const catalog::SessionRecord& record : std::as_const(records)) {
-        if (!m_catalog->session(record.key))
-            continue; // deleted meanwhile
-        const catalog::FolderRecord* folder = m_catalog->folder(record.folderKey);
-        const QString folderName = folder ? folder->name : QString();
-        if (record.isRdp())
-            openRdpSession(record, folderName);
-        else
-            openSshSession(record, folderName);
-    }
+    openSessions(records, tr("Open %1 sessions?").arg(records.size()));
 }
 
 void MainWindow::openAllSessionsOfFolder()
@@ -166,9 +151,7 @@ void MainWindow::openAllSessionsOfFolder()
     const QModelIndex folder = selectedIndex();
     if (!folder.isValid() || !SessionTreeModel::isFolder(folder))
         return;
-    // The folder's SSH sessions and those of the folders in it, in the order
-    // shown. Records first: opening a session runs the event loop, which may
-    // change the catalogue.
+    // The folder's SSH sessions and those of the folders in it, in the order shown.
     QList<QPair<catalog::SessionRecord, QString>> records;
     const std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
         for (int row = 0; row < m_sessionModel->rowCount(parent); ++row) {
@@ -182,15 +165,33 @@ void MainWindow::openAllSessionsOfFolder()
         }
     };
     collect(folder);
+    openSessions(records, tr("Open %1 SSH sessions?").arg(records.size()));
+}
+
+void MainWindow::openSessions(const QList<QPair<catalog::SessionRecord, QString>>& records, const QString& question)
+{
     if (records.size() > kOpenWithoutAsking &&
-        showCenteredMessage(this, QMessageBox::Question, tr("Open %1 SSH sessions?").arg(records.size()),
-                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        showCenteredMessage(this, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No) !=
+            QMessageBox::Yes)
         return;
-    for (const auto& [record, folderName] : std::as_const(records)) {
-        // One deleted meanwhile is not opened.
-        if (m_catalog->session(record.key))
+    for (const auto& [record, folderName] : records) {
+        // Opening runs the event loop: one deleted meanwhile is not opened.
+        if (!m_catalog->session(record.key))
+            continue;
+        if (record.isRdp())
+            openRdpSession(record, folderName);
+        else
             openSshSession(record, folderName);
     }
+}
+
+bool MainWindow::hasSessionFileOrSaySo()
+{
+    if (m_catalog->isOpen())
+        return true;
+    showCenteredMessage(this, QMessageBox::Warning,
+                        QStringLiteral("Create a session save file first.\r\n(File -> New Session File)"));
+    return false;
 }
 
 void MainWindow::undoLastChange()

@@ -31,7 +31,7 @@ bool attempt(QString* error, Operation&& operation, bool* needsPassword = nullpt
 } // namespace
 
 struct Catalog::UndoStep {
-    enum class Kind { Remove, Move, Duplicate, Add };
+    enum class Kind { Remove, Move, Add };
     Kind kind = Kind::Remove;
     // Remove: what went, parents before what lies in them, and the notes.
     QList<FolderRecord> folders;
@@ -40,9 +40,9 @@ struct Catalog::UndoStep {
     // Move: where each folder and session lay before.
     QList<QPair<QString, QString>> folderParents;
     QList<QPair<QString, QString>> sessionFolders;
-    // Duplicate and Add: the sessions (and folders) made.
-    QStringList copyKeys;
+    // Add (a duplicate, an import): what was made.
     QStringList addedFolders;
+    QStringList addedSessions;
 };
 
 Catalog::Catalog(const QString& cipherSetting, QObject* parent)
@@ -372,22 +372,36 @@ void Catalog::addSessionRecord(SessionRecord session)
     m_sessions.append(std::move(session));
 }
 
-void Catalog::dropFolderRecord(const QString& key)
+void Catalog::removeFromKeyLists(const QHash<QString, QSet<QString>>& leaving)
 {
-    m_sessionKeys.remove(key);
-    if (const auto it = m_folderIndex.constFind(key); it != m_folderIndex.constEnd()) {
-        m_folders.removeAt(*it);
-        index();
+    // Each folder's list rewritten once, not once for every session.
+    for (auto it = leaving.cbegin(); it != leaving.cend(); ++it) {
+        if (const auto keys = m_sessionKeys.find(it.key()); keys != m_sessionKeys.end())
+            keys->removeIf([&](const QString& key) { return it.value().contains(key); });
     }
 }
 
-void Catalog::dropSessionRecord(const QString& key)
+void Catalog::dropRecords(const QStringList& folderKeys, const QStringList& sessionKeys)
 {
-    if (const auto it = m_sessionIndex.constFind(key); it != m_sessionIndex.constEnd()) {
-        const qsizetype at = *it;
-        m_sessionKeys[m_sessions.at(at).folderKey].removeOne(key);
-        eraseSession(at);
+    const QSet<QString> goneFolders(folderKeys.cbegin(), folderKeys.cend());
+    QHash<QString, QSet<QString>> leaving;
+    for (const QString& key : sessionKeys) {
+        const auto it = m_sessionIndex.constFind(key);
+        if (it == m_sessionIndex.constEnd())
+            continue;
+        const QString& folderKey = m_sessions.at(*it).folderKey;
+        if (!goneFolders.contains(folderKey))
+            leaving[folderKey].insert(key);
+        eraseSession(*it);
     }
+    removeFromKeyLists(leaving);
+    if (goneFolders.isEmpty())
+        return;
+    for (const QString& key : folderKeys)
+        m_sessionKeys.remove(key);
+    // Every record of a key goes, as its rows did in the file.
+    m_folders.removeIf([&](const FolderRecord& record) { return goneFolders.contains(record.key); });
+    index();
 }
 
 void Catalog::setUndo(std::unique_ptr<UndoStep> step)
@@ -446,10 +460,8 @@ bool Catalog::remove(const Selection& selection, QString* error)
     for (const QString& key : all.sessions) {
         if (!gone.contains(session(key)->folderKey))
             loneSessions.append(key);
-        dropSessionRecord(key);
     }
-    for (const QString& key : all.folders)
-        dropFolderRecord(key);
+    dropRecords(all.folders, all.sessions);
     for (const QString& key : std::as_const(loneSessions))
         Q_EMIT sessionRemoved(key);
     for (const QString& key : std::as_const(topFolders))
@@ -523,14 +535,10 @@ void Catalog::applyMoves(const QList<FolderRecord>& folders, const QList<Session
         m_folders[m_folderIndex.value(folder.key)] = folder;
         folderKeys << folder.key;
     }
-    // The key lists of the folders left, each rewritten once.
     QHash<QString, QSet<QString>> leaving;
     for (qsizetype i = 0; i < sessions.size(); ++i)
         leaving[oldFolders.at(i).second].insert(sessions.at(i).key);
-    for (auto it = leaving.cbegin(); it != leaving.cend(); ++it) {
-        QStringList& keys = m_sessionKeys[it.key()];
-        keys.removeIf([&](const QString& key) { return it.value().contains(key); });
-    }
+    removeFromKeyLists(leaving);
     for (qsizetype i = 0; i < sessions.size(); ++i) {
         const SessionRecord& record = sessions.at(i);
         m_sessionKeys[record.folderKey].append(record.key);
@@ -546,7 +554,6 @@ void Catalog::applyMoves(const QList<FolderRecord>& folders, const QList<Session
 bool Catalog::duplicateSessions(const QStringList& keys, QStringList* copyKeys, QString* error)
 {
     QList<SessionRecord> copies;
-    StoreBatch batch;
     for (const QString& key : keys) {
         const SessionRecord* original = session(key);
         if (!original)
@@ -554,7 +561,6 @@ bool Catalog::duplicateSessions(const QStringList& keys, QStringList* copyKeys, 
         SessionRecord copy = *original;
         copy.key = createKey();
         copy.name = tr("%1 (copy)").arg(original->name);
-        batch.putSession(copy.folderKey, copy.key, copy.toJson());
         copies.append(std::move(copy));
     }
     if (copies.isEmpty()) {
@@ -562,23 +568,31 @@ bool Catalog::duplicateSessions(const QStringList& keys, QStringList* copyKeys, 
             *error = tr("The session is no longer there.");
         return false;
     }
-    if (!attempt(error, [&] { m_store->apply(batch); }))
+    if (!addAll({}, copies, {}, error))
         return false;
-    auto step = std::make_unique<UndoStep>();
-    step->kind = UndoStep::Kind::Duplicate;
-    for (SessionRecord& copy : copies) {
-        const QString added = copy.key;
-        addSessionRecord(std::move(copy));
-        Q_EMIT sessionAdded(added);
-        step->copyKeys.append(added);
-    }
     if (copyKeys)
-        *copyKeys = step->copyKeys;
-    setUndo(std::move(step));
+        *copyKeys = m_undo->addedSessions;
     return true;
 }
 
 bool Catalog::addAll(const QList<FolderRecord>& folders, const QList<SessionRecord>& sessions,
+                     const QHash<QString, QString>& notes, QString* error)
+{
+    if (folders.isEmpty() && sessions.isEmpty())
+        return true;
+    if (!putAll(folders, sessions, notes, error))
+        return false;
+    auto step = std::make_unique<UndoStep>();
+    step->kind = UndoStep::Kind::Add;
+    for (const FolderRecord& record : folders)
+        step->addedFolders.append(record.key);
+    for (const SessionRecord& record : sessions)
+        step->addedSessions.append(record.key);
+    setUndo(std::move(step));
+    return true;
+}
+
+bool Catalog::putAll(const QList<FolderRecord>& folders, const QList<SessionRecord>& sessions,
                      const QHash<QString, QString>& notes, QString* error)
 {
     StoreBatch batch;
@@ -591,23 +605,17 @@ bool Catalog::addAll(const QList<FolderRecord>& folders, const QList<SessionReco
         else
             batch.putSession(record.folderKey, record.key, record.toJson());
     }
-    if (batch.isEmpty())
-        return true;
     if (!attempt(error, [&] { m_store->apply(batch); }))
         return false;
-    auto step = std::make_unique<UndoStep>();
-    step->kind = UndoStep::Kind::Add;
+    // Everything is in memory before the first announcement; a folder
+    // announced brings what lies in it along.
     QSet<QString> added;
     for (const FolderRecord& record : folders) {
         addFolderRecord(record);
         added.insert(record.key);
-        step->addedFolders.append(record.key);
     }
-    for (const SessionRecord& record : sessions) {
+    for (const SessionRecord& record : sessions)
         addSessionRecord(record);
-        step->copyKeys.append(record.key);
-    }
-    // A folder announced brings what lies in it along.
     for (const FolderRecord& record : folders) {
         if (!added.contains(parentOf(record.key)))
             Q_EMIT folderAdded(record.key);
@@ -616,7 +624,6 @@ bool Catalog::addAll(const QList<FolderRecord>& folders, const QList<SessionReco
         if (!added.contains(record.folderKey))
             Q_EMIT sessionAdded(record.key);
     }
-    setUndo(std::move(step));
     return true;
 }
 
@@ -627,37 +634,10 @@ bool Catalog::undo(QString* error)
     UndoStep& step = *m_undo;
     StoreBatch batch;
     switch (step.kind) {
-    case UndoStep::Kind::Remove: {
-        for (const FolderRecord& record : std::as_const(step.folders))
-            batch.putFolder(record.key, record.toJson());
-        for (const SessionRecord& record : std::as_const(step.sessions)) {
-            const auto note = step.notes.constFind(record.key);
-            if (note != step.notes.constEnd())
-                batch.putSession(record.folderKey, record.key, record.toJson(), *note);
-            else
-                batch.putSession(record.folderKey, record.key, record.toJson());
-        }
-        if (!attempt(error, [&] { m_store->apply(batch); }))
+    case UndoStep::Kind::Remove:
+        if (!putAll(step.folders, step.sessions, step.notes, error))
             return false;
-        // Everything is back in memory before the first announcement; a folder
-        // announced brings what lies in it along.
-        QSet<QString> back;
-        for (const FolderRecord& record : std::as_const(step.folders)) {
-            addFolderRecord(record);
-            back.insert(record.key);
-        }
-        for (const SessionRecord& record : std::as_const(step.sessions))
-            addSessionRecord(record);
-        for (const FolderRecord& record : std::as_const(step.folders)) {
-            if (!back.contains(parentOf(record.key)))
-                Q_EMIT folderAdded(record.key);
-        }
-        for (const SessionRecord& record : std::as_const(step.sessions)) {
-            if (!back.contains(record.folderKey))
-                Q_EMIT sessionAdded(record.key);
-        }
         break;
-    }
     case UndoStep::Kind::Move: {
         QList<FolderRecord> folders;
         for (const auto& [key, oldParent] : std::as_const(step.folderParents)) {
@@ -687,25 +667,14 @@ bool Catalog::undo(QString* error)
         break;
     }
     case UndoStep::Kind::Add: {
-        // Taken back as a removal of what was added, without its own undo.
+        // Taken back as a removal of what was added, without an undo of its own.
         auto back = std::move(m_undo);
-        if (!remove({back->addedFolders, back->copyKeys}, error)) {
+        if (!remove({back->addedFolders, back->addedSessions}, error)) {
             m_undo = std::move(back);
             return false;
         }
-        setUndo(nullptr);
-        return true;
-    }
-    case UndoStep::Kind::Duplicate:
-        for (const QString& key : std::as_const(step.copyKeys))
-            batch.deleteSession(key);
-        if (!attempt(error, [&] { m_store->apply(batch); }))
-            return false;
-        for (const QString& key : std::as_const(step.copyKeys)) {
-            dropSessionRecord(key);
-            Q_EMIT sessionRemoved(key);
-        }
         break;
+    }
     }
     setUndo(nullptr);
     return true;

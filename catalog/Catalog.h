@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -165,8 +166,14 @@ private:
     // In memory, after the file has it.
     void addFolderRecord(const FolderRecord& folder);
     void addSessionRecord(SessionRecord session);
-    void dropFolderRecord(const QString& key);
-    void dropSessionRecord(const QString& key);
+    // Drops the records and their keys from the indexes and key lists.
+    void dropRecords(const QStringList& folderKeys, const QStringList& sessionKeys);
+    // Takes sessions out of their folders' key lists (folder key → session keys).
+    void removeFromKeyLists(const QHash<QString, QSet<QString>>& leaving);
+    // Writes the records (and the notes some sessions have) in one
+    // transaction, then takes them into memory and announces them.
+    bool putAll(const QList<FolderRecord>& folders, const QList<SessionRecord>& sessions,
+                const QHash<QString, QString>& notes, QString* error);
     // In memory and announced, after the file has them: the records in their
     // new place, and the folder each session lay in before.
     void applyMoves(const QList<FolderRecord>& folders, const QList<SessionRecord>& sessions,

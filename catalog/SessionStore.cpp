@@ -810,16 +810,23 @@ void SessionStore::saveFolder(const QString& folderKey, const QString& data)
 
 void SessionStore::deleteFolder(const QString& folderKey)
 {
+    // One transaction: a folder is never deleted without its sessions.
+    transaction([&] {
+        m_query->setSql(QStringLiteral("DELETE FROM CATEGORY WHERE CID=:CID"));
+        m_query->bind(QStringLiteral(":CID"), folderKey);
+        m_query->exec();
+        m_query->setSql(QStringLiteral("DELETE FROM SESSION WHERE CID=:CID"));
+        m_query->bind(QStringLiteral(":CID"), folderKey);
+        m_query->exec();
+    });
+}
+
+void SessionStore::transaction(const std::function<void()>& body)
+{
     write([&] {
-        // One transaction: a folder is never deleted without its sessions.
         m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
         try {
-            m_query->setSql(QStringLiteral("DELETE FROM CATEGORY WHERE CID=:CID"));
-            m_query->bind(QStringLiteral(":CID"), folderKey);
-            m_query->exec();
-            m_query->setSql(QStringLiteral("DELETE FROM SESSION WHERE CID=:CID"));
-            m_query->bind(QStringLiteral(":CID"), folderKey);
-            m_query->exec();
+            body();
             m_query->close();
             m_connection->exec(QStringLiteral("COMMIT"));
         } catch (...) {
@@ -936,74 +943,62 @@ void SessionStore::apply(const StoreBatch& batch)
 {
     if (batch.isEmpty())
         return;
-    write([&] {
-        m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            int statement = 0;
-            const auto run = [&] {
-                m_query->exec();
-                ++statement;
-                if (batchStatementHook())
-                    batchStatementHook()(statement);
-            };
-            using Kind = StoreBatch::Kind;
-            for (const StoreBatch::Change& change : batch.m_changes) {
-                switch (change.kind) {
-                case Kind::PutFolder:
-                    m_query->setSql(QStringLiteral("UPDATE CATEGORY SET DATA=:DATA WHERE CID=:CID"));
-                    m_query->bind(QStringLiteral(":CID"), change.folderKey);
-                    m_query->bind(QStringLiteral(":DATA"), change.data);
-                    run();
-                    if (sqlite3_changes(m_connection->handle()) == 0) {
-                        m_query->setSql(QStringLiteral("INSERT INTO CATEGORY(CID, DATA) VALUES (:CID, :DATA)"));
-                        m_query->bind(QStringLiteral(":CID"), change.folderKey);
-                        m_query->bind(QStringLiteral(":DATA"), change.data);
-                        run();
-                    }
-                    break;
-                case Kind::DeleteFolder:
-                    m_query->setSql(QStringLiteral("DELETE FROM CATEGORY WHERE CID=:CID"));
-                    m_query->bind(QStringLiteral(":CID"), change.folderKey);
-                    run();
-                    break;
-                case Kind::PutSession:
-                case Kind::PutSessionWithNote: {
-                    const bool withNote = change.kind == Kind::PutSessionWithNote;
-                    m_query->setSql(withNote
-                                        ? QStringLiteral("UPDATE SESSION SET CID=:CID, DATA=:DATA, NOTE=:NOTE WHERE SID=:SID")
-                                        : QStringLiteral("UPDATE SESSION SET CID=:CID, DATA=:DATA WHERE SID=:SID"));
-                    const auto bindAll = [&] {
-                        m_query->bind(QStringLiteral(":CID"), change.folderKey);
-                        m_query->bind(QStringLiteral(":SID"), change.sessionKey);
-                        m_query->bind(QStringLiteral(":DATA"), change.data);
-                        if (withNote)
-                            m_query->bind(QStringLiteral(":NOTE"), change.note);
-                    };
-                    bindAll();
-                    run();
-                    if (sqlite3_changes(m_connection->handle()) == 0) {
-                        m_query->setSql(withNote ? QStringLiteral("INSERT INTO SESSION(CID, SID, DATA, NOTE) "
-                                                                  "VALUES (:CID, :SID, :DATA, :NOTE)")
-                                                 : QStringLiteral("INSERT INTO SESSION(CID, SID, DATA) "
-                                                                  "VALUES (:CID, :SID, :DATA)"));
-                        bindAll();
-                        run();
-                    }
-                    break;
-                }
-                case Kind::DeleteSession:
-                    m_query->setSql(QStringLiteral("DELETE FROM SESSION WHERE SID=:SID"));
-                    m_query->bind(QStringLiteral(":SID"), change.sessionKey);
-                    run();
-                    break;
-                }
+    transaction([&] {
+        int statement = 0;
+        const auto run = [&] {
+            m_query->exec();
+            ++statement;
+            if (batchStatementHook())
+                batchStatementHook()(statement);
+        };
+        // An UPDATE that finds no row becomes an INSERT of the same values.
+        const auto putRow = [&](const QString& update, const QString& insert, const auto& bindAll) {
+            m_query->setSql(update);
+            bindAll();
+            run();
+            if (sqlite3_changes(m_connection->handle()) == 0) {
+                m_query->setSql(insert);
+                bindAll();
+                run();
             }
-            m_query->close();
-            m_connection->exec(QStringLiteral("COMMIT"));
-        } catch (...) {
-            m_query->close();
-            m_connection->tryExec(QStringLiteral("ROLLBACK"));
-            throw;
+        };
+        using Kind = StoreBatch::Kind;
+        for (const StoreBatch::Change& change : batch.m_changes) {
+            switch (change.kind) {
+            case Kind::PutFolder:
+                putRow(QStringLiteral("UPDATE CATEGORY SET DATA=:DATA WHERE CID=:CID"),
+                       QStringLiteral("INSERT INTO CATEGORY(CID, DATA) VALUES (:CID, :DATA)"), [&] {
+                           m_query->bind(QStringLiteral(":CID"), change.folderKey);
+                           m_query->bind(QStringLiteral(":DATA"), change.data);
+                       });
+                break;
+            case Kind::DeleteFolder:
+                m_query->setSql(QStringLiteral("DELETE FROM CATEGORY WHERE CID=:CID"));
+                m_query->bind(QStringLiteral(":CID"), change.folderKey);
+                run();
+                break;
+            case Kind::PutSession:
+            case Kind::PutSessionWithNote: {
+                const bool withNote = change.kind == Kind::PutSessionWithNote;
+                putRow(withNote ? QStringLiteral("UPDATE SESSION SET CID=:CID, DATA=:DATA, NOTE=:NOTE WHERE SID=:SID")
+                                : QStringLiteral("UPDATE SESSION SET CID=:CID, DATA=:DATA WHERE SID=:SID"),
+                       withNote ? QStringLiteral("INSERT INTO SESSION(CID, SID, DATA, NOTE) VALUES (:CID, :SID, :DATA, :NOTE)")
+                                : QStringLiteral("INSERT INTO SESSION(CID, SID, DATA) VALUES (:CID, :SID, :DATA)"),
+                       [&] {
+                           m_query->bind(QStringLiteral(":CID"), change.folderKey);
+                           m_query->bind(QStringLiteral(":SID"), change.sessionKey);
+                           m_query->bind(QStringLiteral(":DATA"), change.data);
+                           if (withNote)
+                               m_query->bind(QStringLiteral(":NOTE"), change.note);
+                       });
+                break;
+            }
+            case Kind::DeleteSession:
+                m_query->setSql(QStringLiteral("DELETE FROM SESSION WHERE SID=:SID"));
+                m_query->bind(QStringLiteral(":SID"), change.sessionKey);
+                run();
+                break;
+            }
         }
     });
 }

@@ -165,6 +165,8 @@ private:
     void selectAll(const QString& sql);
     // Runs a write operation between openConnection and close; close also on failure.
     void write(const std::function<void()>& body);
+    // The same inside BEGIN IMMEDIATE ... COMMIT; rolled back on a failure.
+    void transaction(const std::function<void()>& body);
 
     QString m_file;
     QString m_cipher;
