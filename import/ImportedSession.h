@@ -33,6 +33,12 @@ struct ImportResult {
     // Things the user should know about sessions that were imported (a key
     // left out, a proxy put into the notes).
     QStringList notices;
+    // Set when the source cannot be read as a whole (unreadable, malformed):
+    // names the file and the line or element. Nothing is imported then.
+    QString error;
+    // The source is protected by a password that was not given or does not
+    // fit; the caller asks the user and reads it again.
+    bool passwordRequired = false;
 };
 
 } // namespace korvane::import
