@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "catalog/SqlCipher.h"
 #include "widgets/ImageButton.h"
 #include "dialogs/FolderDialog.h"
 #include "dialogs/MessageBoxes.h"
@@ -321,6 +322,7 @@ void MainWindow::loadAfterFirstPaint()
 void MainWindow::prepareStart(const QString& configName)
 {
     s_startPrepared = true;
+    catalog::prepareCipherLibrary();
     // One helper thread, so that the main thread keeps a core of its own on a
     // small machine. The font configuration and its caches come first (most of
     // the first text layout; fontconfig may be initialised from any thread and

@@ -5,6 +5,8 @@
 #include "monitor/ServiceChecker.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QTimer>
 
 #include <vector>
@@ -68,8 +70,14 @@ public:
     {
         if (hint >= 0 && isSessionAt(hint) && keyAt(hint) == key)
             return hint;
+        // The row moved since it was asked for (the tree changed): a pass
+        // over the flat list, which is cheaper than keeping an index of it.
+        const QModelIndex row = m_model.sessionIndex(key);
+        if (!row.isValid())
+            return -1;
         refresh();
-        return m_sessionPositions.value(key, -1);
+        const auto found = std::find(m_rows.cbegin(), m_rows.cend(), row);
+        return found == m_rows.cend() ? -1 : static_cast<int>(found - m_rows.cbegin());
     }
 
 private:
@@ -87,16 +95,26 @@ private:
         if (!m_dirty)
             return;
         m_rows.clear();
-        m_sessionPositions.clear();
+        m_rows.shrink_to_fit();
+        m_rows.reserve(static_cast<std::size_t>(rowsBelow({})));
         addRows({});
         m_dirty = false;
+    }
+    int rowsBelow(const QModelIndex& parent) const
+    {
+        const int rows = m_model.rowCount(parent);
+        int count = rows;
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = m_model.index(row, 0, parent);
+            if (m_model.hasChildren(index))
+                count += rowsBelow(index);
+        }
+        return count;
     }
     void addRows(const QModelIndex& parent) const
     {
         for (int row = 0; row < m_model.rowCount(parent); ++row) {
             const QModelIndex index = m_model.index(row, 0, parent);
-            if (!SessionTreeModel::isFolder(index))
-                m_sessionPositions.insert(SessionTreeModel::key(index), static_cast<int>(m_rows.size()));
             m_rows.push_back(index);
             if (SessionTreeModel::isFolder(index))
                 addRows(index);
@@ -109,7 +127,6 @@ private:
     TcpServiceChecker* m_checker = nullptr;
     PingScheduler* m_scheduler = nullptr;
     mutable std::vector<QModelIndex> m_rows;
-    mutable QHash<QString, int> m_sessionPositions;
     mutable bool m_dirty = true;
 };
 

@@ -132,6 +132,9 @@ bool Catalog::read(QString* error)
             m_sessionIndex.insert(record.key, i);
             m_sessionKeys[record.folderKey].append(record.key);
         }
+        // The lists grew a key at a time: their spare room goes.
+        for (QStringList& keys : m_sessionKeys)
+            keys.squeeze();
         if (m_sessionIndex.size() != m_sessions.size())
             dropUnindexed();
         index();

@@ -2,15 +2,20 @@
 
 #include "catalog/SqlCipher.h"
 
-#include <QRegularExpression>
-
 namespace korvane::catalog {
 
 QString quoteIdentifier(const QString& name)
 {
-    // Plain names stay as written, so the schema text reads as it always did.
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (plain.match(name).hasMatch())
+    // Plain names (a letter or "_", then letters, digits and "_") stay as
+    // written, so the schema text reads as it always did.
+    const auto isPlain = [](QChar c, bool first) {
+        const char16_t u = c.unicode();
+        return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'_' || (!first && u >= u'0' && u <= u'9');
+    };
+    bool plain = !name.isEmpty();
+    for (qsizetype i = 0; plain && i < name.size(); ++i)
+        plain = isPlain(name.at(i), i == 0);
+    if (plain)
         return name;
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));

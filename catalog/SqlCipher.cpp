@@ -1,5 +1,6 @@
 #include "catalog/SqlCipher.h"
 
+#include <openssl/crypto.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -9,6 +10,11 @@ namespace korvane::catalog {
 DbError::DbError(const QString& text, bool needsPassword)
     : std::runtime_error(text.toStdString()), m_text(text), m_needsPassword(needsPassword)
 {
+}
+
+void prepareCipherLibrary()
+{
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
 }
 
 QString cipherVersion()

@@ -32,6 +32,11 @@ private:
     bool m_needsPassword = false;
 };
 
+// Sets the cipher library up before anything else uses it: without the
+// texts of its error codes, which nothing here shows and which would add
+// half a megabyte to every process. Call first thing in main().
+void prepareCipherLibrary();
+
 // Version of the SQLCipher library in this process, empty when the SQLite
 // library that answers has no page encryption (a plain libsqlite3 won the link).
 QString cipherVersion();

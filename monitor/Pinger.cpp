@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -163,6 +162,35 @@ Echo echoBySocket(const PingAddress& address, const PingRequest& request, quint1
 
 // One echo request through the system's ping program, started with an
 // argument list: the address is numeric by now, and "--" ends the options.
+// The round trip of "64 bytes from ...: icmp_seq=1 ttl=64 time=0.045 ms"
+// ("time<1 ms" on some systems), -1 when the text has none.
+double replyTimeMs(const QString& output)
+{
+    for (qsizetype at = output.indexOf(QLatin1String("time")); at >= 0;
+         at = output.indexOf(QLatin1String("time"), at + 1)) {
+        qsizetype p = at + 4;
+        if (p >= output.size() || (output.at(p) != u'=' && output.at(p) != u'<'))
+            continue;
+        const qsizetype start = ++p;
+        while (p < output.size() && output.at(p).isDigit() && output.at(p).unicode() < 0x80)
+            ++p;
+        if (p == start)
+            continue;
+        if (p + 1 < output.size() && output.at(p) == u'.' && output.at(p + 1).isDigit() &&
+            output.at(p + 1).unicode() < 0x80) {
+            p += 2;
+            while (p < output.size() && output.at(p).isDigit() && output.at(p).unicode() < 0x80)
+                ++p;
+        }
+        const qsizetype end = p;
+        if (p < output.size() && output.at(p) == u' ')
+            ++p;
+        if (QStringView(output).mid(p, 2) == QLatin1String("ms"))
+            return QStringView(output).mid(start, end - start).toDouble();
+    }
+    return -1;
+}
+
 Echo echoByProgram(const PingAddress& address, const PingRequest& request)
 {
     const QString program = IcmpPinger::pingProgram();
@@ -197,10 +225,7 @@ Echo echoByProgram(const PingAddress& address, const PingRequest& request)
     }
     const QString output = QString::fromLocal8Bit(process.readAll());
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) {
-        // "64 bytes from ...: icmp_seq=1 ttl=64 time=0.045 ms"
-        static const QRegularExpression time(QStringLiteral("time[=<]([0-9]+(?:\\.[0-9]+)?) ?ms"));
-        const QRegularExpressionMatch match = time.match(output);
-        return answered(match.hasMatch() ? match.captured(1).toDouble() : -1);
+        return answered(replyTimeMs(output));
     }
     if (output.contains(QLatin1String("nreachable")))
         return {0, -1, ProbeError::NoRoute};

@@ -8,16 +8,46 @@
 
 namespace korvane {
 
+// A row. A session's row is just this: its name and everything else come
+// from the catalogue.
 struct SessionTreeModel::Node {
     Node* parent = nullptr;
     int row = 0;
     bool folder = false;
-    int image = SshIcon;
+    qint8 image = SshIcon;
     QString key;
-    QString reachText; // what the reachability monitor found, for the tooltip
-    QString name;
-    std::vector<std::unique_ptr<Node>> children;
 };
+
+struct SessionTreeModel::FolderNode : Node {
+    QString name;
+    std::vector<NodePtr> children;
+};
+
+void SessionTreeModel::NodeDeleter::operator()(Node* node) const
+{
+    if (node && node->folder)
+        delete static_cast<FolderNode*>(node);
+    else
+        delete node;
+}
+
+SessionTreeModel::FolderNode* SessionTreeModel::asFolder(Node* node)
+{
+    return node && node->folder ? static_cast<FolderNode*>(node) : nullptr;
+}
+
+const SessionTreeModel::FolderNode* SessionTreeModel::asFolder(const Node* node)
+{
+    return node && node->folder ? static_cast<const FolderNode*>(node) : nullptr;
+}
+
+QString SessionTreeModel::nameOf(const Node& node) const
+{
+    if (const FolderNode* folder = asFolder(&node))
+        return folder->name;
+    const catalog::SessionRecord* record = m_catalog.session(node.key);
+    return record ? record->name : QString();
+}
 
 namespace {
 
@@ -26,16 +56,10 @@ bool sortsBefore(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseSensitive) < 0;
 }
 
-// What a rebuild keeps of a session row: the monitor's findings.
-struct Reach {
-    int image = SshIcon;
-    QString text;
-};
-
 } // namespace
 
 SessionTreeModel::SessionTreeModel(catalog::Catalog& catalog, QObject* parent)
-    : QAbstractItemModel(parent), m_catalog(catalog), m_root(std::make_unique<Node>())
+    : QAbstractItemModel(parent), m_catalog(catalog), m_root(new FolderNode)
 {
     m_root->folder = true;
     connect(&catalog, &catalog::Catalog::reset, this, [this] {
@@ -67,8 +91,8 @@ QModelIndex SessionTreeModel::indexOf(const Node* node) const
 
 QModelIndex SessionTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
-    const Node* node = nodeOf(parent);
-    if (column != 0 || row < 0 || static_cast<std::size_t>(row) >= node->children.size())
+    const FolderNode* node = asFolder(nodeOf(parent));
+    if (!node || column != 0 || row < 0 || static_cast<std::size_t>(row) >= node->children.size())
         return {};
     return createIndex(row, 0, node->children[static_cast<std::size_t>(row)].get());
 }
@@ -80,9 +104,10 @@ QModelIndex SessionTreeModel::parent(const QModelIndex& child) const
 
 int SessionTreeModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.column() > 0)
+    const FolderNode* node = asFolder(nodeOf(parent));
+    if (parent.column() > 0 || !node)
         return 0;
-    return static_cast<int>(nodeOf(parent)->children.size());
+    return static_cast<int>(node->children.size());
 }
 
 int SessionTreeModel::columnCount(const QModelIndex&) const
@@ -92,7 +117,8 @@ int SessionTreeModel::columnCount(const QModelIndex&) const
 
 bool SessionTreeModel::hasChildren(const QModelIndex& parent) const
 {
-    return !nodeOf(parent)->children.empty();
+    const FolderNode* node = asFolder(nodeOf(parent));
+    return node && !node->children.empty();
 }
 
 QVariant SessionTreeModel::data(const QModelIndex& index, int role) const
@@ -102,13 +128,13 @@ QVariant SessionTreeModel::data(const QModelIndex& index, int role) const
     const Node* node = nodeOf(index);
     switch (role) {
     case Qt::DisplayRole:
-        return node->name;
+        return nameOf(*node);
     case Qt::DecorationRole:
-        if (node->folder) {
+        if (const FolderNode* folder = asFolder(node)) {
             // A folder shows the worst the monitor found inside it, in the
             // folders below it too, open or closed.
             QList<int> sessions;
-            sessionImagesBelow(*node, sessions);
+            sessionImagesBelow(*folder, sessions);
             return treeImage(folderIconWith(node->image, sessions));
         }
         return treeImage(node->image);
@@ -120,18 +146,19 @@ QVariant SessionTreeModel::data(const QModelIndex& index, int role) const
         QString tip;
         if (!record->name.isEmpty() || !record->address.isEmpty() || !record->port.isEmpty())
             tip = record->name + QLatin1Char(' ') + record->address + QLatin1Char('/') + record->port;
-        if (!node->reachText.isEmpty())
-            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + node->reachText;
+        const QString reachText = m_reachTexts.value(node->key);
+        if (!reachText.isEmpty())
+            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + reachText;
         return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
     case ReachTextRole:
-        return node->reachText;
+        return node->folder ? QString() : m_reachTexts.value(node->key);
     case KeyRole:
         return node->key;
     case IsFolderRole:
         return node->folder;
     case ImageRole:
-        return node->image;
+        return int(node->image);
     default:
         return {};
     }
@@ -256,17 +283,17 @@ void SessionTreeModel::setImage(const QModelIndex& index, int image)
     Node* node = nodeOf(index);
     if (node->image == image)
         return;
-    node->image = image;
+    node->image = static_cast<qint8>(image);
     Q_EMIT dataChanged(index, index, {Qt::DecorationRole, ImageRole});
     if (!node->folder)
         folderPicturesChanged(node->parent);
 }
 
-void SessionTreeModel::sessionImagesBelow(const Node& folder, QList<int>& images)
+void SessionTreeModel::sessionImagesBelow(const FolderNode& folder, QList<int>& images)
 {
     for (const auto& child : folder.children) {
-        if (child->folder)
-            sessionImagesBelow(*child, images);
+        if (const FolderNode* inner = asFolder(child.get()))
+            sessionImagesBelow(*inner, images);
         else
             images << child->image;
     }
@@ -284,37 +311,40 @@ void SessionTreeModel::setReachText(const QModelIndex& index, const QString& tex
 {
     if (!index.isValid() || index.model() != this)
         return;
-    Node* node = nodeOf(index);
-    if (node->folder || node->reachText == text)
+    const Node* node = nodeOf(index);
+    if (node->folder)
         return;
-    node->reachText = text;
+    const auto found = m_reachTexts.constFind(node->key);
+    if (found == m_reachTexts.cend() ? text.isEmpty() : *found == text)
+        return;
+    if (text.isEmpty())
+        m_reachTexts.remove(node->key);
+    else
+        m_reachTexts.insert(node->key, text);
     Q_EMIT dataChanged(index, index, {Qt::ToolTipRole, ReachTextRole});
 }
 
 // ---- building ----
 
-std::unique_ptr<SessionTreeModel::Node> SessionTreeModel::makeFolder(const catalog::FolderRecord& record)
+SessionTreeModel::NodePtr SessionTreeModel::makeFolder(const catalog::FolderRecord& record)
 {
-    auto node = std::make_unique<Node>();
+    auto* node = new FolderNode;
     node->folder = true;
     node->image = FolderClosedIcon;
     node->key = record.key;
     node->name = record.name;
-    return node;
+    return NodePtr(node);
 }
 
-std::unique_ptr<SessionTreeModel::Node> SessionTreeModel::makeSession(const catalog::SessionRecord& record, int image,
-                                                                      const QString& reachText)
+SessionTreeModel::NodePtr SessionTreeModel::makeSession(const catalog::SessionRecord& record, int image)
 {
-    auto node = std::make_unique<Node>();
-    node->image = sessionIconFor(record.isRdp(), image);
-    node->reachText = reachText;
+    NodePtr node(new Node);
+    node->image = static_cast<qint8>(sessionIconFor(record.isRdp(), image));
     node->key = record.key;
-    node->name = record.name;
     return node;
 }
 
-void SessionTreeModel::renumber(Node& parent, std::size_t from)
+void SessionTreeModel::renumber(FolderNode& parent, std::size_t from)
 {
     for (std::size_t i = from; i < parent.children.size(); ++i)
         parent.children[i]->row = static_cast<int>(i);
@@ -322,67 +352,92 @@ void SessionTreeModel::renumber(Node& parent, std::size_t from)
 
 void SessionTreeModel::rebuild()
 {
-    // A session keeps what the monitor found while the rows are made again.
-    QHash<QString, Reach> found;
-    found.reserve(m_sessions.size());
+    // A session keeps what the monitor found while the rows are made again:
+    // its picture here, its tooltip lines in m_reachTexts, for the sessions
+    // that are still there.
+    QHash<QString, int> images;
+    images.reserve(m_sessions.size());
     for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it)
-        found.insert(it.key(), {it.value()->image, it.value()->reachText});
-    m_root->children.clear();
+        images.insert(it.key(), it.value()->image);
+    asFolder(m_root.get())->children.clear();
     m_folders.clear();
     m_sessions.clear();
 
     // Every folder row first, then each into its parent: a parent may come
     // later in the file than what lies in it.
-    std::vector<std::unique_ptr<Node>> folders;
+    std::vector<NodePtr> folders;
     folders.reserve(static_cast<std::size_t>(m_catalog.folders().size()));
     for (const catalog::FolderRecord& record : m_catalog.folders()) {
         folders.push_back(makeFolder(record));
-        m_folders[record.key].push_back(folders.back().get());
+        m_folders[record.key].push_back(asFolder(folders.back().get()));
     }
     m_sessions.reserve(m_catalog.sessionCount());
-    for (std::unique_ptr<Node>& folder : folders) {
-        const std::vector<Node*>& rows = m_folders[folder->key];
-        if (rows.front() == folder.get()) {
+    for (NodePtr& node : folders) {
+        FolderNode* folder = asFolder(node.get());
+        const std::vector<FolderNode*>& rows = m_folders[folder->key];
+        if (rows.front() == folder) {
             const QList<const catalog::SessionRecord*> sessions = m_catalog.sessionsIn(folder->key);
             folder->children.reserve(folder->children.size() + static_cast<std::size_t>(sessions.size()));
             for (const catalog::SessionRecord* session : sessions) {
                 if (m_sessions.contains(session->key))
                     continue;
-                const Reach reach = found.value(session->key);
-                std::unique_ptr<Node> node = makeSession(*session, reach.image, reach.text);
-                node->parent = folder.get();
-                m_sessions.insert(session->key, node.get());
-                folder->children.push_back(std::move(node));
+                NodePtr row = makeSession(*session, images.value(session->key, SshIcon));
+                row->parent = folder;
+                m_sessions.insert(session->key, row.get());
+                folder->children.push_back(std::move(row));
             }
         }
         const QString parentKey = m_catalog.parentOf(folder->key);
-        Node* parent = parentKey.isEmpty() ? m_root.get() : m_folders.value(parentKey).front();
+        FolderNode* parent = parentKey.isEmpty() ? asFolder(m_root.get()) : m_folders.value(parentKey).front();
         folder->parent = parent;
-        parent->children.push_back(std::move(folder));
+        parent->children.push_back(std::move(node));
     }
-    sortAll(*m_root);
+    m_reachTexts.removeIf([this](const auto& entry) { return !m_sessions.contains(entry.key()); });
+    sortAll(*asFolder(m_root.get()));
 }
 
-void SessionTreeModel::sortAll(Node& parent)
+void SessionTreeModel::sortAll(FolderNode& parent)
 {
-    std::stable_sort(parent.children.begin(), parent.children.end(),
-                     [](const auto& a, const auto& b) { return rowsBefore(*a, *b); });
-    renumber(parent, 0);
+    sortRows(parent);
     for (const auto& child : parent.children) {
-        if (child->folder)
-            sortAll(*child);
+        if (FolderNode* folder = asFolder(child.get()))
+            sortAll(*folder);
     }
 }
 
-bool SessionTreeModel::rowsBefore(const Node& a, const Node& b)
+void SessionTreeModel::sortRows(FolderNode& parent)
+{
+    // The names are fetched once per row, not once per comparison.
+    struct Keyed {
+        QString name;
+        NodePtr node;
+    };
+    std::vector<Keyed> rows;
+    rows.reserve(parent.children.size());
+    for (NodePtr& node : parent.children) {
+        QString name = nameOf(*node);
+        rows.push_back({std::move(name), std::move(node)});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Keyed& a, const Keyed& b) {
+        // Folders before sessions, each by name.
+        if (a.node->folder != b.node->folder)
+            return a.node->folder;
+        return sortsBefore(a.name, b.name);
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        parent.children[i] = std::move(rows[i].node);
+    renumber(parent, 0);
+}
+
+bool SessionTreeModel::rowsBefore(const Node& a, const Node& b) const
 {
     // Folders before sessions, each by name.
     if (a.folder != b.folder)
         return a.folder;
-    return sortsBefore(a.name, b.name);
+    return sortsBefore(nameOf(a), nameOf(b));
 }
 
-std::size_t SessionTreeModel::sortedPosition(const Node& parent, const Node& node, const Node* skip)
+std::size_t SessionTreeModel::sortedPosition(const FolderNode& parent, const Node& node, const Node* skip) const
 {
     // After every row that sorts before or equal to it: a new or renamed row
     // goes after its equals, as a stable sort of the whole list puts it. The
@@ -402,7 +457,7 @@ std::size_t SessionTreeModel::sortedPosition(const Node& parent, const Node& nod
     return low;
 }
 
-SessionTreeModel::Node* SessionTreeModel::insertSorted(Node* parent, std::unique_ptr<Node> node)
+SessionTreeModel::Node* SessionTreeModel::insertSorted(FolderNode* parent, NodePtr node)
 {
     const std::size_t position = sortedPosition(*parent, *node, nullptr);
     const int row = static_cast<int>(position);
@@ -417,7 +472,7 @@ SessionTreeModel::Node* SessionTreeModel::insertSorted(Node* parent, std::unique
 
 void SessionTreeModel::resort(Node* node)
 {
-    Node* parent = node->parent;
+    FolderNode* parent = asFolder(node->parent);
     const std::size_t from = static_cast<std::size_t>(node->row);
     const std::size_t to = sortedPosition(*parent, *node, node);
     if (to == from)
@@ -427,7 +482,7 @@ void SessionTreeModel::resort(Node* node)
     const int destination = static_cast<int>(to > from ? to + 1 : to);
     if (!beginMoveRows(parentIndex, node->row, node->row, parentIndex, destination))
         return;
-    std::unique_ptr<Node> taken = std::move(parent->children[from]);
+    NodePtr taken = std::move(parent->children[from]);
     parent->children.erase(parent->children.begin() + static_cast<std::ptrdiff_t>(from));
     parent->children.insert(parent->children.begin() + static_cast<std::ptrdiff_t>(to), std::move(taken));
     renumber(*parent, std::min(from, to));
@@ -436,23 +491,24 @@ void SessionTreeModel::resort(Node* node)
 
 void SessionTreeModel::forget(const Node& node)
 {
-    if (node.folder) {
+    if (const FolderNode* folder = asFolder(&node)) {
         auto rows = m_folders.find(node.key);
         if (rows != m_folders.end()) {
-            std::erase(*rows, &node);
+            std::erase(*rows, folder);
             if (rows->empty())
                 m_folders.erase(rows);
         }
+        for (const auto& child : folder->children)
+            forget(*child);
     } else if (m_sessions.value(node.key) == &node) {
         m_sessions.remove(node.key);
+        m_reachTexts.remove(node.key);
     }
-    for (const auto& child : node.children)
-        forget(*child);
 }
 
 void SessionTreeModel::removeNode(Node* node)
 {
-    Node* parent = node->parent;
+    FolderNode* parent = asFolder(node->parent);
     const int row = node->row;
     beginRemoveRows(indexOf(parent), row, row);
     forget(*node);
@@ -462,27 +518,27 @@ void SessionTreeModel::removeNode(Node* node)
     folderPicturesChanged(parent);  // they show what was found inside them
 }
 
-void SessionTreeModel::addContentsOf(Node* folder)
+void SessionTreeModel::addContentsOf(FolderNode* folder)
 {
     for (const catalog::FolderRecord* child : m_catalog.foldersIn(folder->key)) {
         if (m_folders.contains(child->key))
             continue;
-        Node* node = insertSorted(folder, makeFolder(*child));
+        FolderNode* node = asFolder(insertSorted(folder, makeFolder(*child)));
         m_folders[child->key].push_back(node);
         addContentsOf(node);
     }
     for (const catalog::SessionRecord* session : m_catalog.sessionsIn(folder->key)) {
         if (m_sessions.contains(session->key))
             continue;
-        Node* node = insertSorted(folder, makeSession(*session, SshIcon, {}));
+        Node* node = insertSorted(folder, makeSession(*session, SshIcon));
         m_sessions.insert(session->key, node);
     }
 }
 
-SessionTreeModel::Node* SessionTreeModel::folderNode(const QString& key) const
+SessionTreeModel::FolderNode* SessionTreeModel::folderNode(const QString& key) const
 {
     if (key.isEmpty())
-        return m_root.get();
+        return asFolder(m_root.get());
     const auto rows = m_folders.constFind(key);
     return rows == m_folders.cend() || rows->empty() ? nullptr : rows->front();
 }
@@ -494,19 +550,19 @@ void SessionTreeModel::folderSaved(const QString& key)
     const catalog::FolderRecord* record = m_catalog.folder(key);
     if (!record)
         return;
-    std::vector<Node*>& rows = m_folders[key];
+    std::vector<FolderNode*>& rows = m_folders[key];
     if (rows.empty()) {
-        Node* parent = folderNode(m_catalog.parentOf(key));
+        FolderNode* parent = folderNode(m_catalog.parentOf(key));
         if (!parent) {
             m_folders.remove(key);
             return;
         }
-        Node* node = insertSorted(parent, makeFolder(*record));
+        FolderNode* node = asFolder(insertSorted(parent, makeFolder(*record)));
         m_folders[key].push_back(node);
         addContentsOf(node);
         return;
     }
-    for (Node* node : rows) {
+    for (FolderNode* node : rows) {
         if (node->name == record->name)
             continue;
         node->name = record->name;
@@ -518,8 +574,8 @@ void SessionTreeModel::folderSaved(const QString& key)
 
 void SessionTreeModel::folderRemoved(const QString& key)
 {
-    const std::vector<Node*> rows = m_folders.value(key);
-    for (Node* node : rows)
+    const std::vector<FolderNode*> rows = m_folders.value(key);
+    for (FolderNode* node : rows)
         removeNode(node);
 }
 
@@ -529,32 +585,29 @@ void SessionTreeModel::sessionSaved(const QString& key)
     if (!record)
         return;
     if (Node* node = m_sessions.value(key)) {
-        const int image = sessionIconFor(record->isRdp(), node->image);
-        const bool renamed = node->name != record->name;
-        // The record behind the row changed whatever its name: its hint may have.
-        node->name = record->name;
-        node->image = image;
+        // The record behind the row changed whatever its name: its hint may
+        // have, and its name may no longer sort where the row stands.
+        node->image = static_cast<qint8>(sessionIconFor(record->isRdp(), node->image));
         const QModelIndex index = indexOf(node);
         Q_EMIT dataChanged(index, index);
-        if (renamed)
-            resort(node);
+        resort(node);
         return;
     }
-    Node* folder = record->folderKey.isEmpty() ? nullptr : folderNode(record->folderKey);
+    FolderNode* folder = record->folderKey.isEmpty() ? nullptr : folderNode(record->folderKey);
     if (!folder)
         return; // a session without a folder is not shown
-    m_sessions.insert(key, insertSorted(folder, makeSession(*record, SshIcon, {})));
+    m_sessions.insert(key, insertSorted(folder, makeSession(*record, SshIcon)));
 }
 
 void SessionTreeModel::rowsMoved(const QStringList& folderKeys, const QStringList& sessionKeys)
 {
     // Each row with the folder row it goes to. A row whose new place is not
     // shown goes; a session not shown before comes in afterwards.
-    std::vector<std::pair<Node*, Node*>> moves;
+    std::vector<std::pair<Node*, FolderNode*>> moves;
     QStringList newcomers;
     for (const QString& key : folderKeys) {
-        Node* to = folderNode(m_catalog.parentOf(key));
-        for (Node* node : m_folders.value(key)) {
+        FolderNode* to = folderNode(m_catalog.parentOf(key));
+        for (FolderNode* node : m_folders.value(key)) {
             if (to)
                 moves.emplace_back(node, to);
             else
@@ -563,7 +616,7 @@ void SessionTreeModel::rowsMoved(const QStringList& folderKeys, const QStringLis
     }
     for (const QString& key : sessionKeys) {
         const catalog::SessionRecord* record = m_catalog.session(key);
-        Node* to = record && !record->folderKey.isEmpty() ? folderNode(record->folderKey) : nullptr;
+        FolderNode* to = record && !record->folderKey.isEmpty() ? folderNode(record->folderKey) : nullptr;
         Node* node = m_sessions.value(key);
         if (!node)
             newcomers << key;
@@ -581,10 +634,10 @@ void SessionTreeModel::rowsMoved(const QStringList& folderKeys, const QStringLis
         held.reserve(static_cast<std::size_t>(before.size()));
         for (const QModelIndex& index : before)
             held.push_back(nodeOf(index));
-        QHash<Node*, QSet<Node*>> leaving;
+        QHash<FolderNode*, QSet<Node*>> leaving;
         for (const auto& [node, to] : moves)
-            leaving[node->parent].insert(node);
-        std::vector<std::unique_ptr<Node>> taken;
+            leaving[asFolder(node->parent)].insert(node);
+        std::vector<NodePtr> taken;
         for (auto it = leaving.begin(); it != leaving.end(); ++it) {
             auto& rows = it.key()->children;
             for (auto& row : rows) {
@@ -593,23 +646,20 @@ void SessionTreeModel::rowsMoved(const QStringList& folderKeys, const QStringLis
             }
             std::erase(rows, nullptr);
         }
-        QHash<Node*, Node*> destination;
+        QHash<Node*, FolderNode*> destination;
         for (const auto& [node, to] : moves)
             destination.insert(node, to);
-        QSet<Node*> touched;
+        QSet<FolderNode*> touched;
         for (auto it = leaving.cbegin(); it != leaving.cend(); ++it)
             touched.insert(it.key());
-        for (std::unique_ptr<Node>& node : taken) {
-            Node* to = destination.value(node.get());
+        for (NodePtr& node : taken) {
+            FolderNode* to = destination.value(node.get());
             node->parent = to;
             touched.insert(to);
             to->children.push_back(std::move(node));
         }
-        for (Node* parent : std::as_const(touched)) {
-            std::stable_sort(parent->children.begin(), parent->children.end(),
-                             [](const auto& a, const auto& b) { return rowsBefore(*a, *b); });
-            renumber(*parent, 0);
-        }
+        for (FolderNode* parent : std::as_const(touched))
+            sortRows(*parent);
         QModelIndexList after;
         after.reserve(before.size());
         for (std::size_t i = 0; i < held.size(); ++i)

@@ -12,8 +12,9 @@
 // resets the model; what the reachability monitor found for sessions that are
 // still there (picture and tooltip lines) survives it.
 //
-// Rows hold keys and names only; everything else of a session is read from
-// the catalogue when it is asked for. A folder key that the file holds more
+// Rows hold keys (and a folder's name) only; everything else of a session,
+// its name too, is read from the catalogue when it is asked for, so a
+// session's row costs little more than its key. A folder key that the file holds more
 // than once gets a row each time; the sessions of that key go to the first.
 // A session whose folder is not in the file has no row.
 
@@ -87,32 +88,45 @@ Q_SIGNALS:
 
 private:
     struct Node;
+    struct FolderNode;
+    struct NodeDeleter {
+        void operator()(Node* node) const;
+    };
+    using NodePtr = std::unique_ptr<Node, NodeDeleter>;
+
+    static FolderNode* asFolder(Node* node);
+    static const FolderNode* asFolder(const Node* node);
+    // The text a row shows and sorts by.
+    QString nameOf(const Node& node) const;
 
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOf(const Node* node) const;
     void rebuild();
-    std::unique_ptr<Node> makeFolder(const catalog::FolderRecord& record);
+    static NodePtr makeFolder(const catalog::FolderRecord& record);
     // image: any session picture; the new row gets the same state for its kind.
-    std::unique_ptr<Node> makeSession(const catalog::SessionRecord& record, int image, const QString& reachText);
+    static NodePtr makeSession(const catalog::SessionRecord& record, int image);
     // Inserts a new row where its name sorts, among the children of parent.
-    Node* insertSorted(Node* parent, std::unique_ptr<Node> node);
+    Node* insertSorted(FolderNode* parent, NodePtr node);
     // Moves a row whose name changed to where it sorts now.
     void resort(Node* node);
     void removeNode(Node* node);
     // The pictures of every session below a folder, at any depth.
-    static void sessionImagesBelow(const Node& folder, QList<int>& images);
+    static void sessionImagesBelow(const FolderNode& folder, QList<int>& images);
     // A folder's picture and those of the folders above it follow their sessions.
     void folderPicturesChanged(Node* folder);
     // Drops a row and everything below it from the key indexes.
     void forget(const Node& node);
-    static bool rowsBefore(const Node& a, const Node& b);
-    static std::size_t sortedPosition(const Node& parent, const Node& node, const Node* skip);
-    static void renumber(Node& parent, std::size_t from);
-    static void sortAll(Node& parent);
+    bool rowsBefore(const Node& a, const Node& b) const;
+    std::size_t sortedPosition(const FolderNode& parent, const Node& node, const Node* skip) const;
+    static void renumber(FolderNode& parent, std::size_t from);
+    void sortAll(FolderNode& parent);
+    // Sorts the rows of parent, folders before sessions, each by name,
+    // equal names in their present order.
+    void sortRows(FolderNode& parent);
     // Adds the folders and sessions that lie in a new folder row, and theirs.
-    void addContentsOf(Node* folder);
+    void addContentsOf(FolderNode* folder);
     // The first row of a folder key; the root for the top level (empty key).
-    Node* folderNode(const QString& key) const;
+    FolderNode* folderNode(const QString& key) const;
 
     void folderSaved(const QString& key);
     void folderRemoved(const QString& key);
@@ -121,10 +135,12 @@ private:
     void rowsMoved(const QStringList& folderKeys, const QStringList& sessionKeys);
 
     catalog::Catalog& m_catalog;
-    std::unique_ptr<Node> m_root;
+    NodePtr m_root;
     // Rows of each key: every folder row of a folder key, the one row of a session key.
-    QHash<QString, std::vector<Node*>> m_folders;
+    QHash<QString, std::vector<FolderNode*>> m_folders;
     QHash<QString, Node*> m_sessions;
+    // What the reachability monitor found, by session key (tooltip lines).
+    QHash<QString, QString> m_reachTexts;
 };
 
 } // namespace korvane
