@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <tuple>
 #include <vector>
 
 using namespace korvane;
@@ -81,10 +82,17 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// Where an import's time goes.
+struct Phases {
+    double read = 0;
+    double plan = 0;
+    double add = 0; // the transaction and the model following the catalogue's signals
+};
+
 // The whole import into a fresh session file; the time until the tree's
 // model holds every session, or a negative value on a failure.
 double importOnce(const QString& sessionFile, const std::function<import::ImportResult()>& read,
-                  const QString& folderName)
+                  const QString& folderName, Phases* phases)
 {
     catalog::Catalog catalog(kCipher);
     QString error;
@@ -94,6 +102,7 @@ double importOnce(const QString& sessionFile, const std::function<import::Import
     QElapsedTimer timer;
     timer.start();
     import::ImportResult result = read();
+    phases->read = elapsedMs(timer);
     if (!result.error.isEmpty() || result.sessions.size() != kSessions)
         return -2;
     import::leaveOutForeignKeys(&result);
@@ -102,9 +111,11 @@ double importOnce(const QString& sessionFile, const std::function<import::Import
     for (int i = 0; i < kSessions; ++i)
         chosen << i;
     const import::ImportPlan plan = import::planImport(catalog, result, chosen, QString(), folderName);
+    phases->plan = elapsedMs(timer) - phases->read;
     if (!catalog.addAll(plan.folders, plan.sessions, plan.notes, &error))
         return -3;
     const double ms = elapsedMs(timer);
+    phases->add = ms - phases->read - phases->plan;
     // The model holds them all: the new folder's rows, all the way down.
     std::function<int(const QModelIndex&)> count = [&](const QModelIndex& parent) {
         int sessions = 0;
@@ -177,13 +188,15 @@ int main(int argc, char* argv[])
     }
 
     std::vector<double> floorRuns, csvRuns, sshRuns;
+    std::vector<Phases> csvPhases, sshPhases;
     for (int i = -1; i < kRuns; ++i) { // the first of each is not counted
         const QString suffix = QString::number(i + 1);
         const double floorMs = floorOnce(temp.filePath(QStringLiteral("floor-%1.dat").arg(suffix)), floorPlan);
+        Phases csvPhase, sshPhase;
         const double csvMs = importOnce(temp.filePath(QStringLiteral("csv-%1.dat").arg(suffix)), readCsv,
-                                        QStringLiteral("CSV"));
+                                        QStringLiteral("CSV"), &csvPhase);
         const double sshMs = importOnce(temp.filePath(QStringLiteral("ssh-%1.dat").arg(suffix)), readSsh,
-                                        QStringLiteral("OpenSSH"));
+                                        QStringLiteral("OpenSSH"), &sshPhase);
         if (csvMs < 0 || sshMs < 0) {
             std::fprintf(stderr, "csv %.0f, ssh-config %.0f\n", csvMs, sshMs);
             return failed("an import did not end with 10,000 sessions in the tree");
@@ -193,15 +206,27 @@ int main(int argc, char* argv[])
         floorRuns.push_back(floorMs);
         csvRuns.push_back(csvMs);
         sshRuns.push_back(sshMs);
+        csvPhases.push_back(csvPhase);
+        sshPhases.push_back(sshPhase);
     }
     const double floor = median(floorRuns);
     std::printf("importing 10,000 sessions end to end: read, plan, one transaction, the tree's model "
                 "(medians of %d runs)\n", kRuns);
     std::printf("floor, the store writing the same 10,000 rows in one transaction: %.1f ms\n", floor);
-    for (const auto& [name, runs] : {std::pair{"CSV", &csvRuns}, std::pair{"OpenSSH configuration", &sshRuns}}) {
+    const auto phase = [](const std::vector<Phases>& runs, double Phases::*part) {
+        std::vector<double> values;
+        for (const Phases& run : runs)
+            values.push_back(run.*part);
+        return median(values);
+    };
+    for (const auto& [name, runs, phases] : {std::tuple{"CSV", &csvRuns, &csvPhases},
+                                             std::tuple{"OpenSSH configuration", &sshRuns, &sshPhases}}) {
         const double ms = median(*runs);
         std::printf("%s: %.1f ms (%.2fx the floor; goal <= 2000 ms)%s\n", name, ms, ms / floor,
                     ms <= 2000.0 ? "" : "  OVER GOAL");
+        std::printf("    read %.1f ms, plan %.1f ms, transaction and tree %.1f ms (%.2fx the floor)\n",
+                    phase(*phases, &Phases::read), phase(*phases, &Phases::plan), phase(*phases, &Phases::add),
+                    phase(*phases, &Phases::add) / floor);
     }
 
     // The preview of the CSV import.
