@@ -365,8 +365,6 @@ int runExport(const QString& configName, const QStringList& arguments)
     if (!import::catalogSessions(catalog, &sessions, &error) ||
         !import::writeCsvSessions(path, sessions, options.withPasswords, &error))
         return fail(error);
-    for (const import::ImportedSession& session : std::as_const(sessions))
-        printLine(stdout, QStringLiteral("exported: %1 from %2").arg(describe(session), session.folderPath.join(QLatin1Char('/'))));
     printLine(stdout, QStringLiteral("Exported %1 session(s) to %2%3")
                           .arg(sessions.size())
                           .arg(path, options.withPasswords ? QStringLiteral(" with their passwords (the file is "

@@ -7,8 +7,9 @@
 //                  [--skip-duplicates] [--dry-run] [--password-stdin]
 //   korvane export csv PATH [--session-file FILE] [--with-passwords] [--password-stdin]
 //
-// They need no display: only a QCoreApplication exists while they run. Each
-// prints what it did, one line per session, and exits 0, or 1 after an error
+// They need no display: only a QCoreApplication exists while they run. An
+// import prints one line per session imported or skipped, an export what it
+// wrote; both exit 0, or 1 after an error
 // (to standard error) with nothing written, or 2 when the command line itself
 // is wrong. A session file with a master password takes it from the terminal
 // without echo, or with --password-stdin from the first line of standard

@@ -15,9 +15,11 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
+#include <QWindow>
 
 namespace korvane {
 
@@ -38,6 +40,19 @@ std::unique_ptr<QProgressDialog> busyDialog(QWidget* owner, const QString& text)
     dialog->setCancelButton(nullptr);
     dialog->setMinimumDuration(0);
     return dialog;
+}
+
+// Shows the dialog and waits until it is on the screen with its text, for
+// work that holds up the event loop next.
+void showPainted(QWidget* dialog)
+{
+    dialog->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(dialog->windowHandle() && dialog->windowHandle()->isExposed()) && waited.elapsed() < 500)
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    dialog->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -67,7 +82,7 @@ void MainWindow::importCsv()
     FileRequest request;
     request.title = tr("Import CSV");
     request.filter = tr("CSV files (*.csv);;All files (*)");
-    request.proposedFile = QDir::homePath();
+    request.proposedFile = QDir::homePath() + QLatin1Char('/'); // the folder, no name chosen yet
     request.defaultSuffix.clear();
     const QString path = runFileDialog(this, request);
     if (path.isEmpty())
@@ -118,8 +133,7 @@ void MainWindow::importSessions(const QString& source, import::ImportResult resu
     if (plan.sessions.size() >= kProgressFromSessions) {
         // One transaction, so there is no step to count: the dialog says what is under way.
         progress = busyDialog(this, tr("Adding %n session(s)…", nullptr, static_cast<int>(plan.sessions.size())));
-        progress->show();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        showPainted(progress.get());
     }
     QString error;
     const bool added = m_catalog->addAll(plan.folders, plan.sessions, plan.notes, &error);
