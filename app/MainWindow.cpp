@@ -634,6 +634,14 @@ void MainWindow::createMenus()
     QAction* importSsh = makeAction(this, "mm_ImportSshConfig", tr("OpenSSH Configuration…"));
     connect(importSsh, &QAction::triggered, this, &MainWindow::importOpenSshConfig);
     importMenu->addAction(importSsh);
+    QAction* importCsvAction = makeAction(this, "mm_ImportCsv", tr("CSV…"));
+    connect(importCsvAction, &QAction::triggered, this, &MainWindow::importCsv);
+    importMenu->addAction(importCsvAction);
+    QMenu* exportMenu = file->addMenu(tr("Export"));
+    exportMenu->setObjectName(QStringLiteral("mm_Export"));
+    QAction* exportCsvAction = makeAction(this, "mm_ExportCsv", tr("CSV…"));
+    connect(exportCsvAction, &QAction::triggered, this, &MainWindow::exportCsv);
+    exportMenu->addAction(exportCsvAction);
     file->addSeparator();
     m_setPasswordAction = makeAction(this, "mm_SetMasterPassword", QStringLiteral("Set Master Password…"));
     connect(m_setPasswordAction, &QAction::triggered, this, &MainWindow::setMasterPassword);

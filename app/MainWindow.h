@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -156,6 +157,11 @@ public Q_SLOTS:
     void undoLastChange();
     // File → Import → OpenSSH Configuration: ~/.ssh/config (or a chosen file).
     void importOpenSshConfig();
+    // File → Import → CSV: Korvane's own columns or mRemoteNG's CSV export.
+    void importCsv();
+    // File → Export → CSV: every session in Korvane's columns, passwords
+    // only when the user ticks them and confirms the warning.
+    void exportCsv();
     void openSelectedNotes();
     void showOptions();
     void showAbout();
@@ -247,6 +253,8 @@ private:
     // Shows an importer's findings for the user to choose from, and adds what
     // was chosen (into folderName, a new folder, unless another is chosen).
     void importSessions(const QString& source, import::ImportResult result, const QString& folderName);
+    // Runs an importer on a thread of its own; a progress dialog shows while it takes long.
+    import::ImportResult readWithProgress(const QString& source, const std::function<import::ImportResult()>& read);
     void sessionTreePressed(QMouseEvent* event);
     void sessionTreeDoubleClicked();
     // Enter opens, Delete deletes, F2 modifies the selected node; true when the key was one of them.

@@ -1,4 +1,5 @@
 #include "config/Config.h"
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "catalog/SqlCipher.h"
 
@@ -12,14 +13,41 @@ namespace {
 
 const char* const kUsage =
     "Usage: korvane [/service NAME]\n"
+    "       korvane [/service NAME] import FORMAT PATH [--folder NAME] [--session-file FILE]\n"
+    "                               [--skip-duplicates] [--dry-run] [--password-stdin]\n"
+    "       korvane [/service NAME] export csv PATH [--session-file FILE] [--with-passwords]\n"
+    "                               [--password-stdin]\n"
     "\n"
     "Korvane keeps a catalogue of SSH and Remote Desktop hosts in one encrypted\n"
     "session file and opens them as sessions inside one window.\n"
     "\n"
-    "  /service NAME, -service NAME   use the settings of configuration NAME\n"
+    "  /service NAME, -service NAME, --service NAME\n"
+    "                                 use the settings of configuration NAME\n"
     "                                 (default: Default)\n"
     "  --help                         show this text and exit\n"
-    "  --version                      show the version and exit\n";
+    "  --version                      show the version and exit\n"
+    "\n"
+    "import and export run without a window or display, on the session file the\n"
+    "configuration last used (or --session-file FILE). An import prints one line\n"
+    "per session imported or skipped. Both exit 0, or 1 after an error with\n"
+    "nothing written (an import is one transaction), or 2 when the command line\n"
+    "is wrong.\n"
+    "\n"
+    "  import FORMAT PATH             FORMAT: ssh-config, putty, remmina, mremoteng\n"
+    "                                 or csv (Korvane's columns or mRemoteNG's export)\n"
+    "    --folder NAME                into the top-level folder NAME (made when there\n"
+    "                                 is none); default: a new folder named after FORMAT\n"
+    "    --skip-duplicates            leave out sessions with the protocol, host, port\n"
+    "                                 and user of one already there (listed as skipped)\n"
+    "    --dry-run                    print what would be imported; write nothing\n"
+    "  export csv PATH                every session in Korvane's columns: Name,Folder,\n"
+    "                                 Protocol,Hostname,Port,Username,Password,AuthType,\n"
+    "                                 KeyFile,Description; the file is readable by its\n"
+    "                                 owner only\n"
+    "    --with-passwords             include the passwords, in the clear\n"
+    "  --password-stdin               read the master password of the session file\n"
+    "                                 (and then a source's own password) as lines from\n"
+    "                                 standard input instead of asking on the terminal\n";
 
 } // namespace
 
@@ -36,6 +64,10 @@ int main(int argc, char* argv[])
             return 0;
         }
     }
+
+    // Commands for scripts: no window, no display.
+    if (korvane::isCommandLineCommand(argc, argv))
+        return korvane::runCommandLine(argc, argv);
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

@@ -40,7 +40,8 @@ QString parseConfigName(const QStringList& arguments)
         const QString& arg = arguments.at(i);
         if (arg.size() < 2 || (arg.front() != QLatin1Char('-') && arg.front() != QLatin1Char('/')))
             continue;
-        if (arg.mid(1).compare(QLatin1String("SERVICE"), Qt::CaseInsensitive) != 0)
+        const qsizetype from = arg.startsWith(QLatin1String("--")) ? 2 : 1;
+        if (arg.mid(from).compare(QLatin1String("SERVICE"), Qt::CaseInsensitive) != 0)
             continue;
         name.clear();
         if (i + 1 < arguments.size()) {

@@ -12,7 +12,7 @@
 namespace korvane {
 
 // The configuration name chosen on the command line: "Default", or the value
-// of the switch -SERVICE or /SERVICE (any case); empty when the switch has no
+// of the switch -SERVICE, --SERVICE or /SERVICE (any case); empty when the switch has no
 // value or its value begins with "-" or "/".
 QString parseConfigName(const QStringList& arguments);
 

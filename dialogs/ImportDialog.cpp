@@ -1,5 +1,7 @@
 #include "dialogs/ImportDialog.h"
 
+#include "import/ImportPlan.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -9,6 +11,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace korvane {
 
@@ -37,25 +41,6 @@ QString folderPath(const catalog::Catalog& catalog, const QString& key)
 }
 
 } // namespace
-
-QString ImportDialog::signature(const QString& type, const QString& address, const QString& port,
-                                const QString& user)
-{
-    return type + QLatin1Char('\n') + address.toLower() + QLatin1Char('\n') + portOf(port, type) +
-           QLatin1Char('\n') + user;
-}
-
-QSet<QString> ImportDialog::signatures(const catalog::Catalog& catalog)
-{
-    QSet<QString> result;
-    for (const catalog::FolderRecord& folder : catalog.folders()) {
-        for (const catalog::SessionRecord* existing : catalog.sessionsIn(folder.key)) {
-            const QString type = existing->isRdp() ? QStringLiteral("rdp") : QStringLiteral("ssh");
-            result.insert(signature(type, existing->address, existing->port, existing->user));
-        }
-    }
-    return result;
-}
 
 ImportDialog::ImportDialog(const catalog::Catalog& catalog, const QString& source,
                            const import::ImportResult& result, const QString& newFolderName, QWidget* parent)
@@ -105,7 +90,7 @@ ImportDialog::ImportDialog(const catalog::Catalog& catalog, const QString& sourc
         return parent;
     };
     int duplicates = 0;
-    const QSet<QString> known = signatures(catalog);
+    const QSet<QString> known = import::catalogSignatures(catalog);
     for (int i = 0; i < result.sessions.size(); ++i) {
         const import::ImportedSession& session = result.sessions.at(i);
         QTreeWidgetItem* parent = folderItem(session.folderPath);
@@ -115,7 +100,7 @@ ImportDialog::ImportDialog(const catalog::Catalog& catalog, const QString& sourc
         item->setData(0, kIndexRole, i);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         const bool duplicate =
-            known.contains(signature(session.type, session.address, session.port, session.user));
+            known.contains(import::sessionSignature(session));
         item->setCheckState(0, duplicate ? Qt::Unchecked : Qt::Checked);
         if (duplicate) {
             item->setText(3, tr("already in the catalogue"));
@@ -163,7 +148,16 @@ ImportDialog::ImportDialog(const catalog::Catalog& catalog, const QString& sourc
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_target, &QComboBox::currentIndexChanged, this, &ImportDialog::updateButton);
     connect(m_newFolder, &QLineEdit::textChanged, this, &ImportDialog::updateButton);
-    connect(m_tree, &QTreeWidget::itemChanged, this, &ImportDialog::updateButton);
+    // A folder's tick changes every session below it, one signal each: the
+    // button is looked at once they are all through, not once per session.
+    connect(m_tree, &QTreeWidget::itemChanged, this, [this] {
+        if (std::exchange(m_buttonUpdatePending, true))
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            m_buttonUpdatePending = false;
+            updateButton();
+        }, Qt::QueuedConnection);
+    });
     updateButton();
 }
 

@@ -32,10 +32,6 @@ public:
     QString targetFolderKey() const;
     QString newFolderName() const;
 
-    // Sessions count as the same when protocol, host (any case), port and user are.
-    static QString signature(const QString& type, const QString& address, const QString& port, const QString& user);
-    static QSet<QString> signatures(const catalog::Catalog& catalog);
-
 private:
     void updateButton();
 
@@ -44,6 +40,7 @@ private:
     QTreeWidget* m_tree = nullptr;
     QList<QTreeWidgetItem*> m_sessionItems;
     QPushButton* m_importButton = nullptr;
+    bool m_buttonUpdatePending = false;
 };
 
 } // namespace korvane

@@ -102,14 +102,14 @@ bool matchPattern(QStringView text, QStringView pattern)
     return matchPattern(text.mid(1), pattern.mid(1));
 }
 
-// A Host line applies when one of its patterns matches and none of its
-// negated ones does.
+// A Host line applies when one of its patterns (in lower case) matches and
+// none of its negated ones does.
 bool hostLineMatches(const QStringList& patterns, const QString& host)
 {
     bool matched = false;
     for (const QString& raw : patterns) {
         const bool negated = raw.startsWith(QLatin1Char('!'));
-        const QString pattern = (negated ? raw.mid(1) : raw).toLower();
+        const QStringView pattern = negated ? QStringView(raw).mid(1) : QStringView(raw);
         if (matchPattern(host, pattern)) {
             if (negated)
                 return false;
@@ -225,36 +225,124 @@ public:
         }
     }
 
-    // The first value of each keyword that applies to host, as ssh reads them.
-    void resolve(const QString& path, const QString& host, int depth, bool& active, bool neverMatch,
-                 QHash<QString, QStringList>& values)
+    // The files with their Include lines followed, once, as blocks of lines
+    // that apply under the same condition: every Host line around them (that
+    // of the block itself and those of the blocks that included its file)
+    // matches. Lines under a Match line apply to nothing and are left out. In
+    // the order ssh reads them.
+    void prepare(const QString& path)
+    {
+        flatten(path, 0, {}, false);
+        for (int i = 0; i < m_blocks.size(); ++i) {
+            // A block under a Host line of names only can apply to those names
+            // alone: looked up by name instead of matched for every host.
+            const Block& block = m_blocks.at(i);
+            int literalLine = -1;
+            for (const int condition : block.conditions) {
+                if (m_hostLines.at(condition).literalOnly) {
+                    literalLine = condition;
+                    break;
+                }
+            }
+            if (literalLine < 0) {
+                m_generalBlocks << i;
+                continue;
+            }
+            for (const QString& name : std::as_const(m_hostLines.at(literalLine).patterns))
+                m_blocksOfName[name] << i;
+        }
+    }
+
+    // The first value of each keyword that applies to host (lower case), as ssh reads them.
+    QHash<QString, QStringList> resolve(const QString& host) const
+    {
+        QHash<QString, QStringList> values;
+        static const QList<int> none;
+        const QList<int>& named = m_blocksOfName.contains(host) ? *m_blocksOfName.find(host) : none;
+        // Both lists are in the order of the blocks: merged, every candidate once and in order.
+        qsizetype a = 0;
+        qsizetype b = 0;
+        while (a < named.size() || b < m_generalBlocks.size()) {
+            int index = 0;
+            if (b >= m_generalBlocks.size() || (a < named.size() && named.at(a) < m_generalBlocks.at(b)))
+                index = named.at(a++);
+            else
+                index = m_generalBlocks.at(b++);
+            const Block& block = m_blocks.at(index);
+            bool applies = true;
+            for (const int condition : block.conditions)
+                applies = applies && m_hostLines.at(condition).matches(host);
+            if (!applies)
+                continue;
+            for (const Line* line : block.lines) {
+                if (line->keyword == QLatin1String("identityfile"))
+                    values[line->keyword] << line->arguments.constFirst();
+                else if (!values.contains(line->keyword))
+                    values.insert(line->keyword, line->arguments);
+            }
+        }
+        return values;
+    }
+
+private:
+    // A Host line's patterns in lower case; "literalOnly": names only, no
+    // wildcard and no negation, so that it matches exactly those names.
+    struct HostLine {
+        QStringList patterns;
+        bool literalOnly = true;
+        bool matches(const QString& host) const
+        {
+            return literalOnly ? patterns.contains(host) : hostLineMatches(patterns, host);
+        }
+    };
+    struct Block {
+        QList<int> conditions; // Host lines (indexes into m_hostLines) that must all match
+        QList<const Line*> lines;
+    };
+
+    void flatten(const QString& path, int depth, const QList<int>& outer, bool outerNever)
     {
         const QList<Line>* lines = depth <= kMostIncludeDepth ? linesOf(path) : nullptr;
         if (!lines)
             return;
+        QList<int> conditions = outer;
+        bool never = outerNever;
+        bool newBlock = true;
         for (const Line& line : *lines) {
             if (line.keyword == QLatin1String("host")) {
-                active = !neverMatch && hostLineMatches(line.arguments, host);
+                HostLine host;
+                for (const QString& pattern : line.arguments) {
+                    host.patterns << pattern.toLower();
+                    host.literalOnly = host.literalOnly && isLiteral(pattern);
+                }
+                m_hostLines << host;
+                conditions = outer;
+                conditions << static_cast<int>(m_hostLines.size() - 1);
+                never = outerNever;
+                newBlock = true;
             } else if (line.keyword == QLatin1String("match")) {
-                active = false; // not evaluated: what it holds applies to nothing here
+                never = true; // not evaluated: what it holds applies to nothing here
             } else if (line.keyword == QLatin1String("include")) {
-                const bool before = active;
                 for (const QString& file : includedFiles(line))
-                    resolve(file, host, depth + 1, active, neverMatch || !before, values);
-                active = before;
-            } else if (active && !line.arguments.isEmpty()) {
-                if (line.keyword == QLatin1String("identityfile"))
-                    values[line.keyword] << line.arguments.constFirst();
-                else if (!values.contains(line.keyword))
-                    values.insert(line.keyword, line.arguments);
+                    flatten(file, depth + 1, conditions, never);
+                newBlock = true;
+            } else if (!never && !line.arguments.isEmpty()) {
+                if (newBlock)
+                    m_blocks.append({conditions, {}});
+                newBlock = false;
+                m_blocks.last().lines << &line;
             }
         }
     }
 
-private:
     const OpenSshEnvironment& m_environment;
     ImportResult& m_result;
+    // Lines are pointed to by the blocks: the lists are never changed once read.
     QHash<QString, std::optional<QList<Line>>> m_files;
+    QList<HostLine> m_hostLines;
+    QList<Block> m_blocks;
+    QList<int> m_generalBlocks;               // blocks matched against every host
+    QHash<QString, QList<int>> m_blocksOfName; // the others, by the names they can apply to
 };
 
 } // namespace
@@ -279,10 +367,9 @@ ImportResult readOpenSshConfig(const QString& path, const OpenSshEnvironment& en
     QStringList names;
     QSet<QString> seen;
     reader.collectNames(path, 0, names, seen);
+    reader.prepare(path);
     for (const QString& name : std::as_const(names)) {
-        QHash<QString, QStringList> values;
-        bool active = true; // lines before the first Host apply to every host
-        reader.resolve(path, name.toLower(), 0, active, false, values);
+        const QHash<QString, QStringList> values = reader.resolve(name.toLower());
         ImportedSession session;
         session.name = name;
         session.type = QStringLiteral("ssh");

@@ -113,6 +113,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_messages;
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
+    bool m_tick = false; // the answer to a message box's check box
     QString m_chosenFile;
     QList<FileRequest> m_fileRequests;
     std::unique_ptr<test::DialogScript> m_script;
@@ -270,8 +271,11 @@ private Q_SLOTS:
         m_answer = QMessageBox::Yes;
         m_fileRequests.clear();
         m_chosenFile.clear();
+        m_tick = false;
         setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
+            if (request.checked)
+                *request.checked = m_tick;
             return request.buttons.testFlag(m_answer) ? m_answer : QMessageBox::Ok;
         });
         setFileDialogHandler([this](const FileRequest& request) {
@@ -979,6 +983,82 @@ private Q_SLOTS:
         window->undoLastChange();
         QVERIFY(!node(tree, QStringLiteral("OpenSSH")));
         QVERIFY(!node(tree, QStringLiteral("jump.invalid")));
+    }
+
+    // File → Export → CSV: passwords only when "Include passwords" is ticked
+    // and the warning confirmed; the file is owner-only. File → Import → CSV
+    // brings it back: every session is already there, so the preview has them
+    // unticked until the user ticks their folder.
+    void exportCsvAndImportItBack_data()
+    {
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<int>("warningAnswer");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("withPasswords");
+        QTest::newRow("without passwords") << false << int(QMessageBox::Yes) << true << false;
+        QTest::newRow("with passwords, warning confirmed") << true << int(QMessageBox::Yes) << true << true;
+        QTest::newRow("with passwords, warning declined") << true << int(QMessageBox::No) << false << false;
+    }
+
+    void exportCsvAndImportItBack()
+    {
+        QFETCH(bool, tick);
+        QFETCH(int, warningAnswer);
+        QFETCH(bool, written);
+        QFETCH(bool, withPasswords);
+        prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        QTreeView* tree = window->sessionTree();
+        const QString csv = m_dir->filePath(QStringLiteral("export.csv"));
+        m_chosenFile = csv;
+        m_tick = tick;
+        m_answer = static_cast<QMessageBox::StandardButton>(warningAnswer);
+        window->findChild<QAction*>(QStringLiteral("mm_ExportCsv"))->trigger();
+        QCOMPARE(m_messages.size(), tick ? 2 : 1);
+        if (tick)
+            QVERIFY2(m_messages.constLast().contains(QStringLiteral("in the clear")), qPrintable(m_messages.constLast()));
+        QCOMPARE(QFile::exists(csv), written);
+        if (!written) {
+            QVERIFY(m_fileRequests.isEmpty()); // declined before a file was asked for
+            return;
+        }
+        QCOMPARE(m_fileRequests.size(), 1);
+        QVERIFY(m_fileRequests.constFirst().save);
+        QCOMPARE(QFileInfo(csv).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFileDevice::Permissions());
+        QFile text(csv);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        const QByteArray exported = text.readAll();
+        QVERIFY(exported.contains("web2.invalid"));
+        QCOMPARE(exported.contains("secret"), withPasswords);
+
+        m_answer = QMessageBox::Yes;
+        QStringList unticked;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto* found = dialog->findChild<QTreeWidget*>(QStringLiteral("tvImport"));
+            auto* importButton = dialog->findChild<QPushButton*>(QStringLiteral("btnImport"));
+            QTreeWidgetItem* folder = found->topLevelItem(0);
+            for (int i = 0; i < folder->childCount(); ++i) {
+                if (folder->child(i)->checkState(0) == Qt::Unchecked)
+                    unticked << folder->child(i)->text(0);
+            }
+            QVERIFY(!importButton->isEnabled());
+            folder->setCheckState(0, Qt::Checked);
+            QTRY_VERIFY(importButton->isEnabled());
+            importButton->click();
+        });
+        m_chosenFile = csv;
+        window->findChild<QAction*>(QStringLiteral("mm_ImportCsv"))->trigger();
+        QCOMPARE(unticked, (QStringList{"web2", "dc", "web1"}));
+        QCOMPARE(treeText(tree, node(tree, QStringLiteral("CSV")).index()),
+                 (QStringList{"a servers", "  dc", "  web1", "  web2"}));
+        const TreeRow back(tree, findRow(*tree->model(), QStringLiteral("web2"), node(tree, QStringLiteral("CSV")).index()));
+        QVERIFY(back);
+        QCOMPARE(back.record().secret, withPasswords ? QStringLiteral("secret") : QString());
+        QCOMPARE(back.record().address, QStringLiteral("web2.invalid"));
     }
 
     void deletions()

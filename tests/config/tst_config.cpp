@@ -25,6 +25,8 @@ private Q_SLOTS:
         QTest::newRow("none") << QStringList{} << "Default";
         QTest::newRow("slash switch") << QStringList{"/service", "Lab"} << "Lab";
         QTest::newRow("minus switch, upper case") << QStringList{"-SERVICE", "Lab"} << "Lab";
+        QTest::newRow("double minus switch") << QStringList{"import", "--service", "Lab"} << "Lab";
+        QTest::newRow("triple minus not recognised") << QStringList{"---service", "Lab"} << "Default";
         QTest::newRow("switch alone") << QStringList{"-SERVICE"} << "";
         QTest::newRow("switch then option") << QStringList{"-SERVICE", "-x"} << "";
         QTest::newRow("joined value not recognised") << QStringList{"/SERVICE:Lab"} << "Default";

@@ -108,6 +108,13 @@ private Q_SLOTS:
         QTest::newRow("include inside a matching Host block")
             << QByteArray("Host inc3\n Include INCDIR/*.conf\n HostName after.invalid\n") << "inc3"
             << "Port 4445\nUser fromfile\n" << "";
+        QTest::newRow("a name on several Host lines, patterns in between, in the order of the file")
+            << QByteArray("Host web.invalid\n Port 2001\nHost *.invalid\n User star\n HostName star.invalid\n"
+                          "Host other.invalid web.invalid\n User late\n Port 9\n IdentityFile ~/.ssh/late\n")
+            << "web.invalid" << "" << "~/.ssh/late";
+        QTest::newRow("include inside a Host block of names, Host patterns in the included file")
+            << QByteArray("Host outer.invalid\n Include INCDIR/*.conf\n User outer\nHost *\n Port 1\n") << "outer.invalid"
+            << "Port 2300\nHost *.invalid\n HostName pattern.invalid\nHost nothere.invalid\n User no\n" << "";
         QTest::newRow("wildcards in Host")
             << QByteArray("Host db?.invalid\n Port 5432\nHost db1.invalid\n User dba\n") << "db1.invalid" << "" << "";
     }

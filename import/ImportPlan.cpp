@@ -1,0 +1,169 @@
+#include "import/ImportPlan.h"
+
+#include "notes/NoteCodec.h"
+
+namespace korvane::import {
+
+namespace {
+
+QString typeOf(const catalog::SessionRecord& record)
+{
+    return record.isRdp() ? QString(catalog::SessionRecord::kTypeRdp) : QString(catalog::SessionRecord::kTypeSsh);
+}
+
+QString noteAsText(const QString& stored)
+{
+    if (stored.isEmpty())
+        return {};
+    QList<notes::NoteTab> tabs;
+    try {
+        tabs = notes::readNoteText(stored);
+    } catch (const notes::NoteFormatError&) {
+        return stored; // kept as it is rather than lost
+    }
+    if (tabs.size() == 1)
+        return tabs.constFirst().text;
+    QStringList parts;
+    for (const notes::NoteTab& tab : std::as_const(tabs))
+        parts << tab.name + QLatin1Char('\n') + tab.text;
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+} // namespace
+
+QString sessionSignature(const QString& type, const QString& address, const QString& port, const QString& user)
+{
+    const QString portOrDefault =
+        !port.isEmpty() ? port : (type == QLatin1String("rdp") ? QStringLiteral("3389") : QStringLiteral("22"));
+    return type + QLatin1Char('\n') + address.toLower() + QLatin1Char('\n') + portOrDefault + QLatin1Char('\n') + user;
+}
+
+QString sessionSignature(const ImportedSession& session)
+{
+    return sessionSignature(session.type, session.address, session.port, session.user);
+}
+
+QSet<QString> catalogSignatures(const catalog::Catalog& catalog)
+{
+    QSet<QString> result;
+    for (const catalog::FolderRecord& folder : catalog.folders()) {
+        for (const catalog::SessionRecord* existing : catalog.sessionsIn(folder.key))
+            result.insert(sessionSignature(typeOf(*existing), existing->address, existing->port, existing->user));
+    }
+    return result;
+}
+
+void leaveOutForeignKeys(ImportResult* result)
+{
+    for (ImportedSession& session : result->sessions) {
+        if (session.keyFile.isEmpty() || session.keyFile.endsWith(QLatin1String(".ppk"), Qt::CaseInsensitive))
+            continue;
+        const QString line =
+            QStringLiteral("Key file %1 (not a PuTTY key: convert it with PuTTYgen to use it)").arg(session.keyFile);
+        session.note = session.note.isEmpty() ? line : session.note + QLatin1Char('\n') + line;
+        result->notices << QStringLiteral("%1: the key %2 was left out, it is not a PuTTY key")
+                               .arg(session.name, session.keyFile);
+        session.keyFile.clear();
+    }
+}
+
+ImportPlan planImport(const catalog::Catalog& catalog, const ImportResult& result, const QList<int>& chosen,
+                      const QString& targetFolderKey, const QString& newFolderName)
+{
+    ImportPlan plan;
+    plan.targetKey = targetFolderKey;
+    if (plan.targetKey.isEmpty()) {
+        catalog::FolderRecord folder;
+        folder.key = catalog::createKey();
+        folder.name = newFolderName;
+        plan.folders.append(folder);
+        plan.targetKey = folder.key;
+    }
+    // Folders inside the target by path; one of the same name already there is used.
+    QHash<QString, QString> folderOfPath;
+    const auto folderFor = [&](const QStringList& path) {
+        QString parent = plan.targetKey;
+        QString soFar;
+        for (const QString& name : path) {
+            soFar += QLatin1Char('/') + name;
+            QString& key = folderOfPath[soFar];
+            if (key.isEmpty()) {
+                for (const catalog::FolderRecord* existing : catalog.foldersIn(parent)) {
+                    if (existing->name == name) {
+                        key = existing->key;
+                        break;
+                    }
+                }
+            }
+            if (key.isEmpty()) {
+                catalog::FolderRecord folder;
+                folder.key = catalog::createKey();
+                folder.name = name;
+                folder.parentKey = parent;
+                plan.folders.append(folder);
+                key = folder.key;
+            }
+            parent = key;
+        }
+        return parent;
+    };
+    plan.sessions.reserve(chosen.size());
+    for (const int index : chosen) {
+        const ImportedSession& found = result.sessions.at(index);
+        catalog::SessionRecord record;
+        record.key = catalog::createKey();
+        record.folderKey = folderFor(found.folderPath);
+        record.name = found.name;
+        record.address = found.address;
+        record.port = found.port;
+        record.user = found.user;
+        record.type = found.type == QLatin1String("rdp") ? QString(catalog::SessionRecord::kTypeRdp)
+                                                          : QString(catalog::SessionRecord::kTypeSsh);
+        if (!found.keyFile.isEmpty()) {
+            record.keyType = QString(catalog::SessionRecord::kKeyTypeKeyFile);
+            record.secret = found.keyFile;
+        } else {
+            record.keyType = QString(catalog::SessionRecord::kKeyTypePassword);
+            record.secret = found.password;
+        }
+        if (!found.note.isEmpty())
+            plan.notes.insert(record.key, notes::writeNoteText({{notes::defaultTabName(), found.note}}));
+        plan.sessions.append(std::move(record));
+    }
+    return plan;
+}
+
+bool catalogSessions(catalog::Catalog& catalog, QList<ImportedSession>* sessions, QString* error)
+{
+    // Depth first from the top level, so that each folder's path is known before what lies in it.
+    QList<QPair<QString, QStringList>> pending{{QString(), QStringList()}};
+    while (!pending.isEmpty()) {
+        const auto [folderKey, path] = pending.takeLast();
+        const QList<const catalog::FolderRecord*> inside = catalog.foldersIn(folderKey);
+        for (auto it = inside.crbegin(); it != inside.crend(); ++it)
+            pending.append({(*it)->key, path + QStringList{(*it)->name}});
+        if (folderKey.isEmpty())
+            continue;
+        for (const catalog::SessionRecord* record : catalog.sessionsIn(folderKey)) {
+            ImportedSession session;
+            session.name = record->name;
+            session.folderPath = path;
+            session.type = typeOf(*record);
+            session.address = record->address;
+            session.port = record->port;
+            session.user = record->user;
+            if (record->usesKeyFile())
+                session.keyFile = record->secret;
+            else
+                session.password = record->secret;
+            QString note;
+            if (!catalog.note(record->key, &note, error))
+                return false;
+            session.note = noteAsText(note);
+            sessions->append(std::move(session));
+        }
+    }
+    return true;
+}
+
+} // namespace korvane::import
