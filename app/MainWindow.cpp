@@ -632,6 +632,15 @@ void MainWindow::createMenus()
     QAction* importSsh = makeAction(this, "mm_ImportSshConfig", tr("OpenSSH Configuration…"));
     connect(importSsh, &QAction::triggered, this, &MainWindow::importOpenSshConfig);
     importMenu->addAction(importSsh);
+    QAction* importPutty = makeAction(this, "mm_ImportPutty", tr("PuTTY Sessions…"));
+    connect(importPutty, &QAction::triggered, this, &MainWindow::importPuttySessions);
+    importMenu->addAction(importPutty);
+    QAction* importRemmina = makeAction(this, "mm_ImportRemmina", tr("Remmina Profiles…"));
+    connect(importRemmina, &QAction::triggered, this, &MainWindow::importRemminaProfiles);
+    importMenu->addAction(importRemmina);
+    QAction* importMRemoteNg = makeAction(this, "mm_ImportMRemoteNg", tr("mRemoteNG Connections…"));
+    connect(importMRemoteNg, &QAction::triggered, this, &MainWindow::importMRemoteNgConnections);
+    importMenu->addAction(importMRemoteNg);
     file->addSeparator();
     m_setPasswordAction = makeAction(this, "mm_SetMasterPassword", QStringLiteral("Set Master Password…"));
     connect(m_setPasswordAction, &QAction::triggered, this, &MainWindow::setMasterPassword);

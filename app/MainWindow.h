@@ -156,6 +156,12 @@ public Q_SLOTS:
     void undoLastChange();
     // File → Import → OpenSSH Configuration: ~/.ssh/config (or a chosen file).
     void importOpenSshConfig();
+    // File → Import → PuTTY Sessions: PuTTY's sessions folder or a registry export (.reg).
+    void importPuttySessions();
+    // File → Import → Remmina Profiles: chosen .remmina files, passwords decrypted with remmina.pref.
+    void importRemminaProfiles();
+    // File → Import → mRemoteNG Connections: a confCons.xml, asking for its password when it has one.
+    void importMRemoteNgConnections();
     void openSelectedNotes();
     void showOptions();
     void showAbout();
@@ -247,6 +253,13 @@ private:
     // Shows an importer's findings for the user to choose from, and adds what
     // was chosen (into folderName, a new folder, unless another is chosen).
     void importSessions(const QString& source, import::ImportResult result, const QString& folderName);
+    // An importer's result: its error shown, or its OpenSSH keys offered for
+    // conversion and then the preview (importSessions).
+    void importFromSource(const QString& source, import::ImportResult result, const QString& folderName);
+    // Offers to convert the OpenSSH private keys of the sessions into PuTTY
+    // keys in the key folder with puttygen; a converted session names the
+    // new key, the others keep theirs (which the preview then leaves out).
+    void offerKeyConversion(import::ImportResult* result);
     void sessionTreePressed(QMouseEvent* event);
     void sessionTreeDoubleClicked();
     // Enter opens, Delete deletes, F2 modifies the selected node; true when the key was one of them.

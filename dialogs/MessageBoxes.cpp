@@ -1,6 +1,7 @@
 #include "dialogs/MessageBoxes.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 
 namespace korvane {
@@ -18,6 +19,10 @@ QMessageBox::StandardButton show(const MessageRequest& request, QWidget* centreO
     if (handler())
         return handler()(request);
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.owner);
+    for (const auto& [button, text] : request.buttonTexts) {
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(text);
+    }
     if (request.checked) {
         box.setCheckBox(new QCheckBox(request.checkText, &box));
         box.checkBox()->setChecked(*request.checked);
@@ -60,6 +65,15 @@ QMessageBox::StandardButton showCenteredQuestion(QWidget* owner, const QString& 
     MessageRequest request = makeRequest(owner, QMessageBox::Question, text, buttons);
     request.checkText = checkText;
     request.checked = checked;
+    return show(request, owner ? owner->window() : nullptr);
+}
+
+QMessageBox::StandardButton showCenteredChoice(QWidget* owner, const QString& text,
+                                               QMessageBox::StandardButtons buttons,
+                                               const QList<QPair<QMessageBox::StandardButton, QString>>& buttonTexts)
+{
+    MessageRequest request = makeRequest(owner, QMessageBox::Question, text, buttons);
+    request.buttonTexts = buttonTexts;
     return show(request, owner ? owner->window() : nullptr);
 }
 
