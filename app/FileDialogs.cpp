@@ -1,6 +1,7 @@
 #include "app/FileDialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace korvane {
 
@@ -49,6 +50,12 @@ QStringList runFilesDialog(QWidget* owner, const FileRequest& request)
     dialog.setFileMode(QFileDialog::ExistingFiles);
     if (!request.proposedFile.isEmpty())
         dialog.setDirectory(request.proposedFile);
+    // Several names in the name field are each quoted.
+    QStringList quoted;
+    for (const QString& file : request.proposedFiles)
+        quoted << QLatin1Char('"') + QFileInfo(file).fileName() + QLatin1Char('"');
+    if (!quoted.isEmpty())
+        dialog.selectFile(quoted.join(QLatin1Char(' ')));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

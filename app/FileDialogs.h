@@ -20,6 +20,7 @@ struct FileRequest {
     QString defaultSuffix = QStringLiteral("dat"); // added to a name typed without one; empty: none
     bool folder = false;    // a folder is chosen, not a file
     bool multiple = false;  // several existing files may be chosen (runFilesDialog)
+    QStringList proposedFiles; // with multiple: the files chosen to begin with
 };
 
 // The chosen path, or the empty text when the user cancelled.

@@ -221,6 +221,9 @@ void MainWindow::importRemminaProfiles()
     request.multiple = true;
     const QString folder = import::defaultRemminaFolder();
     request.proposedFile = QFileInfo(folder).isDir() ? folder : QDir::homePath();
+    // Usually all of them are wanted: all are chosen to begin with.
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.remmina")}, QDir::Files, QDir::Name))
+        request.proposedFiles << QDir(folder).filePath(name);
     const QStringList files = runFilesDialog(this, request);
     if (files.isEmpty())
         return;
@@ -261,7 +264,7 @@ void MainWindow::importFromSource(const QString& source, import::ImportResult re
 {
     if (!result.error.isEmpty()) {
         showCenteredMessage(this, QMessageBox::Warning,
-                            tr("Nothing was imported: %1 cannot be read.\n\n%2").arg(source, result.error));
+                            tr("Nothing was imported.\n\n%1").arg(result.error));
         return;
     }
     offerKeyConversion(&result);
@@ -332,7 +335,10 @@ void MainWindow::offerKeyConversion(import::ImportResult* result)
                 result->notices << tr("%1: the key could not be converted: %2").arg(key, error);
                 break;
             }
-            problem = tr("puttygen could not read the key with that passphrase: %1").arg(error);
+            // puttygen says "wrong passphrase" or "decryption check failed" for a passphrase that does not fit.
+            problem = error.contains(QLatin1String("passphrase")) || error.contains(QLatin1String("decryption"))
+                          ? tr("That passphrase does not open the key.")
+                          : tr("puttygen could not read the key: %1").arg(error);
         }
         if (!converted)
             continue;

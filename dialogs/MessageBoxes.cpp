@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QIcon>
 
 namespace korvane {
 
@@ -20,8 +21,10 @@ QMessageBox::StandardButton show(const MessageRequest& request, QWidget* centreO
         return handler()(request);
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.owner);
     for (const auto& [button, text] : request.buttonTexts) {
-        if (QAbstractButton* shown = box.button(button))
+        if (QAbstractButton* shown = box.button(button)) {
             shown->setText(text);
+            shown->setIcon(QIcon()); // the style's yes/no icon says the wrong thing here
+        }
     }
     if (request.checked) {
         box.setCheckBox(new QCheckBox(request.checkText, &box));
