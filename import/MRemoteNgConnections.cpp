@@ -126,15 +126,17 @@ struct Reader {
     {
         const QString name = values.value(QStringLiteral("Name"));
         const QString protocol = values.value(QStringLiteral("Protocol"));
-        const QString shownName = folderPath.isEmpty() ? name : folderPath.join(QLatin1Char('/')) + QLatin1Char('/') + name;
+        const QString shownName =
+            folderPath.isEmpty() ? name : folderPath.join(QLatin1Char('/')) + QLatin1Char('/') + name;
         ImportedSession session;
         if (protocol == QLatin1String("SSH1") || protocol == QLatin1String("SSH2")) {
             session.type = QStringLiteral("ssh");
         } else if (protocol == QLatin1String("RDP")) {
             session.type = QStringLiteral("rdp");
         } else {
-            result.skipped.append({shownName, QStringLiteral("a %1 connection: only SSH and RDP connections are imported")
-                                                  .arg(protocol.isEmpty() ? QStringLiteral("protocol-less") : protocol)});
+            result.skipped.append(
+                {shownName, QStringLiteral("a %1 connection: only SSH and RDP connections are imported")
+                                .arg(protocol.isEmpty() ? QStringLiteral("protocol-less") : protocol)});
             return;
         }
         session.name = name;
@@ -155,7 +157,8 @@ struct Reader {
             if (cipher.decrypt(encrypted, &plain))
                 session.password = QString::fromUtf8(plain);
             else
-                result.notices << QStringLiteral("%1: the password could not be decrypted and was not imported").arg(shownName);
+                result.notices
+                    << QStringLiteral("%1: the password could not be decrypted and was not imported").arg(shownName);
         }
         session.note = values.value(QStringLiteral("Descr"));
         result.sessions.append(session);
@@ -166,10 +169,8 @@ struct Reader {
     {
         readChildren(xml, Attributes(), QStringList());
         if (xml.hasError()) {
-            error = QStringLiteral("%1, line %2%3: %4")
-                        .arg(shownPath)
-                        .arg(xml.lineNumber())
-                        .arg(where, xml.errorString());
+            error =
+                QStringLiteral("%1, line %2%3: %4").arg(shownPath).arg(xml.lineNumber()).arg(where, xml.errorString());
             return false;
         }
         return true;
@@ -216,7 +217,8 @@ ImportResult readMRemoteNgConnections(const QString& path, const QString& passwo
         QByteArray plain;
         const bool opened = reader.cipher.decrypt(guard, &plain);
         // The default password opens only files that say they are not protected.
-        const bool fits = opened && (plain == "ThisIsNotProtected" || (!password.isEmpty() && plain == "ThisIsProtected"));
+        const bool fits =
+            opened && (plain == "ThisIsNotProtected" || (!password.isEmpty() && plain == "ThisIsProtected"));
         if (!fits) {
             ImportResult locked;
             locked.passwordRequired = true;
@@ -228,7 +230,8 @@ ImportResult readMRemoteNgConnections(const QString& path, const QString& passwo
         const int line = int(xml.lineNumber());
         const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
         if (xml.hasError())
-            return failure(QStringLiteral("%1, line %2: %3").arg(reader.shownPath).arg(xml.lineNumber()).arg(xml.errorString()));
+            return failure(
+                QStringLiteral("%1, line %2: %3").arg(reader.shownPath).arg(xml.lineNumber()).arg(xml.errorString()));
         QByteArray inner;
         if (!reader.cipher.decrypt(text, &inner))
             return failure(QStringLiteral("%1, line %2: the encrypted content of <Connections> does not decrypt")
@@ -246,7 +249,8 @@ ImportResult readMRemoteNgConnections(const QString& path, const QString& passwo
     while (!xml.atEnd())
         xml.readNext();
     if (xml.hasError())
-        return failure(QStringLiteral("%1, line %2: %3").arg(reader.shownPath).arg(xml.lineNumber()).arg(xml.errorString()));
+        return failure(
+            QStringLiteral("%1, line %2: %3").arg(reader.shownPath).arg(xml.lineNumber()).arg(xml.errorString()));
     return reader.result;
 }
 

@@ -51,7 +51,8 @@ void addSession(const SavedSession& saved, ImportResult* result)
     // PuTTY's own default protocol is SSH.
     const QString protocol = saved.values.value(QStringLiteral("Protocol"), QStringLiteral("ssh")).toLower();
     if (protocol != QLatin1String("ssh")) {
-        result->skipped.append({saved.name, QStringLiteral("a %1 session: only SSH sessions are imported").arg(protocol)});
+        result->skipped.append(
+            {saved.name, QStringLiteral("a %1 session: only SSH sessions are imported").arg(protocol)});
         return;
     }
     ImportedSession session;
@@ -284,9 +285,8 @@ QString defaultPuttySessionsFolder()
     const QString home = QDir::homePath();
     const QString oldFolder = home + QStringLiteral("/.putty");
     const QByteArray xdgConfig = qgetenv("XDG_CONFIG_HOME");
-    const QString xdgFolder =
-        (xdgConfig.isEmpty() ? home + QStringLiteral("/.config") : QFile::decodeName(xdgConfig)) +
-        QStringLiteral("/putty");
+    const QString xdgFolder = (xdgConfig.isEmpty() ? home + QStringLiteral("/.config") : QFile::decodeName(xdgConfig)) +
+                              QStringLiteral("/putty");
     if (!QFileInfo::exists(oldFolder) && QFileInfo::exists(xdgFolder))
         return xdgFolder + QStringLiteral("/sessions");
     return oldFolder + QStringLiteral("/sessions");

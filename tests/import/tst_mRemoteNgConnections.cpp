@@ -104,7 +104,8 @@ private Q_SLOTS:
                           "</Connections>\n")
             << ", line 5";
         QTest::newRow("broken attribute")
-            << QByteArray("<Connections ConfVersion=\"2.6\">\n\n\n <Node Name=\"a Type=\"Connection\" />\n</Connections>\n")
+            << QByteArray(
+                   "<Connections ConfVersion=\"2.6\">\n\n\n <Node Name=\"a Type=\"Connection\" />\n</Connections>\n")
             << ", line 4";
         QTest::newRow("not mRemoteNG") << QByteArray("<?xml version=\"1.0\"?>\n<html/>\n") << "<html>";
         QTest::newRow("CCM") << QByteArray("<Connections ConfVersion=\"2.6\" EncryptionEngine=\"AES\" "
@@ -132,10 +133,11 @@ private Q_SLOTS:
     void undecryptablePassword()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(
-            dir, "<Connections ConfVersion=\"2.6\">\n"
-                 "<Node Name=\"a\" Type=\"Connection\" Protocol=\"SSH2\" Hostname=\"a.invalid\" Password=\"bm90IGVuY3J5cHRlZCBhdCBhbGwsIGp1c3QgdGV4dA==\" />\n"
-                 "</Connections>\n");
+        const QString path =
+            writeFile(dir, "<Connections ConfVersion=\"2.6\">\n"
+                           "<Node Name=\"a\" Type=\"Connection\" Protocol=\"SSH2\" Hostname=\"a.invalid\" "
+                           "Password=\"bm90IGVuY3J5cHRlZCBhdCBhbGwsIGp1c3QgdGV4dA==\" />\n"
+                           "</Connections>\n");
         const ImportResult result = readMRemoteNgConnections(path);
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QCOMPARE(rows(result), QStringList{QStringLiteral("|a|ssh|a.invalid|||")});

@@ -42,27 +42,26 @@ QStringList skippedNames(const ImportResult& result)
 // paths in mixed case as another Windows version may spell them.
 QString registryExport(const QString& header)
 {
-    return header + QStringLiteral(
-        "\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions]\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions\\Default%20Settings]\r\n"
-        "\"HostName\"=\"\"\r\n\r\n"
-        "[HKEY_CURRENT_USER\\SOFTWARE\\simontatham\\PuTTY\\SESSIONS\\caf%C3%A9%20prod]\r\n"
-        "\"Present\"=dword:00000001\r\n"
-        "\"HostName\"=\"cafe.invalid\"\r\n"
-        "\"PortNumber\"=dword:00000896\r\n"
-        "\"Protocol\"=\"ssh\"\r\n"
-        "\"UserName\"=\"ad\\\"min\"\r\n"
-        "\"PublicKeyFile\"=\"C:\\\\Keys\\\\id.ppk\"\r\n"
-        "\"Colour0\"=hex:01,02,03,\\\r\n  04,05\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions\\%2Eweb]\r\n"
-        "\"HostName\"=\"root@127.0.0.1\"\r\n"
-        "\"PortNumber\"=dword:00000016\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions\\switch]\r\n"
-        "\"HostName\"=\"switch.invalid\"\r\n"
-        "\"Protocol\"=\"telnet\"\r\n\r\n"
-        "[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\SshHostKeys]\r\n"
-        "\"ssh-ed25519@22:127.0.0.1\"=\"0x1,0x2\"\r\n");
+    return header + QStringLiteral("\r\n\r\n"
+                                   "[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions]\r\n\r\n"
+                                   "[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions\\Default%20Settings]\r\n"
+                                   "\"HostName\"=\"\"\r\n\r\n"
+                                   "[HKEY_CURRENT_USER\\SOFTWARE\\simontatham\\PuTTY\\SESSIONS\\caf%C3%A9%20prod]\r\n"
+                                   "\"Present\"=dword:00000001\r\n"
+                                   "\"HostName\"=\"cafe.invalid\"\r\n"
+                                   "\"PortNumber\"=dword:00000896\r\n"
+                                   "\"Protocol\"=\"ssh\"\r\n"
+                                   "\"UserName\"=\"ad\\\"min\"\r\n"
+                                   "\"PublicKeyFile\"=\"C:\\\\Keys\\\\id.ppk\"\r\n"
+                                   "\"Colour0\"=hex:01,02,03,\\\r\n  04,05\r\n\r\n"
+                                   "[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions\\%2Eweb]\r\n"
+                                   "\"HostName\"=\"root@127.0.0.1\"\r\n"
+                                   "\"PortNumber\"=dword:00000016\r\n\r\n"
+                                   "[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions\\switch]\r\n"
+                                   "\"HostName\"=\"switch.invalid\"\r\n"
+                                   "\"Protocol\"=\"telnet\"\r\n\r\n"
+                                   "[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\SshHostKeys]\r\n"
+                                   "\"ssh-ed25519@22:127.0.0.1\"=\"0x1,0x2\"\r\n");
 }
 
 } // namespace
@@ -75,14 +74,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("escaped");
         QTest::addColumn<QString>("name");
-        QTest::newRow("plain") << "web-1.lab_a@b+c" << "web-1.lab_a@b+c";
-        QTest::newRow("blank") << "Default%20Settings" << "Default Settings";
+        QTest::newRow("plain") << "web-1.lab_a@b+c"
+                               << "web-1.lab_a@b+c";
+        QTest::newRow("blank") << "Default%20Settings"
+                               << "Default Settings";
         QTest::newRow("UTF-8 bytes") << "caf%C3%A9%2Fprod" << QStringLiteral("café/prod");
         QTest::newRow("lower-case hex") << "caf%c3%a9" << QStringLiteral("café");
         QTest::newRow("three bytes") << "%E2%82%AC%20rack" << QStringLiteral("€ rack");
-        QTest::newRow("percent itself") << "100%25" << "100%";
-        QTest::newRow("lone percent kept") << "100%" << "100%";
-        QTest::newRow("percent without hex kept") << "a%zzb" << "a%zzb";
+        QTest::newRow("percent itself") << "100%25"
+                                        << "100%";
+        QTest::newRow("lone percent kept") << "100%"
+                                           << "100%";
+        QTest::newRow("percent without hex kept") << "a%zzb"
+                                                  << "a%zzb";
         // A Windows ANSI name is not UTF-8: its bytes are taken one by one.
         QTest::newRow("not UTF-8") << "%E9t%E9" << QStringLiteral("été");
     }
@@ -111,8 +115,7 @@ private Q_SLOTS:
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QCOMPARE(rows(result), (QStringList{QStringLiteral("café prod|ssh|cafe.invalid|2200|admin|/home/a/.ssh/id.ppk"),
                                             QStringLiteral("web|ssh|127.0.0.1|22|deploy|")}));
-        QCOMPARE(skippedNames(result),
-                 (QStringList{"Default Settings", "blank", "console", "switch"}));
+        QCOMPARE(skippedNames(result), (QStringList{"Default Settings", "blank", "console", "switch"}));
         QVERIFY(result.skipped.at(2).reason.contains(QStringLiteral("serial")));
         QVERIFY(result.skipped.at(3).reason.contains(QStringLiteral("telnet")));
     }
@@ -122,8 +125,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QStringEncoder utf16(QStringEncoder::Utf16LE);
         QTest::newRow("version 5, UTF-16LE with a byte-order mark")
-            << QByteArray("\xff\xfe") + QByteArray(utf16.encode(registryExport(
-                                            QStringLiteral("Windows Registry Editor Version 5.00"))));
+            << QByteArray("\xff\xfe") +
+                   QByteArray(utf16.encode(registryExport(QStringLiteral("Windows Registry Editor Version 5.00"))));
         // REGEDIT4 is ANSI: the escaped key names keep it ASCII.
         QTest::newRow("REGEDIT4") << registryExport(QStringLiteral("REGEDIT4")).toLatin1();
     }
@@ -146,12 +149,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("where");
         QTest::newRow("no header") << QByteArray("[HKEY_CURRENT_USER\\Software]\n") << "line 1";
-        QTest::newRow("open string") << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions\\a]\n"
-                                                   "\"HostName\"=\"a.invalid\"\n\"UserName\"=\"adm\n")
-                                     << "line 5";
+        QTest::newRow("open string")
+            << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions\\a]\n"
+                          "\"HostName\"=\"a.invalid\"\n\"UserName\"=\"adm\n")
+            << "line 5";
         QTest::newRow("value before a key") << QByteArray("REGEDIT4\n\"HostName\"=\"a.invalid\"\n") << "line 2";
-        QTest::newRow("bad dword") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions\\a]\n"
-                                                 "\"HostName\"=\"a.invalid\"\n\"PortNumber\"=dword:zz\n")
+        QTest::newRow("bad dword") << QByteArray(
+                                          "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions\\a]\n"
+                                          "\"HostName\"=\"a.invalid\"\n\"PortNumber\"=dword:zz\n")
                                    << "line 4";
         QTest::newRow("open key") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\Software\n") << "line 2";
     }
@@ -175,11 +180,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("xdgConfig");
         QTest::addColumn<QStringList>("existing");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("PUTTYDIR") << "/p" << "" << QStringList{".putty"} << "/p/sessions";
-        QTest::newRow("nothing yet") << "" << "" << QStringList{} << "~/.putty/sessions";
-        QTest::newRow("only XDG") << "" << "" << QStringList{".config/putty"} << "~/.config/putty/sessions";
-        QTest::newRow("both") << "" << "" << QStringList{".config/putty", ".putty"} << "~/.putty/sessions";
-        QTest::newRow("XDG_CONFIG_HOME") << "" << "~/cfg" << QStringList{"cfg/putty"} << "~/cfg/putty/sessions";
+        QTest::newRow("PUTTYDIR") << "/p"
+                                  << "" << QStringList{".putty"} << "/p/sessions";
+        QTest::newRow("nothing yet") << ""
+                                     << "" << QStringList{} << "~/.putty/sessions";
+        QTest::newRow("only XDG") << ""
+                                  << "" << QStringList{".config/putty"} << "~/.config/putty/sessions";
+        QTest::newRow("both") << ""
+                              << "" << QStringList{".config/putty", ".putty"} << "~/.putty/sessions";
+        QTest::newRow("XDG_CONFIG_HOME") << ""
+                                         << "~/cfg" << QStringList{"cfg/putty"} << "~/cfg/putty/sessions";
     }
     void defaultFolder()
     {

@@ -28,8 +28,8 @@ QString writeProfile(const QTemporaryDir& dir, const QString& name, const QByteA
 // "folder/path|name|type|host|port|user|password|key"
 QString row(const ImportedSession& s)
 {
-    return QStringList{s.folderPath.join(QLatin1Char('/')), s.name, s.type, s.address, s.port, s.user, s.password,
-                       s.keyFile}
+    return QStringList{
+        s.folderPath.join(QLatin1Char('/')), s.name, s.type, s.address, s.port, s.user, s.password, s.keyFile}
         .join(QLatin1Char('|'));
 }
 
@@ -45,12 +45,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
-        QTest::newRow("host") << "db.invalid" << "db.invalid" << "";
-        QTest::newRow("host:port") << "db.invalid:2200" << "db.invalid" << "2200";
-        QTest::newRow("IPv4:port") << "127.0.0.1:3390" << "127.0.0.1" << "3390";
-        QTest::newRow("[v6]:port") << "[::1]:2222" << "::1" << "2222";
-        QTest::newRow("[v6]") << "[fe80::1]" << "fe80::1" << "";
-        QTest::newRow("bare v6") << "::1" << "::1" << "";
+        QTest::newRow("host") << "db.invalid"
+                              << "db.invalid"
+                              << "";
+        QTest::newRow("host:port") << "db.invalid:2200"
+                                   << "db.invalid"
+                                   << "2200";
+        QTest::newRow("IPv4:port") << "127.0.0.1:3390"
+                                   << "127.0.0.1"
+                                   << "3390";
+        QTest::newRow("[v6]:port") << "[::1]:2222"
+                                   << "::1"
+                                   << "2222";
+        QTest::newRow("[v6]") << "[fe80::1]"
+                              << "fe80::1"
+                              << "";
+        QTest::newRow("bare v6") << "::1"
+                                 << "::1"
+                                 << "";
     }
     void serverForms()
     {
@@ -107,12 +119,15 @@ private Q_SLOTS:
         QVERIFY(result.notices.constFirst().contains(QStringLiteral("keyring")));
     }
 
-    // Without a readable pref the profile comes in without its password, and the user is told.
+    // Without the pref's secret the profile comes in without its password, and the user is told.
     void passwordWithoutPref_data()
     {
         QTest::addColumn<QByteArray>("pref");
         QTest::newRow("no pref") << QByteArray();
         QTest::newRow("pref without secret") << QByteArray("[remmina_pref]\nsave_view_mode=true\n");
+        // Another installation's secret: what it decrypts to is no text.
+        QTest::newRow("another secret") << QByteArray("[remmina_pref]\nsecret=" + QByteArray(32, '\x5a').toBase64() +
+                                                      "\n");
     }
     void passwordWithoutPref()
     {
@@ -143,8 +158,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         QFETCH(QString, where);
         QTemporaryDir dir;
-        const QString good = writeProfile(dir, QStringLiteral("good.remmina"),
-                                          "[remmina]\nname=g\nprotocol=SSH\nserver=g.invalid\n");
+        const QString good =
+            writeProfile(dir, QStringLiteral("good.remmina"), "[remmina]\nname=g\nprotocol=SSH\nserver=g.invalid\n");
         const QString bad = writeProfile(dir, QStringLiteral("bad.remmina"), text);
         const ImportResult result = readRemminaProfiles({good, bad}, QString());
         QVERIFY2(result.error.contains(bad) && result.error.contains(where), qPrintable(result.error));
