@@ -6,9 +6,13 @@
 #include "config/Config.h"
 #include "import/CsvSessions.h"
 #include "import/ImportPlan.h"
+#include "import/MRemoteNgConnections.h"
 #include "import/OpenSshConfig.h"
+#include "import/PuttySessions.h"
+#include "import/RemminaProfiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -38,9 +42,21 @@ const ImportFormat kImportFormats[] = {
      [](const QString& path, const QString&) {
          return import::readOpenSshConfig(path, import::OpenSshEnvironment::current());
      }},
-    {"putty", "PuTTY", nullptr},
-    {"remmina", "Remmina", nullptr},
-    {"mremoteng", "mRemoteNG", nullptr},
+    {"putty", "PuTTY", [](const QString& path, const QString&) { return import::readPuttySessions(path); }},
+    {"remmina", "Remmina",
+     [](const QString& path, const QString&) {
+         // A folder stands for the profiles in it.
+         QStringList files{path};
+         if (QFileInfo(path).isDir()) {
+             files.clear();
+             const QDir folder(path);
+             for (const QString& name : folder.entryList({QStringLiteral("*.remmina")}, QDir::Files, QDir::Name))
+                 files << folder.filePath(name);
+         }
+         return import::readRemminaProfiles(files, import::defaultRemminaPref());
+     }},
+    {"mremoteng", "mRemoteNG",
+     [](const QString& path, const QString& password) { return import::readMRemoteNgConnections(path, password); }},
     {"csv", "CSV", [](const QString& path, const QString&) { return import::readCsvSessions(path); }},
 };
 

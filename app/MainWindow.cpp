@@ -642,6 +642,15 @@ void MainWindow::createMenus()
     QAction* exportCsvAction = makeAction(this, "mm_ExportCsv", tr("CSV…"));
     connect(exportCsvAction, &QAction::triggered, this, &MainWindow::exportCsv);
     exportMenu->addAction(exportCsvAction);
+    QAction* importPutty = makeAction(this, "mm_ImportPutty", tr("PuTTY Sessions…"));
+    connect(importPutty, &QAction::triggered, this, &MainWindow::importPuttySessions);
+    importMenu->addAction(importPutty);
+    QAction* importRemmina = makeAction(this, "mm_ImportRemmina", tr("Remmina Profiles…"));
+    connect(importRemmina, &QAction::triggered, this, &MainWindow::importRemminaProfiles);
+    importMenu->addAction(importRemmina);
+    QAction* importMRemoteNg = makeAction(this, "mm_ImportMRemoteNg", tr("mRemoteNG Connections…"));
+    connect(importMRemoteNg, &QAction::triggered, this, &MainWindow::importMRemoteNgConnections);
+    importMenu->addAction(importMRemoteNg);
     file->addSeparator();
     m_setPasswordAction = makeAction(this, "mm_SetMasterPassword", QStringLiteral("Set Master Password…"));
     connect(m_setPasswordAction, &QAction::triggered, this, &MainWindow::setMasterPassword);

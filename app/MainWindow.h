@@ -162,6 +162,12 @@ public Q_SLOTS:
     // File → Export → CSV: every session in Korvane's columns, passwords
     // only when the user ticks them and confirms the warning.
     void exportCsv();
+    // File → Import → PuTTY Sessions: PuTTY's sessions folder or a registry export (.reg).
+    void importPuttySessions();
+    // File → Import → Remmina Profiles: chosen .remmina files, passwords decrypted with remmina.pref.
+    void importRemminaProfiles();
+    // File → Import → mRemoteNG Connections: a confCons.xml, asking for its password when it has one.
+    void importMRemoteNgConnections();
     void openSelectedNotes();
     void showOptions();
     void showAbout();
@@ -255,6 +261,13 @@ private:
     void importSessions(const QString& source, import::ImportResult result, const QString& folderName);
     // Runs an importer on a thread of its own; a progress dialog shows while it takes long.
     import::ImportResult readWithProgress(const QString& source, const std::function<import::ImportResult()>& read);
+    // An importer's result: its error shown, or its OpenSSH keys offered for
+    // conversion and then the preview (importSessions).
+    void importFromSource(const QString& source, import::ImportResult result, const QString& folderName);
+    // Offers to convert the OpenSSH private keys of the sessions into PuTTY
+    // keys in the key folder with puttygen; a converted session names the
+    // new key, the others keep theirs (which the preview then leaves out).
+    void offerKeyConversion(import::ImportResult* result);
     void sessionTreePressed(QMouseEvent* event);
     void sessionTreeDoubleClicked();
     // Enter opens, Delete deletes, F2 modifies the selected node; true when the key was one of them.

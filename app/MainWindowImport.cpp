@@ -6,20 +6,37 @@
 #include "app/MainWindow.h"
 
 #include "app/FileDialogs.h"
+#include "catalog/RecordJson.h"
 #include "dialogs/ImportDialog.h"
 #include "dialogs/MessageBoxes.h"
 #include "import/CsvSessions.h"
 #include "import/ImportPlan.h"
+#include "import/MRemoteNgConnections.h"
 #include "import/OpenSshConfig.h"
+#include "import/PuttySessions.h"
+#include "import/RemminaProfiles.h"
+#include "notes/NoteCodec.h"
+#include "sessions/ProgramLauncher.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace korvane {
 
@@ -55,7 +72,326 @@ void showPainted(QWidget* dialog)
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+// Asks for a password or passphrase that opens something the user brought
+// (a protected file, an encrypted key). problem: why it is asked again.
+// False when the user cancels. The field is emptied when the dialog closes.
+bool askImportSecret(QWidget* owner, const QString& text, const QString& problem, QString* secret)
+{
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("ImportPasswordDialog"));
+    dialog.setWindowTitle(QStringLiteral("Korvane"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(text, &dialog);
+    label->setObjectName(QStringLiteral("lblImportPassword"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    auto* edit = new QLineEdit(&dialog);
+    edit->setObjectName(QStringLiteral("edtImportPassword"));
+    edit->setEchoMode(QLineEdit::Password);
+    layout->addWidget(edit);
+    if (!problem.isEmpty()) {
+        auto* error = new QLabel(problem, &dialog);
+        error->setObjectName(QStringLiteral("lblImportPasswordError"));
+        error->setWordWrap(true);
+        error->setTextFormat(Qt::PlainText);
+        error->setStyleSheet(QStringLiteral("color: #b00020"));
+        layout->addWidget(error);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.setMinimumWidth(420);
+    edit->setFocus();
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted)
+        *secret = edit->text();
+    edit->clear();
+    return accepted;
+}
+
+struct PrivateKeyKind {
+    bool openSsh = false;   // an OpenSSH private key puttygen can read
+    bool encrypted = false; // under a passphrase
+};
+
+// What a key file is, from its text: OpenSSH's own format (the cipher name
+// inside says whether it is encrypted) or the older PEM formats.
+PrivateKeyKind privateKeyKind(const QString& path)
+{
+    PrivateKeyKind kind;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return kind;
+    const QByteArray text = file.read(64 * 1024);
+    const QByteArray openSshBegin = "-----BEGIN OPENSSH PRIVATE KEY-----";
+    if (text.trimmed().startsWith(openSshBegin)) {
+        const qsizetype start = text.indexOf(openSshBegin) + openSshBegin.size();
+        const qsizetype end = text.indexOf("-----END", start);
+        const QByteArray body = QByteArray::fromBase64(text.mid(start, end - start).simplified().replace(' ', ""));
+        const QByteArray magic("openssh-key-v1\0", 15);
+        if (!body.startsWith(magic) || body.size() < magic.size() + 4)
+            return kind;
+        const auto* length = reinterpret_cast<const uchar*>(body.constData()) + magic.size();
+        const int size = (length[0] << 24) | (length[1] << 16) | (length[2] << 8) | length[3];
+        kind.openSsh = true;
+        kind.encrypted = body.mid(magic.size() + 4, size) != "none";
+        return kind;
+    }
+    for (const char* type : {"RSA", "DSA", "EC"}) {
+        if (text.trimmed().startsWith(QByteArray("-----BEGIN ") + type + " PRIVATE KEY-----")) {
+            kind.openSsh = true;
+            kind.encrypted = text.contains("Proc-Type: 4,ENCRYPTED");
+            return kind;
+        }
+    }
+    return kind;
+}
+
+// Runs puttygen to write key as a PuTTY key at output, the passphrase (empty
+// for a key without one) handed over in a file only the user can read, in a
+// private folder, removed as soon as puttygen ends: never on its command line
+// or in its environment. The event loop runs meanwhile. False with puttygen's
+// words in error.
+bool convertKey(const QString& puttygen, const QString& key, const QString& output, QString passphrase,
+                QString* error)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir folder((runtime.isEmpty() ? QDir::tempPath() : QFile::decodeName(runtime)) +
+                         QStringLiteral("/korvane-key-XXXXXX"));
+    if (!folder.isValid()) {
+        *error = folder.errorString();
+        return false;
+    }
+    const QString passphraseFile = folder.filePath(QStringLiteral("passphrase"));
+    QByteArray bytes = passphrase.toUtf8();
+    passphrase.fill(QLatin1Char(' '));
+    const int fd = ::open(QFile::encodeName(passphraseFile).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    bytes.fill('\0');
+    if (fd >= 0)
+        ::close(fd);
+    if (!written) {
+        QFile::remove(passphraseFile);
+        *error = QStringLiteral("the passphrase could not be handed to puttygen");
+        return false;
+    }
+    sessions::ProgramStart start;
+    start.program = puttygen;
+    start.arguments = {key, QStringLiteral("-O"), QStringLiteral("private"), QStringLiteral("-o"), output,
+                       QStringLiteral("--old-passphrase"), passphraseFile};
+    QProcess* process = sessions::startAttachedProgram(start, nullptr, error);
+    if (!process) {
+        QFile::remove(passphraseFile);
+        return false;
+    }
+    if (process->state() != QProcess::NotRunning) {
+        QEventLoop loop;
+        QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        // puttygen spends a moment on the key derivation; it never waits for anyone.
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    QFile::remove(passphraseFile);
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(2000);
+    }
+    const bool converted = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 &&
+                           QFileInfo(output).isFile();
+    if (!converted) {
+        *error = QString::fromLocal8Bit(process->readAll()).trimmed();
+        // puttygen ends its words with a prompt it could not show.
+        const qsizetype prompt = error->indexOf(QLatin1String("Enter passphrase"));
+        if (prompt >= 0)
+            error->truncate(prompt);
+        *error = error->trimmed();
+        if (error->isEmpty())
+            *error = QStringLiteral("puttygen ended with exit code %1").arg(process->exitCode());
+    }
+    delete process;
+    return converted;
+}
+
 } // namespace
+
+void MainWindow::importPuttySessions()
+{
+    if (!hasSessionFileOrSaySo())
+        return;
+    const QString folder = import::defaultPuttySessionsFolder();
+    const QMessageBox::StandardButton answer = showCenteredChoice(
+        this,
+        tr("Import the sessions PuTTY keeps on this computer (%1), or a registry export (.reg) of PuTTY on "
+           "Windows?")
+            .arg(QDir::toNativeSeparators(folder)),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        {{QMessageBox::Yes, tr("Sessions Folder…")}, {QMessageBox::No, tr("Registry Export…")}});
+    FileRequest request;
+    request.defaultSuffix.clear();
+    if (answer == QMessageBox::Yes) {
+        request.title = tr("Import PuTTY Sessions Folder");
+        request.folder = true;
+        request.proposedFile = QFileInfo(folder).isDir() ? folder : QDir::homePath();
+    } else if (answer == QMessageBox::No) {
+        request.title = tr("Import PuTTY Registry Export");
+        request.filter = tr("Registry exports (*.reg);;All files (*)");
+        request.proposedFile = QDir::homePath();
+    } else {
+        return;
+    }
+    const QString path = runFileDialog(this, request);
+    if (path.isEmpty())
+        return;
+    importFromSource(QDir::toNativeSeparators(path),
+                     readWithProgress(path, [path] { return import::readPuttySessions(path); }),
+                     QStringLiteral("PuTTY"));
+}
+
+void MainWindow::importRemminaProfiles()
+{
+    if (!hasSessionFileOrSaySo())
+        return;
+    FileRequest request;
+    request.title = tr("Import Remmina Profiles");
+    request.filter = tr("Remmina profiles (*.remmina);;All files (*)");
+    request.multiple = true;
+    const QString folder = import::defaultRemminaFolder();
+    request.proposedFile = QFileInfo(folder).isDir() ? folder : QDir::homePath();
+    // Usually all of them are wanted: all are chosen to begin with.
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.remmina")}, QDir::Files, QDir::Name))
+        request.proposedFiles << QDir(folder).filePath(name);
+    const QStringList files = runFilesDialog(this, request);
+    if (files.isEmpty())
+        return;
+    const QString source = files.size() == 1 ? files.constFirst() : QFileInfo(files.constFirst()).absolutePath();
+    importFromSource(QDir::toNativeSeparators(source), readWithProgress(source, [files] {
+                         return import::readRemminaProfiles(files, import::defaultRemminaPref());
+                     }),
+                     QStringLiteral("Remmina"));
+}
+
+void MainWindow::importMRemoteNgConnections()
+{
+    if (!hasSessionFileOrSaySo())
+        return;
+    FileRequest request;
+    request.title = tr("Import mRemoteNG Connections");
+    request.filter = tr("mRemoteNG connections (*.xml);;All files (*)");
+    request.proposedFile = QDir::homePath() + QStringLiteral("/confCons.xml");
+    request.defaultSuffix.clear();
+    const QString path = runFileDialog(this, request);
+    if (path.isEmpty())
+        return;
+    import::ImportResult result = readWithProgress(path, [path] { return import::readMRemoteNgConnections(path); });
+    const QString text = tr("%1 is protected by a password of its own. Type it to import the connections.")
+                             .arg(QDir::toNativeSeparators(path));
+    QString problem;
+    while (result.passwordRequired) {
+        QString password;
+        if (!askImportSecret(this, text, problem, &password))
+            return;
+        if (!password.isEmpty())
+            result = readWithProgress(path, [path, password] { return import::readMRemoteNgConnections(path, password); });
+        password.fill(QLatin1Char(' '));
+        problem = tr("That password does not open the file.");
+    }
+    importFromSource(QDir::toNativeSeparators(path), result, QStringLiteral("mRemoteNG"));
+}
+
+void MainWindow::importFromSource(const QString& source, import::ImportResult result, const QString& folderName)
+{
+    if (!result.error.isEmpty()) {
+        showCenteredMessage(this, QMessageBox::Warning,
+                            tr("Nothing was imported.\n\n%1").arg(result.error));
+        return;
+    }
+    offerKeyConversion(&result);
+    importSessions(source, std::move(result), folderName);
+}
+
+void MainWindow::offerKeyConversion(import::ImportResult* result)
+{
+    QStringList keys;
+    QHash<QString, bool> encrypted;
+    for (const import::ImportedSession& session : std::as_const(result->sessions)) {
+        if (session.keyFile.isEmpty() || session.keyFile.endsWith(QLatin1String(".ppk"), Qt::CaseInsensitive) ||
+            keys.contains(session.keyFile))
+            continue;
+        const PrivateKeyKind kind = privateKeyKind(session.keyFile);
+        if (!kind.openSsh)
+            continue;
+        keys << session.keyFile;
+        encrypted.insert(session.keyFile, kind.encrypted);
+    }
+    const QString puttygen = sessions::findProgram(QStringLiteral("putty"), QStringLiteral("puttygen"));
+    if (keys.isEmpty() || puttygen.isEmpty() || m_sessionFile.isEmpty())
+        return;
+    const QString folder = catalog::keyFolder(m_sessionFile);
+    QStringList shown;
+    for (const QString& key : std::as_const(keys))
+        shown << QStringLiteral("    ") + QDir::toNativeSeparators(key);
+    const QMessageBox::StandardButton answer = showCenteredChoice(
+        this,
+        tr("PuTTY cannot use these OpenSSH private keys as they are:\n\n%1\n\nConvert them with puttygen into PuTTY "
+           "keys in the key folder (%2)? A key with a passphrase keeps it. Otherwise the sessions are imported "
+           "without their key.")
+            .arg(shown.join(QLatin1Char('\n')), QDir::toNativeSeparators(folder)),
+        QMessageBox::Yes | QMessageBox::No,
+        {{QMessageBox::Yes, tr("Convert")}, {QMessageBox::No, tr("Import Without Keys")}});
+    if (answer != QMessageBox::Yes)
+        return;
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder)) {
+            result->notices << tr("%1: the key folder could not be made, no key was converted").arg(folder);
+            return;
+        }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    for (const QString& key : std::as_const(keys)) {
+        // A name of its own in the key folder: an existing key is never overwritten.
+        const QString base = QFileInfo(key).completeBaseName().isEmpty() ? QStringLiteral("key")
+                                                                          : QFileInfo(key).completeBaseName();
+        QString name = base + QStringLiteral(".ppk");
+        for (int n = 2; QFileInfo::exists(folder + name); ++n)
+            name = QStringLiteral("%1-%2.ppk").arg(base).arg(n);
+        QString problem;
+        bool converted = false;
+        for (;;) {
+            QString passphrase;
+            if (encrypted.value(key) &&
+                !askImportSecret(this,
+                                 tr("The key %1 is protected by a passphrase. Type it to convert the key (the PuTTY "
+                                    "key keeps the same passphrase).")
+                                     .arg(QDir::toNativeSeparators(key)),
+                                 problem, &passphrase))
+                break;
+            QString error;
+            converted = convertKey(puttygen, key, folder + name, passphrase, &error);
+            if (converted)
+                break;
+            if (!encrypted.value(key)) {
+                result->notices << tr("%1: the key could not be converted: %2").arg(key, error);
+                break;
+            }
+            // puttygen says "wrong passphrase" or "decryption check failed" for a passphrase that does not fit.
+            problem = error.contains(QLatin1String("passphrase")) || error.contains(QLatin1String("decryption"))
+                          ? tr("That passphrase does not open the key.")
+                          : tr("puttygen could not read the key: %1").arg(error);
+        }
+        if (!converted)
+            continue;
+        for (import::ImportedSession& session : result->sessions) {
+            if (session.keyFile == key)
+                session.keyFile = name; // a bare name lives in the key folder
+        }
+        result->notices << tr("%1: converted into the PuTTY key %2").arg(key, folder + name);
+    }
+}
 
 void MainWindow::importOpenSshConfig()
 {
@@ -69,10 +405,10 @@ void MainWindow::importOpenSshConfig()
     const QString path = runFileDialog(this, request);
     if (path.isEmpty())
         return;
-    importSessions(path, readWithProgress(path, [path] {
-                       return import::readOpenSshConfig(path, import::OpenSshEnvironment::current());
-                   }),
-                   QStringLiteral("OpenSSH"));
+    importFromSource(path, readWithProgress(path, [path] {
+                         return import::readOpenSshConfig(path, import::OpenSshEnvironment::current());
+                     }),
+                     QStringLiteral("OpenSSH"));
 }
 
 void MainWindow::importCsv()
@@ -87,8 +423,8 @@ void MainWindow::importCsv()
     const QString path = runFileDialog(this, request);
     if (path.isEmpty())
         return;
-    importSessions(path, readWithProgress(path, [path] { return import::readCsvSessions(path); }),
-                   QStringLiteral("CSV"));
+    importFromSource(path, readWithProgress(path, [path] { return import::readCsvSessions(path); }),
+                     QStringLiteral("CSV"));
 }
 
 import::ImportResult MainWindow::readWithProgress(const QString& source,

@@ -1,7 +1,9 @@
 #include "dialogs/MessageBoxes.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QIcon>
 
 namespace korvane {
 
@@ -18,6 +20,12 @@ QMessageBox::StandardButton show(const MessageRequest& request, QWidget* centreO
     if (handler())
         return handler()(request);
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.owner);
+    for (const auto& [button, text] : request.buttonTexts) {
+        if (QAbstractButton* shown = box.button(button)) {
+            shown->setText(text);
+            shown->setIcon(QIcon()); // the style's yes/no icon says the wrong thing here
+        }
+    }
     if (request.checked) {
         box.setCheckBox(new QCheckBox(request.checkText, &box));
         box.checkBox()->setChecked(*request.checked);
@@ -60,6 +68,15 @@ QMessageBox::StandardButton showCenteredQuestion(QWidget* owner, const QString& 
     MessageRequest request = makeRequest(owner, QMessageBox::Question, text, buttons);
     request.checkText = checkText;
     request.checked = checked;
+    return show(request, owner ? owner->window() : nullptr);
+}
+
+QMessageBox::StandardButton showCenteredChoice(QWidget* owner, const QString& text,
+                                               QMessageBox::StandardButtons buttons,
+                                               const QList<QPair<QMessageBox::StandardButton, QString>>& buttonTexts)
+{
+    MessageRequest request = makeRequest(owner, QMessageBox::Question, text, buttons);
+    request.buttonTexts = buttonTexts;
     return show(request, owner ? owner->window() : nullptr);
 }
 

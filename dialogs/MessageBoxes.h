@@ -20,6 +20,8 @@ struct MessageRequest {
     // its state goes when the box closes. No check box when checked is null.
     QString checkText;
     bool* checked = nullptr;
+    // Captions of buttons that say more than "Yes" or "No".
+    QList<QPair<QMessageBox::StandardButton, QString>> buttonTexts;
 };
 
 // A modal message box centred on its owner; returns the button pressed.
@@ -30,6 +32,11 @@ QMessageBox::StandardButton showCenteredMessage(QWidget* owner, QMessageBox::Ico
 QMessageBox::StandardButton showCenteredQuestion(QWidget* owner, const QString& text,
                                                  QMessageBox::StandardButtons buttons, const QString& checkText,
                                                  bool* checked);
+
+// A question whose buttons carry the given captions (e.g. Yes as "Sessions Folder…").
+QMessageBox::StandardButton showCenteredChoice(QWidget* owner, const QString& text,
+                                               QMessageBox::StandardButtons buttons,
+                                               const QList<QPair<QMessageBox::StandardButton, QString>>& buttonTexts);
 
 // The same, centred on the active window (the owner's when none is active).
 QMessageBox::StandardButton showMessageOnActiveWindow(QWidget* owner, QMessageBox::Icon icon, const QString& text,

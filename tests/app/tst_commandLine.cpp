@@ -264,9 +264,9 @@ private Q_SLOTS:
             << "line 3: 2 fields where the first line has 3";
         QTest::newRow("an unreadable source") << QStringList{"import", "ssh-config", "MISSING", "--session-file", "FILE"}
                                               << good << 1 << "MISSING";
-        QTest::newRow("a format not in this build")
+        QTest::newRow("a file that is no registry export")
             << QStringList{"import", "putty", "SOURCE", "--session-file", "FILE"} << good << 1
-            << "importing putty is not available in this build";
+            << "not a Windows registry export";
         QTest::newRow("an unknown format") << QStringList{"import", "xml", "SOURCE", "--session-file", "FILE"} << good
                                            << 2 << "unknown format xml";
         QTest::newRow("an unknown option")

@@ -10,6 +10,7 @@
 #include "catalog/Catalog.h"
 #include "catalog/SessionRecord.h"
 #include "catalog/SessionStore.h"
+#include "catalog/RecordJson.h"
 #include "tests/common/DialogScript.h"
 #include "tests/common/SessionTreeRows.h"
 #include "catalog/FileKey.h"
@@ -1059,6 +1060,177 @@ private Q_SLOTS:
         QVERIFY(back);
         QCOMPARE(back.record().secret, withPasswords ? QStringLiteral("secret") : QString());
         QCOMPARE(back.record().address, QStringLiteral("web2.invalid"));
+    }
+
+    // File → Import → PuTTY Sessions, from a registry export: the OpenSSH key
+    // of a session is converted by puttygen into the key folder when the user
+    // agrees, and the session uses the PuTTY key; the telnet session is skipped.
+    void importPuttyRegistryExportConvertingItsKey()
+    {
+        const QString file = prepareFile();
+        const QString key = m_dir->filePath(QStringLiteral("id_plain"));
+        QVERIFY(QProcess::execute(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"),
+                                                                 QStringLiteral("ed25519"), QStringLiteral("-N"), QString(),
+                                                                 QStringLiteral("-f"), key}) == 0);
+        const QString reg = m_dir->filePath(QStringLiteral("putty.reg"));
+        {
+            QFile text(reg);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions\\web%20one]\r\n"
+                       "\"HostName\"=\"127.0.0.1\"\r\n\"PortNumber\"=dword:00000916\r\n\"UserName\"=\"deploy\"\r\n"
+                       "\"PublicKeyFile\"=\"" + key.toUtf8() +
+                       "\"\r\n\r\n[HKEY_CURRENT_USER\\Software\\SimonTatham\\PuTTY\\Sessions\\switch]\r\n"
+                       "\"HostName\"=\"switch.invalid\"\r\n\"Protocol\"=\"telnet\"\r\n");
+        }
+        auto window = start();
+        QVERIFY(window);
+        QTreeView* tree = window->sessionTree();
+        // Registry export rather than the sessions folder; then convert the key.
+        QStringList questions;
+        setMessageHandler([&](const MessageRequest& request) {
+            questions << request.text;
+            return request.text.contains(QStringLiteral("registry export")) ? QMessageBox::No : QMessageBox::Yes;
+        });
+        m_chosenFile = reg;
+        QStringList skippedShown;
+        m_script->expect(QStringLiteral("frmImport"), [&](QWidget* dialog) {
+            auto* skipped = dialog->findChild<QTreeWidget*>(QStringLiteral("tvSkipped"));
+            for (int i = 0; i < skipped->topLevelItemCount(); ++i)
+                skippedShown << skipped->topLevelItem(i)->text(0);
+            test::DialogScript::click(dialog, QStringLiteral("btnImport"));
+        });
+        window->findChild<QAction*>(QStringLiteral("mm_ImportPutty"))->trigger();
+        QVERIFY(m_script->done());
+        QCOMPARE(questions.size(), 2);
+        QVERIFY(questions.at(1).contains(key));
+        QCOMPARE(m_fileRequests.size(), 1);
+        QVERIFY(m_fileRequests.constFirst().filter.contains(QStringLiteral("*.reg")));
+        // The telnet session is passed over; the converted key is named.
+        QCOMPARE(skippedShown, (QStringList{QStringLiteral("switch"), key}));
+        QCOMPARE(treeText(tree, node(tree, QStringLiteral("PuTTY")).index()), QStringList{QStringLiteral("web one")});
+        const catalog::SessionRecord& web = node(tree, QStringLiteral("web one")).record();
+        QCOMPARE(web.port, QStringLiteral("2326"));
+        QCOMPARE(web.user, QStringLiteral("deploy"));
+        QCOMPARE(web.keyType, QString(catalog::SessionRecord::kKeyTypeKeyFile));
+        QCOMPARE(web.secret, QStringLiteral("id_plain.ppk"));
+        QFile ppk(catalog::keyFolder(file) + QStringLiteral("id_plain.ppk"));
+        QVERIFY(ppk.open(QIODevice::ReadOnly));
+        QVERIFY(ppk.readLine().startsWith("PuTTY-User-Key-File-"));
+        QVERIFY(!(QFileInfo(catalog::keyFolder(file)).permissions() & (QFile::ReadOther | QFile::ReadGroup)));
+    }
+
+    // mRemoteNG connections under a password of their own: Cancel ends
+    // without anything imported; a wrong password is asked again, the right
+    // one imports the nested containers with the inherited, decrypted passwords.
+    void importMRemoteNgAsksForItsPassword()
+    {
+        const QString file = prepareFile();
+        auto window = start();
+        QVERIFY(window);
+        QTreeView* tree = window->sessionTree();
+        m_chosenFile = QStringLiteral(KORVANE_IMPORT_DATA "/mremoteng/gcm-custom.xml");
+        QAction* action = window->findChild<QAction*>(QStringLiteral("mm_ImportMRemoteNg"));
+
+        m_script->expect(QStringLiteral("ImportPasswordDialog"),
+                         [](QWidget* dialog) { test::DialogScript::click(dialog, QStringLiteral("btnCancel")); });
+        action->trigger();
+        QVERIFY(m_script->done());
+        QVERIFY(!node(tree, QStringLiteral("mRemoteNG")));
+
+        QStringList problems;
+        const auto answer = [&](const QString& password) {
+            return [&problems, password](QWidget* dialog) {
+                auto* problem = dialog->findChild<QLabel*>(QStringLiteral("lblImportPasswordError"));
+                problems << (problem ? problem->text() : QString());
+                QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edtImportPassword"))->echoMode(),
+                         QLineEdit::Password);
+                test::DialogScript::type(dialog, QStringLiteral("edtImportPassword"), password);
+                test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+            };
+        };
+        m_script->expect(QStringLiteral("ImportPasswordDialog"), answer(QStringLiteral("mR3m")));
+        m_script->expect(QStringLiteral("ImportPasswordDialog"), answer(QStringLiteral("Correct horse")));
+        m_script->expect(QStringLiteral("frmImport"),
+                         [](QWidget* dialog) { test::DialogScript::click(dialog, QStringLiteral("btnImport")); });
+        action->trigger();
+        QVERIFY(m_script->done());
+        QCOMPARE(problems, (QStringList{QString(), QStringLiteral("That password does not open the file.")}));
+        QCOMPARE(treeText(tree, node(tree, QStringLiteral("mRemoteNG")).index()),
+                 (QStringList{"Datacentre", "  Racks", "    db1", "    web1", "  desk", "top"}));
+        // desk takes its user and password from its container.
+        const catalog::SessionRecord& desk = node(tree, QStringLiteral("desk")).record();
+        QCOMPARE(desk.type, QString(catalog::SessionRecord::kTypeRdp));
+        QCOMPARE(desk.user, QStringLiteral("LAB\\dcadmin"));
+        QCOMPARE(desk.secret, QStringLiteral("dc-pässword"));
+        QCOMPARE(node(tree, QStringLiteral("db1")).record().secret, QStringLiteral("db password"));
+    }
+
+    // A Remmina profile whose key has a passphrase: the passphrase is asked
+    // in Korvane and handed to puttygen (a wrong one asked again); the PuTTY
+    // key keeps it.
+    void importRemminaConvertingAnEncryptedKey()
+    {
+        const QString file = prepareFile();
+        const QString key = m_dir->filePath(QStringLiteral("id_locked"));
+        QVERIFY(QProcess::execute(QStringLiteral("ssh-keygen"),
+                                  {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                   QStringLiteral("-N"), QStringLiteral("open sesame"), QStringLiteral("-f"), key}) == 0);
+        const QString profile = m_dir->filePath(QStringLiteral("lab.remmina"));
+        {
+            QFile text(profile);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("[remmina]\nname=lab\nprotocol=SSH\nserver=[::1]:2222\ngroup=Lab/Rack 2\nusername=root\n"
+                       "ssh_auth=1\nssh_privatekey=" + key.toUtf8() + "\n");
+        }
+        auto window = start();
+        QVERIFY(window);
+        QTreeView* tree = window->sessionTree();
+        m_chosenFile = profile;
+        QStringList problems;
+        const auto answer = [&](const QString& passphrase) {
+            return [&problems, passphrase](QWidget* dialog) {
+                auto* problem = dialog->findChild<QLabel*>(QStringLiteral("lblImportPasswordError"));
+                problems << (problem ? problem->text() : QString());
+                test::DialogScript::type(dialog, QStringLiteral("edtImportPassword"), passphrase);
+                test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+            };
+        };
+        m_script->expect(QStringLiteral("ImportPasswordDialog"), answer(QStringLiteral("open says me")));
+        m_script->expect(QStringLiteral("ImportPasswordDialog"), answer(QStringLiteral("open sesame")));
+        m_script->expect(QStringLiteral("frmImport"),
+                         [](QWidget* dialog) { test::DialogScript::click(dialog, QStringLiteral("btnImport")); });
+        window->findChild<QAction*>(QStringLiteral("mm_ImportRemmina"))->trigger();
+        QVERIFY(m_script->done());
+        QCOMPARE(m_fileRequests.size(), 1);
+        QVERIFY(m_fileRequests.constFirst().multiple);
+        QCOMPARE(problems.size(), 2);
+        QVERIFY(problems.at(0).isEmpty());
+        QVERIFY(problems.at(1).contains(QStringLiteral("passphrase")));
+        QCOMPARE(treeText(tree, node(tree, QStringLiteral("Remmina")).index()),
+                 (QStringList{"Lab", "  Rack 2", "    lab"}));
+        const catalog::SessionRecord& lab = node(tree, QStringLiteral("lab")).record();
+        QCOMPARE(lab.address, QStringLiteral("::1"));
+        QCOMPARE(lab.secret, QStringLiteral("id_locked.ppk"));
+        // puttygen reads the new key with the same passphrase, and it is the same key.
+        const QString ppk = catalog::keyFolder(file) + QStringLiteral("id_locked.ppk");
+        const QString passphrase = m_dir->filePath(QStringLiteral("passphrase"));
+        {
+            QFile text(passphrase);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("open sesame");
+        }
+        QProcess puttygen;
+        puttygen.start(QStringLiteral("puttygen"), {ppk, QStringLiteral("-L"), QStringLiteral("--old-passphrase"), passphrase});
+        QVERIFY(puttygen.waitForFinished(30000));
+        QCOMPARE(puttygen.exitCode(), 0);
+        QFile pub(key + QStringLiteral(".pub"));
+        QVERIFY(pub.open(QIODevice::ReadOnly));
+        QCOMPARE(puttygen.readAllStandardOutput().split(' ').mid(0, 2), pub.readAll().split(' ').mid(0, 2));
+        // No passphrase file is left behind.
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        QVERIFY(QDir(runtime.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(runtime))
+                    .entryList({QStringLiteral("korvane-key-*")}, QDir::Dirs)
+                    .isEmpty());
     }
 
     void deletions()
