@@ -287,6 +287,8 @@ private:
     // What a session's stored notes are found by: the text of every tab.
     static QString findableNoteText(const QString& stored);
     FindBox* m_findBox = nullptr;
+    // Says so in the tree when nothing is found.
+    QLabel* m_nothingFoundLabel = nullptr;
     bool m_finding = false;
     // The folders and whether each was open, and the current row, before finding began.
     QList<QPair<QPersistentModelIndex, bool>> m_expansionBeforeFind;

@@ -9,8 +9,10 @@
 #include "widgets/FindBox.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 #include <functional>
 
@@ -40,12 +42,27 @@ QWidget* MainWindow::createFindBox(QWidget* parent)
     m_findBox->setObjectName(QStringLiteral("edtFind"));
     layout->addWidget(m_findBox);
     connect(m_findBox, &FindBox::findTextChanged, this, &MainWindow::findTextChanged);
+
+    m_nothingFoundLabel = new QLabel(tr("No session matches."), m_sessionTree->viewport());
+    m_nothingFoundLabel->setObjectName(QStringLiteral("lblNothingFound"));
+    m_nothingFoundLabel->setWordWrap(true);
+    QPalette palette = m_nothingFoundLabel->palette();
+    palette.setColor(QPalette::WindowText, QColor(143, 153, 174));
+    m_nothingFoundLabel->setPalette(palette);
+    auto* viewportLayout = new QVBoxLayout(m_sessionTree->viewport());
+    viewportLayout->setContentsMargins(8, 8, 8, 8);
+    viewportLayout->addWidget(m_nothingFoundLabel);
+    viewportLayout->addStretch(1);
+    m_nothingFoundLabel->hide();
     connect(m_findBox, &FindBox::stepRequested, this, &MainWindow::stepThroughFound);
     connect(m_findBox, &FindBox::openRequested, this, &MainWindow::openFound);
     // The keys are made as the box gets the keyboard, before the first key.
     connect(m_findBox, &FindBox::focused, m_sessionFilter, &SessionFilterModel::prepare);
     connect(m_findBox, &FindBox::dismissed, this, [this] { m_sessionTree->setFocus(Qt::OtherFocusReason); });
-    connect(m_sessionFilter, &SessionFilterModel::matchesChanged, this, [this] { showFound(false); });
+    connect(m_sessionFilter, &SessionFilterModel::matchesChanged, this, [this] {
+        showFound(false);
+        m_nothingFoundLabel->setVisible(m_finding && m_sessionFilter->rowCount() == 0);
+    });
     return panel;
 }
 
@@ -71,6 +88,7 @@ void MainWindow::findTextChanged(const QString& text)
         restoreTreeAfterFind();
         m_finding = false;
     }
+    m_nothingFoundLabel->setVisible(finding && m_sessionFilter->rowCount() == 0);
 }
 
 void MainWindow::rememberTreeBeforeFind()

@@ -15,7 +15,7 @@ struct SessionFilterModel::Keys {
         QString folderKey;
         FindKeys keys;
         QString note; // lower-cased
-        bool matched = false;
+        bool shown = false; // it matches, or a folder it lies in does
     };
     std::vector<Session> sessions;
     QHash<QString, std::size_t> position; // session key -> index in sessions
@@ -234,8 +234,8 @@ void SessionFilterModel::match()
         };
         const QString& text = m_query.text();
         for (Keys::Session& session : m_keys->sessions) {
-            session.matched = m_query.matches(session.keys) || session.note.contains(text);
-            if (session.matched)
+            session.shown = m_query.matches(session.keys) || session.note.contains(text);
+            if (session.shown)
                 showUpFrom(session.folderKey);
         }
         QStringList open;
@@ -253,6 +253,10 @@ void SessionFilterModel::match()
             for (const catalog::FolderRecord* child : m_catalog.foldersIn(folder))
                 open << child->key;
         }
+        if (!m_openFolders.isEmpty()) {
+            for (Keys::Session& session : m_keys->sessions)
+                session.shown = session.shown || m_openFolders.contains(session.folderKey);
+        }
     }
     invalidate();
 }
@@ -261,14 +265,13 @@ bool SessionFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sour
 {
     if (!isFinding() || !m_keys)
         return true;
-    const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
-    const QString key = SessionTreeModel::key(index);
-    if (SessionTreeModel::isFolder(index))
-        return m_shownFolders.contains(key);
-    if (m_openFolders.contains(SessionTreeModel::key(sourceParent)))
-        return true;
+    // One look-up of the row's key: the sessions' decisions are made, and
+    // what is not a session is a folder.
+    const QString key = SessionTreeModel::key(sourceModel()->index(sourceRow, 0, sourceParent));
     const auto at = m_keys->position.constFind(key);
-    return at != m_keys->position.cend() && m_keys->sessions[*at].matched;
+    if (at != m_keys->position.cend())
+        return m_keys->sessions[*at].shown;
+    return m_shownFolders.contains(key);
 }
 
 } // namespace korvane

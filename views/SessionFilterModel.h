@@ -74,7 +74,7 @@ private:
     FindQuery m_query;
     std::unique_ptr<Keys> m_keys;
     // Folders shown, and folders whose name matched, shown with all they hold
-    // (the folders below them included).
+    // (the folders below them included; their sessions are marked shown).
     QSet<QString> m_shownFolders;
     QSet<QString> m_openFolders;
     bool m_rematchPending = false;

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -261,6 +262,7 @@ private Q_SLOTS:
         QCOMPARE(box()->text(), typed);
         QCOMPARE(treeText(tree()), shown);
         QCOMPARE(closedFolders(tree()), QStringList());
+        QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("lblNothingFound"))->isVisible(), shown.isEmpty());
         // The first session found is the one Enter would open.
         if (!shown.isEmpty())
             QCOMPARE(currentRow(tree()).text(), shown.constLast().trimmed());
@@ -333,6 +335,7 @@ private Q_SLOTS:
         QTest::keyClicks(box(), QStringLiteral("nothing like it"));
         QCOMPARE(treeText(tree()), QStringList());
         box()->clear();
+        QVERIFY(!m_window->findChild<QLabel*>(QStringLiteral("lblNothingFound"))->isVisible());
         QCOMPARE(expansion(), before);
         QCOMPARE(currentRow(tree()).text(), QStringLiteral("관제"));
         // Esc in the empty box hands the keyboard back to the tree.
