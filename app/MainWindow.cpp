@@ -11,7 +11,9 @@
 #include "resources/ButtonPictures.h"
 #include "app/FileDialogs.h"
 #include "config/SshDefaults.h"
+#include "views/SessionFilterModel.h"
 #include "views/TabStrip.h"
+#include "widgets/FindBox.h"
 #include "platform/WindowSystem.h"
 #include "rdp/RdpLaunch.h"
 #include "sessions/KeyboardHandOff.h"
@@ -47,7 +49,6 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolTip>
-#include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -415,6 +416,7 @@ void MainWindow::createControls()
     dbLayout->addWidget(dbLine);
 
     createSessionTree(m_sessionPanel);
+    dbLayout->addWidget(createFindBox(m_sessionPanel));
     dbLayout->addWidget(m_sessionTree, 1);
     // Shown instead of the tree while it is empty.
     m_emptyTreePanel = makePanel(m_sessionPanel, "pnlEmptyTree");
@@ -556,9 +558,7 @@ void MainWindow::createSessionTree(QWidget* parent)
     m_sessionModel = new SessionTreeModel(*m_catalog, this);
     // Rows pass through a filter model on their way to the view; it keeps the
     // model's order.
-    m_sessionFilter = new QSortFilterProxyModel(this);
-    m_sessionFilter->setRecursiveFilteringEnabled(true);
-    m_sessionFilter->setSourceModel(m_sessionModel);
+    m_sessionFilter = new SessionFilterModel(*m_catalog, *m_sessionModel, &MainWindow::findableNoteText, this);
 
     m_sessionTree = new QTreeView(parent);
     m_sessionTree->setObjectName(QStringLiteral("tvSessionList"));
@@ -682,6 +682,11 @@ void MainWindow::createMenus()
     connect(m_undoAction, &QAction::triggered, this, &MainWindow::undoLastChange);
     connect(m_catalog.get(), &catalog::Catalog::undoChanged, m_undoAction, &QAction::setEnabled);
     edit->addAction(m_undoAction);
+    edit->addSeparator();
+    QAction* find = makeAction(this, "mm_Find", tr("Find…"));
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, &MainWindow::focusFindBox);
+    edit->addAction(find);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
     view->setObjectName(QStringLiteral("mm_View"));
@@ -924,7 +929,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
                event->type() == QEvent::MouseButtonRelease) {
         openSessionListReleased(static_cast<QMouseEvent*>(event));
     } else if (m_sessionTree && watched == m_sessionTree && event->type() == QEvent::KeyPress) {
-        if (sessionTreeKeyPressed(static_cast<QKeyEvent*>(event)))
+        if (sessionTreeKeyPressed(static_cast<QKeyEvent*>(event)) || startFindFromTree(static_cast<QKeyEvent*>(event)))
             return true;
     } else if (m_sessionTree && watched == m_sessionTree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // The press before it has selected the node; a folder still toggles open.
@@ -988,6 +993,8 @@ void MainWindow::updateEmptyTree()
     m_emptyAddFolderButton->setVisible(!noFile);
     m_emptyTreePanel->setVisible(empty);
     m_sessionTree->setVisible(!empty);
+    if (m_findBox)
+        m_findBox->parentWidget()->setVisible(!empty);
 }
 
 void MainWindow::newSessionFile()
@@ -1061,6 +1068,11 @@ void MainWindow::loadSessionList()
 
 void MainWindow::sessionTreeReset()
 {
+    // Another file (or the file read again): finding starts anew.
+    m_expansionBeforeFind.clear();
+    m_currentBeforeFind = QPersistentModelIndex();
+    if (m_findBox)
+        m_findBox->clear();
     m_pingedKey.clear();
     m_treeTag = 0;
     for (int row = 0; row < m_sessionModel->rowCount(); ++row)
@@ -1163,7 +1175,8 @@ void MainWindow::sessionTreeExpandedChanged(const QModelIndex& index, bool expan
     if (!SessionTreeModel::isFolder(folder))
         return;
     m_sessionModel->setImage(folder, expanded ? FolderOpenIcon : FolderClosedIcon);
-    if (m_treeTag == 1)
+    // Folders opened for what is found are not the user's choice.
+    if (m_treeTag == 1 && !m_finding)
         setSetting(SessionTreeModel::key(folder), QString::fromLatin1(kFolderExpandKey),
                    expanded ? QStringLiteral("1") : QStringLiteral("0"));
 }

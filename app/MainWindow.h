@@ -15,6 +15,7 @@
 #include "catalog/SessionStore.h"
 
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <functional>
@@ -33,13 +34,14 @@ class QSplitter;
 class QTabBar;
 class QTimer;
 class QModelIndex;
-class QSortFilterProxyModel;
 class QTreeView;
 class QTreeWidget;
 
 namespace korvane {
 
+class FindBox;
 class ImageButton;
+class SessionFilterModel;
 class TabStrip;
 class FolderDialog;
 class SessionDialog;
@@ -126,6 +128,9 @@ public:
 
     // The session tree's view (its model is the filter over sessionModel()).
     QTreeView* sessionTree() const { return m_sessionTree; }
+    // The find box above the tree; it filters the tree while it holds a text.
+    FindBox* findBox() const { return m_findBox; }
+    SessionFilterModel* sessionFilter() const { return m_sessionFilter; }
     SessionTreeModel* sessionModel() const { return m_sessionModel; }
     QMdiArea* clientArea() const override { return m_mdiArea; }
     void fitToFreeArea(QMdiSubWindow* form) override;
@@ -193,6 +198,8 @@ public Q_SLOTS:
     // sessions keep running. Only a file with a master password locks.
     void lockSessionFile();
     void unlockSessionFile();
+    // Edit -> Find: the find box gets the keyboard, its text selected.
+    void focusFindBox();
 
 public:
     bool isLocked() const { return !m_lockedFile.isEmpty(); }
@@ -281,6 +288,32 @@ private:
     bool mayCloseSessions();
     // Ends every session window without asking.
     void closeAllSessions();
+
+    // Find box (MainWindowFind.cpp): while it holds a text the tree shows only
+    // what is found, every folder of it open; emptied, the tree is opened and
+    // closed as it was before, on the session chosen while finding.
+    QWidget* createFindBox(QWidget* parent);
+    void findTextChanged(const QString& text);
+    void rememberTreeBeforeFind();
+    void restoreTreeAfterFind();
+    // Opens every folder shown; with chooseFirst the first session found
+    // becomes the current row, else only when the current row is gone.
+    void showFound(bool chooseFirst);
+    // Down/Up in the box: the next or previous session shown.
+    void stepThroughFound(int step);
+    void openFound();
+    // A printable key typed in the tree starts finding with it (true: taken).
+    bool startFindFromTree(QKeyEvent* event);
+    void startFindWith(const QString& text);
+    // What a session's stored notes are found by: the text of every tab.
+    static QString findableNoteText(const QString& stored);
+    FindBox* m_findBox = nullptr;
+    // Says so in the tree when nothing is found.
+    QLabel* m_nothingFoundLabel = nullptr;
+    bool m_finding = false;
+    // The folders and whether each was open, and the current row, before finding began.
+    QList<QPair<QPersistentModelIndex, bool>> m_expansionBeforeFind;
+    QPersistentModelIndex m_currentBeforeFind;
 
     // Reachability monitor (MainWindowPing.cpp): made once at start-up; m_pingTimer
     // ticks pingNext, and every rebuild of the tree restarts the timer.
@@ -373,7 +406,7 @@ private:
     ImageButton* m_closeSessionPanelButton = nullptr;
     QTreeView* m_sessionTree = nullptr;
     SessionTreeModel* m_sessionModel = nullptr;
-    QSortFilterProxyModel* m_sessionFilter = nullptr;
+    SessionFilterModel* m_sessionFilter = nullptr;
     QWidget* m_emptyTreePanel = nullptr;
     QLabel* m_emptyTreeLabel = nullptr;
     QPushButton* m_emptyNewFileButton = nullptr;

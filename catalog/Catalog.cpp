@@ -264,7 +264,14 @@ bool Catalog::saveNote(const QString& sessionKey, const QString& text, QString* 
         return false;
     if (!stored && error)
         error->clear();
+    if (stored)
+        Q_EMIT noteChanged(sessionKey);
     return stored;
+}
+
+bool Catalog::notes(const QStringList& keys, QHash<QString, QString>* notes, QString* error)
+{
+    return attempt(error, [&] { *notes = keys.isEmpty() ? m_store->allNotes() : m_store->notes(keys); });
 }
 
 // ---- folders in folders ----

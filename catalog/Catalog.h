@@ -134,7 +134,11 @@ public:
 
     // The notes text of a session (empty when it has none).
     bool note(const QString& sessionKey, QString* text, QString* error);
+    // The notes texts of those sessions that have any, by session key: of the
+    // sessions given, or of every session when keys is empty.
+    bool notes(const QStringList& keys, QHash<QString, QString>* notes, QString* error);
     // False with an empty *error when the session is no longer in the file.
+    // Emits noteChanged once the file has the text.
     bool saveNote(const QString& sessionKey, const QString& text, QString* error);
 
     // The store under the catalogue, for the few who need the file itself.
@@ -151,6 +155,9 @@ Q_SIGNALS:
     void sessionAdded(const QString& key);
     void sessionChanged(const QString& key);
     void sessionRemoved(const QString& key);
+    // The notes of a session were saved. (A session added with its notes is
+    // announced by sessionAdded alone.)
+    void noteChanged(const QString& sessionKey);
     // Folders now lie in other folders (or at the top level), sessions in
     // other folders: everything that moved in one change, announced once.
     void moved(const QStringList& folderKeys, const QStringList& sessionKeys);

@@ -939,6 +939,21 @@ QHash<QString, QString> SessionStore::notes(const QStringList& sessionKeys)
     return result;
 }
 
+QHash<QString, QString> SessionStore::allNotes()
+{
+    QHash<QString, QString> result;
+    write([&] {
+        m_query->setSql(QStringLiteral("SELECT SID, NOTE FROM SESSION WHERE NOTE IS NOT NULL AND NOTE <> ''"));
+        m_query->open();
+        while (!m_query->eof()) {
+            result.insert(m_query->fieldByName(QStringLiteral("SID")), m_query->fieldByName(QStringLiteral("NOTE")));
+            m_query->next();
+        }
+        m_query->close();
+    });
+    return result;
+}
+
 void SessionStore::apply(const StoreBatch& batch)
 {
     if (batch.isEmpty())

@@ -136,6 +136,8 @@ public:
     QString note(const QString& sessionKey);
     // The notes of those sessions that have any, by session key.
     QHash<QString, QString> notes(const QStringList& sessionKeys);
+    // The notes of every session that has any, by session key, in one query.
+    QHash<QString, QString> allNotes();
     // Writes every change of the batch in one transaction; on a failure
     // nothing of it is in the file.
     void apply(const StoreBatch& batch);

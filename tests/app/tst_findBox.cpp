@@ -1,0 +1,470 @@
+// The find box above the session tree, in the real main window under Xvfb:
+// what each kind of text finds, Korean names by their initial consonants,
+// the tree as it was once the box is emptied, moving through what is found
+// and opening it, and the ways the keyboard gets to the box.
+
+#include "app/MainWindow.h"
+#include "catalog/Catalog.h"
+#include "catalog/SessionRecord.h"
+#include "catalog/SessionStore.h"
+#include "dialogs/MessageBoxes.h"
+#include "notes/NoteCodec.h"
+#include "tests/common/SessionTreeRows.h"
+#include "views/SessionFilterModel.h"
+#include "widgets/FindBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace korvane;
+using namespace korvane::testing;
+
+namespace {
+
+const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
+
+class RecordingOpener : public SessionOpener {
+public:
+    QStringList opened;
+    void openSshSession(const catalog::SessionRecord& record, const QString& folder) override
+    {
+        opened << QStringLiteral("ssh:%1/%2").arg(folder, record.name);
+    }
+    void openRdpSession(const catalog::SessionRecord& record, const QString& folder) override
+    {
+        opened << QStringLiteral("rdp:%1/%2").arg(folder, record.name);
+    }
+    void openNote(const catalog::SessionRecord&) override {}
+    void openSftpClient(const catalog::SessionRecord&, const QString&) override {}
+};
+
+QString folderRecord(const QString& cid, const QString& name, const QString& parent = {})
+{
+    QList<QPair<QString, QString>> members{
+        {QStringLiteral("cid"), cid}, {QStringLiteral("cname"), name}, {QStringLiteral("expand"), QString()}};
+    if (!parent.isEmpty())
+        members.append({QStringLiteral("pcid"), parent});
+    return catalog::writeJsonRecord(members);
+}
+
+QString sessionRecord(const QString& cid, const QString& sid, const QString& name, const QString& address,
+                      const QString& user)
+{
+    return catalog::writeJsonRecord({{QStringLiteral("cid"), cid},
+                                     {QStringLiteral("sid"), sid},
+                                     {QStringLiteral("svnm"), name},
+                                     {QStringLiteral("svip"), address},
+                                     {QStringLiteral("svport"), QStringLiteral("22")},
+                                     {QStringLiteral("userid"), user},
+                                     {QStringLiteral("password"), QStringLiteral("secret")},
+                                     {QStringLiteral("script"), QString()},
+                                     {QStringLiteral("stype"), QStringLiteral("ssh")},
+                                     {QStringLiteral("keytype"), QStringLiteral("password")}});
+}
+
+// Types into a widget as the keyboard does; what a key cannot give (Korean)
+// comes as an input method commits it, a character at a time.
+void type(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, c.toLatin1());
+        } else {
+            QInputMethodEvent event;
+            event.setCommitString(QString(c));
+            QApplication::sendEvent(widget, &event);
+        }
+    }
+}
+
+// Every folder row shown is open.
+QStringList closedFolders(QTreeView* tree, const QModelIndex& parent = {})
+{
+    QStringList closed;
+    for (int row = 0; row < tree->model()->rowCount(parent); ++row) {
+        const QModelIndex index = tree->model()->index(row, 0, parent);
+        if (!index.data(SessionTreeModel::IsFolderRole).toBool())
+            continue;
+        if (!tree->isExpanded(index))
+            closed << index.data().toString();
+        closed << closedFolders(tree, index);
+    }
+    return closed;
+}
+
+} // namespace
+
+class TestFindBox : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MainWindow> m_window;
+    RecordingOpener m_opener;
+
+    static QString settingsPath()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+               QStringLiteral("/Quorlan/Korvane/Default.conf");
+    }
+
+    // Production ─ Database (pg-main) · Web (web-01, web-02)
+    // Staging (개발 서버, 운영 DB, 뚝섬 프록시, 관제)
+    // Lab ─ Deep (kiosk)
+    void prepareFile()
+    {
+        const QString file = m_dir->filePath(QStringLiteral("find.dat"));
+        catalog::SessionStore db(kCipher);
+        db.setSessionFile(file);
+        db.saveFolder(QStringLiteral("f-prod"), folderRecord(QStringLiteral("f-prod"), QStringLiteral("Production")));
+        db.saveFolder(QStringLiteral("f-web"),
+                      folderRecord(QStringLiteral("f-web"), QStringLiteral("Web"), QStringLiteral("f-prod")));
+        db.saveFolder(QStringLiteral("f-db"),
+                      folderRecord(QStringLiteral("f-db"), QStringLiteral("Database"), QStringLiteral("f-prod")));
+        db.saveFolder(QStringLiteral("f-stage"), folderRecord(QStringLiteral("f-stage"), QStringLiteral("Staging")));
+        db.saveFolder(QStringLiteral("f-lab"), folderRecord(QStringLiteral("f-lab"), QStringLiteral("Lab")));
+        db.saveFolder(QStringLiteral("f-deep"),
+                      folderRecord(QStringLiteral("f-deep"), QStringLiteral("Deep"), QStringLiteral("f-lab")));
+        const auto add = [&](const char* cid, const char* sid, const QString& name, const char* address,
+                             const char* user) {
+            db.saveSession(QString::fromLatin1(cid), QString::fromLatin1(sid),
+                           sessionRecord(QString::fromLatin1(cid), QString::fromLatin1(sid), name,
+                                         QString::fromLatin1(address), QString::fromLatin1(user)));
+        };
+        add("f-web", "s-web1", QStringLiteral("web-01"), "web01.invalid", "deploy");
+        add("f-web", "s-web2", QStringLiteral("web-02"), "web02.invalid", "deploy");
+        add("f-db", "s-pg", QStringLiteral("pg-main"), "pgmain.invalid", "postgres");
+        add("f-stage", "s-dev", QStringLiteral("개발 서버"), "127.0.0.7", "admin");
+        add("f-stage", "s-ops", QStringLiteral("운영 DB"), "127.0.0.8", "dba");
+        add("f-stage", "s-proxy", QStringLiteral("뚝섬 프록시"), "127.0.0.9", "squid");
+        add("f-stage", "s-watch", QStringLiteral("관제"), "127.0.0.10", "nms");
+        add("f-deep", "s-kiosk", QStringLiteral("kiosk"), "kiosk.invalid", "guest");
+        db.saveNote(QStringLiteral("s-pg"),
+                    notes::writeNoteText({{QStringLiteral("Runbook"), QStringLiteral("Failover: promote the REPLICA")}}));
+        QSettings(settingsPath(), QSettings::IniFormat).setValue(QStringLiteral("db"), file);
+    }
+
+    MainWindow* start()
+    {
+        m_window = std::make_unique<MainWindow>(QStringLiteral("Default"));
+        m_window->setSessionOpener(&m_opener);
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            return nullptr;
+        // The keyboard tests need the window to have it.
+        m_window->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_window.get()))
+            return nullptr;
+        if (!QTest::qWaitFor([this] { return bool(node(tree(), QStringLiteral("kiosk"))); }, 5000))
+            return nullptr;
+        return m_window.get();
+    }
+    QTreeView* tree() const { return m_window->sessionTree(); }
+    FindBox* box() const { return m_window->findBox(); }
+    QString expandSetting(const QString& folderKey) const
+    {
+        return QSettings(settingsPath(), QSettings::IniFormat).value(folderKey + QStringLiteral("/expand")).toString();
+    }
+    // Every folder (the view's rows, by name) with whether it is open.
+    QStringList expansion() const
+    {
+        QStringList states;
+        for (const char* name : {"Production", "Web", "Database", "Staging", "Lab", "Deep"}) {
+            const TreeRow row = node(tree(), QString::fromLatin1(name));
+            states << QStringLiteral("%1:%2").arg(QString::fromLatin1(name), row.isExpanded() ? "open" : "closed");
+        }
+        return states;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
+        setMessageHandler([](const MessageRequest&) { return QMessageBox::Ok; });
+        m_opener.opened.clear();
+        prepareFile();
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        setMessageHandler({});
+    }
+
+    void findsByEachText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList pg{QStringLiteral("Production"), QStringLiteral("  Database"), QStringLiteral("    pg-main")};
+        const QStringList dev{QStringLiteral("Staging"), QStringLiteral("  개발 서버")};
+        QTest::newRow("name") << QStringLiteral("web-02")
+                              << QStringList{QStringLiteral("Production"), QStringLiteral("  Web"),
+                                             QStringLiteral("    web-02")};
+        QTest::newRow("address") << QStringLiteral("pgmain.inv") << pg;
+        QTest::newRow("loopback address") << QStringLiteral("127.0.0.7") << dev;
+        QTest::newRow("user") << QStringLiteral("postgres") << pg;
+        QTest::newRow("note text, any case") << QStringLiteral("replica") << pg;
+        QTest::newRow("note tab name") << QStringLiteral("runbook") << pg;
+        QTest::newRow("not the notes' stored form") << QStringLiteral("\"text\"") << QStringList();
+        QTest::newRow("case") << QStringLiteral("WEB-01")
+                              << QStringList{QStringLiteral("Production"), QStringLiteral("  Web"),
+                                             QStringLiteral("    web-01")};
+        // A folder found by its name shows all it holds, the folders in it too.
+        QTest::newRow("folder name") << QStringLiteral("datab") << pg;
+        QTest::newRow("folder name, nested content")
+            << QStringLiteral("lab") << QStringList{QStringLiteral("Lab"), QStringLiteral("  Deep"), QStringLiteral("    kiosk")};
+        QTest::newRow("session deep down") << QStringLiteral("kios")
+                                           << QStringList{QStringLiteral("Lab"), QStringLiteral("  Deep"),
+                                                          QStringLiteral("    kiosk")};
+        QTest::newRow("blanks around") << QStringLiteral("  kiosk ")
+                                       << QStringList{QStringLiteral("Lab"), QStringLiteral("  Deep"),
+                                                      QStringLiteral("    kiosk")};
+        QTest::newRow("no match") << QStringLiteral("zzz") << QStringList();
+        // Korean names by the consonants their syllables begin with.
+        QTest::newRow("initials") << QStringLiteral("ㄱㅂ") << dev;
+        QTest::newRow("initials across the blank") << QStringLiteral("ㄱㅂㅅ") << dev;
+        QTest::newRow("initials with a blank typed") << QStringLiteral("ㄱㅂ ㅅ") << dev;
+        QTest::newRow("syllable then initial") << QStringLiteral("개ㅂ") << dev;
+        QTest::newRow("syllables, blank left out") << QStringLiteral("발서") << dev;
+        QTest::newRow("last syllable still open") << QStringLiteral("개바") << dev;
+        QTest::newRow("final that begins the next") << QStringLiteral("갭") << dev;
+        QTest::newRow("vowel still being composed") << QStringLiteral("고")
+                                                    << QStringList{QStringLiteral("Staging"), QStringLiteral("  관제")};
+        QTest::newRow("both initials ㅇ") << QStringLiteral("ㅇㅇ")
+                                         << QStringList{QStringLiteral("Staging"), QStringLiteral("  운영 DB")};
+        QTest::newRow("double consonant") << QStringLiteral("ㄸㅅ")
+                                          << QStringList{QStringLiteral("Staging"), QStringLiteral("  뚝섬 프록시")};
+        QTest::newRow("double consonant is its own") << QStringLiteral("ㄷㅅ") << QStringList();
+        QTest::newRow("initials in order only") << QStringLiteral("ㅂㄱ") << QStringList();
+        QTest::newRow("initials and Latin") << QStringLiteral("ㅇd")
+                                            << QStringList{QStringLiteral("Staging"), QStringLiteral("  운영 DB")};
+    }
+
+    void findsByEachText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        QVERIFY(start());
+        QVERIFY(!m_window->sessionFilter()->hasKeys()); // nothing kept before the box is used
+        box()->setFocus();
+        type(box(), typed);
+        QCOMPARE(box()->text(), typed);
+        QCOMPARE(treeText(tree()), shown);
+        QCOMPARE(closedFolders(tree()), QStringList());
+        QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("lblNothingFound"))->isVisible(), shown.isEmpty());
+        // The first session found is the one Enter would open.
+        if (!shown.isEmpty())
+            QCOMPARE(currentRow(tree()).text(), shown.constLast().trimmed());
+    }
+
+    // What is found follows the catalogue while the box holds a text.
+    void followsTheCatalogue()
+    {
+        QVERIFY(start());
+        catalog::Catalog& catalog = m_window->sessionCatalog();
+        QTest::keyClicks(box(), QStringLiteral("zebra"));
+        QCOMPARE(treeText(tree()), QStringList());
+        QString error;
+        QVERIFY(catalog.saveNote(QStringLiteral("s-web1"),
+                                 notes::writeNoteText({{QStringLiteral("n"), QStringLiteral("feeds the zebra")}}), &error));
+        QTRY_COMPARE(treeText(tree()), (QStringList{QStringLiteral("Production"), QStringLiteral("  Web"),
+                                                    QStringLiteral("    web-01")}));
+        catalog::SessionRecord renamed = *catalog.session(QStringLiteral("s-dev"));
+        renamed.name = QStringLiteral("zebra-dev");
+        QVERIFY(catalog.saveSession(renamed, &error));
+        QTRY_COMPARE(treeText(tree()), (QStringList{QStringLiteral("Production"), QStringLiteral("  Web"),
+                                                    QStringLiteral("    web-01"), QStringLiteral("Staging"),
+                                                    QStringLiteral("  zebra-dev")}));
+        QCOMPARE(closedFolders(tree()), QStringList());
+        QVERIFY(catalog.removeSession(QStringLiteral("s-web1"), &error));
+        QTRY_COMPARE(treeText(tree()), (QStringList{QStringLiteral("Staging"), QStringLiteral("  zebra-dev")}));
+        // A folder renamed to match shows everything in it; the removal undone brings its notes back.
+        catalog::FolderRecord lab = *catalog.folder(QStringLiteral("f-lab"));
+        lab.name = QStringLiteral("Zebra lab");
+        QVERIFY(catalog.saveFolder(lab, &error));
+        QVERIFY(catalog.undo(&error));
+        QTRY_COMPARE(treeText(tree()), (QStringList{QStringLiteral("Production"), QStringLiteral("  Web"),
+                                                    QStringLiteral("    web-01"), QStringLiteral("Staging"),
+                                                    QStringLiteral("  zebra-dev"), QStringLiteral("Zebra lab"),
+                                                    QStringLiteral("  Deep"), QStringLiteral("    kiosk")}));
+    }
+
+    // Emptied, the tree is opened and closed exactly as before (nothing of
+    // what finding opened is remembered) and stays on the session chosen.
+    void escapeRestoresTheTree()
+    {
+        QVERIFY(start());
+        node(tree(), QStringLiteral("Web")).setExpanded(false);
+        node(tree(), QStringLiteral("Production")).setExpanded(false); // Web stays closed inside it
+        node(tree(), QStringLiteral("Deep")).setExpanded(false);
+        node(tree(), QStringLiteral("개발 서버")).select();
+        const QStringList before = expansion();
+        QCOMPARE(before, (QStringList{QStringLiteral("Production:closed"), QStringLiteral("Web:closed"),
+                                      QStringLiteral("Database:open"), QStringLiteral("Staging:open"),
+                                      QStringLiteral("Lab:open"), QStringLiteral("Deep:closed")}));
+
+        box()->setFocus();
+        QTest::keyClicks(box(), QStringLiteral("web"));
+        QCOMPARE(closedFolders(tree()), QStringList());
+        QTest::keyClick(box(), Qt::Key_Down);
+        QCOMPARE(currentRow(tree()).text(), QStringLiteral("web-02"));
+        QTest::keyClick(box(), Qt::Key_Escape);
+        QCOMPARE(box()->text(), QString());
+        QVERIFY(box()->hasFocus());
+        QCOMPARE(expansion(), before);
+        QCOMPARE(expandSetting(QStringLiteral("f-web")), QStringLiteral("0"));
+        QCOMPARE(expandSetting(QStringLiteral("f-prod")), QStringLiteral("0"));
+        QCOMPARE(expandSetting(QStringLiteral("f-deep")), QStringLiteral("0"));
+        QCOMPARE(expandSetting(QStringLiteral("f-lab")), QString()); // never changed by the user
+        QCOMPARE(currentRow(tree()).text(), QStringLiteral("web-02"));
+        QVERIFY(currentRow(tree()).isSelected());
+
+        // Nothing found: the session chosen before finding stays.
+        node(tree(), QStringLiteral("관제")).select();
+        QTest::keyClicks(box(), QStringLiteral("nothing like it"));
+        QCOMPARE(treeText(tree()), QStringList());
+        box()->clear();
+        QVERIFY(!m_window->findChild<QLabel*>(QStringLiteral("lblNothingFound"))->isVisible());
+        QCOMPARE(expansion(), before);
+        QCOMPARE(currentRow(tree()).text(), QStringLiteral("관제"));
+        // Esc in the empty box hands the keyboard back to the tree.
+        QTest::keyClick(box(), Qt::Key_Escape);
+        QVERIFY(tree()->hasFocus());
+    }
+
+    void downUpAndEnterOpen()
+    {
+        QVERIFY(start());
+        box()->setFocus();
+        QTest::keyClicks(box(), QStringLiteral("e"));
+        // Sessions only, in the order shown: the folders are passed over.
+        QStringList visited{currentRow(tree()).text()};
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(box(), Qt::Key_Down);
+            visited << currentRow(tree()).text();
+        }
+        QCOMPARE(visited, (QStringList{QStringLiteral("kiosk"), QStringLiteral("pg-main"), QStringLiteral("web-01"),
+                                       QStringLiteral("web-02"), QStringLiteral("web-02")}));
+        QTest::keyClick(box(), Qt::Key_Up);
+        QCOMPARE(currentRow(tree()).text(), QStringLiteral("web-01"));
+        QVERIFY(box()->hasFocus());
+        QTest::keyClick(box(), Qt::Key_Return);
+        QCOMPARE(m_opener.opened, QStringList{QStringLiteral("ssh:Web/web-01")});
+        // A narrower text chooses its first session again.
+        QTest::keyClicks(box(), QStringLiteral("b-02"));
+        QCOMPARE(currentRow(tree()).text(), QStringLiteral("web-02"));
+        QTest::keyClick(box(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(m_opener.opened, (QStringList{QStringLiteral("ssh:Web/web-01"), QStringLiteral("ssh:Web/web-02")}));
+        // Nothing found: Enter opens nothing.
+        QTest::keyClicks(box(), QStringLiteral("x"));
+        QTest::keyClick(box(), Qt::Key_Return);
+        QCOMPARE(m_opener.opened.size(), 2);
+    }
+
+    void keyboardReachesTheBox()
+    {
+        QVERIFY(start());
+        QAction* find = m_window->findChild<QAction*>(QStringLiteral("mm_Find"));
+        QVERIFY(find);
+        QCOMPARE(find->shortcut(), QKeySequence(QKeySequence::Find));
+
+        // A printable key typed in the tree starts finding with it.
+        node(tree(), QStringLiteral("web-01")).select();
+        tree()->setFocus();
+        QTest::keyClicks(tree(), QStringLiteral("ki"));
+        QVERIFY(box()->hasFocus());
+        QCOMPARE(box()->text(), QStringLiteral("ki"));
+        QCOMPARE(treeText(tree()), (QStringList{QStringLiteral("Lab"), QStringLiteral("  Deep"), QStringLiteral("    kiosk")}));
+        // The tree's own keys stay the tree's.
+        tree()->setFocus();
+        QTest::keyClick(tree(), Qt::Key_Return);
+        QCOMPARE(m_opener.opened, QStringList{QStringLiteral("ssh:Deep/kiosk")});
+        QCOMPARE(box()->text(), QStringLiteral("ki"));
+
+        // Ctrl+F from anywhere in the window: the box, its text selected to type over.
+        tree()->setFocus();
+        QTest::keyClick(m_window.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(box()->hasFocus());
+        QCOMPARE(box()->selectedText(), QStringLiteral("ki"));
+        // Also when the session list was hidden.
+        m_window->findChild<QWidget*>(QStringLiteral("pnlDBMain"))->hide();
+        find->trigger();
+        QVERIFY(box()->isVisible());
+        QVERIFY(box()->hasFocus());
+    }
+
+    // An input method's text counts while it is still being composed, as it
+    // is shown in the box.
+    void composingCounts()
+    {
+        QVERIFY(start());
+        box()->setFocus();
+        const auto compose = [this](const QString& commit, const QString& preedit) {
+            QInputMethodEvent event(preedit, {});
+            event.setCommitString(commit);
+            QApplication::sendEvent(box(), &event);
+        };
+        const QStringList dev{QStringLiteral("Staging"), QStringLiteral("  개발 서버")};
+        compose({}, QStringLiteral("ㄱ"));
+        QCOMPARE(treeText(tree()), (QStringList{QStringLiteral("Staging"), QStringLiteral("  개발 서버"),
+                                                QStringLiteral("  관제")}));
+        compose({}, QStringLiteral("개"));
+        QCOMPARE(treeText(tree()), dev);
+        compose({}, QStringLiteral("갭"));
+        QCOMPARE(treeText(tree()), dev);
+        compose(QStringLiteral("개"), QStringLiteral("바"));
+        QCOMPARE(box()->text(), QStringLiteral("개"));
+        QCOMPARE(treeText(tree()), dev);
+        compose({}, {}); // composing given up: "개" alone
+        QCOMPARE(treeText(tree()), dev);
+        QTest::keyClick(box(), Qt::Key_Backspace);
+        QCOMPARE(closedFolders(tree()), QStringList());
+        QCOMPARE(treeText(tree()).size(), 14); // everything again
+    }
+
+    // Ctrl+Enter and the box's connect button hand the text on to connect to.
+    void asksToConnect_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("address");
+        QTest::newRow("user@host") << QStringLiteral("admin@db.invalid") << true;
+        QTest::newRow("with port") << QStringLiteral("admin@127.0.0.1:2222") << true;
+        QTest::newRow("ssh scheme") << QStringLiteral("ssh://admin@127.0.0.1") << true;
+        QTest::newRow("rdp scheme, no user") << QStringLiteral("rdp://127.0.0.1:3389") << true;
+        QTest::newRow("a name") << QStringLiteral("web-01") << false;
+        QTest::newRow("two ats") << QStringLiteral("a@b@c") << false;
+        QTest::newRow("blank inside") << QStringLiteral("admin@db host") << false;
+        QTest::newRow("port not a number") << QStringLiteral("admin@db:ssh") << false;
+    }
+
+    void asksToConnect()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, address);
+        QVERIFY(start());
+        QSignalSpy asked(box(), &FindBox::quickConnectRequested);
+        box()->setFocus();
+        type(box(), typed);
+        QCOMPARE(box()->connectAction()->isEnabled(), address);
+        box()->connectAction()->trigger();
+        QCOMPARE(asked.size(), address ? 1 : 0);
+        QTest::keyClick(box(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(asked.size(), address ? 2 : 1);
+        QCOMPARE(asked.constLast().constFirst().toString(), typed);
+        QVERIFY(m_opener.opened.isEmpty()); // nothing in the catalogue is opened for it
+    }
+};
+
+QTEST_MAIN(TestFindBox)
+#include "tst_findBox.moc"
