@@ -64,11 +64,11 @@ class TestQuickOpen : public QObject {
     QStringList m_messages;
     QStringList m_keys; // s0 .. s11 in folder Lab
 
-    QMenu* recentMenu() const { return m_window->findChild<QMenu*>(QStringLiteral("mm_Recent")); }
+    QMenu* recentSubmenu() const { return m_window->findChild<QMenu*>(QStringLiteral("mm_Recent")); }
     // The Recent menu as the user sees it when it opens.
     QStringList recentEntries() const
     {
-        QMenu* menu = recentMenu();
+        QMenu* menu = recentSubmenu();
         Q_EMIT menu->aboutToShow();
         QStringList texts;
         for (QAction* action : menu->actions())
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QVERIFY(!m_window->recentSessionKeys().contains(m_keys.at(11)));
 
         m_opener.opened.clear();
-        recentMenu()->actions().at(1)->trigger(); // web10
+        recentSubmenu()->actions().at(1)->trigger(); // web10
         QCOMPARE(m_opener.opened.size(), 1);
         QCOMPARE(m_opener.opened.constFirst().record.key, m_keys.at(10));
         QCOMPARE(m_opener.opened.constFirst().folderName, QStringLiteral("Lab & Test"));
