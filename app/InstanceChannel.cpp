@@ -47,7 +47,7 @@ bool ensurePrivateFolder(const QString& path, QString* error)
         *error = tr("Cannot make the folder %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    struct stat info{};
+    struct stat info {};
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         *error = tr("%1 is not a folder.").arg(path);
         return false;
@@ -76,7 +76,7 @@ QString socketFolder(QString* error)
 // Whether the process at the other end of a connected socket runs as this user.
 bool peerIsSameUser(int fd)
 {
-    struct ucred credentials{};
+    struct ucred credentials {};
     socklen_t length = sizeof credentials;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials)
         return false;
@@ -110,7 +110,8 @@ bool writeAll(int fd, const QByteArray& data)
 {
     qsizetype written = 0;
     while (written < data.size()) {
-        const ssize_t n = ::send(fd, data.constData() + written, static_cast<size_t>(data.size() - written), MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, data.constData() + written, static_cast<size_t>(data.size() - written), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -126,7 +127,8 @@ bool readLine(int fd, QByteArray* line)
     QByteArray data;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExchangeMs);
     while (!data.contains('\n')) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || data.size() > kMaxMessage)
             return false;
         pollfd waiting{fd, POLLIN, 0};
@@ -224,7 +226,7 @@ bool InstanceServer::listen(QString* error)
         return false;
     }
     const QByteArray native = QFile::encodeName(m_path);
-    struct stat info{};
+    struct stat info {};
     if (::lstat(native.constData(), &info) == 0) {
         const int fd = connectTo(m_path);
         if (fd >= 0) {

@@ -94,7 +94,8 @@ std::optional<int> handOverStart(const QString& configName, const StartOptions& 
         return 2;
     }
     if (!options.newInstance) {
-        QJsonObject request{{QStringLiteral("command"), options.open ? QStringLiteral("open") : QStringLiteral("raise")}};
+        QJsonObject request{
+            {QStringLiteral("command"), options.open ? QStringLiteral("open") : QStringLiteral("raise")}};
         if (options.open)
             request.insert(QStringLiteral("name"), options.name);
         QJsonObject answer;

@@ -6,6 +6,7 @@
 
 #include "app/QuickConnectDialog.h"
 #include "catalog/SessionLookup.h"
+#include "catalog/SessionStore.h"
 #include "dialogs/MessageBoxes.h"
 #include "dialogs/SessionDialog.h"
 #include "platform/WindowSystem.h"
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 namespace korvane {
@@ -88,7 +90,7 @@ void MainWindow::saveToCatalogue(HostedSessionWindow* window)
     }
     catalog::SessionRecord record = window->record();
     record.folderKey = folderKey;
-    record.name = record.address; // the tree names servers, the user is in a field of its own
+    record.name = record.address;               // the tree names servers, the user is in a field of its own
     m_sessionDialog = new SessionDialog(*this); // it closes one that is still open
     m_sessionDialog->setRecord(record);
     QPointer<HostedSessionWindow> target = window;
@@ -107,7 +109,8 @@ void MainWindow::rememberRecent(const QString& key)
 {
     if (key.isEmpty())
         return;
-    QStringList keys = setting(QString(), QString::fromLatin1(kRecentSessionsKey)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList keys =
+        setting(QString(), QString::fromLatin1(kRecentSessionsKey)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     keys.removeAll(key);
     keys.prepend(key);
     // Keys of other session files are kept too (a key names one session of
@@ -209,6 +212,17 @@ QJsonObject MainWindow::answerInstanceRequest(const QJsonObject& request)
                              .arg(configName()));
 
     const QString name = request.value(QStringLiteral("name")).toString();
+    // A request may come while the start-up file is still being read (the
+    // socket listens from the first moment): it is read now, not guessed about.
+    if (m_loadAfterPaint && !m_catalog->isOpen()) {
+        while (catalog::isReadingAhead(m_sessionFile))
+            QThread::msleep(2);
+        loadLastFile();
+    }
+    if (!m_catalog->isOpen() && m_catalog->lastErrorNeedsPassword()) {
+        openSessionWhenLoaded(name);
+        return answer(0, tr("Korvane opens \"%1\" once its session file is unlocked.").arg(name));
+    }
     if (isLocked())
         return answer(1, {}, tr("The session file is locked: unlock it in Korvane's window, then try again."));
     if (!m_catalog->isOpen())

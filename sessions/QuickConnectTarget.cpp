@@ -147,8 +147,8 @@ QuickConnectTarget parseQuickConnect(const QString& typed)
         // Without brackets several colons are an IPv6 address, and no port.
         host = rest;
         if (!isIpv6Address(host))
-            return refuse(tr("\"%1\" is not a server address; write an IPv6 address with a port as [address]:port.")
-                              .arg(host));
+            return refuse(
+                tr("\"%1\" is not a server address; write an IPv6 address with a port as [address]:port.").arg(host));
     } else {
         const qsizetype colon = rest.indexOf(QLatin1Char(':'));
         host = colon >= 0 ? rest.left(colon) : rest;

@@ -76,8 +76,8 @@ class TestInstance : public QObject {
     {
         QJsonObject answer;
         QString error;
-        return sendToRunningInstance(kConfig, {{QStringLiteral("command"), QStringLiteral("ping")}}, &answer,
-                                     &error) == InstanceReply::Answered;
+        return sendToRunningInstance(kConfig, {{QStringLiteral("command"), QStringLiteral("ping")}}, &answer, &error) ==
+               InstanceReply::Answered;
     }
     // A start that should end by itself, with no display at all.
     static Result send(const QStringList& arguments)
@@ -164,10 +164,10 @@ private Q_SLOTS:
     {
         start({});
         QTRY_VERIFY_WITH_TIMEOUT(listening(), 15000);
-        struct stat folder{};
+        struct stat folder {};
         QCOMPARE(::stat(QFile::encodeName(QFileInfo(m_socket).path()).constData(), &folder), 0);
         QCOMPARE(folder.st_mode & 0777, 0700u);
-        struct stat socket{};
+        struct stat socket {};
         QCOMPARE(::stat(QFile::encodeName(m_socket).constData(), &socket), 0);
         QVERIFY(S_ISSOCK(socket.st_mode));
         QCOMPARE(socket.st_mode & 077, 0u);
@@ -183,8 +183,8 @@ private Q_SLOTS:
         QTest::newRow("name") << "web01" << 0 << QStringList{"Lab/web01"} << true;
         QTest::newRow("folder and name") << "Lab/web01" << 0 << QStringList{"Lab/web01"} << true;
         QTest::newRow("ambiguous") << "dup" << 1 << QStringList{"more than one", "Lab/dup", "Other/dup"} << false;
-        QTest::newRow("unknown, similar names") << "du" << 1 << QStringList{"No session", "Lab/dup", "Other/dup"}
-                                                << false;
+        QTest::newRow("unknown, similar names")
+            << "du" << 1 << QStringList{"No session", "Lab/dup", "Other/dup"} << false;
         QTest::newRow("unknown") << "web99" << 1 << QStringList{"No session", "web99"} << false;
     }
     void openInRunningInstance()
@@ -237,7 +237,8 @@ private Q_SLOTS:
         QVERIFY2(unknown.err.contains(QStringLiteral("No session")), qPrintable(unknown.err));
         const Result ambiguous = send({QStringLiteral("open"), QStringLiteral("dup")});
         QCOMPARE(ambiguous.exitCode, 1);
-        QVERIFY2(ambiguous.err.contains(QStringLiteral("Lab/dup")) && ambiguous.err.contains(QStringLiteral("Other/dup")),
+        QVERIFY2(ambiguous.err.contains(QStringLiteral("Lab/dup")) &&
+                     ambiguous.err.contains(QStringLiteral("Other/dup")),
                  qPrintable(ambiguous.err));
         QVERIFY(!listening());
         QCOMPARE(send({QStringLiteral("open")}).exitCode, 2); // no name

@@ -134,9 +134,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("password");
-        QTest::newRow("ssh") << "root@127.0.0.1:2222" << "ssh" << "127.0.0.1" << "2222" << "";
-        QTest::newRow("ssh, no user") << "ssh://[::1]:22" << "ssh" << "::1" << "22" << "";
-        QTest::newRow("rdp") << "rdp://admin@127.0.0.1" << "rdp" << "127.0.0.1" << "" << "pa ss&word";
+        QTest::newRow("ssh") << "root@127.0.0.1:2222"
+                             << "ssh"
+                             << "127.0.0.1"
+                             << "2222"
+                             << "";
+        QTest::newRow("ssh, no user") << "ssh://[::1]:22"
+                                      << "ssh"
+                                      << "::1"
+                                      << "22"
+                                      << "";
+        QTest::newRow("rdp") << "rdp://admin@127.0.0.1"
+                             << "rdp"
+                             << "127.0.0.1"
+                             << ""
+                             << "pa ss&word";
     }
     void quickConnectOpens()
     {
@@ -291,7 +303,8 @@ private Q_SLOTS:
         QCOMPARE(saved->secret, QStringLiteral("s3cret"));
         QVERIFY(!save->isVisible());
         QVERIFY(session->findChild<ImageButton*>(QStringLiteral("btnNote"))->isButtonEnabled());
-        QVERIFY2(session->windowTitle().startsWith(QStringLiteral("Lab & Test / ")), qPrintable(session->windowTitle()));
+        QVERIFY2(session->windowTitle().startsWith(QStringLiteral("Lab & Test / ")),
+                 qPrintable(session->windowTitle()));
         QCOMPARE(m_window->recentSessionKeys(), QStringList{saved->key});
         QVERIFY(node(m_window->sessionTree(), QStringLiteral("win-lab")));
     }
