@@ -115,6 +115,15 @@ std::optional<int> handOverStart(const QString& configName, const StartOptions& 
     if (options.open) {
         if (const int code = checkNameBeforeStart(configName, options.name); code != 0)
             return code;
+        // Only a window can open it now; without a display say so, rather than
+        // let the windowing system abort the start.
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            print(stderr, tr("No Korvane of configuration %1 is running, and without a display none can be "
+                             "started to open \"%2\".")
+                              .arg(configName, options.name));
+            return 1;
+        }
     }
     return std::nullopt;
 }

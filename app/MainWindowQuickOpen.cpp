@@ -51,8 +51,10 @@ bool MainWindow::quickConnect(const QString& text)
     catalog::SessionRecord record = target.record;
     if (record.isRdp()) {
         // The logon needs it; PuTTY asks for an SSH password in its own window.
-        const QString where = record.port.isEmpty() ? record.name : record.name + QLatin1Char(':') + record.port;
-        if (!askQuickConnectPassword(this, where, &record.secret))
+        const QString address =
+            record.address.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(record.address) : record.address;
+        const QString server = record.port.isEmpty() ? address : address + QLatin1Char(':') + record.port;
+        if (!askQuickConnectPassword(this, record.user, server, &record.secret))
             return false;
         openRdpSession(record, QString());
     } else {

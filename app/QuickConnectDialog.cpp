@@ -69,13 +69,13 @@ void QuickConnectDialog::accept()
     QDialog::accept();
 }
 
-bool askQuickConnectPassword(QWidget* parent, const QString& target, QString* password)
+bool askQuickConnectPassword(QWidget* parent, const QString& user, const QString& server, QString* password)
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("dlgQuickConnectPassword"));
     dialog.setWindowTitle(QObject::tr("Password"));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(QObject::tr("Password for %1:").arg(target), &dialog);
+    auto* label = new QLabel(QObject::tr("Password of %1 on %2:").arg(user, server), &dialog);
     label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
     auto* edit = new QLineEdit(&dialog);

@@ -26,6 +26,7 @@ private:
 
 // Asks for the password of a session opened by quick connect; false when the
 // user cancels. The password is never shown.
-bool askQuickConnectPassword(QWidget* parent, const QString& target, QString* password);
+// server is the address with its port when it has one.
+bool askQuickConnectPassword(QWidget* parent, const QString& user, const QString& server, QString* password);
 
 } // namespace korvane

@@ -242,6 +242,10 @@ private Q_SLOTS:
                  qPrintable(ambiguous.err));
         QVERIFY(!listening());
         QCOMPARE(send({QStringLiteral("open")}).exitCode, 2); // no name
+        // A right name needs a window now: without a display that is said, not crashed on.
+        const Result noDisplay = send({QStringLiteral("open"), QStringLiteral("web01")});
+        QCOMPARE(noDisplay.exitCode, 1);
+        QVERIFY2(noDisplay.err.contains(QStringLiteral("display")), qPrintable(noDisplay.err));
 
         QProcess* started = start({QStringLiteral("open"), QStringLiteral("Lab/web01")});
         QTRY_COMPARE_WITH_TIMEOUT(recentKeys(), m_web, 15000);
