@@ -263,7 +263,10 @@ private Q_SLOTS:
         QVERIFY(!session->isInCatalogue());
         QCOMPARE(m_window->tabStrip()->tabText(0), QStringLiteral("%1@127.0.0.1 [1]").arg(m_server.user()));
         // Nothing but the keyboard carries the password: no pipe, no argument.
-        QCOMPARE(commandLinesWith(QStringLiteral("-pwfile")), QStringList());
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(session->puttyPid()));
+        QVERIFY(commandLine.open(QIODevice::ReadOnly));
+        const QList<QByteArray> arguments = commandLine.readAll().split('\0');
+        QVERIFY2(arguments.contains("-ssh") && !arguments.contains("-pwfile"), arguments.join(' ').constData());
         QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
         QTRY_VERIFY(WindowSystem::instance().childWindows(terminal->winId()).contains(session->puttyWindow()));
         // PuTTY keeps what is typed ahead for its password prompt.
