@@ -289,6 +289,8 @@ void MainWindow::loadLastFile()
             QMetaObject::invokeMethod(this, &MainWindow::unlockAtStart, Qt::QueuedConnection);
         else
             reportError(error);
+    } else {
+        openPendingSession();
     }
     updateEmptyTree();
 }
@@ -628,6 +630,15 @@ void MainWindow::createMenus()
     QAction* openDb = makeAction(this, "mm_OpenDB", QStringLiteral("Open Session File"));
     connect(openDb, &QAction::triggered, this, &MainWindow::openSessionFile);
     file->addAction(openDb);
+    file->addSeparator();
+    QAction* quickConnectAction = makeAction(this, "mm_QuickConnect", tr("Quick Connect…"));
+    quickConnectAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    connect(quickConnectAction, &QAction::triggered, this, &MainWindow::showQuickConnect);
+    file->addAction(quickConnectAction);
+    m_recentMenu = file->addMenu(tr("Recent"));
+    m_recentMenu->setObjectName(QStringLiteral("mm_Recent"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    fillRecentMenu();
     file->addSeparator();
     QMenu* importMenu = file->addMenu(tr("Import"));
     importMenu->setObjectName(QStringLiteral("mm_Import"));
@@ -1183,6 +1194,7 @@ void MainWindow::sessionTreeExpandedChanged(const QModelIndex& index, bool expan
 
 void MainWindow::openSshSession(const catalog::SessionRecord& record, const QString& folderName)
 {
+    rememberRecent(record.key);
     if (m_opener)
         m_opener->openSshSession(record, folderName);
     else
@@ -1191,6 +1203,7 @@ void MainWindow::openSshSession(const catalog::SessionRecord& record, const QStr
 
 void MainWindow::openRdpSession(const catalog::SessionRecord& record, const QString& folderName)
 {
+    rememberRecent(record.key);
     if (m_opener)
         m_opener->openRdpSession(record, folderName);
     else

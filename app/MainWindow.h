@@ -23,6 +23,7 @@
 
 class QAction;
 class QCheckBox;
+class QJsonObject;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -103,6 +104,7 @@ public:
     void openSshSession(const catalog::SessionRecord& record, const QString& folderName) override;
     void openRdpSession(const catalog::SessionRecord& record, const QString& folderName);
     void openSftpClient(const catalog::SessionRecord& record) override;
+    void saveToCatalogue(HostedSessionWindow* window) override;
     void setSessionOpener(SessionOpener* opener) { m_opener = opener; }
 
     void applyColors();
@@ -201,7 +203,29 @@ public Q_SLOTS:
     // Edit -> Find: the find box gets the keyboard, its text selected.
     void focusFindBox();
 
+    // Opening by other ways than the tree (MainWindowQuickOpen.cpp).
+    // A typed server ("user@host:port", "rdp://user@host") as a session that
+    // is in no catalogue; false when the text is refused (the user is told
+    // why) or the password question is cancelled.
+    bool quickConnect(const QString& text);
+    // File → Quick Connect…: asks for the text, then as quickConnect.
+    void showQuickConnect();
+    // The session of the catalogue with this key; false when there is none.
+    bool openSessionByKey(const QString& key);
+    // Opens the session a name, path or key names once the start-up file is
+    // read (or unlocked); a name that finds no single session is reported.
+    void openSessionWhenLoaded(const QString& name);
+    // Shows the window on top and gives it the keyboard, also when another
+    // program holds it (a request of the user's from elsewhere).
+    void bringToFront();
+
 public:
+    // What a later start of the program asks of this one (InstanceChannel):
+    // {"command": "raise"} or {"command": "open", "name": NAME}.
+    QJsonObject answerInstanceRequest(const QJsonObject& request);
+    // The Recent menu's sessions, newest first: keys of the open file only.
+    QStringList recentSessionKeys() const;
+
     bool isLocked() const { return !m_lockedFile.isEmpty(); }
 
 protected:
@@ -282,6 +306,10 @@ private:
     void sessionTreeExpandedChanged(const QModelIndex& viewIndex, bool expanded);
     void prepareSessionMenu();
     void openSftpClientOfSelection(const QString& client);
+    // Every session opened from the catalogue goes to the front of the Recent list.
+    void rememberRecent(const QString& key);
+    void fillRecentMenu();
+    void openPendingSession();
     void tearDown();
     // Asks once before open sessions are closed, unless the user said not to.
     // False: keep them open. (Notes with unsaved changes ask on their own.)
@@ -423,6 +451,9 @@ private:
     QTimer* m_pingTimer = nullptr;
 
     QAction* m_undoAction = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    // A session named from outside, opened once the start-up file is read.
+    QString m_pendingOpen;
     QMenu* m_folderMenu = nullptr;
     QMenu* m_sessionMenu = nullptr;
     QAction* m_sftpSeparator = nullptr;

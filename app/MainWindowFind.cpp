@@ -56,6 +56,12 @@ QWidget* MainWindow::createFindBox(QWidget* parent)
     m_nothingFoundLabel->hide();
     connect(m_findBox, &FindBox::stepRequested, this, &MainWindow::stepThroughFound);
     connect(m_findBox, &FindBox::openRequested, this, &MainWindow::openFound);
+    // A server typed into the box and Ctrl+Enter (or its connect button):
+    // a session that is not in the catalogue. The tree comes back once it opens.
+    connect(m_findBox, &FindBox::quickConnectRequested, this, [this](const QString& text) {
+        if (quickConnect(text))
+            m_findBox->clear();
+    });
     // The keys are made as the box gets the keyboard, before the first key.
     connect(m_findBox, &FindBox::focused, m_sessionFilter, &SessionFilterModel::prepare);
     connect(m_findBox, &FindBox::dismissed, this, [this] { m_sessionTree->setFocus(Qt::OtherFocusReason); });

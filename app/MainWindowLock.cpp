@@ -105,6 +105,7 @@ void MainWindow::unlockAtStart()
     else if (!m_catalog->load(m_sessionFile, &error, key))
         reportError(error);
     updateEmptyTree();
+    openPendingSession();
 }
 
 void MainWindow::updatePasswordActions()

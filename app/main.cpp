@@ -1,5 +1,6 @@
 #include "config/Config.h"
 #include "app/CommandLine.h"
+#include "app/InstanceStart.h"
 #include "app/MainWindow.h"
 #include "catalog/SqlCipher.h"
 
@@ -12,7 +13,8 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: korvane [/service NAME]\n"
+    "Usage: korvane [/service NAME] [--new-instance]\n"
+    "       korvane [/service NAME] open SESSION\n"
     "       korvane [/service NAME] import FORMAT PATH [--folder NAME] [--session-file FILE]\n"
     "                               [--skip-duplicates] [--dry-run] [--password-stdin]\n"
     "       korvane [/service NAME] export csv PATH [--session-file FILE] [--with-passwords]\n"
@@ -24,6 +26,17 @@ const char* const kUsage =
     "  /service NAME, -service NAME, --service NAME\n"
     "                                 use the settings of configuration NAME\n"
     "                                 (default: Default)\n"
+    "  open SESSION                   open a session of the catalogue: its name,\n"
+    "                                 FOLDER/NAME (folders from the top, or only\n"
+    "                                 the last ones) or its key. A name that fits\n"
+    "                                 several sessions or none opens nothing: the\n"
+    "                                 candidates are printed and the exit code is 1.\n"
+    "                                 A running Korvane of the configuration opens\n"
+    "                                 it and comes to the front (no display is\n"
+    "                                 needed for that); else Korvane starts with it.\n"
+    "  --new-instance                 start another Korvane even when one of the\n"
+    "                                 configuration runs (a plain start brings the\n"
+    "                                 running one to the front and ends)\n"
     "  --help                         show this text and exit\n"
     "  --version                      show the version and exit\n"
     "\n"
@@ -73,6 +86,10 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const QString configName = korvane::parseConfigName(arguments);
+    // A Korvane of this configuration may be running: it takes the request.
+    const korvane::StartOptions start = korvane::parseStartOptions(arguments);
+    if (const std::optional<int> exitCode = korvane::handOverStart(configName, start))
+        return *exitCode;
     korvane::MainWindow::prepareStart(configName);
 
     QApplication app(argc, argv);
@@ -88,6 +105,7 @@ int main(int argc, char* argv[])
     }
 
     korvane::MainWindow mainWindow(configName);
+    korvane::serveLaterStarts(mainWindow, start);
     mainWindow.show();
     return QApplication::exec();
 }

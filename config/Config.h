@@ -27,6 +27,8 @@ inline constexpr const char* kConfirmCloseSessionsKey = "confirm.close.sessions"
 // "1": every session window is fitted to the free area (View -> Sessions Fill
 // the Area); anything else, absent included: session windows float.
 inline constexpr const char* kSessionsFillAreaKey = "sessions.fill.area";
+// The keys of the sessions opened last, newest first, one per line (File → Recent).
+inline constexpr const char* kRecentSessionsKey = "recent.sessions";
 // In the group named by a folder's key: "0" while the folder is collapsed.
 inline constexpr const char* kFolderExpandKey = "expand";
 

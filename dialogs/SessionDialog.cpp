@@ -400,6 +400,7 @@ void SessionDialog::saveSession()
         return;
     }
     const QString saved = m_sessionKey;
+    Q_EMIT sessionSaved(saved);
     close();
     host.selectTreeNode(saved);
 }

@@ -47,6 +47,10 @@ public:
     // does not show (members of newer versions) as it was.
     void setRecord(const catalog::SessionRecord& record);
 
+Q_SIGNALS:
+    // OK has written the session into the catalogue under key.
+    void sessionSaved(const QString& key);
+
 private Q_SLOTS:
     void serverTypeChanged();
     void passwordLoginChosen();

@@ -39,6 +39,7 @@ public:
     void focusOnClick(WindowHandle, WindowHandle) override {}
     void stopFocusOnClick(WindowHandle) override {}
     WindowHandle activeWindow() override { return 0; }
+    void activateTopLevel(WindowHandle) override {}
     WindowHandle screenRoot() override { return 0; }
     void postKeyToWindow(WindowHandle, Qt::Key, Qt::KeyboardModifiers) override {}
     void sendKeyWithModifier(WindowHandle, Qt::Key, Qt::KeyboardModifiers) override {}

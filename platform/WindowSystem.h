@@ -98,6 +98,10 @@ public:
     // The top-level window the window manager calls active (_NET_ACTIVE_WINDOW),
     // 0 when there is no window manager or none is active.
     virtual WindowHandle activeWindow() = 0;
+    // Asks the window manager to make one of our top-level windows the active
+    // one, as a task bar would (_NET_ACTIVE_WINDOW): a request from another
+    // process of the user's, which focus-stealing prevention lets through.
+    virtual void activateTopLevel(WindowHandle window) = 0;
     // The root window of the screen (where the focus goes when its window goes).
     virtual WindowHandle screenRoot() = 0;
 

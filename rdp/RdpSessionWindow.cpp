@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -54,6 +55,9 @@ RdpSessionWindow::RdpSessionWindow(SessionHost& host)
     addButton("btnReconnect", QStringLiteral("Reconnect"), 5, &RdpSessionWindow::reconnect);
     addButton("btnRDPResize", QStringLiteral("Reconnect & Fit Screen"), 31, &RdpSessionWindow::reconnectFitted);
     addButton("btnNote", QStringLiteral("Note"), 57, &RdpSessionWindow::openNotes);
+    QPushButton* save = makeSaveButton();
+    save->adjustSize();
+    save->move(83, 3);
 
     m_desktopArea = new QWidget(widget());
     m_desktopArea->setObjectName(QStringLiteral("pnlRDPMain"));

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -60,7 +61,39 @@ void HostedSessionWindow::registerSession(const catalog::SessionRecord& record, 
         m_folderName = folderName;
     setWindowTitle(makeSessionCaption(record, folderName, title));
     m_record = record;
+    m_title = title;
+    showCatalogueState();
     m_host.addOpenItem(title, record.name, this);
+}
+
+void HostedSessionWindow::becomeCatalogued(const catalog::SessionRecord& record, const QString& folderName)
+{
+    m_record = record;
+    m_folderName = folderName;
+    setWindowTitle(makeSessionCaption(record, folderName, m_title));
+    showCatalogueState();
+}
+
+QPushButton* HostedSessionWindow::makeSaveButton()
+{
+    m_saveButton = new QPushButton(tr("Save to Catalogue…"), m_menu);
+    m_saveButton->setObjectName(QStringLiteral("btnSaveToCatalogue"));
+    m_saveButton->setToolTip(tr("Add this session to the session tree"));
+    m_saveButton->setCursor(Qt::PointingHandCursor);
+    m_saveButton->setFixedHeight(kMenuHeight - 6);
+    m_saveButton->setFocusPolicy(Qt::NoFocus);
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { m_host.saveToCatalogue(this); });
+    m_saveButton->hide();
+    return m_saveButton;
+}
+
+void HostedSessionWindow::showCatalogueState()
+{
+    if (m_saveButton)
+        m_saveButton->setVisible(!isInCatalogue());
+    // Notes belong to a session of the catalogue.
+    if (auto* note = m_menu->findChild<ImageButton*>(QStringLiteral("btnNote")))
+        note->setButtonEnabled(isInCatalogue());
 }
 
 ImageButton* HostedSessionWindow::makeMenuButton(const char* name, const QString& hint)
@@ -164,6 +197,8 @@ void HostedSessionWindow::markActive(bool active, bool programHasKeyboard)
 
 void HostedSessionWindow::openNotes()
 {
+    if (!isInCatalogue())
+        return;
     // Owned by this window: the notes go when the session window goes.
     auto* note = new NoteWindow(m_host, this);
     if (note->setRecord(m_record))

@@ -25,6 +25,7 @@
 
 class QColor;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class QTimer;
 
@@ -61,6 +62,13 @@ public:
     // Lays the window over the free area of the main window.
     void fitToClientArea();
 
+    // A session opened from a typed address has no key: it is in no
+    // catalogue, has no notes, and the tool bar offers to save it.
+    bool isInCatalogue() const { return !m_record.key.isEmpty(); }
+    // The session has been saved into the catalogue as record, in folderName:
+    // from now on the window is that session (caption, notes, new windows).
+    void becomeCatalogued(const catalog::SessionRecord& record, const QString& folderName);
+
 public Q_SLOTS:
     // Opens the notes of the session beside this window; they go with it.
     void openNotes();
@@ -78,6 +86,9 @@ protected:
     // A tool bar button named name (its objectName and picture), with hint as
     // its tooltip, sized to its picture; the subclass places it.
     ImageButton* makeMenuButton(const char* name, const QString& hint);
+    // "Save to Catalogue…", shown only while the session is not in the
+    // catalogue; the subclass places it on its tool bar.
+    QPushButton* makeSaveButton();
     // Centred, wrapped light text for the dark area a program leaves.
     static QLabel* makeMessageLabel(QWidget* parent);
     // The dark grey of an area no program covers.
@@ -112,8 +123,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // What depends on whether the session is in the catalogue: the save
+    // button shows, the notes button works, or the other way round.
+    void showCatalogueState();
+
     SessionHost& m_host;
     QString m_pictures;
+    QString m_title;
+    QPushButton* m_saveButton = nullptr;
     catalog::SessionRecord m_record;
     QString m_folderName;
     bool m_active = false;

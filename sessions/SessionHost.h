@@ -15,6 +15,8 @@ class QWidget;
 
 namespace korvane {
 
+class HostedSessionWindow;
+
 class SessionHost : public DialogHost {
 public:
     // "web01 [3]": the server name and a counter that only ever goes up.
@@ -35,6 +37,10 @@ public:
     // the SFTP client of a record, the notes of a record.
     virtual void openSshSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
     virtual void openSftpClient(const catalog::SessionRecord& record) = 0;
+    // "Save to Catalogue…" of a session that is in no catalogue: the session
+    // dialog, filled from the window's record; once saved the window calls
+    // becomeCatalogued.
+    virtual void saveToCatalogue(HostedSessionWindow* window) = 0;
 };
 
 } // namespace korvane

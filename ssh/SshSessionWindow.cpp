@@ -67,6 +67,7 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle put
     addButton("btnNewSession", QStringLiteral("New Session"), &SshSessionWindow::openNewSession);
     addButton("btn_Ftp", QStringLiteral("Open SFTP Client"), &SshSessionWindow::openSftpClient);
     addButton("btnNote", QStringLiteral("Note"), &SshSessionWindow::openNotes);
+    menu->addWidget(makeSaveButton());
     auto* separator = new QWidget(bar);
     separator->setObjectName(QStringLiteral("Panel1"));
     separator->setFixedSize(1, 15);

@@ -902,6 +902,23 @@ void X11WindowSystem::watchWindow(WindowHandle handle, bool watch)
         focusMoved();
 }
 
+void X11WindowSystem::activateTopLevel(WindowHandle handle)
+{
+    // Source 2 ("pager"): the user asked for it elsewhere, so window managers
+    // that hold back requests from applications still follow it.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(handle);
+    message.type = d->netActiveWindow;
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.data.data32[2] = 0;
+    xcb_send_event(d->c, 0, d->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    d->flush();
+}
+
 WindowHandle X11WindowSystem::activeWindow()
 {
     const QByteArray value = d->property(d->root, d->netActiveWindow, XCB_ATOM_WINDOW);

@@ -52,6 +52,7 @@ public:
     void focusOnClick(WindowHandle area, WindowHandle target) override;
     void stopFocusOnClick(WindowHandle area) override;
     WindowHandle activeWindow() override;
+    void activateTopLevel(WindowHandle window) override;
     WindowHandle screenRoot() override;
 
     void postKeyToWindow(WindowHandle window, Qt::Key key, Qt::KeyboardModifiers modifiers) override;

@@ -4,6 +4,7 @@
 #include "StoreFixture.h"
 
 #include "catalog/Catalog.h"
+#include "catalog/SessionLookup.h"
 #include "catalog/SessionStore.h"
 
 #include <QSignalSpy>
@@ -281,6 +282,47 @@ private Q_SLOTS:
         QCOMPARE(fast.parentKey, parent);
         QCOMPARE(slow.parentKey, parent);
         QCOMPARE(fast.toJson(), written);
+    }
+
+    // A name typed outside the program finds one session or says which it may be; it never picks one of several.
+    void findSessionByName_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QStringList>("candidates");
+        QTest::newRow("key") << "s3" << "s3" << QStringList();
+        QTest::newRow("name") << "one" << "s1" << QStringList();
+        QTest::newRow("full path") << "Site/Prod/Web/one" << "s1" << QStringList();
+        QTest::newRow("end of the path") << "Web/one" << "s1" << QStringList();
+        QTest::newRow("other case") << "web/ONE" << "s1" << QStringList();
+        QTest::newRow("same name twice: ambiguous") << "two" << "" << QStringList{"s2", "s5"};
+        QTest::newRow("folder tells them apart") << "Dev/two" << "s5" << QStringList();
+        QTest::newRow("exact case wins") << "Four" << "s6" << QStringList();
+        QTest::newRow("case alone is ambiguous") << "FOUR" << "" << QStringList{"s4", "s6"};
+        QTest::newRow("name holding a slash") << "a/b" << "s7" << QStringList();
+        QTest::newRow("unknown path: names like it") << "Site/two" << "" << QStringList{"s2", "s5"};
+        QTest::newRow("unknown: part of a name") << "ou" << "" << QStringList{"s4", "s6"};
+        QTest::newRow("unknown, nothing like it") << "web99" << "" << QStringList();
+        QTest::newRow("empty") << "  " << "" << QStringList();
+    }
+    void findSessionByName()
+    {
+        QString error;
+        for (const SessionRecord& session : {sessionRecord("s5", "dev", "two"), sessionRecord("s6", "other", "Four"),
+                                             sessionRecord("s7", "other", "a/b")})
+            QVERIFY2(m_catalog->saveSession(session, &error), qPrintable(error));
+        QFETCH(QString, text);
+        QFETCH(QString, found);
+        QFETCH(QStringList, candidates);
+        const SessionLookup lookup = findSession(*m_catalog, text);
+        QCOMPARE(lookup.key, found);
+        QCOMPARE(lookup.candidates, candidates);
+        // Several matches are told apart from names that only resemble the text.
+        QCOMPARE(lookup.ambiguous, QByteArray(QTest::currentDataTag()).contains("ambiguous"));
+        if (!candidates.isEmpty())
+            QVERIFY(describeCandidates(*m_catalog, candidates).first().startsWith(
+                sessionPath(*m_catalog, candidates.first()) + QStringLiteral("  (")));
+        QCOMPARE(sessionPath(*m_catalog, QStringLiteral("s1")), QStringLiteral("Site/Prod/Web/one"));
     }
 };
 

@@ -133,6 +133,14 @@ inline void typeText(platform::WindowHandle window, const QString& text)
             key = Qt::Key_Slash;
         else if (ch == '~')
             key = Qt::Key_QuoteLeft, modifiers = Qt::ShiftModifier;
+        else if (ch == '$')
+            key = Qt::Key_4, modifiers = Qt::ShiftModifier;
+        else if (ch == ';')
+            key = Qt::Key_Semicolon;
+        else if (ch == '\'')
+            key = Qt::Key_Apostrophe;
+        else if (ch == '"')
+            key = Qt::Key_Apostrophe, modifiers = Qt::ShiftModifier;
         else if (ch == '\r')
             key = Qt::Key_Return;
         QVERIFY2(key, qPrintable(QStringLiteral("no key for %1").arg(c)));

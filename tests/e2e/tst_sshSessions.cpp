@@ -14,6 +14,7 @@
 #include "catalog/SessionRecord.h"
 #include "tests/e2e/E2eUtil.h"
 #include "tests/common/SessionTreeRows.h"
+#include "dialogs/SessionDialog.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -21,6 +22,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
@@ -248,6 +250,52 @@ private Q_SLOTS:
         QCOMPARE(m_window->tabStrip()->count(), 0);
         QCOMPARE(m_window->openSessionList()->topLevelItemCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 3000);
+    }
+
+    // A server typed in, not from the catalogue: PuTTY asks for the password
+    // in its own window, the shell runs, and "Save to Catalogue…" files the
+    // session into the chosen folder, after which the window is that session.
+    void quickConnectLogsInAndIsSaved()
+    {
+        QVERIFY(m_window->quickConnect(QStringLiteral("ssh://%1@127.0.0.1:%2").arg(m_server.user()).arg(m_server.port())));
+        QCOMPARE(sessions().size(), 1);
+        SshSessionWindow* session = sessions().constFirst();
+        QVERIFY(!session->isInCatalogue());
+        QCOMPARE(m_window->tabStrip()->tabText(0), QStringLiteral("%1@127.0.0.1 [1]").arg(m_server.user()));
+        // Nothing but the keyboard carries the password: no pipe, no argument.
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(session->puttyPid()));
+        QVERIFY(commandLine.open(QIODevice::ReadOnly));
+        const QList<QByteArray> arguments = commandLine.readAll().split('\0');
+        QVERIFY2(arguments.contains("-ssh") && !arguments.contains("-pwfile"), arguments.join(' ').constData());
+        QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
+        QTRY_VERIFY(WindowSystem::instance().childWindows(terminal->winId()).contains(session->puttyWindow()));
+        // PuTTY keeps what is typed ahead for its password prompt.
+        typeText(session->puttyWindow(), m_server.password() + QLatin1Char('\r'));
+        QTRY_COMPARE_WITH_TIMEOUT(shells(), 1, 30000);
+        QCOMPARE(commandLinesWith(m_server.password()), QStringList());
+
+        auto* save = session->findChild<QPushButton*>(QStringLiteral("btnSaveToCatalogue"));
+        QVERIFY(save && save->isVisible());
+        node(QStringLiteral("Lab")).select();
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(SessionDialog::current() && SessionDialog::current()->isVisible());
+        QWidget* dialog = SessionDialog::current();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("edtServerName"));
+        name->setText(QStringLiteral("typed-in"));
+        QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTRY_VERIFY(session->isInCatalogue());
+        QVERIFY(!save->isVisible());
+        QVERIFY(node(QStringLiteral("typed-in")));
+        const catalog::SessionRecord* saved = m_window->sessionCatalog().session(session->record().key);
+        QVERIFY(saved);
+        QCOMPARE(saved->user, m_server.user());
+        QCOMPARE(saved->port, QString::number(m_server.port()));
+        QCOMPARE(saved->folderKey, QStringLiteral("lab"));
+        QVERIFY2(session->windowTitle().startsWith(QStringLiteral("Lab / ")), qPrintable(session->windowTitle()));
+
+        QPointer<SshSessionWindow> watch = session;
+        typeText(session->puttyWindow(), QStringLiteral("exit\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 10000);
     }
 
     // A server that refuses: PuTTY's box is over the session, and the window

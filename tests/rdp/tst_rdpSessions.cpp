@@ -13,6 +13,7 @@
 #include "sessions/ProgramLauncher.h"
 #include "catalog/SessionRecord.h"
 #include "tests/e2e/E2eUtil.h"
+#include "tests/common/DialogScript.h"
 #include "tests/common/SessionTreeRows.h"
 
 #include <QAbstractButton>
@@ -212,6 +213,37 @@ private Q_SLOTS:
         sessions::setAttachedProgramStarter({});
         rdp::setCertificateHandler({});
         m_server.stop();
+    }
+
+    // A server typed in, in no catalogue: the password is asked for and goes
+    // the way a stored one goes, through xfreerdp's standard input.
+    void quickConnectConnects()
+    {
+        test::DialogScript script;
+        script.expect(QStringLiteral("dlgQuickConnectPassword"), [this](QWidget* dialog) {
+            test::DialogScript::type(dialog, QStringLiteral("edtPassword"), m_server.password());
+            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+        });
+        QVERIFY(m_window->quickConnect(
+            QStringLiteral("rdp://%1@127.0.0.1:%2").arg(m_server.user()).arg(m_server.port())));
+        QVERIFY(script.done());
+        QCOMPARE(sessions().size(), 1);
+        RdpSessionWindow* session = sessions().constFirst();
+        QVERIFY(!session->isInCatalogue());
+        QCOMPARE(session->windowTitle(), QStringLiteral("%1@127.0.0.1 [1] / 127.0.0.1").arg(m_server.user()));
+        QTRY_VERIFY2_WITH_TIMEOUT(session->remoteWindow() != 0, qPrintable(session->message()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(showsRemoteScreen(session), 10000);
+        QVERIFY(!m_started.isEmpty());
+        QCOMPARE(m_started.constLast().standardInput, m_server.password().toUtf8() + '\n');
+        for (const Started& started : std::as_const(m_started))
+            QVERIFY(!started.arguments.join(QLatin1Char('\n')).contains(m_server.password()));
+        QCOMPARE(commandLinesWith(m_server.password()), QStringList());
+        // Reconnecting uses the password typed for this window.
+        const qsizetype starts = m_started.size();
+        click(session, "btnReconnect");
+        QTRY_VERIFY_WITH_TIMEOUT(m_started.size() > starts && session->remoteWindow() != 0, 15000);
+        QCOMPARE(m_started.constLast().standardInput, m_server.password().toUtf8() + '\n');
+        QVERIFY(m_window->recentSessionKeys().isEmpty());
     }
 
     void connectsInsideTheWindow()

@@ -1,0 +1,147 @@
+#include "app/InstanceStart.h"
+
+#include "app/InstanceChannel.h"
+#include "app/MainWindow.h"
+#include "catalog/Catalog.h"
+#include "catalog/SessionLookup.h"
+#include "config/Config.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace korvane {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("InstanceStart", text);
+}
+
+void print(FILE* stream, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fputs(bytes.constData(), stream);
+    if (!bytes.endsWith('\n'))
+        std::fputc('\n', stream);
+}
+
+bool isConfigSwitch(const QString& arg)
+{
+    return arg.size() > 1 && (arg.front() == QLatin1Char('-') || arg.front() == QLatin1Char('/')) &&
+           arg.mid(1).compare(QLatin1String("SERVICE"), Qt::CaseInsensitive) == 0;
+}
+
+// The name checked against the session file itself, with no window: 0 when
+// it finds one session, or when the file can only be read with its master
+// password (the window asks for it and then looks the name up).
+int checkNameBeforeStart(const QString& configName, const QString& name)
+{
+    const Config config(configName);
+    const QString file = config.setting(QString(), QStringLiteral("db"));
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        print(stderr, tr("Korvane has no session file to open \"%1\" from (configuration %2).").arg(name, configName));
+        return 1;
+    }
+    catalog::Catalog catalog(config.cipherSetting());
+    catalog.store().setFallbackCipher(Config::builtInCipher());
+    QString error;
+    if (!catalog.load(file, &error)) {
+        if (catalog.lastErrorNeedsPassword())
+            return 0;
+        print(stderr, error);
+        return 1;
+    }
+    const catalog::SessionLookup lookup = catalog::findSession(catalog, name);
+    if (lookup.found())
+        return 0;
+    print(stderr, catalog::describeLookupFailure(catalog, name, lookup));
+    return 1;
+}
+
+} // namespace
+
+StartOptions parseStartOptions(const QStringList& arguments)
+{
+    StartOptions options;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        if (isConfigSwitch(arg)) {
+            ++i; // its value
+        } else if (arg == QLatin1String("--new-instance")) {
+            options.newInstance = true;
+        } else if (arg == QLatin1String("open") && !options.open) {
+            options.open = true;
+            // The next argument is the name, whatever it begins with.
+            if (++i < arguments.size())
+                options.name = arguments.at(i);
+        }
+    }
+    if (options.open && options.name.trimmed().isEmpty())
+        options.error = tr("Usage: korvane open NAME   (a session's name, FOLDER/NAME or its key)");
+    return options;
+}
+
+std::optional<int> handOverStart(const QString& configName, const StartOptions& options)
+{
+    if (!options.error.isEmpty()) {
+        print(stderr, options.error);
+        return 2;
+    }
+    if (!options.newInstance) {
+        QJsonObject request{
+            {QStringLiteral("command"), options.open ? QStringLiteral("open") : QStringLiteral("raise")}};
+        if (options.open)
+            request.insert(QStringLiteral("name"), options.name);
+        QJsonObject answer;
+        QString error;
+        switch (sendToRunningInstance(configName, request, &answer, &error)) {
+        case InstanceReply::Answered:
+            print(stdout, answer.value(QStringLiteral("out")).toString());
+            print(stderr, answer.value(QStringLiteral("err")).toString());
+            return answer.value(QStringLiteral("exit")).toInt(1);
+        case InstanceReply::Failed:
+            print(stderr, error);
+            return 1;
+        case InstanceReply::NoInstance:
+            break;
+        }
+    }
+    if (options.open) {
+        if (const int code = checkNameBeforeStart(configName, options.name); code != 0)
+            return code;
+        // Only a window can open it now; without a display say so, rather than
+        // let the windowing system abort the start.
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            print(stderr, tr("No Korvane of configuration %1 is running, and without a display none can be "
+                             "started to open \"%2\".")
+                              .arg(configName, options.name));
+            return 1;
+        }
+    }
+    return std::nullopt;
+}
+
+void serveLaterStarts(MainWindow& window, const StartOptions& options)
+{
+    auto* server = new InstanceServer(
+        window.configName(), [&window](const QJsonObject& request) { return window.answerInstanceRequest(request); },
+        &window);
+    QString error;
+    // A second instance (--new-instance) leaves the socket to the first.
+    if (!server->listen(&error)) {
+        if (!options.newInstance)
+            print(stderr, error);
+        delete server;
+    }
+    if (options.open)
+        window.openSessionWhenLoaded(options.name);
+}
+
+} // namespace korvane

@@ -1,0 +1,94 @@
+#include "app/QuickConnectDialog.h"
+
+#include "sessions/QuickConnectTarget.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+
+QDialogButtonBox* makeButtons(QDialog* dialog)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+} // namespace
+
+QuickConnectDialog::QuickConnectDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dlgQuickConnect"));
+    setWindowTitle(tr("Quick Connect"));
+    auto* layout = new QVBoxLayout(this);
+    auto* hint = new QLabel(tr("Server to connect to, not kept in the catalogue:\n"
+                               "user@host, user@host:port, [IPv6]:port or rdp://user@host"),
+                            this);
+    hint->setObjectName(QStringLiteral("lblQuickConnectHint"));
+    layout->addWidget(hint);
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("edtQuickConnect"));
+    m_edit->setMaxLength(512);
+    m_edit->setMinimumWidth(360);
+    m_edit->setPlaceholderText(QStringLiteral("user@host:22"));
+    layout->addWidget(m_edit);
+    m_reason = new QLabel(this);
+    m_reason->setObjectName(QStringLiteral("lblQuickConnectReason"));
+    m_reason->setWordWrap(true);
+    QPalette warning = m_reason->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xd0, 0x30, 0x30));
+    m_reason->setPalette(warning);
+    m_reason->hide();
+    layout->addWidget(m_reason);
+    layout->addWidget(makeButtons(this));
+    connect(m_edit, &QLineEdit::textEdited, m_reason, &QLabel::hide);
+}
+
+QString QuickConnectDialog::text() const
+{
+    return m_edit->text();
+}
+
+void QuickConnectDialog::accept()
+{
+    const sessions::QuickConnectTarget target = sessions::parseQuickConnect(m_edit->text());
+    if (!target.isValid()) {
+        m_reason->setText(target.error);
+        m_reason->show();
+        m_edit->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+bool askQuickConnectPassword(QWidget* parent, const QString& user, const QString& server, QString* password)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("dlgQuickConnectPassword"));
+    dialog.setWindowTitle(QObject::tr("Password"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(QObject::tr("Password of %1 on %2:").arg(user, server), &dialog);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    auto* edit = new QLineEdit(&dialog);
+    edit->setObjectName(QStringLiteral("edtPassword"));
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMinimumWidth(280);
+    layout->addWidget(edit);
+    layout->addWidget(makeButtons(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *password = edit->text();
+    edit->clear();
+    return true;
+}
+
+} // namespace korvane
