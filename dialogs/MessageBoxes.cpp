@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QStyle>
 
 namespace korvane {
 
@@ -18,6 +19,11 @@ QMessageBox::StandardButton show(const MessageRequest& request, QWidget* centreO
     if (handler())
         return handler()(request);
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.owner);
+    if (!request.picture.isNull()) {
+        box.setIconPixmap(request.picture);
+        box.setTextFormat(Qt::RichText);
+        box.setTextInteractionFlags(Qt::TextBrowserInteraction);
+    }
     if (request.checked) {
         box.setCheckBox(new QCheckBox(request.checkText, &box));
         box.checkBox()->setChecked(*request.checked);
@@ -68,6 +74,15 @@ QMessageBox::StandardButton showMessageOnActiveWindow(QWidget* owner, QMessageBo
 {
     QWidget* active = QApplication::activeWindow();
     return show(makeRequest(owner, icon, text, buttons), active ? active : owner);
+}
+
+void showAboutBox(QWidget* owner, const QString& title, const QString& richText)
+{
+    MessageRequest request = makeRequest(owner, QMessageBox::NoIcon, richText, QMessageBox::Ok);
+    request.title = title;
+    const int side = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, owner) * 2;
+    request.picture = QApplication::windowIcon().pixmap(QSize(side, side), owner ? owner->devicePixelRatioF() : 1.0);
+    show(request, owner ? owner->window() : nullptr);
 }
 
 void setMessageHandler(MessageHandler newHandler)
