@@ -1,5 +1,6 @@
 #include "app/ExitSignals.h"
 
+#include <QList>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -14,15 +15,18 @@ namespace {
 // Written by the handler, read on the main thread. Both ends close on exec, so
 // no program Korvane starts inherits them.
 int s_pipe[2] = {-1, -1};
+// The signals whose handler is ours now.
+QList<int> s_taken;
 
 void restoreDefaults()
 {
-    for (int number : ExitSignals::handledSignals()) {
+    for (int number : std::as_const(s_taken)) {
         struct sigaction action = {};
         action.sa_handler = SIG_DFL;
         sigemptyset(&action.sa_mask);
         ::sigaction(number, &action, nullptr);
     }
+    s_taken.clear();
 }
 
 extern "C" void onExitSignal(int number)
@@ -50,11 +54,16 @@ ExitSignals::ExitSignals(QObject* parent) : QObject(parent)
     m_notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &ExitSignals::readPipe);
     for (int number : handledSignals()) {
+        // A signal ignored from the start (nohup) stays ignored.
+        struct sigaction previous = {};
+        if (::sigaction(number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
         struct sigaction action = {};
         action.sa_handler = onExitSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(number, &action, nullptr);
+        if (::sigaction(number, &action, nullptr) == 0)
+            s_taken << number;
     }
 }
 

@@ -6,8 +6,9 @@
 // that Korvane ends through its own exit path instead of dying where it
 // stands. The handler only writes the signal's number into a pipe: no Qt call
 // runs inside it. After the first one the default action is back, so that a
-// second signal ends a Korvane that hangs while it closes. One instance at a
-// time; its destruction restores the default action.
+// second signal ends a Korvane that hangs while it closes. A signal ignored
+// when Korvane started (nohup) stays ignored. One instance at a time; its
+// destruction restores the default action.
 
 #include <QObject>
 

@@ -17,7 +17,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -65,12 +64,24 @@ QStringList iconSizesOnServer(WId window)
     return sizes;
 }
 
+// Whether a process catches (or ignores) a signal, from /proc/PID/status.
+bool inSignalMask(qint64 pid, const char* field, int signalNumber)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return (line.mid(qstrlen(field)).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1;
+    }
+    return false;
+}
+
 using Opener = std::function<void(MainWindow&)>;
 
-void triggerAction(MainWindow& window, const char* menu, const char* action)
+void triggerAction(MainWindow& window, const char* action)
 {
-    auto* owner = window.findChild<QMenu*>(QString::fromLatin1(menu));
-    owner->findChild<QAction*>(QString::fromLatin1(action))->trigger();
+    window.findChild<QAction*>(QString::fromLatin1(action))->trigger();
 }
 
 } // namespace
@@ -90,7 +101,8 @@ private:
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(node(window->sessionTree(), QStringLiteral("web1")), 5000);
+        if (!QTest::qWaitFor([&] { return bool(node(window->sessionTree(), QStringLiteral("web1"))); }, 5000))
+            return nullptr;
         return window;
     }
 
@@ -100,11 +112,18 @@ private:
     }
 
     // The real program, as a user starts it.
-    static void setUpProgram(QProcess& program, const QProcessEnvironment& environment)
+    static void setUpProgram(QProcess& program, const QProcessEnvironment& environment, bool hangUpIgnored = false)
     {
         program.setProgram(QStringLiteral(KORVANE_PROGRAM));
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::SeparateChannels);
+        // As from a terminal: a test runner started in the background of a
+        // shell passes SIGINT on ignored, and an ignored signal stays ignored.
+        program.setChildProcessModifier([hangUpIgnored] {
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGHUP, hangUpIgnored ? SIG_IGN : SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+        });
     }
 
 private Q_SLOTS:
@@ -142,20 +161,20 @@ private Q_SLOTS:
     void windowsCarryTheIcon_data()
     {
         QTest::addColumn<Opener>("open");
-        QTest::newRow("About box") << Opener([](MainWindow& w) { triggerAction(w, "mm_Help", "About1"); });
+        QTest::newRow("About box") << Opener([](MainWindow& w) { triggerAction(w, "About1"); });
         QTest::newRow("error box") << Opener([](MainWindow& w) { w.reportError(QStringLiteral("something failed")); });
-        QTest::newRow("options dialog") << Opener([](MainWindow& w) { triggerAction(w, "mm_Tools", "Options1"); });
+        QTest::newRow("options dialog") << Opener([](MainWindow& w) { triggerAction(w, "Options1"); });
         QTest::newRow("folder dialog") << Opener([](MainWindow& w) {
             node(w.sessionTree(), QStringLiteral("servers")).select();
-            w.findChild<QAction*>(QStringLiteral("N_Group_Modify"))->trigger();
+            triggerAction(w, "N_Group_Modify");
         });
         QTest::newRow("session dialog") << Opener([](MainWindow& w) {
             node(w.sessionTree(), QStringLiteral("web1")).select();
-            w.findChild<QAction*>(QStringLiteral("N_Session_Modify"))->trigger();
+            triggerAction(w, "N_Session_Modify");
         });
         QTest::newRow("notes window") << Opener([](MainWindow& w) {
             node(w.sessionTree(), QStringLiteral("web1")).select();
-            w.findChild<QAction*>(QStringLiteral("Note1"))->trigger();
+            triggerAction(w, "Note1");
         });
     }
 
@@ -174,7 +193,7 @@ private Q_SLOTS:
             if (widget->isVisible())
                 before << widget;
         }
-        QPointer<QWidget> shown;
+        bool shown = false; // the window itself may be gone once closed
         QStringList shownSizes;
         QTimer watch;
         watch.setInterval(20);
@@ -187,7 +206,7 @@ private Q_SLOTS:
                 if ((type != Qt::Window && type != Qt::Dialog) || before.contains(widget) || !widget->isVisible() ||
                     !widget->windowHandle() || !widget->windowHandle()->isExposed())
                     continue;
-                shown = widget;
+                shown = true;
                 shownSizes = iconSizesOnServer(widget->winId());
                 if (auto* dialog = qobject_cast<QDialog*>(widget))
                     dialog->reject();
@@ -212,7 +231,7 @@ private Q_SLOTS:
             requests << request;
             return QMessageBox::Ok;
         });
-        triggerAction(*window, "mm_Help", "About1");
+        triggerAction(*window, "About1");
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].title, QStringLiteral("About Korvane"));
         QVERIFY(!requests[0].picture.isNull());
@@ -241,7 +260,7 @@ private Q_SLOTS:
         QTRY_COMPARE(window->pos(), QPoint(40, 50));
 
         node(window->sessionTree(), QStringLiteral("web1")).select();
-        window->findChild<QAction*>(QStringLiteral("Note1"))->trigger();
+        triggerAction(*window, "Note1");
         NoteWindow* note = window->findChild<NoteWindow*>();
         QVERIFY(note);
         note->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("kept at log-out"));
@@ -250,14 +269,14 @@ private Q_SLOTS:
         QStringList asked;
         if (boxOpen) {
             // A real box, answered by nobody: the exit request comes while it waits.
-            QPointer<QWidget> box;
+            bool boxShown = false;
             QTimer::singleShot(100, this, [&] {
-                box = QApplication::activeModalWidget();
+                boxShown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
                 window->exitWithoutQuestions();
             });
-            triggerAction(*window, "mm_Help", "About1");
-            QVERIFY(box);
-            QTRY_VERIFY(!box || !box->isVisible());
+            triggerAction(*window, "About1"); // returns once the box has gone
+            QVERIFY(boxShown);
+            QVERIFY(!QApplication::activeModalWidget());
         } else {
             setMessageHandler([&](const MessageRequest& request) {
                 asked << request.text;
@@ -280,23 +299,27 @@ private Q_SLOTS:
     // The real program under a Wayland session (and no Wayland platform
     // plugin to fall back on) runs on X11, and the signals a desktop or a
     // terminal sends end it as File → Exit does: exit status 0, placement saved.
+    // Started under nohup, it leaves the hang-up ignored.
     void signalsEndTheProgram_data()
     {
         QTest::addColumn<int>("signalNumber");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
-        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::addColumn<bool>("hangUpIgnored");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM under nohup") << int(SIGTERM) << true;
     }
 
     void signalsEndTheProgram()
     {
         QFETCH(int, signalNumber);
+        QFETCH(bool, hangUpIgnored);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
         environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
         environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("korvane-test-no-compositor"));
         QProcess program;
-        setUpProgram(program, environment);
+        setUpProgram(program, environment, hangUpIgnored);
         program.start();
         QVERIFY(program.waitForStarted(5000));
         platform::WindowSystem& ws = platform::WindowSystem::instance();
@@ -304,6 +327,10 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT((shown = ws.processTopWindow(program.processId())) && ws.isViewable(shown),
                                   qPrintable(QString::fromLocal8Bit(program.readAllStandardError())), 15000);
         QCOMPARE(setting(QStringLiteral("Position")), QString());
+        // Caught once the window is there; under nohup a hang-up stays ignored.
+        QVERIFY(inSignalMask(program.processId(), "SigCgt:", signalNumber));
+        QCOMPARE(inSignalMask(program.processId(), "SigIgn:", SIGHUP), hangUpIgnored);
+        QCOMPARE(inSignalMask(program.processId(), "SigCgt:", SIGHUP), !hangUpIgnored);
 
         ::kill(static_cast<pid_t>(program.processId()), signalNumber);
         QVERIFY(program.waitForFinished(15000));

@@ -107,6 +107,12 @@ private Q_SLOTS:
         QFETCH(int, signalNumber);
         QProcess holder;
         holder.setProcessChannelMode(QProcess::SeparateChannels);
+        // A signal ignored at start stays ignored (nohup); a runner in the
+        // background of a shell may pass them on so.
+        holder.setChildProcessModifier([] {
+            std::signal(SIGHUP, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+        });
         holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/session_holder"),
                      {QStringLiteral("shell"), QStringLiteral("desk")});
         QVERIFY(holder.waitForStarted(5000));
