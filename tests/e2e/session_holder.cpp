@@ -3,7 +3,10 @@
 // window and xfreerdp's process id once both sessions are up, then runs until
 // a signal ends it (or kills it). The exit test sends the signals.
 //
-// usage: session_holder SSH-SESSION-NAME RDP-SESSION-NAME
+// With "connecting" it does not wait for the Remote Desktop session to show
+// its picture, only for xfreerdp to run (a server that never answers).
+//
+// usage: session_holder SSH-SESSION-NAME RDP-SESSION-NAME [connecting]
 
 #include "app/MainWindow.h"
 #include "rdp/RdpCertificateDialog.h"
@@ -54,7 +57,9 @@ int main(int argc, char* argv[])
     auto* rdp = openSession<RdpSessionWindow>(window, QString::fromLocal8Bit(argv[2]));
     if (!ssh || !rdp)
         return 4;
-    if (!QTest::qWaitFor([&] { return ssh->puttyWindow() != 0 && rdp->remoteWindow() != 0; }, 30000)) {
+    const bool connecting = argc > 3 && qstrcmp(argv[3], "connecting") == 0;
+    if (!QTest::qWaitFor([&] { return ssh->puttyWindow() != 0 && rdp->processId() > 0 && (connecting || rdp->remoteWindow() != 0); },
+                         30000)) {
         std::fprintf(stderr, "not connected: %s\n", qPrintable(rdp->message()));
         return 5;
     }

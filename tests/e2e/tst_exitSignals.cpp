@@ -1,5 +1,6 @@
 // How Korvane ends with real sessions open: PuTTY against a local sshd and
-// xfreerdp against a local RDP server, inside a Korvane process of its own.
+// xfreerdp against a local RDP server (or one that never answers), inside a
+// Korvane process of its own.
 // SIGTERM, SIGHUP and SIGINT end it as File → Exit does: placement saved,
 // both sessions closed (PuTTY logged out, xfreerdp gone), exit status 0. When
 // it is killed outright, PuTTY lives on as a window of the desktop, but
@@ -13,6 +14,7 @@
 #include "tests/e2e/E2eUtil.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,6 +33,7 @@ class TestExitSignals : public QObject {
 private:
     test::SshServer m_ssh{"korvane-exit"};
     test::RdpServer m_rdp;
+    test::SilentServer m_silent;
     std::unique_ptr<QTemporaryDir> m_dir;
 
     int shells() const { return test::loginShells(m_ssh.user()); }
@@ -58,20 +61,23 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        const QString rdp = catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
-                                                      {QStringLiteral("sid"), QStringLiteral("s2")},
-                                                      {QStringLiteral("svnm"), QStringLiteral("desk")},
-                                                      {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
-                                                      {QStringLiteral("svport"), QString::number(m_rdp.port())},
-                                                      {QStringLiteral("userid"), m_rdp.user()},
-                                                      {QStringLiteral("password"), m_rdp.password()},
-                                                      {QStringLiteral("script"), QString()},
-                                                      {QStringLiteral("stype"), QStringLiteral("rdp")}});
+        const auto rdp = [this](const QString& sid, const QString& name, int port) {
+            return catalog::writeJsonRecord({{QStringLiteral("cid"), QStringLiteral("lab")},
+                                             {QStringLiteral("sid"), sid},
+                                             {QStringLiteral("svnm"), name},
+                                             {QStringLiteral("svip"), QStringLiteral("127.0.0.1")},
+                                             {QStringLiteral("svport"), QString::number(port)},
+                                             {QStringLiteral("userid"), m_rdp.user()},
+                                             {QStringLiteral("password"), m_rdp.password()},
+                                             {QStringLiteral("script"), QString()},
+                                             {QStringLiteral("stype"), QStringLiteral("rdp")}});
+        };
         test::SshServer::writeCatalogue(
             m_dir->filePath(QStringLiteral("e2e.dat")),
             {{QStringLiteral("s1"), m_ssh.record(QStringLiteral("s1"), QStringLiteral("shell"),
                                                  QStringLiteral("password"), m_ssh.password())},
-             {QStringLiteral("s2"), rdp}});
+             {QStringLiteral("s2"), rdp(QStringLiteral("s2"), QStringLiteral("desk"), m_rdp.port())},
+             {QStringLiteral("s3"), rdp(QStringLiteral("s3"), QStringLiteral("silent"), m_silent.port())}});
         // Written only by the exit.
         QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                                QStringLiteral("/Quorlan/Korvane/Default.conf"),
@@ -97,14 +103,20 @@ private Q_SLOTS:
     void endsWithItsSessions_data()
     {
         QTest::addColumn<int>("signalNumber");
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
-        QTest::newRow("SIGKILL") << int(SIGKILL);
+        QTest::addColumn<bool>("connecting");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+        QTest::newRow("SIGKILL") << int(SIGKILL) << false;
+        // xfreerdp still waiting for a server that never answers: nothing of
+        // the dead Korvane would stop that wait but the parent-death signal.
+        QTest::newRow("SIGKILL while connecting") << int(SIGKILL) << true;
+        QTest::newRow("SIGTERM while connecting") << int(SIGTERM) << true;
     }
 
     void endsWithItsSessions()
     {
         QFETCH(int, signalNumber);
+        QFETCH(bool, connecting);
         QProcess holder;
         holder.setProcessChannelMode(QProcess::SeparateChannels);
         // A signal ignored at start stays ignored (nohup); a runner in the
@@ -114,7 +126,8 @@ private Q_SLOTS:
             std::signal(SIGTERM, SIG_DFL);
         });
         holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/session_holder"),
-                     {QStringLiteral("shell"), QStringLiteral("desk")});
+                     connecting ? QStringList{QStringLiteral("shell"), QStringLiteral("silent"), QStringLiteral("connecting")}
+                                : QStringList{QStringLiteral("shell"), QStringLiteral("desk")});
         QVERIFY(holder.waitForStarted(5000));
         QVERIFY2(QTest::qWaitFor([&] { return holder.canReadLine() || holder.state() == QProcess::NotRunning; }, 60000),
                  "the sessions did not come up");
@@ -124,6 +137,17 @@ private Q_SLOTS:
         const platform::WindowHandle puttyWindow = printed[1].toULongLong();
         const qint64 xfreerdp = printed[2].toLongLong();
         QVERIFY(putty > 0 && puttyWindow && xfreerdp > 0);
+        // Whatever a failed check leaves running goes, by the ids printed.
+        const auto leftovers = qScopeGuard([&] {
+            for (qint64 pid : {xfreerdp, putty}) {
+                if (processAlive(pid))
+                    ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
+            if (holder.state() != QProcess::NotRunning) {
+                holder.kill();
+                holder.waitForFinished(5000);
+            }
+        });
         QVERIFY(processAlive(putty));
         QVERIFY(processAlive(xfreerdp));
         QTRY_COMPARE_WITH_TIMEOUT(shells(), 1, 30000);
@@ -134,7 +158,7 @@ private Q_SLOTS:
 
         if (signalNumber == SIGKILL) {
             QCOMPARE(holder.exitStatus(), QProcess::CrashExit);
-            // xfreerdp has nothing left to draw into: it ends at once.
+            // xfreerdp has nothing left to draw into (or to connect for): it ends at once.
             QTRY_VERIFY_WITH_TIMEOUT(!processAlive(xfreerdp), 3000);
             // PuTTY lives on, its window a top-level of the desktop again,
             // still logged in; the user closes it as any window.
