@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/ExitSignals.h"
 #include "catalog/SqlCipher.h"
 #include "widgets/ImageButton.h"
 #include "dialogs/FolderDialog.h"
@@ -19,11 +20,13 @@
 #include "sessions/KeyboardHandOff.h"
 #include "ssh/SshLaunch.h"
 #include "config/TextUtil.h"
+#include "catalog/SqlCipher.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +50,7 @@
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
@@ -68,7 +72,9 @@ constexpr int kDefaultPanelWidth = 150;
 constexpr int kMinPanelWidth = 31; // a left panel is never 30 pixels or narrower
 constexpr int kMaximisedNormalWidth = 1120;
 constexpr int kMaximisedNormalHeight = 700;
-const char* const kAboutText = "Korvane, beta 0.1\n(https://quorlan.example/korvane)";
+// How often (10 ms apart) an exit without questions waits for open boxes to end.
+constexpr int kExitAttempts = 300;
+const char* const kHomepage = "https://quorlan.example/korvane";
 
 QColor rgb(int r, int g, int b)
 {
@@ -361,6 +367,9 @@ void MainWindow::applyStyle()
     dark.setColor(QPalette::ToolTipBase, rgb(255, 255, 205));
     dark.setColor(QPalette::ToolTipText, rgb(0, 0, 0));
     dark.setColor(QPalette::PlaceholderText, rgb(143, 153, 174));
+    // Links (the About box) in the accent blue, readable on the dark background.
+    dark.setColor(QPalette::Link, rgb(86, 156, 214));
+    dark.setColor(QPalette::LinkVisited, rgb(86, 156, 214));
     dark.setColor(QPalette::Disabled, QPalette::Text, rgb(110, 118, 135));
     dark.setColor(QPalette::Disabled, QPalette::WindowText, rgb(110, 118, 135));
     dark.setColor(QPalette::Disabled, QPalette::ButtonText, rgb(110, 118, 135));
@@ -744,7 +753,7 @@ void MainWindow::createMenus()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mm_Help"));
-    QAction* about = makeAction(this, "About1", QStringLiteral("About"));
+    QAction* about = makeAction(this, "About1", tr("About"));
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
     help->addAction(about);
 }
@@ -951,12 +960,53 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_destroyed && (!mayCloseSessions() || !NoteWindow::mayCloseNotesIn(this))) {
+    if (m_exitingUnasked && !m_destroyed)
+        NoteWindow::saveNotesIn(this);
+    else if (!m_destroyed && (!mayCloseSessions() || !NoteWindow::mayCloseNotesIn(this))) {
         event->ignore();
         return;
     }
     tearDown();
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::exitWithoutQuestions()
+{
+    if (m_exitingUnasked)
+        return;
+    m_exitingUnasked = true;
+    finishExitWithoutQuestions(0);
+}
+
+void MainWindow::exitOnSignals()
+{
+    if (findChild<ExitSignals*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    auto* watcher = new ExitSignals(this);
+    connect(watcher, &ExitSignals::received, this, &MainWindow::exitWithoutQuestions);
+}
+
+void MainWindow::finishExitWithoutQuestions(int attempt)
+{
+    // Menus go. A modal box is ended first, and the window closes once the
+    // box's event loop has returned (10 ms later, from the loop below it), so
+    // that nothing the closing destroys is still in use further up the stack.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!popup->close())
+            break;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && attempt < kExitAttempts) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(10, this, [this, attempt] { finishExitWithoutQuestions(attempt + 1); });
+        return;
+    }
+    close();
+    // Windows of their own (a notes window) would keep the program running.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void MainWindow::tearDown()
@@ -1329,7 +1379,17 @@ void MainWindow::showOptions()
 
 void MainWindow::showAbout()
 {
-    showCenteredMessage(this, QMessageBox::Information, QString::fromUtf8(kAboutText));
+    const QString homepage = QString::fromLatin1(kHomepage);
+    const QString text =
+        tr("<h3>Korvane %1</h3>"
+           "<p>A session manager for system administrators: SSH and Remote Desktop hosts in one "
+           "encrypted session file, opened as sessions inside one window.</p>"
+           "<p>Released under the MIT License.</p>"
+           "<p>Qt %2 (built with %3)<br>SQLCipher %4 on SQLite %5</p>"
+           "<p><a href=\"%6\">%6</a></p>")
+            .arg(QStringLiteral(KORVANE_VERSION), QString::fromLatin1(qVersion()), QStringLiteral(QT_VERSION_STR),
+                 catalog::cipherVersion().toHtmlEscaped(), catalog::sqliteVersion().toHtmlEscaped(), homepage);
+    showAboutBox(this, tr("About Korvane"), text);
 }
 
 // ---- open sessions, tabs and window management ----

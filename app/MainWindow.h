@@ -80,6 +80,14 @@ public:
     // being made).
     static void prepareStart(const QString& configName);
 
+    // Ends Korvane as File → Exit does (placement saved, session windows closed
+    // in order, the file closed), for a request nobody can answer questions
+    // for (a signal at log-out): sessions close without asking, notes with
+    // unsaved changes are saved, and open dialogs and menus go.
+    void exitWithoutQuestions();
+    // From now on SIGTERM, SIGHUP and SIGINT end Korvane through exitWithoutQuestions.
+    void exitOnSignals();
+
     // DialogHost
     catalog::Catalog& sessionCatalog() override { return *m_catalog; }
     QString sessionFile() const override { return m_sessionFile; }
@@ -234,6 +242,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void finishExitWithoutQuestions(int attempt);
     void createSessionTree(QWidget* parent);
     // The model follows the catalogue row by row; the window opens the
     // folders the settings remember open: all of them after a reset, a new
@@ -395,6 +404,7 @@ private:
     SessionOpener* m_opener = nullptr;
     int m_treeTag = 0;
     bool m_destroyed = false;
+    bool m_exitingUnasked = false;
     bool m_loadAfterPaint = false; // the last session file is read after the first paint
     bool m_loadScheduled = false;
     bool m_tearingDown = false;    // the lists are going: child windows find nothing to remove

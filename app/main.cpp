@@ -3,6 +3,8 @@
 #include "app/InstanceStart.h"
 #include "app/MainWindow.h"
 #include "catalog/SqlCipher.h"
+#include "platform/DisplayStart.h"
+#include "resources/AppIcon.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -62,6 +64,39 @@ const char* const kUsage =
     "                                 (and then a source's own password) as lines from\n"
     "                                 standard input instead of asking on the terminal\n";
 
+// The platform the user asked for: Qt's own -platform option, else QT_QPA_PLATFORM.
+QByteArray requestedPlatform(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strncmp(arg, "--", 2) == 0)
+            ++arg; // Qt reads --platform as -platform
+        if (std::strcmp(arg, "-platform") == 0 && i + 1 < argc)
+            return argv[i + 1];
+    }
+    return qgetenv("QT_QPA_PLATFORM");
+}
+
+// Chooses Qt's platform and makes sure its windows can be shown, before the
+// application object exists (Qt aborts with a dump of its own otherwise).
+// False, with the reason on standard error, when they cannot.
+bool prepareDisplay(int argc, char* argv[])
+{
+    const korvane::platform::QtPlatformChoice choice = korvane::platform::chooseQtPlatform(requestedPlatform(argc, argv));
+    if (!choice.warning.isEmpty())
+        std::fprintf(stderr, "%s\n", choice.warning.toLocal8Bit().constData());
+    if (!choice.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", choice.platform);
+    if (choice.needsX11) {
+        const QString problem = korvane::platform::x11DisplayProblem(qgetenv("DISPLAY"));
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -90,11 +125,19 @@ int main(int argc, char* argv[])
     const korvane::StartOptions start = korvane::parseStartOptions(arguments);
     if (const std::optional<int> exitCode = korvane::handOverStart(configName, start))
         return *exitCode;
+    // The first window is about to be made: from here on a display is needed.
+    if (!prepareDisplay(argc, argv))
+        return 1;
     korvane::MainWindow::prepareStart(configName);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
+    // Every window, this first message box included, shows it unless it has its own.
+    QApplication::setWindowIcon(korvane::korvaneIcon());
+    // Names the running program after its desktop entry (Wayland compositors
+    // and task bars match windows to entries by it).
+    QGuiApplication::setDesktopFileName(QStringLiteral(KORVANE_APP_ID));
 
     // Without the codec every session file would be written in the clear.
     if (korvane::catalog::cipherVersion().isEmpty()) {
@@ -106,6 +149,8 @@ int main(int argc, char* argv[])
 
     korvane::MainWindow mainWindow(configName);
     korvane::serveLaterStarts(mainWindow, start);
+    // A log-out, a closed terminal or Ctrl+C ends Korvane as File → Exit does.
+    mainWindow.exitOnSignals();
     mainWindow.show();
     return QApplication::exec();
 }

@@ -36,6 +36,11 @@ QString cipherVersion()
     return version;
 }
 
+QString sqliteVersion()
+{
+    return QString::fromLatin1(sqlite3_libversion());
+}
+
 void ensureCipherSupport()
 {
     static const bool supported = !cipherVersion().isEmpty();

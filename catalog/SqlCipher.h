@@ -40,6 +40,8 @@ void prepareCipherLibrary();
 // Version of the SQLCipher library in this process, empty when the SQLite
 // library that answers has no page encryption (a plain libsqlite3 won the link).
 QString cipherVersion();
+// Version of the SQLite library SQLCipher is built on, as it reports itself.
+QString sqliteVersion();
 
 // Throws DbError when cipherVersion() is empty: session files must never be
 // written unencrypted by accident.

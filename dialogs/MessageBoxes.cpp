@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QIcon>
+#include <QStyle>
 
 namespace korvane {
 
@@ -25,6 +26,11 @@ QMessageBox::StandardButton show(const MessageRequest& request, QWidget* centreO
             shown->setText(text);
             shown->setIcon(QIcon()); // the style's yes/no icon says the wrong thing here
         }
+    }
+    if (!request.picture.isNull()) {
+        box.setIconPixmap(request.picture);
+        box.setTextFormat(Qt::RichText);
+        box.setTextInteractionFlags(Qt::TextBrowserInteraction);
     }
     if (request.checked) {
         box.setCheckBox(new QCheckBox(request.checkText, &box));
@@ -85,6 +91,15 @@ QMessageBox::StandardButton showMessageOnActiveWindow(QWidget* owner, QMessageBo
 {
     QWidget* active = QApplication::activeWindow();
     return show(makeRequest(owner, icon, text, buttons), active ? active : owner);
+}
+
+void showAboutBox(QWidget* owner, const QString& title, const QString& richText)
+{
+    MessageRequest request = makeRequest(owner, QMessageBox::NoIcon, richText, QMessageBox::Ok);
+    request.title = title;
+    const int side = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, owner) * 2;
+    request.picture = QApplication::windowIcon().pixmap(QSize(side, side), owner ? owner->devicePixelRatioF() : 1.0);
+    show(request, owner ? owner->window() : nullptr);
 }
 
 void setMessageHandler(MessageHandler newHandler)

@@ -4,6 +4,7 @@
 // tests answer them instead of a user.
 
 #include <QMessageBox>
+#include <QPixmap>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,8 @@ struct MessageRequest {
     bool* checked = nullptr;
     // Captions of buttons that say more than "Yes" or "No".
     QList<QPair<QMessageBox::StandardButton, QString>> buttonTexts;
+    // A picture in place of the icon (the program's, in the About box).
+    QPixmap picture;
 };
 
 // A modal message box centred on its owner; returns the button pressed.
@@ -41,6 +44,10 @@ QMessageBox::StandardButton showCenteredChoice(QWidget* owner, const QString& te
 // The same, centred on the active window (the owner's when none is active).
 QMessageBox::StandardButton showMessageOnActiveWindow(QWidget* owner, QMessageBox::Icon icon, const QString& text,
                                                       QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// An About box over owner: title, rich text, and the program's window icon as
+// its picture. Links in the text open in the desktop's browser.
+void showAboutBox(QWidget* owner, const QString& title, const QString& richText);
 
 // Tests: every message box goes to the handler instead of the screen, which
 // answers it. An empty handler restores the real boxes.

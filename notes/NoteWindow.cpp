@@ -335,6 +335,17 @@ bool NoteWindow::mayCloseNotesIn(QWidget* root)
     return true;
 }
 
+void NoteWindow::saveNotesIn(QWidget* root)
+{
+    QList<NoteWindow*> notes = root->findChildren<NoteWindow*>();
+    if (auto* self = qobject_cast<NoteWindow*>(root))
+        notes.prepend(self);
+    for (NoteWindow* note : std::as_const(notes)) {
+        if (note->hasUnsavedChanges())
+            note->saveNote(false);
+    }
+}
+
 bool NoteWindow::isValidIndex(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_tabItems.size());

@@ -79,6 +79,9 @@ public:
     // mayClose for every notes window inside `root` (itself included): the
     // question before `root` and the notes in it are destroyed.
     static bool mayCloseNotesIn(QWidget* root);
+    // Saves the unsaved changes of every notes window inside `root` without a
+    // question, for an end of the program nobody can answer for.
+    static void saveNotesIn(QWidget* root);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

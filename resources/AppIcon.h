@@ -2,7 +2,7 @@
 
 // Korvane's window icon: the main window, the session windows and the
 // application as a whole show it instead of the window system's generic one.
-// Drawn at run time, so it needs a QGuiApplication.
+// Read from the compiled-in resources (resources/icons); needs a QGuiApplication.
 
 #include <QIcon>
 

@@ -7,8 +7,10 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace korvane::sessions {
@@ -98,6 +100,21 @@ QProcess* startRealAttachedProgram(const ProgramStart& start, QObject* parent, Q
     if (!start.workingDirectory.isEmpty())
         process->setWorkingDirectory(start.workingDirectory);
     process->setProcessChannelMode(QProcess::MergedChannels);
+    // The program's window lives inside one of ours: should Korvane die without
+    // closing it (a crash, SIGKILL), the kernel ends the program too instead of
+    // leaving it running without a window. The signal comes when the thread that
+    // forked ends, so this runs on the main thread, which lives as long as
+    // Korvane. A Korvane that died before prctl took effect is seen by the
+    // parent having changed.
+    // A process group of its own: Ctrl+C in the terminal Korvane runs in reaches
+    // Korvane alone, which then closes the program in order.
+    const pid_t korvane = ::getpid();
+    process->setChildProcessModifier([korvane] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != korvane)
+            ::raise(SIGTERM);
+    });
     if (start.standardInput.isEmpty())
         process->setStandardInputFile(QProcess::nullDevice());
     process->start();

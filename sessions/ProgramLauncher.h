@@ -44,8 +44,9 @@ bool startRealProgram(const ProgramStart& start, qint64* pid, QString* error);
 // and end matter (xfreerdp tells on its output why a connection failed). The
 // process belongs to parent, its output and error channels are merged, and
 // standardInput is written through a pipe that is then closed. nullptr on
-// failure, and error says why. Tests observe or replace the start through
-// setAttachedProgramStarter.
+// failure, and error says why. The program ends with Korvane, also when
+// Korvane is killed (it gets SIGTERM then); call this on the main thread.
+// Tests observe or replace the start through setAttachedProgramStarter.
 QProcess* startAttachedProgram(const ProgramStart& start, QObject* parent, QString* error);
 using AttachedProgramStarter = std::function<QProcess*(const ProgramStart&, QObject*, QString*)>;
 void setAttachedProgramStarter(AttachedProgramStarter starter);

@@ -1,5 +1,7 @@
 #include "platform/x11/X11WindowSystem.h"
 
+#include "platform/DisplayStart.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -998,6 +1000,23 @@ void X11WindowSystem::sendKeyToWindows(const QList<WindowHandle>& windows, Qt::K
     if (!keysym)
         return;
     postNativeKeyToWindows(windows, XKeysymToKeycode(d->display, keysym), stateFor(modifiers));
+}
+
+QString x11DisplayProblem(const QByteArray& display)
+{
+    if (display.isEmpty())
+        return QCoreApplication::translate("korvane::platform",
+                                           "korvane: no X11 display: DISPLAY is not set. Korvane needs an X server "
+                                           "(in a Wayland session XWayland) to show its windows and host its sessions.");
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    const int failure = xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    if (failure == 0)
+        return {};
+    return QCoreApplication::translate("korvane::platform",
+                                       "korvane: cannot connect to the X11 display \"%1\". Korvane needs an X server "
+                                       "(in a Wayland session XWayland) to show its windows and host its sessions.")
+        .arg(QString::fromLocal8Bit(display));
 }
 
 } // namespace korvane::platform

@@ -14,6 +14,7 @@
 #include "tests/common/DialogScript.h"
 #include "tests/common/SessionTreeRows.h"
 #include "catalog/FileKey.h"
+#include "catalog/SqlCipher.h"
 #include "notes/NoteWindow.h"
 
 #include <QAction>
@@ -1783,7 +1784,14 @@ private Q_SLOTS:
         QVERIFY(window);
         window->findChild<QAction*>(QStringLiteral("About1"))->trigger();
         QCOMPARE(m_messages.size(), 1);
-        QVERIFY(m_messages.first().startsWith(QStringLiteral("Korvane, beta 0.1\n(")));
+        // The version, the licence and the libraries actually loaded.
+        const QString text = m_messages.first();
+        QVERIFY2(text.contains(QStringLiteral("Korvane " KORVANE_VERSION)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("MIT License")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Qt ") + QString::fromLatin1(qVersion())), qPrintable(text));
+        QVERIFY(!catalog::cipherVersion().isEmpty());
+        QVERIFY2(text.contains(QStringLiteral("SQLCipher ") + catalog::cipherVersion()), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("SQLite ") + catalog::sqliteVersion()), qPrintable(text));
     }
 };
 
