@@ -1,6 +1,7 @@
-#include "config/Config.h"
 #include "app/MainWindow.h"
 #include "catalog/SqlCipher.h"
+#include "config/Config.h"
+#include "translations/UiLanguage.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -46,12 +47,16 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
+    // The system locale's language, before the first text is made.
+    korvane::installUiLanguage();
 
     // Without the codec every session file would be written in the clear.
     if (korvane::catalog::cipherVersion().isEmpty()) {
         QMessageBox::critical(nullptr, QStringLiteral("Korvane"),
-                              QStringLiteral("The SQLite library in use cannot encrypt session files "
-                                             "(PRAGMA cipher_version answers nothing). Korvane will not start."));
+                              QCoreApplication::translate("korvane::MainWindow",
+                                                          "The SQLite library in use cannot encrypt session files "
+                                                          "(PRAGMA cipher_version answers nothing). Korvane will not "
+                                                          "start."));
         return 1;
     }
 

@@ -1,4 +1,5 @@
 #include "DialogTestHost.h"
+#include "tests/common/UiLanguageScope.h"
 
 #include "widgets/ImageButton.h"
 #include "dialogs/SessionDialog.h"
