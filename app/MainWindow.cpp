@@ -885,8 +885,11 @@ void MainWindow::restorePanelWidths()
         const int value = setting(QString(), key).toInt(&ok);
         return ok ? qMax(value, kMinPanelWidth) : current;
     };
-    const int db = widthSetting(QStringLiteral("pnlDBMain.Width"), kDefaultPanelWidth);
-    const int open = widthSetting(QStringLiteral("pnlOpenMain.Width"), kDefaultPanelWidth);
+    // Unless the user chose a width, wide enough for the panel's caption and buttons in any font.
+    const int db = widthSetting(QStringLiteral("pnlDBMain.Width"),
+                                qMax(kDefaultPanelWidth, m_sessionPanelHeader->sizeHint().width()));
+    const int open = widthSetting(QStringLiteral("pnlOpenMain.Width"),
+                                  qMax(kDefaultPanelWidth, m_openPanelHeader->sizeHint().width()));
     m_splitter->setSizes({db, open, qMax(width() - db - open, 100)});
 }
 

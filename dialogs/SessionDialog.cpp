@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSpacerItem>
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
@@ -49,6 +50,8 @@ QLineEdit* makeEdit(QWidget* parent, const QString& name)
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setMaxLength(255);
+    // As wide as its column: the room to spare stays on the right of the page.
+    edit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return edit;
 }
 
@@ -102,7 +105,7 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     grid->setHorizontalSpacing(3);
     grid->setVerticalSpacing(4);
     grid->setColumnMinimumWidth(1, 200);
-    grid->setColumnStretch(5, 1);
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 5);
 
     auto* serverTypeLabel = makeLabel(loginPage, QStringLiteral("lblServerType"), tr("Server Type"));
     serverTypeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -124,7 +127,8 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     m_portEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_portEdit));
     m_portEdit->setText(QStringLiteral("22"));
-    m_portEdit->setMinimumWidth(58);
+    // Room for the longest port, however large the font.
+    m_portEdit->setFixedWidth(qMax(58, m_portEdit->fontMetrics().horizontalAdvance(QStringLiteral("655350")) + 12));
     grid->addWidget(attachEditLabel(m_portEdit, tr("Port")), 3, 2);
     grid->addWidget(m_portEdit, 3, 3);
 

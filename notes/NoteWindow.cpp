@@ -396,6 +396,8 @@ void NoteWindow::loadNoteText(const QString& data)
             addTabItem(tab.name, tab.text);
         m_tabs->setCurrentIndex(0);
     });
+    // A hidden tab bar does not tell its layout that it has grown.
+    m_tabs->updateGeometry();
     m_activeTabIndex = 0;
     showTabText(0);
 }

@@ -129,7 +129,14 @@ QStringList clippedControls(QWidget* window)
                 const QFontMetrics metrics(tabs->font());
                 if (tab.width() < metrics.horizontalAdvance(tabs->tabText(i)) || tab.height() < metrics.height() ||
                     !tabs->rect().contains(tab))
-                    problems << QStringLiteral("tab \"%1\" of %2 is cut off").arg(tabs->tabText(i), describe(tabs));
+                    problems << QStringLiteral("tab \"%1\" of %2 is cut off: %3,%4 %5x%6 in %7x%8")
+                                    .arg(tabs->tabText(i), describe(tabs))
+                                    .arg(tab.x())
+                                    .arg(tab.y())
+                                    .arg(tab.width())
+                                    .arg(tab.height())
+                                    .arg(tabs->width())
+                                    .arg(tabs->height());
             }
         }
         // Inside every panel up to the window, which cuts off what reaches out.

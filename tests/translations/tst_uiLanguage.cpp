@@ -106,7 +106,7 @@ Probe closeTabMessage(bool onlyOneTab)
         if (onlyOneTab)
             f.host.sessionStore().saveNote(QStringLiteral("s1"), QStringLiteral("[{\"name\":\"A\",\"text\":\"a\"}]"));
         std::unique_ptr<NoteWindow> note(f.notes());
-        emit note->findChild<QTabBar*>(QStringLiteral("NoteTabs"))->tabCloseRequested(0);
+        Q_EMIT note->findChild<QTabBar*>(QStringLiteral("NoteTabs"))->tabCloseRequested(0);
         return f.lastMessage();
     };
 }
@@ -139,7 +139,7 @@ QSet<QString> messagesOf(const QString& file, QString* error)
     QXmlStreamReader xml(&ts);
     QString context;
     while (!xml.atEnd()) {
-        if (!xml.readNextStartElement())
+        if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == QLatin1String("name"))
             context = xml.readElementText();
