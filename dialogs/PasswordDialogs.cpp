@@ -187,9 +187,10 @@ MasterPasswordDialog::MasterPasswordDialog(Mode mode, const QString& file,
     : QDialog(parent), m_mode(mode), m_checkCurrent(std::move(checkCurrent))
 {
     setObjectName(QStringLiteral("MasterPasswordDialog"));
-    static const char* const titles[] = {"Set Master Password", "Change Master Password", "Remove Master Password",
-                                         "Master Password for the New File"};
-    setWindowTitle(QString::fromLatin1(titles[static_cast<int>(mode)]));
+    static const char* const titles[] = {QT_TR_NOOP("Set Master Password"), QT_TR_NOOP("Change Master Password"),
+                                         QT_TR_NOOP("Remove Master Password"),
+                                         QT_TR_NOOP("Master Password for the New File")};
+    setWindowTitle(tr(titles[static_cast<int>(mode)]));
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(tr("Session file: \"%1\"").arg(QFileInfo(file).absoluteFilePath()), this);
     intro->setObjectName(QStringLiteral("lblPasswordFile"));

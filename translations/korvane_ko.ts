@@ -737,6 +737,22 @@ Key files named without a folder are looked for in the folder &quot;key&quot; be
         <source>Type the new password.</source>
         <translation>새 비밀번호를 입력하세요.</translation>
     </message>
+    <message>
+        <source>Set Master Password</source>
+        <translation>마스터 비밀번호 설정</translation>
+    </message>
+    <message>
+        <source>Change Master Password</source>
+        <translation>마스터 비밀번호 변경</translation>
+    </message>
+    <message>
+        <source>Remove Master Password</source>
+        <translation>마스터 비밀번호 제거</translation>
+    </message>
+    <message>
+        <source>Master Password for the New File</source>
+        <translation>새 파일의 마스터 비밀번호</translation>
+    </message>
 </context>
 <context>
     <name>korvane::NoteWindow</name>
