@@ -1,26 +1,26 @@
 #include "app/MainWindow.h"
 
 #include "app/ExitSignals.h"
+#include "app/FileDialogs.h"
 #include "catalog/SqlCipher.h"
-#include "widgets/ImageButton.h"
+#include "config/SshDefaults.h"
+#include "config/TextUtil.h"
 #include "dialogs/FolderDialog.h"
 #include "dialogs/MessageBoxes.h"
-#include "dialogs/SessionDialog.h"
 #include "dialogs/OptionsDialog.h"
+#include "dialogs/SessionDialog.h"
 #include "notes/NoteWindow.h"
 #include "resources/AppIcon.h"
 #include "resources/ButtonPictures.h"
-#include "app/FileDialogs.h"
-#include "config/SshDefaults.h"
 #include "views/SessionFilterModel.h"
 #include "views/TabStrip.h"
 #include "widgets/FindBox.h"
+#include "widgets/FontScale.h"
+#include "widgets/ImageButton.h"
 #include "platform/WindowSystem.h"
 #include "rdp/RdpLaunch.h"
 #include "sessions/KeyboardHandOff.h"
 #include "ssh/SshLaunch.h"
-#include "config/TextUtil.h"
-#include "catalog/SqlCipher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -237,7 +237,7 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     setMinimumSize(640, 480);
     resize(1242, 752);
     QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(9);
+    font.setPointSizeF(followSystemFont(9));
     setFont(font);
 
     applyStyle();
@@ -402,19 +402,19 @@ void MainWindow::createControls()
     dbLayout->setContentsMargins(0, 0, 0, 0);
     dbLayout->setSpacing(0);
     m_sessionPanelHeader = makePanel(m_sessionPanel, "pnlDBMainTab");
-    m_sessionPanelHeader->setFixedHeight(29);
+    m_sessionPanelHeader->setMinimumHeight(29);
     auto* dbTab = new QHBoxLayout(m_sessionPanelHeader);
     dbTab->setContentsMargins(8, 0, 4, 0);
     dbTab->setSpacing(2);
-    auto* sessionListLabel = new QLabel(QStringLiteral("Session List"), m_sessionPanelHeader);
+    auto* sessionListLabel = new QLabel(tr("Session List"), m_sessionPanelHeader);
     sessionListLabel->setObjectName(QStringLiteral("lblSessionList"));
     dbTab->addWidget(sessionListLabel);
     dbTab->addStretch(1);
     // Always clickable: before a session file exists it says why it cannot add one.
-    m_addFolderButton = makeButton(m_sessionPanelHeader, "btnGroupAdd", QStringLiteral("Add Folder"),
-                                   QStringLiteral("main/btnGroupAdd"));
-    m_addSessionButton = makeButton(m_sessionPanelHeader, "btnNewSession", QStringLiteral("Add Session"),
-                                    QStringLiteral("main/btnNewSession"));
+    m_addFolderButton =
+        makeButton(m_sessionPanelHeader, "btnGroupAdd", tr("Add Folder"), QStringLiteral("main/btnGroupAdd"));
+    m_addSessionButton =
+        makeButton(m_sessionPanelHeader, "btnNewSession", tr("Add Session"), QStringLiteral("main/btnNewSession"));
     m_addSessionButton->setButtonEnabled(false);
     m_closeSessionPanelButton =
         makeButton(m_sessionPanelHeader, "btnSessionClose", QString(), QStringLiteral("main/btnSessionClose"));
@@ -444,10 +444,10 @@ void MainWindow::createControls()
         m_emptyTreePanel->layout()->addWidget(button);
         return button;
     };
-    m_emptyNewFileButton = makeEmptyButton("btnEmptyNewFile", QStringLiteral("New Session File…"));
-    m_emptyOpenFileButton = makeEmptyButton("btnEmptyOpenFile", QStringLiteral("Open Session File…"));
-    m_emptyAddFolderButton = makeEmptyButton("btnEmptyAddFolder", QStringLiteral("Add Folder…"));
-    m_emptyUnlockButton = makeEmptyButton("btnEmptyUnlock", QStringLiteral("Unlock…"));
+    m_emptyNewFileButton = makeEmptyButton("btnEmptyNewFile", tr("New Session File…"));
+    m_emptyOpenFileButton = makeEmptyButton("btnEmptyOpenFile", tr("Open Session File…"));
+    m_emptyAddFolderButton = makeEmptyButton("btnEmptyAddFolder", tr("Add Folder…"));
+    m_emptyUnlockButton = makeEmptyButton("btnEmptyUnlock", tr("Unlock…"));
     connect(m_emptyUnlockButton, &QPushButton::clicked, this, &MainWindow::unlockSessionFile);
     emptyLayout->addStretch(1);
     dbLayout->addWidget(m_emptyTreePanel, 1);
@@ -462,10 +462,10 @@ void MainWindow::createControls()
     openLayout->setContentsMargins(0, 0, 0, 0);
     openLayout->setSpacing(0);
     m_openPanelHeader = makePanel(m_openPanel, "pnlOpenMainTab");
-    m_openPanelHeader->setFixedHeight(29);
+    m_openPanelHeader->setMinimumHeight(29);
     auto* openTab = new QHBoxLayout(m_openPanelHeader);
     openTab->setContentsMargins(8, 0, 4, 0);
-    auto* openSessionsLabel = new QLabel(QStringLiteral("Open Sessions"), m_openPanelHeader);
+    auto* openSessionsLabel = new QLabel(tr("Open Sessions"), m_openPanelHeader);
     openSessionsLabel->setObjectName(QStringLiteral("lblOpenSessions"));
     openTab->addWidget(openSessionsLabel);
     openTab->addStretch(1);
@@ -496,7 +496,7 @@ void MainWindow::createControls()
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
     m_tabPanel = makePanel(right, "pnlTabMain");
-    m_tabPanel->setFixedHeight(30);
+    m_tabPanel->setMinimumHeight(30);
     auto* tabLayout = new QHBoxLayout(m_tabPanel);
     tabLayout->setContentsMargins(0, 0, 0, 0);
     m_tabStrip = new TabStrip(m_tabPanel);
@@ -534,21 +534,21 @@ void MainWindow::createControls()
 
     // Typing input bar.
     m_typingBar = makePanel(central, "pnlBTMain");
-    m_typingBar->setFixedHeight(31);
+    m_typingBar->setMinimumHeight(31);
     auto* bar = new QHBoxLayout(m_typingBar);
     bar->setContentsMargins(8, 0, 6, 0);
     bar->setSpacing(6);
-    auto* typingLabel = new QLabel(QStringLiteral("Typing Input"), m_typingBar);
+    auto* typingLabel = new QLabel(tr("Typing Input"), m_typingBar);
     typingLabel->setObjectName(QStringLiteral("lblTypingInput"));
-    m_realTimeBox = new QCheckBox(QStringLiteral("Real Time"), m_typingBar);
+    m_realTimeBox = new QCheckBox(tr("Real Time"), m_typingBar);
     m_realTimeBox->setObjectName(QStringLiteral("cbRealMode"));
     m_realTimeBox->setFocusPolicy(Qt::ClickFocus);
-    m_sendToAllBox = new QCheckBox(QStringLiteral("Send All Open Sessions"), m_typingBar);
+    m_sendToAllBox = new QCheckBox(tr("Send All Open Sessions"), m_typingBar);
     m_sendToAllBox->setObjectName(QStringLiteral("cbxAll"));
     m_sendToAllBox->setFocusPolicy(Qt::ClickFocus);
     m_commandEdit = new QLineEdit(m_typingBar);
     m_commandEdit->setObjectName(QStringLiteral("edtCommand"));
-    m_sendButton = makeButton(m_typingBar, "btnSend", QStringLiteral("Send"), QStringLiteral("main/btnSend"));
+    m_sendButton = makeButton(m_typingBar, "btnSend", tr("Send"), QStringLiteral("main/btnSend"));
     bar->addWidget(typingLabel);
     bar->addWidget(m_realTimeBox);
     bar->addWidget(m_sendToAllBox);
@@ -629,14 +629,14 @@ void MainWindow::createSessionTree(QWidget* parent)
 
 void MainWindow::createMenus()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu* file = menuBar()->addMenu(tr("File"));
     file->setObjectName(QStringLiteral("mm_File"));
-    QAction* newDb = makeAction(this, "ac_NewDB", QStringLiteral("New Session File"));
-    newDb->setIconText(QStringLiteral("New DB"));
+    QAction* newDb = makeAction(this, "ac_NewDB", tr("New Session File"));
+    newDb->setIconText(tr("New DB"));
     newDb->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     connect(newDb, &QAction::triggered, this, &MainWindow::newSessionFile);
     file->addAction(newDb);
-    QAction* openDb = makeAction(this, "mm_OpenDB", QStringLiteral("Open Session File"));
+    QAction* openDb = makeAction(this, "mm_OpenDB", tr("Open Session File"));
     connect(openDb, &QAction::triggered, this, &MainWindow::openSessionFile);
     file->addAction(openDb);
     file->addSeparator();
@@ -672,25 +672,25 @@ void MainWindow::createMenus()
     connect(importMRemoteNg, &QAction::triggered, this, &MainWindow::importMRemoteNgConnections);
     importMenu->addAction(importMRemoteNg);
     file->addSeparator();
-    m_setPasswordAction = makeAction(this, "mm_SetMasterPassword", QStringLiteral("Set Master Password…"));
+    m_setPasswordAction = makeAction(this, "mm_SetMasterPassword", tr("Set Master Password…"));
     connect(m_setPasswordAction, &QAction::triggered, this, &MainWindow::setMasterPassword);
-    m_changePasswordAction = makeAction(this, "mm_ChangeMasterPassword", QStringLiteral("Change Master Password…"));
+    m_changePasswordAction = makeAction(this, "mm_ChangeMasterPassword", tr("Change Master Password…"));
     connect(m_changePasswordAction, &QAction::triggered, this, &MainWindow::changeMasterPassword);
-    m_removePasswordAction = makeAction(this, "mm_RemoveMasterPassword", QStringLiteral("Remove Master Password…"));
+    m_removePasswordAction = makeAction(this, "mm_RemoveMasterPassword", tr("Remove Master Password…"));
     connect(m_removePasswordAction, &QAction::triggered, this, &MainWindow::removeMasterPassword);
-    m_lockAction = makeAction(this, "mm_Lock", QStringLiteral("Lock"));
+    m_lockAction = makeAction(this, "mm_Lock", tr("Lock"));
     m_lockAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     connect(m_lockAction, &QAction::triggered, this, &MainWindow::lockSessionFile);
     file->addActions({m_setPasswordAction, m_changePasswordAction, m_removePasswordAction, m_lockAction});
     connect(file, &QMenu::aboutToShow, this, &MainWindow::updatePasswordActions);
     updatePasswordActions();
     file->addSeparator();
-    QAction* fileCloseAll = makeAction(this, "mm_FileCloseAll", QStringLiteral("Close All"));
+    QAction* fileCloseAll = makeAction(this, "mm_FileCloseAll", tr("Close All"));
     fileCloseAll->setVisible(false);
     connect(fileCloseAll, &QAction::triggered, this, &MainWindow::askAndCloseAllSessions);
     file->addAction(fileCloseAll);
     file->addSeparator()->setVisible(false);
-    QAction* exitAction = makeAction(this, "mm_Exit", QStringLiteral("Exit"));
+    QAction* exitAction = makeAction(this, "mm_Exit", tr("Exit"));
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
     file->addAction(exitAction);
 
@@ -708,7 +708,7 @@ void MainWindow::createMenus()
     connect(find, &QAction::triggered, this, &MainWindow::focusFindBox);
     edit->addAction(find);
 
-    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    QMenu* view = menuBar()->addMenu(tr("View"));
     view->setObjectName(QStringLiteral("mm_View"));
     auto addCommand = [this](QMenu* menu, const char* name, const QString& caption, void (MainWindow::*slot)()) {
         QAction* action = makeAction(this, name, caption);
@@ -716,42 +716,41 @@ void MainWindow::createMenus()
         menu->addAction(action);
         return action;
     };
-    addCommand(view, "mm_ViewSessionTree", QStringLiteral("View Session List"), &MainWindow::toggleSessionTree);
-    addCommand(view, "mm_OpenList", QStringLiteral("View Open Sessions"), &MainWindow::toggleOpenSessionList);
-    QMenu* clientSize = view->addMenu(QStringLiteral("Client Size"));
+    addCommand(view, "mm_ViewSessionTree", tr("View Session List"), &MainWindow::toggleSessionTree);
+    addCommand(view, "mm_OpenList", tr("View Open Sessions"), &MainWindow::toggleOpenSessionList);
+    QMenu* clientSize = view->addMenu(tr("Client Size"));
     clientSize->setObjectName(QStringLiteral("mm_ClientSize"));
     addCommand(clientSize, "N_400X300", QStringLiteral("400 x 300"), &MainWindow::resizeSessionsTo400x300);
     addCommand(clientSize, "N_600x400", QStringLiteral("600 x 400"), &MainWindow::resizeSessionsTo600x400);
     view->addSeparator();
-    m_fillAreaAction = makeAction(this, "mm_FillArea", QStringLiteral("Sessions Fill the Area"));
+    m_fillAreaAction = makeAction(this, "mm_FillArea", tr("Sessions Fill the Area"));
     m_fillAreaAction->setCheckable(true);
     connect(m_fillAreaAction, &QAction::triggered, this, &MainWindow::setSessionsFillArea);
     view->addAction(m_fillAreaAction);
 
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("Tools"));
+    QMenu* tools = menuBar()->addMenu(tr("Tools"));
     tools->setObjectName(QStringLiteral("mm_Tools"));
-    QAction* options = makeAction(this, "Options1", QStringLiteral("Options"));
+    QAction* options = makeAction(this, "Options1", tr("Options"));
     connect(options, &QAction::triggered, this, &MainWindow::showOptions);
     tools->addAction(options);
     tools->addSeparator();
     tools->addAction(makeAction(this, "Putty1", QStringLiteral("PuTTY")));
-    tools->addAction(makeAction(this, "PuttyGenexe1", QStringLiteral("PuTTY Key Generator")));
-    tools->addAction(makeAction(this, "FileZilla1", QStringLiteral("FileZilla FTP Client")));
-    tools->addAction(makeAction(this, "WinSCPClient1", QStringLiteral("WinSCP Client")));
-    tools->addAction(makeAction(this, "RDPmstsc1", QStringLiteral("RDP(Remote Desktop)")));
+    tools->addAction(makeAction(this, "PuttyGenexe1", tr("PuTTY Key Generator")));
+    tools->addAction(makeAction(this, "FileZilla1", tr("FileZilla FTP Client")));
+    tools->addAction(makeAction(this, "WinSCPClient1", tr("WinSCP Client")));
+    tools->addAction(makeAction(this, "RDPmstsc1", tr("RDP(Remote Desktop)")));
 
-    QMenu* windows = menuBar()->addMenu(QStringLiteral("Windows"));
+    QMenu* windows = menuBar()->addMenu(tr("Windows"));
     windows->setObjectName(QStringLiteral("mm_Windows"));
-    addCommand(windows, "mm_Cascade", QStringLiteral("Cascade"), &MainWindow::cascadeSessions);
-    addCommand(windows, "mm_Tile", QStringLiteral("Title"), &MainWindow::tileSessions)->setVisible(false);
-    addCommand(windows, "mm_TitleHorz", QStringLiteral("Tile Horizontally"), &MainWindow::tileSessionsHorizontally);
-    addCommand(windows, "mm_TitleVert", QStringLiteral("Tile Vertically"), &MainWindow::tileSessionsVertically);
-    addCommand(windows, "mm_ArrangeIcons", QStringLiteral("Arrange Icons"), &MainWindow::arrangeIcons)
-        ->setVisible(false);
+    addCommand(windows, "mm_Cascade", tr("Cascade"), &MainWindow::cascadeSessions);
+    addCommand(windows, "mm_Tile", tr("Title"), &MainWindow::tileSessions)->setVisible(false);
+    addCommand(windows, "mm_TitleHorz", tr("Tile Horizontally"), &MainWindow::tileSessionsHorizontally);
+    addCommand(windows, "mm_TitleVert", tr("Tile Vertically"), &MainWindow::tileSessionsVertically);
+    addCommand(windows, "mm_ArrangeIcons", tr("Arrange Icons"), &MainWindow::arrangeIcons)->setVisible(false);
     windows->addSeparator();
-    addCommand(windows, "mm_CloseAll", QStringLiteral("Close All"), &MainWindow::askAndCloseAllSessions);
+    addCommand(windows, "mm_CloseAll", tr("Close All"), &MainWindow::askAndCloseAllSessions);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(tr("Help"));
     help->setObjectName(QStringLiteral("mm_Help"));
     QAction* about = makeAction(this, "About1", tr("About"));
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
@@ -762,15 +761,15 @@ void MainWindow::createPopupMenus()
 {
     m_folderMenu = new QMenu(this);
     m_folderMenu->setObjectName(QStringLiteral("popmGroup"));
-    QAction* addSession = makeAction(m_folderMenu, "AddSession1", QStringLiteral("Add Session"));
+    QAction* addSession = makeAction(m_folderMenu, "AddSession1", tr("Add Session"));
     connect(addSession, &QAction::triggered, this, &MainWindow::addSessionToSelectedFolder);
-    QAction* groupModify = makeAction(m_folderMenu, "N_Group_Modify", QStringLiteral("Modify"));
+    QAction* groupModify = makeAction(m_folderMenu, "N_Group_Modify", tr("Modify"));
     connect(groupModify, &QAction::triggered, this, &MainWindow::modifySelectedFolder);
-    QAction* groupDelete = makeAction(m_folderMenu, "N_Group_Delete", QStringLiteral("Delete"));
+    QAction* groupDelete = makeAction(m_folderMenu, "N_Group_Delete", tr("Delete"));
     connect(groupDelete, &QAction::triggered, this, &MainWindow::deleteSelection);
     QAction* groupMove = makeAction(m_folderMenu, "N_Group_Move", tr("Move to…"));
     connect(groupMove, &QAction::triggered, this, &MainWindow::moveSelection);
-    QAction* openAll = makeAction(m_folderMenu, "OpenAllSessions1", QStringLiteral("Open All Sessions"));
+    QAction* openAll = makeAction(m_folderMenu, "OpenAllSessions1", tr("Open All Sessions"));
     connect(openAll, &QAction::triggered, this, &MainWindow::openAllSessionsOfFolder);
     m_folderMenu->addActions({addSession, groupModify, groupDelete, groupMove});
     m_folderMenu->addSeparator();
@@ -778,11 +777,11 @@ void MainWindow::createPopupMenus()
 
     m_sessionMenu = new QMenu(this);
     m_sessionMenu->setObjectName(QStringLiteral("popmList"));
-    QAction* open = makeAction(m_sessionMenu, "OpenSession1", QStringLiteral("Open Session"));
+    QAction* open = makeAction(m_sessionMenu, "OpenSession1", tr("Open Session"));
     connect(open, &QAction::triggered, this, &MainWindow::openSelectedSessions);
-    QAction* modify = makeAction(m_sessionMenu, "N_Session_Modify", QStringLiteral("Modify"));
+    QAction* modify = makeAction(m_sessionMenu, "N_Session_Modify", tr("Modify"));
     connect(modify, &QAction::triggered, this, &MainWindow::modifySelectedSession);
-    QAction* remove = makeAction(m_sessionMenu, "N_Session_Delete", QStringLiteral("Delete"));
+    QAction* remove = makeAction(m_sessionMenu, "N_Session_Delete", tr("Delete"));
     connect(remove, &QAction::triggered, this, &MainWindow::deleteSelection);
     QAction* duplicate = makeAction(m_sessionMenu, "N_Session_Duplicate", tr("Duplicate"));
     connect(duplicate, &QAction::triggered, this, &MainWindow::duplicateSelection);
@@ -803,7 +802,7 @@ void MainWindow::createPopupMenus()
         m_sftpActions.append(action);
     }
     m_sessionMenu->addSeparator();
-    QAction* note = makeAction(m_sessionMenu, "Note1", QStringLiteral("Note"));
+    QAction* note = makeAction(m_sessionMenu, "Note1", tr("Note"));
     connect(note, &QAction::triggered, this, &MainWindow::openSelectedNotes);
     m_sessionMenu->addAction(note);
     connect(m_sessionMenu, &QMenu::aboutToShow, this, &MainWindow::prepareSessionMenu);
@@ -929,8 +928,11 @@ void MainWindow::restorePanelWidths()
         const int value = setting(QString(), key).toInt(&ok);
         return ok ? qMax(value, kMinPanelWidth) : current;
     };
-    const int db = widthSetting(QStringLiteral("pnlDBMain.Width"), kDefaultPanelWidth);
-    const int open = widthSetting(QStringLiteral("pnlOpenMain.Width"), kDefaultPanelWidth);
+    // Unless the user chose a width, wide enough for the panel's caption and buttons in any font.
+    const int db = widthSetting(QStringLiteral("pnlDBMain.Width"),
+                                qMax(kDefaultPanelWidth, m_sessionPanelHeader->sizeHint().width()));
+    const int open = widthSetting(QStringLiteral("pnlOpenMain.Width"),
+                                  qMax(kDefaultPanelWidth, m_openPanelHeader->sizeHint().width()));
     m_splitter->setSizes({db, open, qMax(width() - db - open, 100)});
 }
 
@@ -1037,15 +1039,14 @@ void MainWindow::updateEmptyTree()
     const bool noFile = !m_catalog->isOpen() && !m_loadAfterPaint;
     const bool empty = !m_loadAfterPaint && (noFile || m_sessionModel->rowCount() == 0);
     if (isLocked()) {
-        m_emptyTreeLabel->setText(QStringLiteral("The session file \"%1\" is locked. Type its master password to "
-                                                 "see its sessions again.")
+        m_emptyTreeLabel->setText(tr("The session file \"%1\" is locked. Type its master password to "
+                                     "see its sessions again.")
                                       .arg(QFileInfo(m_lockedFile).fileName()));
     } else {
-        m_emptyTreeLabel->setText(noFile
-                                      ? QStringLiteral("No session file is open yet. Create one to keep your servers "
-                                                       "in, or open one you already have.")
-                                      : QStringLiteral("This session file has no folders yet. Add a folder, then add "
-                                                       "sessions to it."));
+        m_emptyTreeLabel->setText(noFile ? tr("No session file is open yet. Create one to keep your servers "
+                                              "in, or open one you already have.")
+                                         : tr("This session file has no folders yet. Add a folder, then add "
+                                              "sessions to it."));
     }
     updatePasswordActions();
     m_emptyUnlockButton->setVisible(isLocked());
@@ -1062,7 +1063,7 @@ void MainWindow::newSessionFile()
 {
     FileRequest request;
     request.save = true;
-    request.title = QStringLiteral("Create New File...");
+    request.title = tr("Create New File...");
     request.filter = QStringLiteral("*.dat (*.dat)");
     const QString proposed =
         QStringLiteral("kvn_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".dat");
@@ -1086,7 +1087,7 @@ void MainWindow::newSessionFile()
 void MainWindow::openSessionFile()
 {
     FileRequest request;
-    request.title = QStringLiteral("Open File...");
+    request.title = tr("Open File...");
     request.filter = QStringLiteral("*.dat (*.dat)");
     request.proposedFile = m_sessionFile;
     const QString file = runFileDialog(this, request);
@@ -1518,7 +1519,7 @@ void MainWindow::showTabMenu(int index, const QPoint& globalPos)
     delete m_tabMenu->findChild<QActionGroup*>();
     auto* group = new QActionGroup(m_tabMenu);
     group->setExclusive(true);
-    addTabMenuItem(m_tabMenu, QStringLiteral("Close All"), 0, index);
+    addTabMenuItem(m_tabMenu, tr("Close All"), 0, index);
     addTabMenuItem(m_tabMenu, QStringLiteral("-"), 0, index);
     for (int i = 0; i < m_tabStrip->count(); ++i)
         addTabMenuItem(m_tabMenu, m_tabStrip->tabText(i), i + 10, index);
@@ -1553,10 +1554,9 @@ bool MainWindow::mayCloseSessions()
     const qsizetype count = sessionWindows().size();
     if (count > 0 && setting(QString(), QString::fromLatin1(kConfirmCloseSessionsKey)) != QLatin1String("0")) {
         bool dontAsk = false;
-        const QString text = count == 1 ? QStringLiteral("Close 1 open session?")
-                                        : QStringLiteral("Close %1 open sessions?").arg(count);
-        if (showCenteredQuestion(this, text, QMessageBox::Yes | QMessageBox::No, QStringLiteral("Don't ask again"),
-                                 &dontAsk) != QMessageBox::Yes)
+        const QString text = count == 1 ? tr("Close 1 open session?") : tr("Close %1 open sessions?").arg(count);
+        if (showCenteredQuestion(this, text, QMessageBox::Yes | QMessageBox::No, tr("Don't ask again"), &dontAsk) !=
+            QMessageBox::Yes)
             return false;
         if (dontAsk)
             setSetting(QString(), QString::fromLatin1(kConfirmCloseSessionsKey), QStringLiteral("0"));

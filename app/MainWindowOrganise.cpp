@@ -73,7 +73,7 @@ void MainWindow::deleteSelection()
         return;
     }
     // One session without notes asks as always; anything more says what goes.
-    QString question = QStringLiteral("Do you want delete?");
+    QString question = tr("Do you want delete?");
     if (count.folders > 0 || count.sessions > 1 || count.notes > 0) {
         question += QStringLiteral("\n\n");
         question += tr("%n folder(s)", nullptr, count.folders) + QStringLiteral(", ") +
@@ -190,7 +190,7 @@ bool MainWindow::hasSessionFileOrSaySo()
     if (m_catalog->isOpen())
         return true;
     showCenteredMessage(this, QMessageBox::Warning,
-                        QStringLiteral("Create a session save file first.\r\n(File -> New Session File)"));
+                        tr("Create a session save file first.\r\n(File -> New Session File)"));
     return false;
 }
 

@@ -54,7 +54,7 @@ QString userInfo(const QString& user, const QString& password, bool withPassword
 QString hostPort(const QString& host, const QString& port, QString* error)
 {
     if (host.isEmpty()) {
-        *error = QStringLiteral("The session has no server address.");
+        *error = QCoreApplication::translate("korvane::MainWindow", "The session has no server address.");
         return {};
     }
     auto onlyOf = [](const QString& text, const auto& allowed) {
@@ -65,13 +65,17 @@ QString hostPort(const QString& host, const QString& port, QString* error)
         // An IPv6 address goes in brackets.
         const QString bare = host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')) ? host.mid(1, host.size() - 2) : host;
         if (!onlyOf(bare, [](QChar c) { return c.isDigit() || QStringLiteral("abcdefABCDEF:.").contains(c); })) {
-            *error = QStringLiteral("The server address \"%1\" cannot be used in an SFTP address.").arg(host);
+            *error = QCoreApplication::translate("korvane::MainWindow",
+                                                 "The server address \"%1\" cannot be used in an SFTP address.")
+                         .arg(host);
             return {};
         }
         authority = QLatin1Char('[') + bare + QLatin1Char(']');
     } else {
         if (!onlyOf(host, [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('_'); })) {
-            *error = QStringLiteral("The server address \"%1\" cannot be used in an SFTP address.").arg(host);
+            *error = QCoreApplication::translate("korvane::MainWindow",
+                                                 "The server address \"%1\" cannot be used in an SFTP address.")
+                         .arg(host);
             return {};
         }
         authority = host;
@@ -81,7 +85,9 @@ QString hostPort(const QString& host, const QString& port, QString* error)
     bool ok = false;
     const int number = port.toInt(&ok);
     if (!ok || number < 1 || number > 65535 || !onlyOf(port, [](QChar c) { return c.isDigit(); })) {
-        *error = QStringLiteral("The port \"%1\" of the session is not a port number.").arg(port);
+        *error =
+            QCoreApplication::translate("korvane::MainWindow", "The port \"%1\" of the session is not a port number.")
+                .arg(port);
         return {};
     }
     return authority + QLatin1Char(':') + port;
@@ -93,13 +99,14 @@ bool startTool(const QString& name, const QString& program, const QStringList& a
                QString* error, const QString& workingDirectory = QString())
 {
     if (program.isEmpty()) {
-        *error = QStringLiteral("%1 was not found.\n%2").arg(name, howToGet);
+        *error = QCoreApplication::translate("korvane::MainWindow", "%1 was not found.\n%2").arg(name, howToGet);
         return false;
     }
     qint64 pid = 0;
     QString reason;
     if (!sessions::startProgram({program, arguments, {}, workingDirectory}, &pid, &reason)) {
-        *error = QStringLiteral("Cannot start %1 (%2):\n%3").arg(name, program, reason);
+        *error =
+            QCoreApplication::translate("korvane::MainWindow", "Cannot start %1 (%2):\n%3").arg(name, program, reason);
         return false;
     }
     return true;
@@ -115,10 +122,12 @@ bool offerTerminal(QWidget* owner, const QString& text, const QString& folder, Q
         return true;
     }
     if (showCenteredMessage(owner, QMessageBox::Question,
-                            text + QStringLiteral("\n\nOpen a terminal in %1?").arg(QDir::toNativeSeparators(folder)),
+                            text + QCoreApplication::translate("korvane::MainWindow", "\n\nOpen a terminal in %1?")
+                                       .arg(QDir::toNativeSeparators(folder)),
                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return true;
-    return startTool(QStringLiteral("the terminal"), terminal, {}, QString(), error, folder);
+    return startTool(QCoreApplication::translate("korvane::MainWindow", "the terminal"), terminal, {}, QString(), error,
+                     folder);
 }
 
 // False, with error set, when the record cannot be passed to the client safely
@@ -130,11 +139,13 @@ bool startSftp(const catalog::SessionRecord& record, const QString& sessionFile,
         *error = start.error;
         return false;
     }
-    return startTool(start.client, start.program, start.arguments,
-                     start.client == kWinSCP
-                         ? QStringLiteral("Put it in the folder \"WinsCP\" beside Korvane, or on the search path.")
-                         : QStringLiteral("Install the package \"filezilla\"."),
-                     error);
+    return startTool(
+        start.client, start.program, start.arguments,
+        start.client == kWinSCP
+            ? QCoreApplication::translate("korvane::MainWindow",
+                                          "Put it in the folder \"WinsCP\" beside Korvane, or on the search path.")
+            : QCoreApplication::translate("korvane::MainWindow", "Install the package \"filezilla\"."),
+        error);
 }
 
 } // namespace
@@ -182,34 +193,33 @@ void MainWindow::createTools()
             });
     };
     wire("Putty1", [](QString* error) {
-        return startTool(
-            QStringLiteral("PuTTY"), sessions::findProgram(QStringLiteral("putty"), QStringLiteral("putty")), {},
-            QStringLiteral("Install the package \"putty\", or put it in the folder \"putty\" beside Korvane."), error);
+        return startTool(QStringLiteral("PuTTY"),
+                         sessions::findProgram(QStringLiteral("putty"), QStringLiteral("putty")), {},
+                         tr("Install the package \"putty\", or put it in the folder \"putty\" beside Korvane."), error);
     });
     wire("PuttyGenexe1", [this](QString* error) {
         const QString puttygen = sessions::findProgram(QStringLiteral("putty"), QStringLiteral("puttygen"));
         if (puttygen.isEmpty())
-            return startTool(QStringLiteral("The PuTTY key generator (puttygen)"), QString(), {},
-                             QStringLiteral("Install the package \"putty-tools\", or put it in the folder \"putty\" "
-                                            "beside Korvane."),
+            return startTool(tr("The PuTTY key generator (puttygen)"), QString(), {},
+                             tr("Install the package \"putty-tools\", or put it in the folder \"putty\" "
+                                "beside Korvane."),
                              error);
         // puttygen has no window on Linux: it is used in a terminal.
         QString folder = m_sessionFile.isEmpty() ? QString() : catalog::keyFolder(m_sessionFile);
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             folder = m_sessionFile.isEmpty() ? QDir::homePath() : QFileInfo(m_sessionFile).absolutePath();
         return offerTerminal(this,
-                             QStringLiteral("The PuTTY key generator (%1) runs in a terminal on Linux, for example:\n\n"
-                                            "    puttygen -t ed25519 -o mykey.ppk\n\n"
-                                            "Key files named without a folder are looked for in the folder \"key\" "
-                                            "beside the session file.")
+                             tr("The PuTTY key generator (%1) runs in a terminal on Linux, for example:\n\n"
+                                "    puttygen -t ed25519 -o mykey.ppk\n\n"
+                                "Key files named without a folder are looked for in the folder \"key\" "
+                                "beside the session file.")
                                  .arg(QDir::toNativeSeparators(puttygen)),
                              folder, error);
     });
     wire("FileZilla1", [](QString* error) { return startTool(kFileZilla, fileZillaPath(), {}, QString(), error); });
     wire("WinSCPClient1", [](QString* error) {
         return startTool(kWinSCP, winScpPath(), {},
-                         QStringLiteral("Put it in the folder \"WinsCP\" beside Korvane, or on the search path."),
-                         error);
+                         tr("Put it in the folder \"WinsCP\" beside Korvane, or on the search path."), error);
     });
     wire("RDPmstsc1", [this](QString* error) {
         const QString remmina = QStandardPaths::findExecutable(QStringLiteral("remmina"));
@@ -217,16 +227,15 @@ void MainWindow::createTools()
             return startTool(QStringLiteral("Remmina"), remmina, {}, QString(), error);
         const QString freerdp = QStandardPaths::findExecutable(QStringLiteral("xfreerdp"));
         if (freerdp.isEmpty())
-            return startTool(QStringLiteral("A Remote Desktop client (remmina or xfreerdp)"), QString(), {},
-                             QStringLiteral("Install the package \"remmina\" or \"freerdp2-x11\"."), error);
+            return startTool(tr("A Remote Desktop client (remmina or xfreerdp)"), QString(), {},
+                             tr("Install the package \"remmina\" or \"freerdp2-x11\"."), error);
         // xfreerdp shows a window only once it is connected to a server.
-        return offerTerminal(
-            this,
-            QStringLiteral("The Remote Desktop client (%1) has no window of its own until it connects. "
-                           "Open Remote Desktop sessions from the session list, or connect from a "
-                           "terminal:\n\n    xfreerdp /v:server /u:user")
-                .arg(QDir::toNativeSeparators(freerdp)),
-            QDir::homePath(), error);
+        return offerTerminal(this,
+                             tr("The Remote Desktop client (%1) has no window of its own until it connects. "
+                                "Open Remote Desktop sessions from the session list, or connect from a "
+                                "terminal:\n\n    xfreerdp /v:server /u:user")
+                                 .arg(QDir::toNativeSeparators(freerdp)),
+                             QDir::homePath(), error);
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -35,8 +36,10 @@ constexpr int kPassPauseMs = 8;
 // Lines sent in this run, for Up and Down. Kept in memory only: they may hold secrets.
 constexpr int kHistoryLines = 50;
 
-const char* const kLinePlaceholder = "Type a command; Enter runs it in every session with \"Typing Input\" ticked";
-const char* const kRealTimePlaceholder = "Real Time: every key goes at once to the sessions with \"Typing Input\" ticked";
+const char* const kLinePlaceholder = QT_TRANSLATE_NOOP(
+    "korvane::MainWindow", "Type a command; Enter runs it in every session with \"Typing Input\" ticked");
+const char* const kRealTimePlaceholder = QT_TRANSLATE_NOOP(
+    "korvane::MainWindow", "Real Time: every key goes at once to the sessions with \"Typing Input\" ticked");
 
 // Marks what receives input while every key goes out at once.
 const char* const kRealTimeMark = "QCheckBox { background-color: #f0a020; color: black; }";
@@ -269,8 +272,8 @@ private:
 
     void showPlaceholder()
     {
-        m_commandEdit->setPlaceholderText(
-            QString::fromUtf8(m_realTimeBox->isChecked() ? kRealTimePlaceholder : kLinePlaceholder));
+        m_commandEdit->setPlaceholderText(QCoreApplication::translate(
+            "korvane::MainWindow", m_realTimeBox->isChecked() ? kRealTimePlaceholder : kLinePlaceholder));
     }
 
     void remember(const QString& line)
@@ -458,11 +461,14 @@ private:
                 names << putty->windowTitle();
         }
         const auto count = names.size();
-        m_targetsLabel->setText(count == 0   ? QStringLiteral("no session")
-                            : count == 1 ? QStringLiteral("1 session")
-                                         : QStringLiteral("%1 sessions").arg(count));
-        m_targetsLabel->setToolTip(count == 0 ? QStringLiteral("Tick \"Typing Input\" in a session window to type into it")
-                                          : names.join(QLatin1Char('\n')));
+        m_targetsLabel->setText(count == 0 ? QCoreApplication::translate("korvane::MainWindow", "no session")
+                                : count == 1
+                                    ? QCoreApplication::translate("korvane::MainWindow", "1 session")
+                                    : QCoreApplication::translate("korvane::MainWindow", "%1 sessions").arg(count));
+        m_targetsLabel->setToolTip(
+            count == 0 ? QCoreApplication::translate("korvane::MainWindow",
+                                                     "Tick \"Typing Input\" in a session window to type into it")
+                       : names.join(QLatin1Char('\n')));
         const QString labelStyle = realTime && count > 0 ? QString::fromLatin1(kRealTimeLabel) : QString();
         if (m_targetsLabel->styleSheet() != labelStyle)
             m_targetsLabel->setStyleSheet(labelStyle);

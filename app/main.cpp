@@ -1,10 +1,11 @@
-#include "config/Config.h"
 #include "app/CommandLine.h"
 #include "app/InstanceStart.h"
 #include "app/MainWindow.h"
 #include "catalog/SqlCipher.h"
+#include "config/Config.h"
 #include "platform/DisplayStart.h"
 #include "resources/AppIcon.h"
+#include "translations/UiLanguage.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -133,6 +134,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
+    // The system locale's language, before the first text is made.
+    korvane::installUiLanguage();
     // Every window, this first message box included, shows it unless it has its own.
     QApplication::setWindowIcon(korvane::korvaneIcon());
     // Names the running program after its desktop entry (Wayland compositors
@@ -142,8 +145,10 @@ int main(int argc, char* argv[])
     // Without the codec every session file would be written in the clear.
     if (korvane::catalog::cipherVersion().isEmpty()) {
         QMessageBox::critical(nullptr, QStringLiteral("Korvane"),
-                              QStringLiteral("The SQLite library in use cannot encrypt session files "
-                                             "(PRAGMA cipher_version answers nothing). Korvane will not start."));
+                              QCoreApplication::translate("korvane::MainWindow",
+                                                          "The SQLite library in use cannot encrypt session files "
+                                                          "(PRAGMA cipher_version answers nothing). Korvane will not "
+                                                          "start."));
         return 1;
     }
 

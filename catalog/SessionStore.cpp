@@ -27,11 +27,6 @@ namespace korvane::catalog {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("SessionStore", text);
-}
-
 constexpr qsizetype kSaltSize = 16;
 constexpr qint64 kMinEncryptedSize = 1024;
 // SQLCipher 3 derives the page key with PBKDF2-HMAC-SHA1, 64,000 rounds, 32 bytes.
@@ -114,10 +109,13 @@ FileKind probeFile(const QString& path, QByteArray* salt)
         return FileKind::Directory;
     // A pipe or a device would block or never end; only regular files are session files.
     if (!info.isFile())
-        throw DbError(tr("Cannot open the session file \"%1\": it is not a regular file.").arg(path));
+        throw DbError(QCoreApplication::translate("SessionStore",
+                                                  "Cannot open the session file \"%1\": it is not a regular file.")
+                          .arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw DbError(tr("Cannot read the session file \"%1\": %2").arg(path, file.errorString()));
+        throw DbError(QCoreApplication::translate("SessionStore", "Cannot read the session file \"%1\": %2")
+                          .arg(path, file.errorString()));
     const QByteArray head = file.read(kSaltSize);
     if (head == kPlainHeader || head.isEmpty())
         return FileKind::Plain; // an empty file is an empty plain database
@@ -398,13 +396,15 @@ void SessionStore::openConnection()
         return;
     ensureCipherSupport();
     if (m_file.isEmpty())
-        throw DbError(tr("No session file has been chosen."));
+        throw DbError(QCoreApplication::translate("SessionStore", "No session file has been chosen."));
 
     try {
         QByteArray salt;
         switch (probeFile(m_file, &salt)) {
         case FileKind::Directory:
-            throw DbError(tr("Cannot open the session file \"%1\": it is a folder.").arg(m_file));
+            throw DbError(
+                QCoreApplication::translate("SessionStore", "Cannot open the session file \"%1\": it is a folder.")
+                    .arg(m_file));
         case FileKind::Missing:
             createEncryptedFile();
             break;
@@ -418,8 +418,10 @@ void SessionStore::openConnection()
             openKeyed(*m_connection, m_file, SqlConnection::Mode::ReadWrite, m_fileKey.get());
             break;
         case FileKind::Garbage:
-            throw DbError(tr("Cannot open the session file \"%1\": it is not a session file, or it is encrypted "
-                             "with another key.")
+            throw DbError(QCoreApplication::translate(
+                              "SessionStore",
+                              "Cannot open the session file \"%1\": it is not a session file, or it is encrypted "
+                              "with another key.")
                               .arg(m_file));
         }
         createTables();
@@ -452,8 +454,10 @@ void SessionStore::openKeyed(SqlConnection& connection, const QString& path, Sql
     if (key) {
         code = tryKey(key->literal().bytes());
         if (code == SQLITE_NOTADB) {
-            throw DbError(tr("Cannot open the session file \"%1\": the master password typed for it no longer "
-                             "opens it (has another file taken its place?).")
+            throw DbError(QCoreApplication::translate(
+                              "SessionStore",
+                              "Cannot open the session file \"%1\": the master password typed for it no longer "
+                              "opens it (has another file taken its place?).")
                               .arg(path),
                           true);
         }
@@ -474,13 +478,15 @@ void SessionStore::openKeyed(SqlConnection& connection, const QString& path, Sql
         }
     }
     if (code == SQLITE_NOTADB) {
-        throw DbError(tr("Cannot open the session file \"%1\": it is not a session file, or it is encrypted "
-                         "with another key.")
+        throw DbError(QCoreApplication::translate(
+                          "SessionStore",
+                          "Cannot open the session file \"%1\": it is not a session file, or it is encrypted "
+                          "with another key.")
                           .arg(path),
                       true);
     }
     if (code != SQLITE_OK)
-        connection.fail(tr("read the file"));
+        connection.fail(QCoreApplication::translate("SessionStore", "read the file"));
 }
 
 std::shared_ptr<const FileKey> SessionStore::unlock(const QString& path, const QByteArray& password)
@@ -510,10 +516,11 @@ void SessionStore::changeKey(std::shared_ptr<const FileKey> newKey)
     const std::shared_ptr<const FileKey> target =
         newKey ? newKey : newFileKey(m_cipher.toUtf8(), kLegacyKdfIterations);
     const auto failed = [this](const QString& reason) {
-        return tr("Cannot change the master password of \"%1\": %2").arg(m_file, reason);
+        return QCoreApplication::translate("SessionStore", "Cannot change the master password of \"%1\": %2")
+            .arg(m_file, reason);
     };
     if (!target)
-        throw DbError(failed(tr("no random salt could be made.")));
+        throw DbError(failed(QCoreApplication::translate("SessionStore", "no random salt could be made.")));
     close();
     openConnection(); // every check of a normal open; a journal left by a crash is rolled back
     const QFileInfo info(m_file);
@@ -522,7 +529,8 @@ void SessionStore::changeKey(std::shared_ptr<const FileKey> newKey)
         m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
         QTemporaryFile temp(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
         if (!temp.open())
-            throw DbError(failed(tr("cannot create a file beside it: %1").arg(temp.errorString())));
+            throw DbError(failed(QCoreApplication::translate("SessionStore", "cannot create a file beside it: %1")
+                                     .arg(temp.errorString())));
         const QString tempPath = temp.fileName();
         temp.close();
         QString summary;
@@ -546,16 +554,19 @@ void SessionStore::changeKey(std::shared_ptr<const FileKey> newKey)
             query.exec();
         }
         if (!syncPath(tempPath, false))
-            throw DbError(failed(tr("cannot flush the new file.")));
+            throw DbError(failed(QCoreApplication::translate("SessionStore", "cannot flush the new file.")));
         {
             SqlConnection check;
             check.open(tempPath, SqlConnection::Mode::ReadOnly);
             check.setKey(target->literal().bytes());
             const QString integrity = integrityOf(check);
             if (integrity != QLatin1String("ok"))
-                throw DbError(failed(tr("the new file fails its integrity check: %1").arg(integrity)));
+                throw DbError(
+                    failed(QCoreApplication::translate("SessionStore", "the new file fails its integrity check: %1")
+                               .arg(integrity)));
             if (contentSummary(check) != summary)
-                throw DbError(failed(tr("the new file does not hold what the old one holds.")));
+                throw DbError(failed(
+                    QCoreApplication::translate("SessionStore", "the new file does not hold what the old one holds.")));
         }
         QFile::setPermissions(tempPath, QFile::permissions(m_file));
         if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(m_file).constData()) != 0)
@@ -565,7 +576,8 @@ void SessionStore::changeKey(std::shared_ptr<const FileKey> newKey)
     } catch (const DbError& e) {
         m_connection->tryExec(QStringLiteral("ROLLBACK"));
         close();
-        throw DbError(tr("%1\nThe session file has been left as it was.").arg(e.text()));
+        throw DbError(
+            QCoreApplication::translate("SessionStore", "%1\nThe session file has been left as it was.").arg(e.text()));
     }
     // The old file's connection holds no change: it only kept other writers out.
     m_connection->tryExec(QStringLiteral("ROLLBACK"));
@@ -579,8 +591,8 @@ void SessionStore::createEncryptedFile()
     // Owner-only from the first byte: the file holds passwords.
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        throw DbError(
-            tr("Cannot create the session file \"%1\": %2").arg(m_file, QString::fromLocal8Bit(std::strerror(errno))));
+        throw DbError(QCoreApplication::translate("SessionStore", "Cannot create the session file \"%1\": %2")
+                          .arg(m_file, QString::fromLocal8Bit(std::strerror(errno))));
     }
     ::close(fd);
     try {
@@ -599,14 +611,18 @@ void SessionStore::encryptInPlace()
 {
     const QFileInfo info(m_file);
     if (!info.isWritable()) {
-        throw DbError(tr("Cannot encrypt the session file \"%1\": the file is read-only. It has been left as it is.")
+        throw DbError(QCoreApplication::translate(
+                          "SessionStore",
+                          "Cannot encrypt the session file \"%1\": the file is read-only. It has been left as it is.")
                           .arg(m_file));
     }
 
     QTemporaryFile temp(info.absolutePath() + QLatin1String("/.") + info.fileName() + QLatin1String(".XXXXXX"));
     if (!temp.open()) {
-        throw DbError(tr("Cannot encrypt the session file \"%1\": cannot create a temporary file beside it: %2")
-                          .arg(m_file, temp.errorString()));
+        throw DbError(
+            QCoreApplication::translate(
+                "SessionStore", "Cannot encrypt the session file \"%1\": cannot create a temporary file beside it: %2")
+                .arg(m_file, temp.errorString()));
     }
     const QString tempPath = temp.fileName();
     temp.close();
@@ -637,25 +653,32 @@ void SessionStore::encryptInPlace()
         reachedStep(testing::EncryptStep::Exported);
 
         if (!syncPath(tempPath, false))
-            throw DbError(tr("Cannot encrypt the session file \"%1\": cannot flush the temporary file.").arg(m_file));
+            throw DbError(
+                QCoreApplication::translate("SessionStore",
+                                            "Cannot encrypt the session file \"%1\": cannot flush the temporary file.")
+                    .arg(m_file));
         {
             SqlConnection check;
             openKeyed(check, tempPath, SqlConnection::Mode::ReadOnly, nullptr);
             if (countSchemaRows(check) != tables)
                 throw DbError(
-                    tr("Cannot encrypt the session file \"%1\": the encrypted copy does not match.").arg(m_file));
+                    QCoreApplication::translate(
+                        "SessionStore", "Cannot encrypt the session file \"%1\": the encrypted copy does not match.")
+                        .arg(m_file));
         }
         reachedStep(testing::EncryptStep::Verified);
 
         QFile::setPermissions(tempPath, QFile::permissions(m_file));
         if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(m_file).constData()) != 0) {
-            throw DbError(tr("Cannot encrypt the session file \"%1\": %2")
+            throw DbError(QCoreApplication::translate("SessionStore", "Cannot encrypt the session file \"%1\": %2")
                               .arg(m_file, QString::fromLocal8Bit(std::strerror(errno))));
         }
         temp.setAutoRemove(false);
         syncPath(info.absolutePath(), true);
     } catch (const DbError& e) {
-        throw DbError(tr("%1\nThe file has been left unencrypted and unchanged.").arg(e.text()));
+        throw DbError(
+            QCoreApplication::translate("SessionStore", "%1\nThe file has been left unencrypted and unchanged.")
+                .arg(e.text()));
     }
 }
 

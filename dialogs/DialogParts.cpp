@@ -1,7 +1,8 @@
 #include "dialogs/DialogParts.h"
 
-#include "widgets/ImageButton.h"
 #include "resources/ButtonPictures.h"
+#include "widgets/FontScale.h"
+#include "widgets/ImageButton.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -27,19 +28,16 @@ QFont dialogFont(const QString& family, int pointSize)
     // missing family would leave the choice to fontconfig, which may pick a
     // font without the glyphs the dialogs need.
     QFont font = QFontDatabase::hasFamily(family) ? QFont(family) : QApplication::font();
-    font.setPointSize(pointSize);
+    font.setPointSizeF(followSystemFont(pointSize));
     return font;
 }
 
-QLabel* attachEditLabel(QLineEdit* edit, const QString& text, int spacing)
+QLabel* attachEditLabel(QLineEdit* edit, const QString& text)
 {
     auto* label = new QLabel(text, edit->parentWidget());
     label->setObjectName(edit->objectName() + QLatin1String("Label"));
     label->setBuddy(edit);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    const int width = label->sizeHint().width();
-    const QRect box = edit->geometry();
-    label->setGeometry(box.left() - spacing - width, box.top(), width, box.height());
     return label;
 }
 

@@ -20,12 +20,13 @@ namespace korvane::dialogparts {
 // QString::trimmed it leaves other Unicode spaces alone.
 QString trimText(const QString& text);
 
-// The named font when it is installed, otherwise the system's font at the same size.
+// The named font when it is installed, otherwise the system's font, at the
+// given size as long as the system's font is no larger than usual (see followSystemFont).
 QFont dialogFont(const QString& family, int pointSize);
 
-// The label of a labelled edit, placed to the left of the edit, right-aligned,
-// `spacing` pixels before it. Named "<edit>Label"; it is the edit's buddy.
-QLabel* attachEditLabel(QLineEdit* edit, const QString& text, int spacing = 3);
+// The label of a labelled edit, right-aligned, for the caller's layout to put
+// before the edit. Named "<edit>Label"; it is the edit's buddy.
+QLabel* attachEditLabel(QLineEdit* edit, const QString& text);
 
 // A borderless panel that only groups its children.
 QWidget* createPanel(QWidget* parent, const QString& objectName);

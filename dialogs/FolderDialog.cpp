@@ -5,10 +5,13 @@
 #include "dialogs/MessageBoxes.h"
 #include "catalog/Catalog.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace korvane {
 
@@ -32,30 +35,45 @@ FolderDialog::FolderDialog(DialogHost& host) : QDialog(host.hostWindow()), m_hos
 
     setObjectName(QStringLiteral("frmGroupConfig"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Folder"));
+    setWindowTitle(tr("Folder"));
     setFont(dialogFont(QStringLiteral("Tahoma"), 8));
-    setFixedSize(344, 126);
 
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     QWidget* namePanel = createPanel(this, QStringLiteral("Panel1"));
-    namePanel->setGeometry(0, 0, 344, 91);
+    auto* nameRow = new QHBoxLayout(namePanel);
+    nameRow->setContentsMargins(12, 30, 40, 12);
+    nameRow->setSpacing(10);
     m_nameEdit = new QLineEdit(namePanel);
     m_nameEdit->setObjectName(QStringLiteral("edtGroupName"));
-    m_nameEdit->setGeometry(104, 30, 200, 21);
+    m_nameEdit->setMinimumWidth(200);
     m_nameEdit->setMaxLength(255);
-    attachEditLabel(m_nameEdit, QStringLiteral("Folder Name"), 10);
+    nameRow->addStretch(1);
+    nameRow->addWidget(attachEditLabel(m_nameEdit, tr("Folder Name")));
+    nameRow->addWidget(m_nameEdit);
     m_nameEdit->installEventFilter(this);
+    outer->addWidget(namePanel);
+    outer->addStretch(1);
 
     QWidget* buttonPanel = createPanel(this, QStringLiteral("Panel2"));
-    buttonPanel->setGeometry(0, 91, 344, 35);
-    m_okButton = new QPushButton(QStringLiteral("Ok"), buttonPanel);
+    auto* buttonRow = new QHBoxLayout(buttonPanel);
+    buttonRow->setContentsMargins(6, 4, 6, 6);
+    buttonRow->setSpacing(2);
+    buttonRow->addStretch(1);
+    m_okButton = new QPushButton(tr("Ok"), buttonPanel);
     m_okButton->setObjectName(QStringLiteral("btnOk"));
-    m_okButton->setGeometry(186, 4, 75, 25);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), buttonPanel);
+    m_cancelButton = new QPushButton(tr("Cancel"), buttonPanel);
     m_cancelButton->setObjectName(QStringLiteral("btnCancel"));
-    m_cancelButton->setGeometry(263, 4, 75, 25);
     // Enter belongs to the name box alone; no button may take it as default.
-    for (QPushButton* button : {m_okButton, m_cancelButton})
+    for (QPushButton* button : {m_okButton, m_cancelButton}) {
         button->setAutoDefault(false);
+        button->setMinimumSize(75, 25);
+        buttonRow->addWidget(button);
+    }
+    outer->addWidget(buttonPanel);
+    // The size it always had, or more where the fonts need it.
+    resize(QSize(344, 126).expandedTo(sizeHint()));
 
     connect(m_okButton, &QPushButton::clicked, this, &FolderDialog::saveFolder);
     connect(m_cancelButton, &QPushButton::clicked, this, &FolderDialog::cancel);
@@ -93,7 +111,7 @@ bool FolderDialog::eventFilter(QObject* watched, QEvent* event)
 void FolderDialog::saveFolder()
 {
     if (trimText(m_nameEdit->text()).isEmpty()) {
-        showCenteredMessage(this, QMessageBox::Warning, QStringLiteral("Please input \"Folder Name\""));
+        showCenteredMessage(this, QMessageBox::Warning, tr("Please input \"Folder Name\""));
         m_nameEdit->setFocus();
         return;
     }

@@ -6,10 +6,11 @@
 
 #include <QComboBox>
 #include <QFontDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -38,25 +39,33 @@ QComboBox* addMonitorPage(QTabWidget* pages, ReachChecks current)
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tsMonitor"));
-    pages->addTab(page, QStringLiteral("Monitor"));
+    pages->addTab(page, OptionsDialog::tr("Monitor"));
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(10, 14, 10, 10);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(11);
+    grid->setColumnMinimumWidth(0, 66);
+    grid->setColumnMinimumWidth(1, 200);
+    grid->setColumnStretch(2, 1);
     auto* box = new QComboBox(page);
     box->setObjectName(QStringLiteral("cbxReachChecks"));
-    box->setGeometry(80, 14, 200, 21);
-    box->addItem(QStringLiteral("ICMP only"), reachChecksSetting(ReachChecks::IcmpOnly));
-    box->addItem(QStringLiteral("TCP only"), reachChecksSetting(ReachChecks::TcpOnly));
-    box->addItem(QStringLiteral("Both ICMP and TCP"), reachChecksSetting(ReachChecks::Both));
+    box->addItem(OptionsDialog::tr("ICMP only"), reachChecksSetting(ReachChecks::IcmpOnly));
+    box->addItem(OptionsDialog::tr("TCP only"), reachChecksSetting(ReachChecks::TcpOnly));
+    box->addItem(OptionsDialog::tr("Both ICMP and TCP"), reachChecksSetting(ReachChecks::Both));
     box->setCurrentIndex(box->findData(reachChecksSetting(current)));
-    auto* label = new QLabel(QStringLiteral("Check"), page);
+    auto* label = new QLabel(OptionsDialog::tr("Check"), page);
     label->setObjectName(QStringLiteral("lblReachChecks"));
-    label->setGeometry(10, 17, 66, 15);
     label->setBuddy(box);
-    auto* hint = new QLabel(QStringLiteral("The session tree shows which servers answer. ICMP pings the host; TCP "
-                                           "connects to the session's port (22 for SSH and 3389 for Remote Desktop "
-                                           "when it has none)."),
+    auto* hint = new QLabel(OptionsDialog::tr("The session tree shows which servers answer. ICMP pings the host; TCP "
+                                              "connects to the session's port (22 for SSH and 3389 for Remote "
+                                              "Desktop when it has none)."),
                             page);
     hint->setObjectName(QStringLiteral("lblReachHint"));
     hint->setWordWrap(true);
-    hint->setGeometry(10, 46, 390, 60);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(box, 0, 1);
+    grid->addWidget(hint, 1, 0, 1, 3);
+    grid->setRowStretch(2, 1);
     return box;
 }
 
@@ -70,60 +79,84 @@ OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
 
     setObjectName(QStringLiteral("frmOption"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Tool Options"));
+    setWindowTitle(tr("Tool Options"));
     setFont(dialogFont(QStringLiteral("Tahoma"), 8));
-    setFixedSize(426, 286);
 
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     QWidget* pagePanel = createPanel(this, QStringLiteral("Panel1"));
-    pagePanel->setGeometry(0, 0, 426, 251);
     auto* panelLayout = new QVBoxLayout(pagePanel);
     panelLayout->setContentsMargins(4, 4, 4, 4);
     auto* pages = new QTabWidget(pagePanel);
     pages->setObjectName(QStringLiteral("pgcMain"));
     pages->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 75px; }"));
     panelLayout->addWidget(pages);
+    outer->addWidget(pagePanel, 1);
     auto* basicPage = new QWidget;
     basicPage->setObjectName(QStringLiteral("tsMain"));
-    pages->addTab(basicPage, QStringLiteral("Basic"));
+    pages->addTab(basicPage, tr("Basic"));
+    auto* grid = new QGridLayout(basicPage);
+    grid->setContentsMargins(10, 14, 10, 10);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(11);
+    grid->setColumnMinimumWidth(0, 60);
+    grid->setColumnMinimumWidth(1, 200);
+    grid->setColumnStretch(3, 1);
 
     // A sample of the font being chosen; its text is never stored.
     m_fontSampleEdit = new QLineEdit(QStringLiteral("ABCDabcd가나다라1234#$#$"), basicPage);
     m_fontSampleEdit->setObjectName(QStringLiteral("edtTreeFont"));
-    m_fontSampleEdit->setGeometry(80, 14, 200, 21);
     m_fontSampleEdit->setMaxLength(255);
-    attachEditLabel(m_fontSampleEdit, QStringLiteral("Tree Font"), 10);
     m_fontButton = createImageButton(basicPage, QStringLiteral("btnTreeFont"), QStringLiteral("options/btnTreeFont"),
-                                     QStringLiteral("Select Font..."));
-    m_fontButton->setGeometry(284, 18, 18, 18);
+                                     tr("Select Font..."));
+    m_fontButton->setFixedSize(18, 18);
     m_fontButton->setCursor(Qt::PointingHandCursor);
+    grid->addWidget(attachEditLabel(m_fontSampleEdit, tr("Tree Font")), 0, 0);
+    grid->addWidget(m_fontSampleEdit, 0, 1);
+    grid->addWidget(m_fontButton, 0, 2);
 
     // 0: a file with a master password stays open until it is locked by hand.
     m_idleLockSpin = new QSpinBox(basicPage);
     m_idleLockSpin->setObjectName(QStringLiteral("spnIdleLock"));
     m_idleLockSpin->setRange(0, 24 * 60);
-    m_idleLockSpin->setSpecialValueText(QStringLiteral("never"));
-    m_idleLockSpin->setSuffix(QStringLiteral(" min"));
-    m_idleLockSpin->setGeometry(180, 46, 100, 21);
-    auto* idleLabel = new QLabel(QStringLiteral("Lock after idle minutes"), basicPage);
+    m_idleLockSpin->setSpecialValueText(tr("never"));
+    m_idleLockSpin->setSuffix(tr(" min"));
+    m_idleLockSpin->setMinimumWidth(100);
+    auto* idleLabel = new QLabel(tr("Lock after idle minutes"), basicPage);
     idleLabel->setObjectName(QStringLiteral("spnIdleLockLabel"));
-    idleLabel->setGeometry(10, 48, 166, 17);
     idleLabel->setBuddy(m_idleLockSpin);
     m_idleLockSpin->setValue(qMax(0, m_host.setting(QString(), kIdleLockKey).toInt()));
+    // The caption on the left, the box under the end of the font sample.
+    auto* idleRow = new QHBoxLayout;
+    idleRow->setSpacing(4);
+    idleRow->addWidget(idleLabel);
+    idleRow->addStretch(1);
+    idleRow->addWidget(m_idleLockSpin);
+    grid->addLayout(idleRow, 1, 0, 1, 2);
+    grid->setRowStretch(2, 1);
 
     QWidget* buttonPanel = createPanel(this, QStringLiteral("Panel2"));
-    buttonPanel->setGeometry(0, 251, 426, 35);
-    m_okButton = new QPushButton(QStringLiteral("Ok"), buttonPanel);
+    auto* buttonRow = new QHBoxLayout(buttonPanel);
+    buttonRow->setContentsMargins(6, 4, 5, 6);
+    buttonRow->setSpacing(5);
+    buttonRow->addStretch(1);
+    m_okButton = new QPushButton(tr("Ok"), buttonPanel);
     m_okButton->setObjectName(QStringLiteral("btnOk"));
-    m_okButton->setGeometry(266, 4, 75, 25);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), buttonPanel);
+    m_cancelButton = new QPushButton(tr("Cancel"), buttonPanel);
     m_cancelButton->setObjectName(QStringLiteral("btnCancel"));
-    m_cancelButton->setGeometry(346, 4, 75, 25);
-    for (QPushButton* button : {m_okButton, m_cancelButton})
+    for (QPushButton* button : {m_okButton, m_cancelButton}) {
         button->setAutoDefault(false);
+        button->setMinimumSize(75, 25);
+        buttonRow->addWidget(button);
+    }
+    outer->addWidget(buttonPanel);
 
     const ReachChecks checks = reachChecksFromSetting(m_host.setting(QString(), QString::fromLatin1(kReachChecksKey)));
     m_storedReachChecks = reachChecksSetting(checks);
     m_reachChecksBox = addMonitorPage(pages, checks);
+    // The size it always had, or more where the fonts need it.
+    resize(QSize(426, 286).expandedTo(sizeHint()));
 
     onImageButtonClick(m_fontButton, this, [this] { chooseTreeFont(); });
     connect(m_okButton, &QPushButton::clicked, this, &OptionsDialog::applyOptions);

@@ -1,6 +1,7 @@
 #include "dialogs/PasswordDialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -17,7 +18,10 @@ namespace korvane {
 
 namespace {
 
-const QString kWrongPassword = QStringLiteral("Wrong password. Try again.");
+QString wrongPasswordText()
+{
+    return QCoreApplication::translate("korvane::PasswordDialogs", "Wrong password. Try again.");
+}
 
 QLineEdit* passwordEdit(QWidget* parent, const QString& name)
 {
@@ -79,11 +83,14 @@ QString passwordStrengthText(const QString& password)
     }
     const int pool = (lower ? 26 : 0) + (upper ? 26 : 0) + (digit ? 10 : 0) + (other ? 33 : 0);
     const int bits = static_cast<int>(std::floor(password.size() * std::log2(pool)));
-    const QString verdict = bits < 40   ? QStringLiteral("weak")
-                            : bits < 60 ? QStringLiteral("fair")
-                            : bits < 80 ? QStringLiteral("good")
-                                        : QStringLiteral("strong");
-    return QStringLiteral("%1 characters, about %2 bits: %3").arg(password.size()).arg(bits).arg(verdict);
+    const QString verdict = bits < 40   ? QCoreApplication::translate("korvane::PasswordDialogs", "weak")
+                            : bits < 60 ? QCoreApplication::translate("korvane::PasswordDialogs", "fair")
+                            : bits < 80 ? QCoreApplication::translate("korvane::PasswordDialogs", "good")
+                                        : QCoreApplication::translate("korvane::PasswordDialogs", "strong");
+    return QCoreApplication::translate("korvane::PasswordDialogs", "%1 characters, about %2 bits: %3")
+        .arg(password.size())
+        .arg(bits)
+        .arg(verdict);
 }
 
 void runOffThread(const std::function<void()>& work)
@@ -103,10 +110,10 @@ UnlockDialog::UnlockDialog(const QString& file, Check check, bool offerKeyring, 
     : QDialog(parent), m_check(std::move(check))
 {
     setObjectName(QStringLiteral("UnlockDialog"));
-    setWindowTitle(QStringLiteral("Unlock Session File"));
+    setWindowTitle(tr("Unlock Session File"));
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(QStringLiteral("The session file \"%1\" is protected by a master password. Type it to "
-                                            "open the file.")
+    auto* intro = new QLabel(tr("The session file \"%1\" is protected by a master password. Type it to "
+                                "open the file.")
                                  .arg(QFileInfo(file).absoluteFilePath()),
                              this);
     intro->setObjectName(QStringLiteral("lblUnlockFile"));
@@ -114,12 +121,12 @@ UnlockDialog::UnlockDialog(const QString& file, Check check, bool offerKeyring, 
     layout->addWidget(intro);
     auto* form = new QFormLayout;
     m_passwordEdit = passwordEdit(this, QStringLiteral("edtMasterPassword"));
-    form->addRow(QStringLiteral("Master password:"), m_passwordEdit);
+    form->addRow(tr("Master password:"), m_passwordEdit);
     layout->addLayout(form);
-    m_showBox = new QCheckBox(QStringLiteral("Show password"), this);
+    m_showBox = new QCheckBox(tr("Show password"), this);
     m_showBox->setObjectName(QStringLiteral("chkShowPassword"));
     layout->addWidget(m_showBox);
-    m_keyringBox = new QCheckBox(QStringLiteral("Remember in the system keyring"), this);
+    m_keyringBox = new QCheckBox(tr("Remember in the system keyring"), this);
     m_keyringBox->setObjectName(QStringLiteral("chkRememberKeyring"));
     m_keyringBox->setVisible(offerKeyring);
     layout->addWidget(m_keyringBox);
@@ -167,7 +174,7 @@ void UnlockDialog::tryPassword()
         return;
     }
     // As often as the user likes: the text stays, selected, to be typed over.
-    m_errorLabel->setText(kWrongPassword);
+    m_errorLabel->setText(wrongPasswordText());
     m_errorLabel->show();
     m_passwordEdit->setFocus();
     m_passwordEdit->selectAll();
@@ -180,11 +187,12 @@ MasterPasswordDialog::MasterPasswordDialog(Mode mode, const QString& file,
     : QDialog(parent), m_mode(mode), m_checkCurrent(std::move(checkCurrent))
 {
     setObjectName(QStringLiteral("MasterPasswordDialog"));
-    static const char* const titles[] = {"Set Master Password", "Change Master Password", "Remove Master Password",
-                                         "Master Password for the New File"};
-    setWindowTitle(QString::fromLatin1(titles[static_cast<int>(mode)]));
+    static const char* const titles[] = {QT_TR_NOOP("Set Master Password"), QT_TR_NOOP("Change Master Password"),
+                                         QT_TR_NOOP("Remove Master Password"),
+                                         QT_TR_NOOP("Master Password for the New File")};
+    setWindowTitle(tr(titles[static_cast<int>(mode)]));
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(QStringLiteral("Session file: \"%1\"").arg(QFileInfo(file).absoluteFilePath()), this);
+    auto* intro = new QLabel(tr("Session file: \"%1\"").arg(QFileInfo(file).absoluteFilePath()), this);
     intro->setObjectName(QStringLiteral("lblPasswordFile"));
     intro->setWordWrap(true);
     layout->addWidget(intro);
@@ -193,28 +201,28 @@ MasterPasswordDialog::MasterPasswordDialog(Mode mode, const QString& file,
     const bool asksNew = mode != Mode::Remove;
     if (asksCurrent) {
         m_currentEdit = passwordEdit(this, QStringLiteral("edtCurrentPassword"));
-        form->addRow(QStringLiteral("Current password:"), m_currentEdit);
+        form->addRow(tr("Current password:"), m_currentEdit);
     }
     if (asksNew) {
         m_newEdit = passwordEdit(this, QStringLiteral("edtNewPassword"));
-        form->addRow(QStringLiteral("New password:"), m_newEdit);
+        form->addRow(tr("New password:"), m_newEdit);
         m_confirmEdit = passwordEdit(this, QStringLiteral("edtConfirmPassword"));
-        form->addRow(QStringLiteral("Repeat the new password:"), m_confirmEdit);
+        form->addRow(tr("Repeat the new password:"), m_confirmEdit);
         m_strengthLabel = new QLabel(this);
         m_strengthLabel->setObjectName(QStringLiteral("lblStrength"));
-        form->addRow(QStringLiteral("Strength:"), m_strengthLabel);
+        form->addRow(tr("Strength:"), m_strengthLabel);
         connect(m_newEdit, &QLineEdit::textChanged, this, &MasterPasswordDialog::updateStrength);
     }
     layout->addLayout(form);
-    auto* showBox = new QCheckBox(QStringLiteral("Show passwords"), this);
+    auto* showBox = new QCheckBox(tr("Show passwords"), this);
     showBox->setObjectName(QStringLiteral("chkShowPassword"));
     layout->addWidget(showBox);
     if (mode == Mode::Remove || mode == Mode::NewFile) {
-        const QString warningText = QStringLiteral("Without a master password anyone who has Korvane can read "
-                                                   "this session file, with every password in it.");
+        const QString warningText = tr("Without a master password anyone who has Korvane can read "
+                                       "this session file, with every password in it.");
         auto* warning = new QLabel(mode == Mode::Remove ? warningText
-                                                        : warningText + QStringLiteral(" Leave both fields empty to "
-                                                                                       "go on without one."),
+                                                        : warningText + tr(" Leave both fields empty to "
+                                                                           "go on without one."),
                                    this);
         warning->setObjectName(QStringLiteral("lblWarning"));
         warning->setWordWrap(true);
@@ -226,7 +234,7 @@ MasterPasswordDialog::MasterPasswordDialog(Mode mode, const QString& file,
     m_okButton = buttons->button(QDialogButtonBox::Ok);
     m_okButton->setObjectName(QStringLiteral("btnOk"));
     if (mode == Mode::Remove)
-        m_okButton->setText(QStringLiteral("Remove"));
+        m_okButton->setText(tr("Remove"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
     layout->addWidget(buttons);
     setMinimumWidth(440);
@@ -264,11 +272,11 @@ void MasterPasswordDialog::tryAccept()
 {
     if (m_newEdit) {
         if (m_newEdit->text() != m_confirmEdit->text()) {
-            showMessage(QStringLiteral("The two new passwords differ."), m_confirmEdit);
+            showMessage(tr("The two new passwords differ."), m_confirmEdit);
             return;
         }
         if (m_newEdit->text().isEmpty() && m_mode != Mode::NewFile) {
-            showMessage(QStringLiteral("Type the new password."), m_newEdit);
+            showMessage(tr("Type the new password."), m_newEdit);
             return;
         }
     }
@@ -279,7 +287,7 @@ void MasterPasswordDialog::tryAccept()
         runOffThread([&] { right = m_checkCurrent && m_checkCurrent(current.bytes()); });
         m_okButton->setEnabled(true);
         if (!right) {
-            showMessage(kWrongPassword, m_currentEdit);
+            showMessage(wrongPasswordText(), m_currentEdit);
             return;
         }
     }

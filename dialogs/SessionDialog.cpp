@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,9 +20,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSpacerItem>
+#include <QStackedLayout>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace korvane {
 
@@ -40,23 +45,28 @@ const QString kSSHPort = QStringLiteral("22");
 const QString kRDPPort = QStringLiteral("3389");
 constexpr int kMaxPort = 65535;
 
-QLineEdit* makeEdit(QWidget* parent, const QString& name, const QRect& geometry, const QString& label)
+QLineEdit* makeEdit(QWidget* parent, const QString& name)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
-    edit->setGeometry(geometry);
     edit->setMaxLength(255);
-    attachEditLabel(edit, label);
+    // As wide as its column: the room to spare stays on the right of the page.
+    edit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return edit;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QPoint& at)
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->move(at);
-    label->adjustSize();
     return label;
+}
+
+// A row of the login page: the caption right-aligned before its field.
+void addRow(QGridLayout* grid, int row, QLineEdit* edit, const QString& caption)
+{
+    grid->addWidget(attachEditLabel(edit, caption), row, 0);
+    grid->addWidget(edit, row, 1);
 }
 
 } // namespace
@@ -69,119 +79,167 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
 
     setObjectName(QStringLiteral("frmPuttyConfig"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Session Information"));
+    setWindowTitle(tr("Session Information"));
     setFont(dialogFont(QStringLiteral("맑은 고딕"), 9));
-    setFixedSize(434, 407);
 
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     QWidget* pagePanel = createPanel(this, QStringLiteral("Panel1"));
-    pagePanel->setGeometry(0, 0, 434, 372);
+    auto* pageLayout = new QVBoxLayout(pagePanel);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
     m_pages = new QTabWidget(pagePanel);
     m_pages->setObjectName(QStringLiteral("pgcMain"));
-    m_pages->setGeometry(0, 0, 434, 372);
     // On the tab bar alone: a style sheet on an ancestor would cost the password box its mask character.
     m_pages->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 100px; min-height: 25px; }"));
+    pageLayout->addWidget(m_pages);
+    outer->addWidget(pagePanel, 1);
 
     // Server Info: everything the launchers need.
     auto* loginPage = new QWidget;
     loginPage->setObjectName(QStringLiteral("tsLogin"));
-    m_pages->addTab(loginPage, QStringLiteral("Server Info"));
+    m_pages->addTab(loginPage, tr("Server Info"));
+    // Captions | fields | "Port" and the password button | port | its arrows.
+    auto* grid = new QGridLayout(loginPage);
+    grid->setContentsMargins(12, 13, 12, 12);
+    grid->setHorizontalSpacing(3);
+    grid->setVerticalSpacing(4);
+    grid->setColumnMinimumWidth(1, 200);
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 5);
 
-    auto* serverTypeLabel =
-        makeLabel(loginPage, QStringLiteral("lblServerType"), QStringLiteral("Server Type"), {18, 16});
+    auto* serverTypeLabel = makeLabel(loginPage, QStringLiteral("lblServerType"), tr("Server Type"));
+    serverTypeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_serverTypeBox = new QComboBox(loginPage);
     m_serverTypeBox->setObjectName(QStringLiteral("cbxServerType"));
-    m_serverTypeBox->setGeometry(88, 13, 199, 22);
-    m_serverTypeBox->addItems({QStringLiteral("SSH (Secure Shell)"), QStringLiteral("RDP (Remote Desktop)")});
+    m_serverTypeBox->addItems({tr("SSH (Secure Shell)"), tr("RDP (Remote Desktop)")});
     m_serverTypeBox->setCurrentIndex(kSSHIndex);
     serverTypeLabel->setBuddy(m_serverTypeBox);
-    // Wider system fonts must not push the caption under the list.
-    serverTypeLabel->move(qMin(serverTypeLabel->x(), m_serverTypeBox->x() - 3 - serverTypeLabel->width()),
-                          serverTypeLabel->y());
+    grid->addWidget(serverTypeLabel, 0, 0);
+    grid->addWidget(m_serverTypeBox, 0, 1);
+    grid->setRowMinimumHeight(1, 10);
 
-    m_serverNameEdit =
-        makeEdit(loginPage, QStringLiteral("edtServerName"), {88, 53, 200, 23}, QStringLiteral("Server Name"));
-    m_addressEdit = makeEdit(loginPage, QStringLiteral("edtIP"), {88, 80, 200, 23}, QStringLiteral("IP or Domain"));
-    m_portEdit = makeEdit(loginPage, QStringLiteral("edtPort"), {327, 80, 58, 23}, QStringLiteral("Port"));
+    m_serverNameEdit = makeEdit(loginPage, QStringLiteral("edtServerName"));
+    addRow(grid, 2, m_serverNameEdit, tr("Server Name"));
+    m_addressEdit = makeEdit(loginPage, QStringLiteral("edtIP"));
+    addRow(grid, 3, m_addressEdit, tr("IP or Domain"));
+    m_portEdit = makeEdit(loginPage, QStringLiteral("edtPort"));
     m_portEdit->setMaxLength(5);
     m_portEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_portEdit));
     m_portEdit->setText(QStringLiteral("22"));
+    // Room for the longest port, however large the font.
+    m_portEdit->setFixedWidth(qMax(58, m_portEdit->fontMetrics().horizontalAdvance(QStringLiteral("655350")) + 12));
+    grid->addWidget(attachEditLabel(m_portEdit, tr("Port")), 3, 2);
+    grid->addWidget(m_portEdit, 3, 3);
 
     // Steps the port text itself; there is no spin box value behind it.
     auto* portArrows = new QWidget(loginPage);
     portArrows->setObjectName(QStringLiteral("UpDown1"));
-    portArrows->setGeometry(385, 79, 17, 23);
+    // As tall as the port box beside it, whatever the arrows would like.
+    portArrows->setFixedWidth(17);
+    portArrows->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    auto* arrowLayout = new QVBoxLayout(portArrows);
+    arrowLayout->setContentsMargins(0, 0, 0, 0);
+    arrowLayout->setSpacing(0);
     m_portUpButton = new QToolButton(portArrows);
     m_portUpButton->setObjectName(QStringLiteral("UpDown1Up"));
     m_portUpButton->setArrowType(Qt::UpArrow);
-    m_portUpButton->setGeometry(0, 0, 17, 11);
     m_portDownButton = new QToolButton(portArrows);
     m_portDownButton->setObjectName(QStringLiteral("UpDown1Down"));
     m_portDownButton->setArrowType(Qt::DownArrow);
-    m_portDownButton->setGeometry(0, 11, 17, 12);
     for (QToolButton* arrow : {m_portUpButton, m_portDownButton}) {
         arrow->setAutoRepeat(true);
         arrow->setFocusPolicy(Qt::NoFocus);
+        // Half the height of the port box each.
+        arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+        arrowLayout->addWidget(arrow, 1);
     }
+    grid->addWidget(portArrows, 3, 4);
+    grid->setRowMinimumHeight(4, 13);
 
-    m_userEdit = makeEdit(loginPage, QStringLiteral("edtUserId"), {88, 120, 200, 23}, QStringLiteral("UserID"));
-    m_passwordEdit = makeEdit(loginPage, QStringLiteral("edtPassword"), {88, 147, 200, 23}, QStringLiteral("Password"));
+    m_userEdit = makeEdit(loginPage, QStringLiteral("edtUserId"));
+    addRow(grid, 5, m_userEdit, tr("UserID"));
+    m_passwordEdit = makeEdit(loginPage, QStringLiteral("edtPassword"));
+    addRow(grid, 6, m_passwordEdit, tr("Password"));
     m_passwordLabel = loginPage->findChild<QLabel*>(QStringLiteral("edtPasswordLabel"));
     // The mask character is taken from the style whenever the echo mode is set.
     m_passwordEdit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     m_passwordEdit->setEchoMode(QLineEdit::Password);
     m_passwordEdit->installEventFilter(this);
 
-    m_showPasswordButton =
-        createImageButton(loginPage, QStringLiteral("btnShowPassword"), QStringLiteral("session/btnShowPassword"),
-                          QStringLiteral("Show Password"));
-    m_showPasswordButton->setGeometry(292, 147, 24, 24);
-    // Shares the place of Show Password: at most one of the two is visible.
-    m_keyFileButton = createImageButton(loginPage, QStringLiteral("btnPPK"), QStringLiteral("session/btnPPK"),
-                                        QStringLiteral("Putty Private Key File"));
-    m_keyFileButton->setGeometry(m_showPasswordButton->geometry());
+    // Show Password and the key file chooser share one place: at most one of the two is visible.
+    auto* passwordButtons = new QWidget(loginPage);
+    passwordButtons->setFixedSize(24, 24);
+    auto* passwordButtonStack = new QStackedLayout(passwordButtons);
+    passwordButtonStack->setStackingMode(QStackedLayout::StackAll);
+    m_showPasswordButton = createImageButton(passwordButtons, QStringLiteral("btnShowPassword"),
+                                             QStringLiteral("session/btnShowPassword"), tr("Show Password"));
+    m_keyFileButton = createImageButton(passwordButtons, QStringLiteral("btnPPK"), QStringLiteral("session/btnPPK"),
+                                        tr("Putty Private Key File"));
+    passwordButtonStack->addWidget(m_showPasswordButton);
+    passwordButtonStack->addWidget(m_keyFileButton);
     m_keyFileButton->hide();
+    grid->addWidget(passwordButtons, 6, 2, Qt::AlignLeft | Qt::AlignVCenter);
 
     QWidget* loginModePanel = createPanel(loginPage, QStringLiteral("Panel3"));
-    loginModePanel->setGeometry(88, 174, 217, 18);
-    m_passwordLoginButton = new QRadioButton(QStringLiteral("Password"), loginModePanel);
+    auto* loginModeLayout = new QHBoxLayout(loginModePanel);
+    loginModeLayout->setContentsMargins(0, 0, 0, 0);
+    loginModeLayout->setSpacing(8);
+    m_passwordLoginButton = new QRadioButton(tr("Password"), loginModePanel);
     m_passwordLoginButton->setObjectName(QStringLiteral("rbKeyPassword"));
-    m_passwordLoginButton->setGeometry(0, 0, 95, 18);
     m_passwordLoginButton->setChecked(true);
-    m_keyFileLoginButton = new QRadioButton(QStringLiteral("Private Key File"), loginModePanel);
+    m_keyFileLoginButton = new QRadioButton(tr("Private Key File"), loginModePanel);
     m_keyFileLoginButton->setObjectName(QStringLiteral("rbKeyPPK"));
-    m_keyFileLoginButton->setGeometry(95, 0, 122, 18);
+    loginModeLayout->addWidget(m_passwordLoginButton);
+    loginModeLayout->addWidget(m_keyFileLoginButton);
+    loginModeLayout->addStretch(1);
+    grid->addWidget(loginModePanel, 7, 1, 1, 4);
+    grid->setRowStretch(8, 1);
 
     // Command and Etc have no visible tab: the script only travels from load to save.
     auto* commandPage = new QWidget;
     commandPage->setObjectName(QStringLiteral("tsOpt1"));
-    m_pages->setTabVisible(m_pages->addTab(commandPage, QStringLiteral("Command")), false);
+    m_pages->setTabVisible(m_pages->addTab(commandPage, tr("Command")), false);
     auto* etcPage = new QWidget;
     etcPage->setObjectName(QStringLiteral("tsEtc"));
-    m_pages->setTabVisible(m_pages->addTab(etcPage, QStringLiteral("Etc")), false);
-    auto* scriptLabel = makeLabel(etcPage, QStringLiteral("Label1"), QStringLiteral("Init Script"), {17, 21});
+    m_pages->setTabVisible(m_pages->addTab(etcPage, tr("Etc")), false);
+    auto* etcGrid = new QGridLayout(etcPage);
+    etcGrid->setContentsMargins(12, 18, 12, 12);
+    etcGrid->setHorizontalSpacing(6);
+    auto* scriptLabel = makeLabel(etcPage, QStringLiteral("Label1"), tr("Init Script"));
     scriptLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_scriptEdit = new QPlainTextEdit(etcPage);
     m_scriptEdit->setObjectName(QStringLiteral("memoScript"));
-    m_scriptEdit->setGeometry(75, 18, 334, 127);
+    m_scriptEdit->setMinimumSize(334, 127);
     m_scriptEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scriptEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_scriptEdit->setFont(dialogFont(QStringLiteral("둗움체"), 9));
-    makeLabel(etcPage, QStringLiteral("Label2"), QStringLiteral("리눅스만 사용가능한 옵션입니다."), {75, 160});
-    makeLabel(etcPage, QStringLiteral("Label3"), QStringLiteral("마지막 라인에 /bin/bash 를 넣으세요."), {75, 181});
+    etcGrid->addWidget(scriptLabel, 0, 0);
+    etcGrid->addWidget(m_scriptEdit, 0, 1);
+    etcGrid->addWidget(makeLabel(etcPage, QStringLiteral("Label2"), tr("This option is available on Linux only.")), 1,
+                       1);
+    etcGrid->addWidget(makeLabel(etcPage, QStringLiteral("Label3"), tr("Put /bin/bash on the last line.")), 2, 1);
+    etcGrid->setRowStretch(3, 1);
 
     QWidget* buttonPanel = createPanel(this, QStringLiteral("Panel2"));
-    buttonPanel->setGeometry(0, 372, 434, 35);
-    m_okButton = new QPushButton(QStringLiteral("Ok"), buttonPanel);
+    auto* buttonRow = new QHBoxLayout(buttonPanel);
+    buttonRow->setContentsMargins(6, 4, 6, 6);
+    buttonRow->setSpacing(2);
+    buttonRow->addStretch(1);
+    m_okButton = new QPushButton(tr("Ok"), buttonPanel);
     m_okButton->setObjectName(QStringLiteral("btnOk"));
-    m_okButton->setGeometry(276, 4, 75, 25);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), buttonPanel);
+    m_cancelButton = new QPushButton(tr("Cancel"), buttonPanel);
     m_cancelButton->setObjectName(QStringLiteral("btnCancel"));
-    m_cancelButton->setGeometry(353, 4, 75, 25);
     // Enter in any box means OK; OK itself says what is still missing.
-    for (QPushButton* button : {m_okButton, m_cancelButton})
+    for (QPushButton* button : {m_okButton, m_cancelButton}) {
         button->setAutoDefault(false);
+        button->setMinimumSize(75, 25);
+        buttonRow->addWidget(button);
+    }
     m_okButton->setDefault(true);
+    outer->addWidget(buttonPanel);
+    // The size it always had, or more where the fonts need it.
+    resize(QSize(434, 407).expandedTo(sizeHint()));
 
     setTabOrder(m_serverTypeBox, m_serverNameEdit);
     setTabOrder(m_serverNameEdit, m_addressEdit);
@@ -295,21 +353,18 @@ void SessionDialog::showCredential(bool keyFile)
         m_otherCredential = shown;
         m_keyFileShown = keyFile;
     }
-    // The label says what the box holds; it stays right-aligned before the box.
-    m_passwordLabel->setText(keyFile ? QStringLiteral("Key File") : QStringLiteral("Password"));
-    const int width = m_passwordLabel->sizeHint().width();
-    const QRect label = m_passwordLabel->geometry();
-    m_passwordLabel->setGeometry(label.right() + 1 - width, label.top(), width, label.height());
+    // The label says what the box holds.
+    m_passwordLabel->setText(keyFile ? tr("Key File") : tr("Password"));
 }
 
 void SessionDialog::chooseKeyFile()
 {
     const QString keyFolder = catalog::keyFolder(m_host.sessionFile());
-    QFileDialog keyFileDialog(this, QStringLiteral("Select Private Key File"), keyFolder);
+    QFileDialog keyFileDialog(this, tr("Select Private Key File"), keyFolder);
     keyFileDialog.setObjectName(QStringLiteral("OpenDialogPPK"));
     keyFileDialog.setAcceptMode(QFileDialog::AcceptOpen);
     keyFileDialog.setFileMode(QFileDialog::ExistingFile);
-    keyFileDialog.setNameFilters({QStringLiteral("Putty Private Key Files (*.ppk)"), QStringLiteral("All Files (*)")});
+    keyFileDialog.setNameFilters({tr("Putty Private Key Files (*.ppk)"), tr("All Files (*)")});
     keyFileDialog.setDefaultSuffix(QStringLiteral("ppk"));
     if (keyFileDialog.exec() != QDialog::Accepted || keyFileDialog.selectedFiles().isEmpty())
         return;
@@ -353,12 +408,12 @@ bool SessionDialog::eventFilter(QObject* watched, QEvent* event)
 void SessionDialog::saveSession()
 {
     if (trimText(m_serverNameEdit->text()).isEmpty()) {
-        showCenteredMessage(this, QMessageBox::Warning, QStringLiteral("Please input \"Server Name\""));
+        showCenteredMessage(this, QMessageBox::Warning, tr("Please input \"Server Name\""));
         m_serverNameEdit->setFocus();
         return;
     }
     if (trimText(m_addressEdit->text()).isEmpty()) {
-        showCenteredMessage(this, QMessageBox::Warning, QStringLiteral("Please input \"IP or Domain\""));
+        showCenteredMessage(this, QMessageBox::Warning, tr("Please input \"IP or Domain\""));
         m_addressEdit->setFocus();
         return;
     }
@@ -367,7 +422,7 @@ void SessionDialog::saveSession()
     bool isNumber = false;
     const int portNumber = port.toInt(&isNumber);
     if (!port.isEmpty() && (!isNumber || portNumber < 1 || portNumber > kMaxPort)) {
-        showCenteredMessage(this, QMessageBox::Warning, QStringLiteral("\"Port\" must be a number from 1 to 65535"));
+        showCenteredMessage(this, QMessageBox::Warning, tr("\"Port\" must be a number from 1 to 65535"));
         m_portEdit->setFocus();
         m_portEdit->selectAll();
         return;

@@ -1,5 +1,6 @@
 #include "import/OpenSshConfig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -215,9 +216,12 @@ public:
                     }
                 }
                 if (!anyLiteral)
-                    m_result.skipped.append({line.text, QStringLiteral("only patterns, no single host to import")});
+                    m_result.skipped.append(
+                        {line.text, QCoreApplication::translate("korvane::ImportDialog",
+                                                                "only patterns, no single host to import")});
             } else if (line.keyword == QLatin1String("match")) {
-                m_result.skipped.append({line.text, QStringLiteral("Match blocks are not evaluated")});
+                m_result.skipped.append({line.text, QCoreApplication::translate("korvane::ImportDialog",
+                                                                                "Match blocks are not evaluated")});
             } else if (line.keyword == QLatin1String("include")) {
                 for (const QString& file : includedFiles(line))
                     collectNames(file, depth + 1, names, seen);
@@ -361,7 +365,7 @@ ImportResult readOpenSshConfig(const QString& path, const OpenSshEnvironment& en
     ImportResult result;
     ConfigReader reader(environment, result);
     if (!reader.linesOf(path)) {
-        result.skipped.append({path, QStringLiteral("cannot be read")});
+        result.skipped.append({path, QCoreApplication::translate("korvane::ImportDialog", "cannot be read")});
         return result;
     }
     QStringList names;
@@ -401,7 +405,9 @@ ImportResult readOpenSshConfig(const QString& path, const OpenSshEnvironment& en
                 const QString label = keyword == QLatin1String("proxyjump") ? QStringLiteral("ProxyJump")
                                                                             : QStringLiteral("ProxyCommand");
                 note << label + QLatin1Char(' ') + text;
-                result.notices << QStringLiteral("%1: %2 put into the note (Korvane does not use it)").arg(name, label);
+                result.notices << QCoreApplication::translate("korvane::ImportDialog",
+                                                              "%1: %2 put into the note (Korvane does not use it)")
+                                      .arg(name, label);
             }
         }
         session.note = note.join(QLatin1Char('\n'));

@@ -1,5 +1,6 @@
 #include "monitor/HostAddress.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <arpa/inet.h>
@@ -15,21 +16,21 @@ QString probeErrorText(ProbeError error)
     case ProbeError::None:
         return {};
     case ProbeError::Refused:
-        return QStringLiteral("refused");
+        return QCoreApplication::translate("korvane::PingScheduler", "refused");
     case ProbeError::TimedOut:
-        return QStringLiteral("timed out");
+        return QCoreApplication::translate("korvane::PingScheduler", "timed out");
     case ProbeError::NoRoute:
-        return QStringLiteral("no route");
+        return QCoreApplication::translate("korvane::PingScheduler", "no route");
     case ProbeError::NameNotFound:
-        return QStringLiteral("name not found");
+        return QCoreApplication::translate("korvane::PingScheduler", "name not found");
     case ProbeError::BadAddress:
-        return QStringLiteral("not a server address");
+        return QCoreApplication::translate("korvane::PingScheduler", "not a server address");
     case ProbeError::BadPort:
-        return QStringLiteral("not a port number");
+        return QCoreApplication::translate("korvane::PingScheduler", "not a port number");
     case ProbeError::Failed:
         break;
     }
-    return QStringLiteral("failed");
+    return QCoreApplication::translate("korvane::PingScheduler", "failed");
 }
 
 QString hostToResolve(const QString& text)

@@ -1,5 +1,6 @@
 #include "monitor/PingScheduler.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QStringList>
 #include <QTimer>
@@ -18,10 +19,11 @@ QString roundTrip(double ms)
 QString outcomeText(const ProbeOutcome& outcome)
 {
     if (!outcome.known)
-        return QStringLiteral("not checked yet");
+        return QCoreApplication::translate("korvane::PingScheduler", "not checked yet");
     if (outcome.answered)
-        return outcome.rttMs >= 0 ? QStringLiteral("answered in ") + roundTrip(outcome.rttMs)
-                                  : QStringLiteral("answered");
+        return outcome.rttMs >= 0 ? QCoreApplication::translate("korvane::PingScheduler", "answered in %1")
+                                        .arg(roundTrip(outcome.rttMs))
+                                  : QCoreApplication::translate("korvane::PingScheduler", "answered");
     return probeErrorText(outcome.error);
 }
 
@@ -95,13 +97,15 @@ QString reachText(ReachChecks checks, const ProbeOutcome& ping, const ProbeOutco
         last = service.checkedAt;
     if (!last.isValid())
         return {};
-    QStringList lines{QStringLiteral("Last check ") + last.toString(QStringLiteral("HH:mm:ss"))};
+    QStringList lines{QCoreApplication::translate("korvane::PingScheduler", "Last check %1")
+                          .arg(last.toString(QStringLiteral("HH:mm:ss")))};
     if (pings)
-        lines << QStringLiteral("Ping: ") + outcomeText(ping);
-    if (ports) {
-        const QString name = port ? QStringLiteral("Port %1: ").arg(port) : QStringLiteral("Port: ");
-        lines << name + outcomeText(service);
-    }
+        lines << QCoreApplication::translate("korvane::PingScheduler", "Ping: %1").arg(outcomeText(ping));
+    if (ports)
+        lines << (port ? QCoreApplication::translate("korvane::PingScheduler", "Port %1: %2")
+                             .arg(port)
+                             .arg(outcomeText(service))
+                       : QCoreApplication::translate("korvane::PingScheduler", "Port: %1").arg(outcomeText(service)));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -92,16 +92,16 @@ NoteWindow::~NoteWindow() = default;
 
 void NoteWindow::createControls()
 {
-    setWindowTitle(QStringLiteral("Note"));
+    setWindowTitle(tr("Note"));
     setFont(dialogFont(QStringLiteral("Tahoma"), 9));
-    resize(470, 318);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
     QWidget* headerPanel = createPanel(this, QStringLiteral("Panel3"));
-    headerPanel->setFixedHeight(28);
+    auto* headerRow = new QHBoxLayout(headerPanel);
+    headerRow->setContentsMargins(6, 6, 6, 5);
     m_serverNameLabel = new QLabel(headerPanel);
     m_serverNameLabel->setObjectName(QStringLiteral("lblServerName"));
     // Plain text: server names are shown as typed, markup and "&" included.
@@ -109,11 +109,10 @@ void NoteWindow::createControls()
     QFont bold = dialogFont(QStringLiteral("Tahoma"), 10);
     bold.setBold(true);
     m_serverNameLabel->setFont(bold);
-    m_serverNameLabel->move(6, 6);
+    headerRow->addWidget(m_serverNameLabel, 1);
     outer->addWidget(headerPanel);
 
     QWidget* tabPanel = createPanel(this, QStringLiteral("pnlTab"));
-    tabPanel->setFixedHeight(25);
     auto* tabRow = new QHBoxLayout(tabPanel);
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->setSpacing(2);
@@ -125,7 +124,7 @@ void NoteWindow::createControls()
     m_addTabButton->setObjectName(QStringLiteral("NoteTabsAddButton"));
     m_addTabButton->setText(QStringLiteral("+"));
     m_addTabButton->setAutoRaise(true);
-    m_addTabButton->setFixedSize(22, 22);
+    m_addTabButton->setMinimumSize(22, 22);
     tabRow->addWidget(m_addTabButton);
     tabRow->addStretch(1);
     outer->addWidget(tabPanel);
@@ -142,25 +141,26 @@ void NoteWindow::createControls()
     outer->addWidget(editorPanel, 1);
 
     QWidget* buttonPanel = createPanel(this, QStringLiteral("Panel2"));
-    buttonPanel->setFixedHeight(35);
     auto* buttonRow = new QHBoxLayout(buttonPanel);
     buttonRow->setContentsMargins(0, 4, 6, 6);
     buttonRow->setSpacing(2);
     buttonRow->addStretch(1);
-    m_saveButton = new QPushButton(QStringLiteral("Save"), buttonPanel);
+    m_saveButton = new QPushButton(tr("Save"), buttonPanel);
     m_saveButton->setObjectName(QStringLiteral("btnOk"));
-    m_closeButton = new QPushButton(QStringLiteral("Close"), buttonPanel);
+    m_closeButton = new QPushButton(tr("Close"), buttonPanel);
     m_closeButton->setObjectName(QStringLiteral("btnCancel"));
     for (QPushButton* button : {m_saveButton, m_closeButton}) {
-        button->setFixedSize(75, 25);
+        button->setMinimumSize(75, 25);
         button->setAutoDefault(false);
         buttonRow->addWidget(button);
     }
     outer->addWidget(buttonPanel);
+    // The size it always had, or more where the fonts need it.
+    resize(QSize(470, 318).expandedTo(sizeHint()));
 
     m_tabMenu = new QMenu(this);
     m_tabMenu->setObjectName(QStringLiteral("pmTab"));
-    m_renameTabAction = m_tabMenu->addAction(QStringLiteral("탭 이름 변경"));
+    m_renameTabAction = m_tabMenu->addAction(tr("Rename Tab"));
     m_renameTabAction->setObjectName(QStringLiteral("miTabRename"));
     m_renameTabAction->setData(-1);
 
@@ -181,7 +181,6 @@ bool NoteWindow::setRecord(const catalog::SessionRecord& record)
     // "[*]" in a title is Qt's modified marker; doubled it shows as typed.
     setWindowTitle(title.replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
     m_serverNameLabel->setText(caption);
-    m_serverNameLabel->adjustSize();
 
     QString failure;
     QString stored;
@@ -311,7 +310,7 @@ bool NoteWindow::mayClose()
         return true;
     m_asking = true;
     const QMessageBox::StandardButton answer = showMessageOnActiveWindow(
-        this, QMessageBox::Question, QStringLiteral("Save changes to the notes of %1?").arg(m_record.name),
+        this, QMessageBox::Question, tr("Save changes to the notes of %1?").arg(m_record.name),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     m_asking = false;
     if (answer == QMessageBox::Save)
@@ -408,6 +407,8 @@ void NoteWindow::loadNoteText(const QString& data)
             addTabItem(tab.name, tab.text);
         m_tabs->setCurrentIndex(0);
     });
+    // A hidden tab bar does not tell its layout that it has grown.
+    m_tabs->updateGeometry();
     m_activeTabIndex = 0;
     showTabText(0);
 }
@@ -423,7 +424,7 @@ void NoteWindow::currentTabChanged(int index)
 void NoteWindow::addTab()
 {
     const std::optional<QString> answer =
-        askForText(this, QStringLiteral("탭 추가"), QStringLiteral("탭 이름을 입력하세요:"), QStringLiteral("New"));
+        askForText(this, tr("Add Tab"), tr("Name of the new tab:"), QStringLiteral("New"));
     if (!answer)
         return;
     const QString name = answer->isEmpty() ? QStringLiteral("New") : *answer;
@@ -437,10 +438,10 @@ void NoteWindow::deleteTab(int index)
     if (!isValidIndex(index))
         return;
     if (m_tabs->count() <= 1) {
-        showMessageOnActiveWindow(this, QMessageBox::Warning, QStringLiteral("마지막 탭은 삭제할 수 없습니다."));
+        showMessageOnActiveWindow(this, QMessageBox::Warning, tr("The last tab cannot be deleted."));
         return;
     }
-    if (showMessageOnActiveWindow(this, QMessageBox::Question, QStringLiteral("탭을 삭제하시겠습니까?"),
+    if (showMessageOnActiveWindow(this, QMessageBox::Question, tr("Delete this tab?"),
                                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
 
@@ -474,8 +475,8 @@ void NoteWindow::renameTab()
     const int index = m_renameTabAction->data().toInt();
     if (!isValidIndex(index))
         return;
-    const std::optional<QString> answer = askForText(this, QStringLiteral("탭 이름 변경"),
-                                                     QStringLiteral("새 이름을 입력하세요:"), m_tabItems[index]->name);
+    const std::optional<QString> answer =
+        askForText(this, tr("Rename Tab"), tr("New name of the tab:"), m_tabItems[index]->name);
     if (!answer || answer->isEmpty())
         return;
     m_tabItems[index]->name = *answer;
@@ -498,12 +499,12 @@ bool NoteWindow::saveNote(bool confirm)
         }
         // The session was deleted (or its file replaced) while the window was open.
         showMessageOnActiveWindow(this, QMessageBox::Warning,
-                                  QStringLiteral("세션이 더 이상 존재하지 않아 메모를 저장할 수 없습니다."));
+                                  tr("The session no longer exists, so its notes cannot be saved."));
         return false;
     }
     m_savedNote = note;
     if (confirm)
-        showMessageOnActiveWindow(this, QMessageBox::Information, QStringLiteral("저장되었습니다."));
+        showMessageOnActiveWindow(this, QMessageBox::Information, tr("Saved."));
     return true;
 }
 

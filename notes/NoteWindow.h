@@ -130,7 +130,7 @@ private:
     QAction* m_renameTabAction = nullptr;
 };
 
-// The input box of the notes window ("탭 추가", "탭 이름 변경"), with a seam
+// The input box of the notes window (adding and renaming a tab), with a seam
 // through which tests answer it instead of a user.
 struct InputRequest {
     QWidget* owner = nullptr;

@@ -9,11 +9,6 @@ namespace korvane::rdp {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("rdp", text);
-}
-
 // xfreerdp reads every argument that starts with one of these as an option.
 bool looksLikeOption(const QString& value)
 {
@@ -49,16 +44,16 @@ RdpCommand makeRdpArguments(const catalog::SessionRecord& record, QSize desktop,
     launch.host = serverText(address);
 
     if (address.isEmpty()) {
-        launch.error = tr("The session has no server address.");
+        launch.error = QCoreApplication::translate("rdp", "The session has no server address.");
         return launch;
     }
     // A server such as "/proxy:..." would reach xfreerdp as an option of its own.
     if (looksLikeOption(address)) {
-        launch.error = tr("\"%1\" is not a server address.").arg(address);
+        launch.error = QCoreApplication::translate("rdp", "\"%1\" is not a server address.").arg(address);
         return launch;
     }
     if (launch.port < 1 || launch.port > 65535) {
-        launch.error = tr("%1 is not a port number.").arg(launch.port);
+        launch.error = QCoreApplication::translate("rdp", "%1 is not a port number.").arg(launch.port);
         return launch;
     }
 
@@ -120,50 +115,52 @@ QString describeExit(int exitCode, bool connected, bool loggingOn)
     case 2:
     case 11:
     case 12:
-        return tr("The remote session has ended.");
+        return QCoreApplication::translate("rdp", "The remote session has ended.");
     case 3:
-        return tr("The remote session was ended because it was idle.");
+        return QCoreApplication::translate("rdp", "The remote session was ended because it was idle.");
     case 5:
-        return tr("Another connection has taken over the remote session.");
+        return QCoreApplication::translate("rdp", "Another connection has taken over the remote session.");
     case 131:
-        return connected ? tr("The connection to the server was lost.") : tr("The connection to the server failed.");
+        return connected ? QCoreApplication::translate("rdp", "The connection to the server was lost.")
+                         : QCoreApplication::translate("rdp", "The connection to the server failed.");
     case 132:
     case 134:
     case 154:
-        return tr("Logon failed: wrong user name or password.");
+        return QCoreApplication::translate("rdp", "Logon failed: wrong user name or password.");
     case 133:
-        return tr("The server does not offer a security protocol Korvane can use.");
+        return QCoreApplication::translate("rdp", "The server does not offer a security protocol Korvane can use.");
     case 135:
-        return tr("Logon failed: the account is locked out.");
+        return QCoreApplication::translate("rdp", "Logon failed: the account is locked out.");
     case 139:
     case 140:
-        return tr("The server name is unknown.");
+        return QCoreApplication::translate("rdp", "The server name is unknown.");
     case 141:
-        return tr("The server did not answer.");
+        return QCoreApplication::translate("rdp", "The server did not answer.");
     case 143:
-        return tr("The server's certificate was rejected.");
+        return QCoreApplication::translate("rdp", "The server's certificate was rejected.");
     case 145:
-        return tr("The connection was cancelled.");
+        return QCoreApplication::translate("rdp", "The connection was cancelled.");
     case 147:
         // The server closes the connection also when a logon fails; what tells
         // the two apart is how far xfreerdp got.
         if (connected)
-            return tr("The connection to the server was lost.");
-        return loggingOn ? tr("Logon failed: wrong user name or password.") : tr("The server refused the connection.");
+            return QCoreApplication::translate("rdp", "The connection to the server was lost.");
+        return loggingOn ? QCoreApplication::translate("rdp", "Logon failed: wrong user name or password.")
+                         : QCoreApplication::translate("rdp", "The server refused the connection.");
     case 148:
     case 149:
     case 152:
-        return tr("Logon failed: the password has expired.");
+        return QCoreApplication::translate("rdp", "Logon failed: the password has expired.");
     case 151:
-        return tr("Logon failed: the account is disabled.");
+        return QCoreApplication::translate("rdp", "Logon failed: the account is disabled.");
     case 155:
-        return tr("Logon failed: access denied.");
+        return QCoreApplication::translate("rdp", "Logon failed: access denied.");
     case 157:
-        return tr("Logon failed: the account has expired.");
+        return QCoreApplication::translate("rdp", "Logon failed: the account has expired.");
     case 159:
-        return tr("Logon failed: a user name and password are needed.");
+        return QCoreApplication::translate("rdp", "Logon failed: a user name and password are needed.");
     default:
-        return tr("The connection ended (FreeRDP code %1).").arg(exitCode);
+        return QCoreApplication::translate("rdp", "The connection ended (FreeRDP code %1).").arg(exitCode);
     }
 }
 

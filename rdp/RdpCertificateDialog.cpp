@@ -14,11 +14,6 @@ CertificateHandler& handler()
     return instance;
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("rdp", text);
-}
-
 } // namespace
 
 CertificateAnswer askCertificate(const CertificateRequest& request)
@@ -29,22 +24,24 @@ CertificateAnswer askCertificate(const CertificateRequest& request)
     const RdpCertificate& cert = request.certificate;
     QString text;
     if (!request.rememberedFingerprint.isEmpty() || cert.changed)
-        text = tr("The certificate of %1 has changed since it was last accepted. This can mean that someone "
-                  "is listening in between. Connect only if the server's administrator expects the change.")
+        text = QCoreApplication::translate(
+                   "rdp", "The certificate of %1 has changed since it was last accepted. This can mean that someone "
+                          "is listening in between. Connect only if the server's administrator expects the change.")
                    .arg(request.server);
     else
-        text = tr("The identity of %1 cannot be verified: its certificate is not signed by an authority "
-                  "this computer trusts, or it is made out to another name.")
+        text = QCoreApplication::translate(
+                   "rdp", "The identity of %1 cannot be verified: its certificate is not signed by an authority "
+                          "this computer trusts, or it is made out to another name.")
                    .arg(request.server);
-    QString details =
-        tr("Subject: %1\nIssuer: %2\nSHA-256 fingerprint:\n%3").arg(cert.subject, cert.issuer, cert.fingerprint);
+    QString details = QCoreApplication::translate("rdp", "Subject: %1\nIssuer: %2\nSHA-256 fingerprint:\n%3")
+                          .arg(cert.subject, cert.issuer, cert.fingerprint);
     if (!request.rememberedFingerprint.isEmpty())
-        details += tr("\n\nAccepted before:\n%1").arg(request.rememberedFingerprint);
+        details += QCoreApplication::translate("rdp", "\n\nAccepted before:\n%1").arg(request.rememberedFingerprint);
 
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Korvane"), text, QMessageBox::NoButton, request.owner);
     box.setInformativeText(details);
-    QPushButton* once = box.addButton(tr("Connect Once"), QMessageBox::AcceptRole);
-    QPushButton* always = box.addButton(tr("Always Trust"), QMessageBox::AcceptRole);
+    QPushButton* once = box.addButton(QCoreApplication::translate("rdp", "Connect Once"), QMessageBox::AcceptRole);
+    QPushButton* always = box.addButton(QCoreApplication::translate("rdp", "Always Trust"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);

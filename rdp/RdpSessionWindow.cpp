@@ -8,6 +8,7 @@
 #include "widgets/ImageButton.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
@@ -46,18 +47,21 @@ void RdpSessionWindow::setConnectTimeout(int ms)
 RdpSessionWindow::RdpSessionWindow(SessionHost& host)
     : HostedSessionWindow(host, QStringLiteral("frmRDPClient"), QStringLiteral("RDP Client"), QStringLiteral("rdp"))
 {
-    // The buttons keep their places on the bar.
-    const auto addButton = [this](const char* name, const QString& hint, int left, void (RdpSessionWindow::*slot)()) {
+    // Picture buttons on the left of the bar, 8 pixels apart.
+    auto* menu = new QHBoxLayout(menuPanel());
+    menu->setContentsMargins(5, 3, 3, 3);
+    menu->setSpacing(8);
+    const auto addButton = [this, menu](const char* name, const QString& hint, void (RdpSessionWindow::*slot)()) {
         ImageButton* button = makeMenuButton(name, hint);
-        button->setGeometry(left, 3, 18, 18);
+        button->setFixedSize(18, 18);
+        menu->addWidget(button);
         connect(button, &ImageButton::clicked, this, slot);
     };
-    addButton("btnReconnect", QStringLiteral("Reconnect"), 5, &RdpSessionWindow::reconnect);
-    addButton("btnRDPResize", QStringLiteral("Reconnect & Fit Screen"), 31, &RdpSessionWindow::reconnectFitted);
-    addButton("btnNote", QStringLiteral("Note"), 57, &RdpSessionWindow::openNotes);
-    QPushButton* save = makeSaveButton();
-    save->adjustSize();
-    save->move(83, 3);
+    addButton("btnReconnect", tr("Reconnect"), &RdpSessionWindow::reconnect);
+    addButton("btnRDPResize", tr("Reconnect & Fit Screen"), &RdpSessionWindow::reconnectFitted);
+    addButton("btnNote", tr("Note"), &RdpSessionWindow::openNotes);
+    menu->addWidget(makeSaveButton());
+    menu->addStretch(1);
 
     m_desktopArea = new QWidget(widget());
     m_desktopArea->setObjectName(QStringLiteral("pnlRDPMain"));

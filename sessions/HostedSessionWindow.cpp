@@ -34,7 +34,8 @@ HostedSessionWindow::HostedSessionWindow(SessionHost& host, const QString& name,
 
     m_menu = new QWidget(body);
     m_menu->setObjectName(QStringLiteral("pnlMenu"));
-    m_menu->setFixedHeight(kMenuHeight);
+    // Taller where a large font needs it.
+    m_menu->setMinimumHeight(kMenuHeight);
     m_bodyLayout->addWidget(m_menu);
 
     m_activeLine = new QWidget(body);

@@ -63,20 +63,20 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle put
         menu->addWidget(button);
         connect(button, &ImageButton::clicked, this, slot);
     };
-    addButton("btnPuttyConfig", QStringLiteral("Putty Config"), &SshSessionWindow::openPuttySettings);
-    addButton("btnNewSession", QStringLiteral("New Session"), &SshSessionWindow::openNewSession);
-    addButton("btn_Ftp", QStringLiteral("Open SFTP Client"), &SshSessionWindow::openSftpClient);
-    addButton("btnNote", QStringLiteral("Note"), &SshSessionWindow::openNotes);
+    addButton("btnPuttyConfig", tr("Putty Config"), &SshSessionWindow::openPuttySettings);
+    addButton("btnNewSession", tr("New Session"), &SshSessionWindow::openNewSession);
+    addButton("btn_Ftp", tr("Open SFTP Client"), &SshSessionWindow::openSftpClient);
+    addButton("btnNote", tr("Note"), &SshSessionWindow::openNotes);
     menu->addWidget(makeSaveButton());
     auto* separator = new QWidget(bar);
     separator->setObjectName(QStringLiteral("Panel1"));
     separator->setFixedSize(1, 15);
     setBackground(separator, Qt::black);
     menu->addWidget(separator);
-    addButton("btnCopy", QStringLiteral("Copy"), &SshSessionWindow::copyToClipboard);
-    addButton("btnPaste", QStringLiteral("Paste"), &SshSessionWindow::pasteFromClipboard);
+    addButton("btnCopy", tr("Copy"), &SshSessionWindow::copyToClipboard);
+    addButton("btnPaste", tr("Paste"), &SshSessionWindow::pasteFromClipboard);
     menu->addStretch(1);
-    m_typingInputBox = new QCheckBox(QStringLiteral("Typing Input"), bar);
+    m_typingInputBox = new QCheckBox(tr("Typing Input"), bar);
     m_typingInputBox->setObjectName(QStringLiteral("cbxSimulInput"));
     menu->addWidget(m_typingInputBox);
 
@@ -102,7 +102,7 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle put
     m_message = makeMessageLabel(m_messagePanel);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     messageLayout->addWidget(m_message);
-    m_reconnect = new QPushButton(QStringLiteral("Reconnect"), m_messagePanel);
+    m_reconnect = new QPushButton(tr("Reconnect"), m_messagePanel);
     m_reconnect->setObjectName(QStringLiteral("btnReconnect"));
     connect(m_reconnect, &QPushButton::clicked, this, &SshSessionWindow::reconnect);
     messageLayout->addWidget(m_reconnect, 0, Qt::AlignHCenter);

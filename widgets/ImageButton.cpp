@@ -1,4 +1,5 @@
 #include "widgets/ImageButton.h"
+#include "widgets/FontScale.h"
 
 #include <QDialog>
 #include <QEnterEvent>
@@ -20,7 +21,7 @@ QFont defaultCaptionFont()
 {
     QFont font;
     font.setFamilies({QStringLiteral("맑은 고딕"), QStringLiteral("Malgun Gothic")});
-    font.setPointSize(9);
+    font.setPointSizeF(followSystemFont(9));
     return font;
 }
 

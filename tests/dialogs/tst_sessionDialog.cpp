@@ -1,4 +1,5 @@
 #include "DialogTestHost.h"
+#include "tests/common/UiLanguageScope.h"
 
 #include "widgets/ImageButton.h"
 #include "dialogs/SessionDialog.h"
@@ -112,8 +113,8 @@ private Q_SLOTS:
         QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("tsLogin"));
         QVERIFY(!pages->isTabVisible(1));
         QVERIFY(!pages->isTabVisible(2));
-        QCOMPARE(child<QLabel>(dialog, "Label2")->text(), QStringLiteral("리눅스만 사용가능한 옵션입니다."));
-        QCOMPARE(child<QLabel>(dialog, "Label3")->text(), QStringLiteral("마지막 라인에 /bin/bash 를 넣으세요."));
+        QCOMPARE(child<QLabel>(dialog, "Label2")->text(), QStringLiteral("This option is available on Linux only."));
+        QCOMPARE(child<QLabel>(dialog, "Label3")->text(), QStringLiteral("Put /bin/bash on the last line."));
         auto* show = child<ImageButton>(dialog, "btnShowPassword");
         auto* keyFile = child<ImageButton>(dialog, "btnPPK");
         QCOMPARE(show->toolTip(), QStringLiteral("Show Password"));
@@ -135,6 +136,14 @@ private Q_SLOTS:
         }
         QCOMPARE(order, (QStringList{"cbxServerType", "edtServerName", "edtIP", "edtPort", "edtUserId", "edtPassword",
                                      "rbKeyPassword"}));
+
+        // Written in Korean from the start: a Korean user reads them as always.
+        const UiLanguageScope korean(UiLanguageScope::korean());
+        QCOMPARE(korean.loaded(), QStringLiteral("korvane_ko"));
+        QPointer<SessionDialog> koreanDialog = open(host);
+        QCOMPARE(child<QLabel>(koreanDialog, "Label2")->text(), QStringLiteral("리눅스만 사용가능한 옵션입니다."));
+        QCOMPARE(child<QLabel>(koreanDialog, "Label3")->text(), QStringLiteral("마지막 라인에 /bin/bash 를 넣으세요."));
+        koreanDialog->close();
     }
 
     // Changing nothing but name and address gives the defaults of a new SSH session.

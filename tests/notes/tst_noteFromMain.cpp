@@ -1,11 +1,12 @@
 // Notes opened from the session tree of the real main window.
 
+#include "app/MainWindow.h"
+#include "catalog/SessionRecord.h"
 #include "dialogs/MessageBoxes.h"
 #include "notes/NoteWindow.h"
-#include "app/MainWindow.h"
-#include "views/TabStrip.h"
-#include "catalog/SessionRecord.h"
 #include "tests/common/SessionTreeRows.h"
+#include "tests/common/UiLanguageScope.h"
+#include "views/TabStrip.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -78,6 +79,9 @@ private Q_SLOTS:
             return QMessageBox::Ok;
         });
 
+        // The notes window's messages were written in Korean: read as a Korean user does.
+        const test::UiLanguageScope korean(test::UiLanguageScope::korean());
+        QCOMPARE(korean.loaded(), QStringLiteral("korvane_ko"));
         auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));

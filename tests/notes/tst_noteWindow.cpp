@@ -1,9 +1,10 @@
 // The notes window over a real session file: tabs, the editor, saving,
 // placing beside its owner, and notes that cannot be read.
 
-#include "notes/NoteWindow.h"
-#include "notes/NoteCodec.h"
 #include "catalog/SessionRecord.h"
+#include "notes/NoteCodec.h"
+#include "notes/NoteWindow.h"
+#include "tests/common/UiLanguageScope.h"
 #include "tests/dialogs/DialogTestHost.h"
 
 #include <QHBoxLayout>
@@ -70,6 +71,15 @@ private:
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
     QList<InputRequest> m_inputs;
     std::optional<QString> m_input;
+    // The notes window's prompts and messages were written in Korean: their
+    // tests read them as a Korean user does.
+    std::optional<test::UiLanguageScope> m_language;
+
+    bool korean()
+    {
+        m_language.emplace(test::UiLanguageScope::korean());
+        return m_language->loaded() == QLatin1String("korvane_ko");
+    }
 
     catalog::SessionStore& db() { return m_host->sessionStore(); }
 
@@ -116,6 +126,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        m_language.reset();
         setInputHandler({});
         m_host.reset();
         test::flushDeletes();
@@ -123,6 +134,7 @@ private Q_SLOTS:
 
     void sessionWithoutNotesSavesDefaultTab()
     {
+        QVERIFY(korean());
         NoteWindow* note = open();
         QVERIFY(note);
         const Controls c = controls(note);
@@ -286,6 +298,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(QString, stored);
 
+        QVERIFY(korean());
         NoteWindow* note = open(threeTabs());
         QVERIFY(note);
         const Controls c = controls(note);
@@ -309,6 +322,7 @@ private Q_SLOTS:
 
     void lastTabCannotBeDeleted()
     {
+        QVERIFY(korean());
         NoteWindow* note = open();
         QVERIFY(note);
         const Controls c = controls(note);
@@ -334,6 +348,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, answer);
         QFETCH(QStringList, names);
 
+        QVERIFY(korean());
         NoteWindow* note = open(QStringLiteral("[{\"name\":\"A\",\"text\":\"a\"}]"));
         QVERIFY(note);
         const Controls c = controls(note);
@@ -358,6 +373,7 @@ private Q_SLOTS:
 
     void renameByRightClick()
     {
+        QVERIFY(korean());
         NoteWindow* note = open(threeTabs());
         QVERIFY(note);
         const Controls c = controls(note);
@@ -416,6 +432,7 @@ private Q_SLOTS:
 
     void sessionGoneIsNotReportedAsSaved()
     {
+        QVERIFY(korean());
         NoteWindow* note = open(threeTabs());
         QVERIFY(note);
         db().deleteSession(QStringLiteral("s1"));
