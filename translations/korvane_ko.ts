@@ -13,6 +13,17 @@
     </message>
 </context>
 <context>
+    <name>QObject</name>
+    <message>
+        <source>Password</source>
+        <translation type="unfinished">비밀번호</translation>
+    </message>
+    <message>
+        <source>Password of %1 on %2:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>SessionStore</name>
     <message>
         <source>Cannot open the session file &quot;%1&quot;: it is not a regular file.</source>
@@ -150,6 +161,64 @@ The file has been left unencrypted and unchanged.</source>
     </message>
 </context>
 <context>
+    <name>korvane</name>
+    <message>
+        <source>Cannot make the folder %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder %1 belongs to someone else or others may enter it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot reach the running Korvane through %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is held by a process of another user.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The running Korvane did not answer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The running Korvane gave an answer that cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korvane has no session file to open &quot;%1&quot; from (configuration %2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Usage: korvane open NAME   (a session&apos;s name, FOLDER/NAME or its key)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No Korvane of configuration %1 is running, and without a display none can be started to open &quot;%2&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>korvane::FindBox</name>
+    <message>
+        <source>Find (Ctrl+F)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connect to this address (Ctrl+Enter)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>korvane::FolderChooser</name>
     <message>
         <source>Move to</source>
@@ -189,6 +258,17 @@ The file has been left unencrypted and unchanged.</source>
     <message>
         <source>Please input &quot;Folder Name&quot;</source>
         <translation>&quot;폴더 이름&quot;을 입력하세요</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::HostedSessionWindow</name>
+    <message>
+        <source>Save to Catalogue…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add this session to the session tree</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -270,6 +350,29 @@ The file has been left unencrypted and unchanged.</source>
     <message>
         <source>%1: %2 put into the note (Korvane does not use it)</source>
         <translation>%1: %2을(를) 메모에 넣었습니다(Korvane에서는 쓰지 않음)</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::InstanceServer</name>
+    <message>
+        <source>Another Korvane holds %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another Korvane of this configuration is running.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is in the way and cannot be removed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot listen on %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The request cannot be read.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -527,14 +630,6 @@ The file has been left unencrypted and unchanged.</source>
         <translation>%1에서 가져올 세션을 찾지 못했습니다.</translation>
     </message>
     <message>
-        <source>Key file %1 (not a PuTTY key: convert it with PuTTYgen to use it)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: the key %2 was left out, it is not a PuTTY key</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Create the new folder inside &quot;%1&quot;?
 (No: at the top level)</source>
         <translation>새 폴더를 &quot;%1&quot; 안에 만드시겠습니까?
@@ -688,6 +783,218 @@ Key files named without a folder are looked for in the folder &quot;key&quot; be
     </message>
     <message>
         <source>The SQLite library in use cannot encrypt session files (PRAGMA cipher_version answers nothing). Korvane will not start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quick Connect…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PuTTY Sessions…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remmina Profiles…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>mRemoteNG Connections…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Korvane %1&lt;/h3&gt;&lt;p&gt;A session manager for system administrators: SSH and Remote Desktop hosts in one encrypted session file, opened as sessions inside one window.&lt;/p&gt;&lt;p&gt;Released under the MIT License.&lt;/p&gt;&lt;p&gt;Qt %2 (built with %3)&lt;br&gt;SQLCipher %4 on SQLite %5&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%6&quot;&gt;%6&lt;/a&gt;&lt;/p&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About Korvane</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No session matches.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import the sessions PuTTY keeps on this computer (%1), or a registry export (.reg) of PuTTY on Windows?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sessions Folder…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Registry Export…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import PuTTY Sessions Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import PuTTY Registry Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Registry exports (*.reg);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Remmina Profiles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remmina profiles (*.remmina);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import mRemoteNG Connections</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>mRemoteNG connections (*.xml);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is protected by a password of its own. Type it to import the connections.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>That password does not open the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was imported.
+
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PuTTY cannot use these OpenSSH private keys as they are:
+
+%1
+
+Convert them with puttygen into PuTTY keys in the key folder (%2)? A key with a passphrase keeps it. Otherwise the sessions are imported without their key.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Without Keys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the key folder could not be made, no key was converted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key %1 is protected by a passphrase. Type it to convert the key (the PuTTY key keeps the same passphrase).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the key could not be converted: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>That passphrase does not open the key.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>puttygen could not read the key: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: converted into the PuTTY key %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import CSV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading %1…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Adding %n session(s)…</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Export the %n session(s) of the catalogue to a CSV file?</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Include passwords</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file will hold the passwords in the clear: whoever can read it can log in to those hosts. It is made readable by you only; keep it so, and delete it when it has served.
+
+Export the passwords?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add a folder first: a session is kept in a folder of the session tree.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No sessions opened yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not opened: no session file is open.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknown request &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korvane is already running (configuration %1); its window was brought to the front.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korvane opens &quot;%1&quot; once its session file is unlocked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The session file is locked: unlock it in Korvane&apos;s window, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korvane has no session file open.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opening %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -955,6 +1262,18 @@ Key files named without a folder are looked for in the folder &quot;key&quot; be
     </message>
 </context>
 <context>
+    <name>korvane::QuickConnectDialog</name>
+    <message>
+        <source>Quick Connect</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Server to connect to, not kept in the catalogue:
+user@host, user@host:port, [IPv6]:port or rdp://user@host</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>korvane::RdpSessionWindow</name>
     <message>
         <source>Reconnect</source>
@@ -1211,6 +1530,88 @@ Key files named without a folder are looked for in the folder &quot;key&quot; be
     <message>
         <source>The session is no longer there.</source>
         <translation>세션이 더 이상 없습니다.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; names more than one session:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No session is called &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sessions with similar names:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>korvane::platform</name>
+    <message>
+        <source>korvane: the Qt platform &quot;%1&quot; cannot hold the windows of PuTTY and xfreerdp; sessions need X11 (QT_QPA_PLATFORM=xcb, under Wayland through XWayland)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>korvane: no X11 display: DISPLAY is not set. Korvane needs an X server (in a Wayland session XWayland) to show its windows and host its sessions.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>korvane: cannot connect to the X11 display &quot;%1&quot;. Korvane needs an X server (in a Wayland session XWayland) to show its windows and host its sessions.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>korvane::sessions</name>
+    <message>
+        <source>Type a server as user@host, host:port or rdp://user@host.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The text holds control characters.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A server address holds no blanks.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a protocol Korvane opens: use ssh:// or rdp://.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a user name Korvane passes on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The IPv6 address lacks its closing &quot;]&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not an IPv6 address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only a port may follow the address: [address]:port.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a server address; write an IPv6 address with a port as [address]:port.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server address is missing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a server address.</source>
+        <translation type="unfinished">&quot;%1&quot;은(는) 서버 주소가 아닙니다.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a port: a number from 1 to 65535.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A Remote Desktop session needs a user name: rdp://user@host.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
