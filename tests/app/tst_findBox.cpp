@@ -433,25 +433,30 @@ private Q_SLOTS:
         QCOMPARE(treeText(tree()).size(), 14); // everything again
     }
 
-    // Ctrl+Enter and the box's connect button hand the text on to connect to.
+    // Ctrl+Enter and the box's connect button hand the text on to connect to;
+    // the window connects to what quick connect takes (an SSH server needs no
+    // user) and empties the box, and leaves refused text there to correct.
     void asksToConnect_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("address");
-        QTest::newRow("user@host") << QStringLiteral("admin@db.invalid") << true;
-        QTest::newRow("with port") << QStringLiteral("admin@127.0.0.1:2222") << true;
-        QTest::newRow("ssh scheme") << QStringLiteral("ssh://admin@127.0.0.1") << true;
-        QTest::newRow("rdp scheme, no user") << QStringLiteral("rdp://127.0.0.1:3389") << true;
-        QTest::newRow("a name") << QStringLiteral("web-01") << false;
-        QTest::newRow("two ats") << QStringLiteral("a@b@c") << false;
-        QTest::newRow("blank inside") << QStringLiteral("admin@db host") << false;
-        QTest::newRow("port not a number") << QStringLiteral("admin@db:ssh") << false;
+        QTest::addColumn<int>("opens");
+        QTest::newRow("user@host") << QStringLiteral("admin@db.invalid") << true << 2;
+        QTest::newRow("with port") << QStringLiteral("admin@127.0.0.1:2222") << true << 2;
+        QTest::newRow("ssh scheme") << QStringLiteral("ssh://admin@127.0.0.1") << true << 2;
+        QTest::newRow("rdp scheme, no user") << QStringLiteral("rdp://127.0.0.1:3389") << true << 0;
+        QTest::newRow("a name") << QStringLiteral("web-01") << false << 1;
+        // The last "@" ends the user: logins such as user@domain are common.
+        QTest::newRow("two ats") << QStringLiteral("a@b@c") << false << 1;
+        QTest::newRow("blank inside") << QStringLiteral("admin@db host") << false << 0;
+        QTest::newRow("port not a number") << QStringLiteral("admin@db:ssh") << false << 0;
     }
 
     void asksToConnect()
     {
         QFETCH(QString, typed);
         QFETCH(bool, address);
+        QFETCH(int, opens);
         QVERIFY(start());
         QSignalSpy asked(box(), &FindBox::quickConnectRequested);
         box()->setFocus();
@@ -459,10 +464,16 @@ private Q_SLOTS:
         QCOMPARE(box()->connectAction()->isEnabled(), address);
         box()->connectAction()->trigger();
         QCOMPARE(asked.size(), address ? 1 : 0);
+        if (box()->text().isEmpty())
+            type(box(), typed); // it connected
+        QCOMPARE(box()->text(), typed);
         QTest::keyClick(box(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(asked.size(), address ? 2 : 1);
         QCOMPARE(asked.constLast().constFirst().toString(), typed);
-        QVERIFY(m_opener.opened.isEmpty()); // nothing in the catalogue is opened for it
+        QCOMPARE(m_opener.opened.size(), opens);
+        for (const QString& opened : std::as_const(m_opener.opened))
+            QVERIFY2(opened.startsWith(QLatin1String("ssh:/")), qPrintable(opened)); // in no folder of the catalogue
+        QCOMPARE(box()->text().isEmpty(), opens > 0);
     }
 };
 

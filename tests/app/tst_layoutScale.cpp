@@ -92,12 +92,13 @@ bool isChecked(const QWidget* widget)
 }
 
 // Parts of a compound control (the line edit of a spin box, the viewport of a
-// list) are the control's own business.
+// list, the action buttons a line edit draws inside itself) are the
+// control's own business.
 bool isPartOfControl(const QWidget* widget, const QWidget* window)
 {
     for (const QWidget* p = widget->parentWidget(); p && p != window; p = p->parentWidget()) {
         if (qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p) ||
-            qobject_cast<const QAbstractItemView*>(p))
+            qobject_cast<const QAbstractItemView*>(p) || qobject_cast<const QLineEdit*>(p))
             return true;
     }
     return false;
