@@ -28,9 +28,8 @@ namespace {
 
 enum ExitCode { kDone = 0, kFailed = 1, kWrongUsage = 2 };
 
-// The formats `korvane import` reads. A format without a reader is named but
-// not in this build. filePassword: the source's own password, when it said it
-// wants one (passwordRequired).
+// The formats `korvane import` reads. filePassword: the source's own
+// password, when it said it wants one (passwordRequired).
 struct ImportFormat {
     const char* name;
     const char* folderName; // the new folder an import goes into by default
@@ -207,8 +206,14 @@ QStringList withoutServiceSwitch(int argc, char* argv[])
 
 // Opens the session file (the configuration's unless one is named), asking
 // for its master password when it has one.
-bool openCatalog(catalog::Catalog* catalog, const QString& file, bool passwordStdin, QString* error)
+// The session file of --session-file, else the one the configuration last
+// used, opened (its master password asked for when it has one).
+bool openCatalog(catalog::Catalog* catalog, const Config& config, const Options& options, QString* error)
 {
+    catalog->store().setFallbackCipher(Config::builtInCipher());
+    const QString file =
+        options.sessionFile.isEmpty() ? config.setting(QString(), QStringLiteral("db")) : options.sessionFile;
+    const bool passwordStdin = options.passwordStdin;
     if (file.isEmpty()) {
         *error = QStringLiteral("no session file: the configuration names none; give one with --session-file");
         return false;
@@ -266,15 +271,10 @@ int runImport(const QString& configName, const QStringList& arguments)
     }
     if (!format)
         return wrongUsage(QStringLiteral("unknown format %1 (one of %2)").arg(formatName, names.join(QLatin1String(", "))));
-    if (!format->read)
-        return fail(QStringLiteral("importing %1 is not available in this build").arg(formatName));
 
     const Config config(configName);
     catalog::Catalog catalog(config.cipherSetting());
-    catalog.store().setFallbackCipher(Config::builtInCipher());
-    const QString sessionFile =
-        options.sessionFile.isEmpty() ? config.setting(QString(), QStringLiteral("db")) : options.sessionFile;
-    if (!openCatalog(&catalog, sessionFile, options.passwordStdin, &error))
+    if (!openCatalog(&catalog, config, options, &error))
         return fail(error);
 
     // Some readers list a source they cannot read as skipped; for a script it is an error.
@@ -351,7 +351,7 @@ int runImport(const QString& configName, const QStringList& arguments)
     printLine(stdout, QStringLiteral("%1 %2 session(s) into \"%3\" in %4, %5 skipped%6")
                           .arg(options.dryRun ? QStringLiteral("Would import") : QStringLiteral("Imported"))
                           .arg(plan.sessions.size())
-                          .arg(targetName, sessionFile)
+                          .arg(targetName, catalog.fileName())
                           .arg(result.skipped.size())
                           .arg(options.dryRun ? QStringLiteral("; nothing was written.") : QStringLiteral(".")));
     return kDone;
@@ -372,10 +372,7 @@ int runExport(const QString& configName, const QStringList& arguments)
 
     const Config config(configName);
     catalog::Catalog catalog(config.cipherSetting());
-    catalog.store().setFallbackCipher(Config::builtInCipher());
-    const QString sessionFile =
-        options.sessionFile.isEmpty() ? config.setting(QString(), QStringLiteral("db")) : options.sessionFile;
-    if (!openCatalog(&catalog, sessionFile, options.passwordStdin, &error))
+    if (!openCatalog(&catalog, config, options, &error))
         return fail(error);
     QList<import::ImportedSession> sessions;
     if (!import::catalogSessions(catalog, &sessions, &error) ||

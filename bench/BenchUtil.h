@@ -9,6 +9,7 @@
 #include "catalog/SqlCipher.h"
 #include "catalog/SessionStore.h"
 #include "catalog/SessionRecord.h"
+#include "config/Config.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <time.h>
@@ -85,6 +87,19 @@ inline void fillFile(const QString& file, int folders, int sessions)
     connection.exec(QStringLiteral("COMMIT"));
 }
 
+// A session file of 10,000 sessions in 100 folders in temp, named by the
+// settings of configuration config; the settings and the home folder are
+// temp's too, never the user's.
+inline QString prepareTenThousand(const QTemporaryDir& temp, const QString& config)
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
+    qputenv("HOME", QFile::encodeName(temp.path()));
+    const QString file = temp.filePath(QStringLiteral("bench-10000.dat"));
+    fillFile(file, 100, 10000);
+    korvane::Config(config).setSetting(QString(), QStringLiteral("db"), file);
+    return file;
+}
+
 // Runs the event loop for up to ms milliseconds or until done() says so,
 // looking every millisecond.
 inline bool waitFor(int ms, const std::function<bool()>& done)
@@ -121,6 +136,15 @@ inline qint64 monotonicNs()
     return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The processor time of this thread, in nanoseconds: what the work cost
+// itself, whatever else the machine runs meanwhile.
+inline qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // The peak resident set of this process (VmHWM), in kB; 0 when unknown.
 inline qint64 peakMemoryKb()
 {
@@ -141,6 +165,7 @@ class PaintClock : public QObject {
 public:
     int paints = 0;
     qint64 lastPaintEndNs = 0;
+    qint64 lastPaintEndCpuNs = 0; // the same moment in this thread's processor time
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -150,6 +175,7 @@ public:
         QCoreApplication::sendEvent(watched, event);
         m_inside = false;
         lastPaintEndNs = monotonicNs();
+        lastPaintEndCpuNs = threadCpuNs();
         ++paints;
         return true;
     }

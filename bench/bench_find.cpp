@@ -60,39 +60,6 @@ qint64 memoryKb()
     return 0;
 }
 
-// The processor time of this thread, in nanoseconds: what the work cost
-// itself, whatever else the machine runs meanwhile.
-qint64 threadCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// PaintClock's end of a paint, also in this thread's processor time.
-class CpuPaintClock : public QObject {
-public:
-    int paints = 0;
-    qint64 lastPaintEndNs = 0;
-    qint64 lastPaintEndCpuNs = 0;
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Paint || m_inside)
-            return QObject::eventFilter(watched, event);
-        m_inside = true;
-        QCoreApplication::sendEvent(watched, event);
-        m_inside = false;
-        lastPaintEndNs = monotonicNs();
-        lastPaintEndCpuNs = threadCpuNs();
-        ++paints;
-        return true;
-    }
-
-private:
-    bool m_inside = false;
-};
-
 // Korean comes as an input method gives it.
 void commit(QWidget* box, const QString& text)
 {
@@ -125,13 +92,9 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QTemporaryDir temp;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
-    qputenv("HOME", QFile::encodeName(temp.path()));
-    const QString file = temp.filePath(QStringLiteral("bench-10000.dat"));
-    fillFile(file, 100, 10000);
-    addNotes(file);
     const QString config = QStringLiteral("BenchFind");
-    Config(config).setSetting(QString(), QStringLiteral("db"), file);
+    const QString file = prepareTenThousand(temp, config);
+    addNotes(file);
     setMessageHandler([](const MessageRequest&) { return QMessageBox::Ok; });
 
     MainWindow window(config);
@@ -186,7 +149,7 @@ int main(int argc, char* argv[])
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t i = 0; i < steps_; ++i) {
             const QString& step = steps.at(static_cast<qsizetype>(i));
-            CpuPaintClock clock;
+            PaintClock clock;
             tree->viewport()->installEventFilter(&clock);
             const qint64 start = monotonicNs();
             const qint64 startCpu = threadCpuNs();

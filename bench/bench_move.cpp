@@ -40,12 +40,8 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QTemporaryDir temp;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.filePath(QStringLiteral("config"))));
-    qputenv("HOME", QFile::encodeName(temp.path()));
-    const QString file = temp.filePath(QStringLiteral("bench-10000.dat"));
-    fillFile(file, 100, 10000);
     const QString config = QStringLiteral("BenchMove");
-    Config(config).setSetting(QString(), QStringLiteral("db"), file);
+    const QString file = prepareTenThousand(temp, config);
     setMessageHandler([](const MessageRequest&) { return QMessageBox::Ok; });
 
     MainWindow window(config);

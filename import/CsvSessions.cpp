@@ -169,6 +169,24 @@ bool portIsValid(const QString& port)
     return ok && value >= 1 && value <= 65535 && port == QString::number(value);
 }
 
+// Port and user of a row whose host is read already; false with the reason
+// for a row without a host or with a port out of range. Both kinds of file
+// name these columns alike.
+bool readServer(const Columns& columns, const QStringList& fields, ImportedSession* session, QString* reason)
+{
+    if (session->address.isEmpty()) {
+        *reason = QStringLiteral("no host name");
+        return false;
+    }
+    session->port = columns.value(fields, "Port").trimmed();
+    if (!portIsValid(session->port)) {
+        *reason = QStringLiteral("port \"%1\" is not a number from 1 to 65535").arg(session->port);
+        return false;
+    }
+    session->user = columns.value(fields, "Username");
+    return true;
+}
+
 QString entryName(const CsvRow& row, const QString& name)
 {
     return QStringLiteral("line %1: %2").arg(row.line).arg(name.isEmpty() ? QStringLiteral("(no name)") : name);
@@ -188,16 +206,8 @@ bool sessionOfKorvaneRow(const Columns& columns, const CsvRow& row, ImportedSess
         return false;
     }
     session->type = protocol;
-    if (session->address.isEmpty()) {
-        *reason = QStringLiteral("no host name");
+    if (!readServer(columns, fields, session, reason))
         return false;
-    }
-    session->port = columns.value(fields, "Port").trimmed();
-    if (!portIsValid(session->port)) {
-        *reason = QStringLiteral("port \"%1\" is not a number from 1 to 65535").arg(session->port);
-        return false;
-    }
-    session->user = columns.value(fields, "Username");
     session->folderPath = splitFolderPath(columns.value(fields, "Folder"));
     const QString auth = columns.value(fields, "AuthType").trimmed().toLower();
     if (auth.isEmpty() || auth == kAuthPassword) {
@@ -271,16 +281,8 @@ bool sessionOfMRemoteNgRow(const Columns& columns, const MRemoteNgFolders& folde
         *reason = QStringLiteral("protocol %1 is not supported (SSH and RDP only)").arg(columns.value(fields, "Protocol"));
         return false;
     }
-    if (session->address.isEmpty()) {
-        *reason = QStringLiteral("no host name");
+    if (!readServer(columns, fields, session, reason))
         return false;
-    }
-    session->port = columns.value(fields, "Port").trimmed();
-    if (!portIsValid(session->port)) {
-        *reason = QStringLiteral("port \"%1\" is not a number from 1 to 65535").arg(session->port);
-        return false;
-    }
-    session->user = columns.value(fields, "Username");
     const QString domain = columns.value(fields, "Domain").trimmed();
     if (session->type == QLatin1String("rdp") && !domain.isEmpty() && !session->user.isEmpty() &&
         !session->user.contains(QLatin1Char('\\')))
