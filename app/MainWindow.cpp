@@ -1222,7 +1222,7 @@ void MainWindow::sessionTreePressed(QMouseEvent* event)
 
 void MainWindow::prepareSessionMenu()
 {
-    const catalog::SessionRecord* record = m_sessionModel->session(selectedIndex());
+    const std::optional<catalog::SessionRecord> record = m_sessionModel->session(selectedIndex());
     if (!record)
         return;
     const bool ssh = !record->isRdp();
@@ -1309,7 +1309,7 @@ void MainWindow::selectTreeNode(const QString& key)
 
 void MainWindow::openSelectedSession()
 {
-    const catalog::SessionRecord* selected = m_sessionModel->session(selectedIndex());
+    const std::optional<catalog::SessionRecord> selected = m_sessionModel->session(selectedIndex());
     if (!selected)
         return;
     // A copy: opening runs the event loop, which may change the catalogue.
@@ -1323,7 +1323,7 @@ void MainWindow::openSelectedSession()
 
 void MainWindow::openSelectedNotes()
 {
-    const catalog::SessionRecord* record = m_sessionModel->session(selectedIndex());
+    const std::optional<catalog::SessionRecord> record = m_sessionModel->session(selectedIndex());
     if (!record)
         return;
     if (m_opener)
@@ -1358,7 +1358,7 @@ void MainWindow::modifySelectedFolder()
 
 void MainWindow::modifySelectedSession()
 {
-    const catalog::SessionRecord* record = m_sessionModel->session(selectedIndex());
+    const std::optional<catalog::SessionRecord> record = m_sessionModel->session(selectedIndex());
     if (!record)
         return;
     m_sessionDialog = new SessionDialog(*this);

@@ -121,7 +121,7 @@ void MainWindow::duplicateSelection()
         return;
     }
     selectTreeNode(copies.constFirst());
-    const catalog::SessionRecord* copy = m_catalog->session(copies.constFirst());
+    const std::optional<catalog::SessionRecord> copy = m_catalog->session(copies.constFirst());
     if (!copy)
         return;
     m_sessionDialog = new SessionDialog(*this);
@@ -138,7 +138,7 @@ void MainWindow::openSelectedSessions()
     }
     QList<QPair<catalog::SessionRecord, QString>> records;
     for (const QString& key : selection.sessions) {
-        if (const catalog::SessionRecord* record = m_catalog->session(key)) {
+        if (const std::optional<catalog::SessionRecord> record = m_catalog->session(key)) {
             const catalog::FolderRecord* folder = m_catalog->folder(record->folderKey);
             records.append({*record, folder ? folder->name : QString()});
         }
@@ -158,7 +158,7 @@ void MainWindow::openAllSessionsOfFolder()
             const QModelIndex child = m_sessionModel->index(row, 0, parent);
             if (SessionTreeModel::isFolder(child)) {
                 collect(child);
-            } else if (const catalog::SessionRecord* record = m_sessionModel->session(child);
+            } else if (const std::optional<catalog::SessionRecord> record = m_sessionModel->session(child);
                        record && !record->isRdp()) {
                 records.append({*record, parent.data().toString()});
             }

@@ -46,21 +46,21 @@ public:
         refresh();
         return static_cast<int>(m_rows.size());
     }
-    bool isSessionAt(int position) const override { return m_model.session(indexAt(position)) != nullptr; }
+    bool isSessionAt(int position) const override { return m_model.isSession(indexAt(position)); }
     QString keyAt(int position) const override { return SessionTreeModel::key(indexAt(position)); }
     QString hostNameAt(int position) const override
     {
-        const catalog::SessionRecord* record = m_model.session(indexAt(position));
+        const std::optional<catalog::SessionRecord> record = m_model.session(indexAt(position));
         return record ? record->address : QString();
     }
     QString portAt(int position) const override
     {
-        const catalog::SessionRecord* record = m_model.session(indexAt(position));
+        const std::optional<catalog::SessionRecord> record = m_model.session(indexAt(position));
         return record ? record->port : QString();
     }
     bool isRdpAt(int position) const override
     {
-        const catalog::SessionRecord* record = m_model.session(indexAt(position));
+        const std::optional<catalog::SessionRecord> record = m_model.session(indexAt(position));
         return record && record->isRdp();
     }
     void setImageIndex(int position, int index) override { m_model.setImage(indexAt(position), index); }
@@ -76,7 +76,7 @@ public:
         if (!row.isValid())
             return -1;
         refresh();
-        const auto found = std::find(m_rows.cbegin(), m_rows.cend(), row);
+        const auto found = std::find(m_rows.cbegin(), m_rows.cend(), row.internalId());
         return found == m_rows.cend() ? -1 : static_cast<int>(found - m_rows.cbegin());
     }
 
@@ -84,8 +84,9 @@ private:
     QModelIndex indexAt(int position) const
     {
         refresh();
-        return position >= 0 && position < static_cast<int>(m_rows.size()) ? m_rows[static_cast<size_t>(position)]
-                                                                              : QModelIndex();
+        return position >= 0 && position < static_cast<int>(m_rows.size())
+                   ? m_model.indexFromId(m_rows[static_cast<size_t>(position)])
+                   : QModelIndex();
     }
 
     // Every row in the order shown, depth first: a folder, the folders in it
@@ -115,7 +116,7 @@ private:
     {
         for (int row = 0; row < m_model.rowCount(parent); ++row) {
             const QModelIndex index = m_model.index(row, 0, parent);
-            m_rows.push_back(index);
+            m_rows.push_back(index.internalId());
             if (SessionTreeModel::isFolder(index))
                 addRows(index);
         }
@@ -126,7 +127,9 @@ private:
     IcmpPinger* m_pinger = nullptr;
     TcpServiceChecker* m_checker = nullptr;
     PingScheduler* m_scheduler = nullptr;
-    mutable std::vector<QModelIndex> m_rows;
+    // The rows by their model's id of them: made again after any change of
+    // the tree's shape, so that none is kept that the model no longer has.
+    mutable std::vector<quintptr> m_rows;
     mutable bool m_dirty = true;
 };
 

@@ -97,7 +97,7 @@ void MainWindow::saveToCatalogue(HostedSessionWindow* window)
     m_sessionDialog->setRecord(record);
     QPointer<HostedSessionWindow> target = window;
     connect(m_sessionDialog, &SessionDialog::sessionSaved, this, [this, target](const QString& key) {
-        const catalog::SessionRecord* saved = m_catalog->session(key);
+        const std::optional<catalog::SessionRecord> saved = m_catalog->session(key);
         if (!target || !saved)
             return;
         const catalog::FolderRecord* folder = m_catalog->folder(saved->folderKey);
@@ -137,7 +137,7 @@ void MainWindow::fillRecentMenu()
     m_recentMenu->clear();
     const QStringList keys = isLocked() ? QStringList() : recentSessionKeys();
     for (const QString& key : keys) {
-        const catalog::SessionRecord* record = m_catalog->session(key);
+        const std::optional<catalog::SessionRecord> record = m_catalog->session(key);
         QAction* action = m_recentMenu->addAction(
             menuText(QStringLiteral("%1   %2").arg(catalog::sessionPath(*m_catalog, key), record->address)));
         action->setData(key);
@@ -152,7 +152,7 @@ void MainWindow::fillRecentMenu()
 
 bool MainWindow::openSessionByKey(const QString& key)
 {
-    const catalog::SessionRecord* found = m_catalog->session(key);
+    const std::optional<catalog::SessionRecord> found = m_catalog->session(key);
     if (!found)
         return false;
     // A copy: opening runs the event loop, which may change the catalogue.

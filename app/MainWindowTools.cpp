@@ -252,7 +252,7 @@ void MainWindow::openSftpClient(const catalog::SessionRecord& record)
 
 void MainWindow::openSftpClientOfSelection(const QString& client)
 {
-    const catalog::SessionRecord* selected = sessionModel()->session(selectedIndex());
+    const std::optional<catalog::SessionRecord> selected = sessionModel()->session(selectedIndex());
     if (!selected)
         return;
     const catalog::SessionRecord record = *selected;

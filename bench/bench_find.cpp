@@ -133,9 +133,9 @@ int main(int argc, char* argv[])
         {}, {}, {}, {}, {}, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("7"), QStringLiteral("."),
         QStringLiteral("0"), QStringLiteral("."), QStringLiteral("3"), {}, {}, {}, {}, {}, {}, {},
     };
-    std::vector<const catalog::SessionRecord*> all;
+    std::vector<catalog::SessionRecord> all;
     for (const catalog::FolderRecord& folder : catalog.folders()) {
-        for (const catalog::SessionRecord* session : catalog.sessionsIn(folder.key))
+        for (const catalog::SessionRecord& session : catalog.sessionsIn(folder.key))
             all.push_back(session);
     }
 
@@ -175,8 +175,8 @@ int main(int argc, char* argv[])
             const qint64 floorStart = monotonicNs();
             const qint64 floorStartCpu = threadCpuNs();
             int found = 0;
-            for (const catalog::SessionRecord* session : all)
-                found += session->name.toLower().contains(text) ? 1 : 0;
+            for (const catalog::SessionRecord& session : all)
+                found += session.name.toLower().contains(text) ? 1 : 0;
             floorWall.push_back(static_cast<double>(monotonicNs() - floorStart) / 1e6);
             floorCpu.push_back(static_cast<double>(threadCpuNs() - floorStartCpu) / 1e6);
             if (found < 0)

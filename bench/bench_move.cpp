@@ -59,8 +59,7 @@ int main(int argc, char* argv[])
     for (int f = 0; f < 10; ++f) {
         const QString key = catalog.folders().at(f).key;
         sources << key;
-        for (const catalog::SessionRecord* session : catalog.sessionsIn(key))
-            moving << session->key;
+        moving << catalog.sessionKeysIn(key);
     }
     const QString target = catalog.folders().constLast().key;
     if (moving.size() < 1000)
@@ -75,7 +74,7 @@ int main(int argc, char* argv[])
         // The floor: the same rows rewritten in one transaction by the store.
         catalog::StoreBatch batch;
         for (const QString& key : std::as_const(moving)) {
-            const catalog::SessionRecord* record = catalog.session(key);
+            const std::optional<catalog::SessionRecord> record = catalog.session(key);
             batch.putSession(record->folderKey, key, record->toJson());
         }
         QElapsedTimer timer;

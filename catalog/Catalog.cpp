@@ -125,17 +125,17 @@ bool Catalog::read(QString* error)
         SessionList list = ahead ? std::move(*ahead) : m_store->readAll();
         m_folders = std::move(list.folderRecords);
         m_sessions = std::move(list.sessionRecords);
-        m_sessionIndex.reserve(m_sessions.size());
+        // A key a damaged file holds twice keeps its last record (the table's
+        // index points at it).
+        bool twice = false;
         for (qsizetype i = 0; i < m_sessions.size(); ++i) {
-            const SessionRecord& record = std::as_const(m_sessions).at(i);
-            // A key a damaged file holds twice keeps its last record.
-            m_sessionIndex.insert(record.key, i);
-            m_sessionKeys[record.folderKey].append(record.key);
+            m_sessionKeys[m_sessions.folderKey(i)].append(m_sessions.key(i));
+            twice = twice || m_sessions.indexOf(m_sessions.key(i)) != i;
         }
         // The lists grew a key at a time: their spare room goes.
         for (QStringList& keys : m_sessionKeys)
             keys.squeeze();
-        if (m_sessionIndex.size() != m_sessions.size())
+        if (twice)
             dropUnindexed();
         index();
     }, &m_needsPassword);
@@ -145,7 +145,6 @@ void Catalog::clear()
 {
     m_folders.clear();
     m_sessions.clear();
-    m_sessionIndex.clear();
     m_sessionKeys.clear();
     m_folderIndex.clear();
     setUndo(nullptr);
@@ -164,44 +163,56 @@ const FolderRecord* Catalog::folder(const QString& key) const
     return it == m_folderIndex.constEnd() ? nullptr : &m_folders.at(*it);
 }
 
-const SessionRecord* Catalog::session(const QString& key) const
+std::optional<SessionRecord> Catalog::session(const QString& key) const
 {
-    const auto it = m_sessionIndex.constFind(key);
-    return it == m_sessionIndex.constEnd() ? nullptr : &m_sessions.at(*it);
+    const qsizetype row = m_sessions.indexOf(key);
+    if (row < 0)
+        return std::nullopt;
+    return m_sessions.at(row);
+}
+
+QString Catalog::sessionName(const QString& key) const
+{
+    const qsizetype row = m_sessions.indexOf(key);
+    return row < 0 ? QString() : m_sessions.name(row);
+}
+
+QString Catalog::sessionFolder(const QString& key) const
+{
+    const qsizetype row = m_sessions.indexOf(key);
+    return row < 0 ? QString() : m_sessions.folderKey(row);
+}
+
+bool Catalog::isRdpSession(const QString& key) const
+{
+    const qsizetype row = m_sessions.indexOf(key);
+    return row >= 0 && m_sessions.isRdp(row);
 }
 
 void Catalog::dropUnindexed()
 {
-    QList<SessionRecord> kept;
-    kept.reserve(m_sessionIndex.size());
+    SessionTable kept;
     for (qsizetype i = 0; i < m_sessions.size(); ++i) {
-        const SessionRecord& record = std::as_const(m_sessions).at(i);
-        if (m_sessionIndex.value(record.key, -1) == i) {
-            m_sessionIndex[record.key] = kept.size();
-            kept.append(record);
-        }
+        if (m_sessions.indexOf(m_sessions.key(i)) == i)
+            kept.append(m_sessions.at(i));
     }
     m_sessions = std::move(kept);
 }
 
-void Catalog::eraseSession(qsizetype at)
+QStringList Catalog::sessionKeysIn(const QString& folderKey) const
 {
-    // The last record fills the gap: no record but that one moves.
-    const qsizetype last = m_sessions.size() - 1;
-    m_sessionIndex.remove(m_sessions.at(at).key);
-    if (at != last) {
-        m_sessions[at] = std::move(m_sessions[last]);
-        m_sessionIndex[m_sessions.at(at).key] = at;
-    }
-    m_sessions.removeLast();
+    QStringList keys = m_sessionKeys.value(folderKey);
+    keys.removeIf([this](const QString& key) { return !m_sessions.contains(key); });
+    return keys;
 }
 
-QList<const SessionRecord*> Catalog::sessionsIn(const QString& folderKey) const
+QList<SessionRecord> Catalog::sessionsIn(const QString& folderKey) const
 {
-    QList<const SessionRecord*> result;
-    for (const QString& key : m_sessionKeys.value(folderKey))
-        if (const SessionRecord* record = session(key))
-            result.append(record);
+    QList<SessionRecord> result;
+    for (const QString& key : m_sessionKeys.value(folderKey)) {
+        if (const qsizetype row = m_sessions.indexOf(key); row >= 0)
+            result.append(m_sessions.at(row));
+    }
     return result;
 }
 
@@ -228,20 +239,19 @@ bool Catalog::removeFolder(const QString& key, QString* error)
 bool Catalog::saveSession(const SessionRecord& session, QString* error)
 {
     SessionRecord stored = session;
-    const qsizetype existing = m_sessionIndex.value(session.key, -1);
+    const qsizetype existing = m_sessions.indexOf(session.key);
     // The row keeps the folder it was filed under; its record says the same.
     if (existing >= 0)
-        stored.folderKey = m_sessions.at(existing).folderKey;
+        stored.folderKey = m_sessions.folderKey(existing);
     if (!attempt(error, [&] { m_store->saveSession(stored.folderKey, stored.key, stored.toJson()); }))
         return false;
     const QString key = stored.key;
     if (existing >= 0) {
-        m_sessions[existing] = std::move(stored);
+        m_sessions.replace(existing, stored);
         Q_EMIT sessionChanged(key);
     } else {
         m_sessionKeys[stored.folderKey].append(key);
-        m_sessionIndex.insert(key, m_sessions.size());
-        m_sessions.append(std::move(stored));
+        m_sessions.append(stored);
         Q_EMIT sessionAdded(key);
     }
     return true;
@@ -343,14 +353,14 @@ Selection Catalog::expand(const Selection& selection) const
     QSet<QString> sessions;
     for (const QString& key : std::as_const(result.folders)) {
         for (const QString& sessionKey : m_sessionKeys.value(key)) {
-            if (session(sessionKey) && !sessions.contains(sessionKey)) {
+            if (hasSession(sessionKey) && !sessions.contains(sessionKey)) {
                 sessions.insert(sessionKey);
                 result.sessions.append(sessionKey);
             }
         }
     }
     for (const QString& key : selection.sessions) {
-        if (session(key) && !sessions.contains(key)) {
+        if (hasSession(key) && !sessions.contains(key)) {
             sessions.insert(key);
             result.sessions.append(key);
         }
@@ -370,16 +380,14 @@ void Catalog::addFolderRecord(const FolderRecord& folder)
     m_folders.append(folder);
 }
 
-void Catalog::addSessionRecord(SessionRecord session)
+void Catalog::addSessionRecord(const SessionRecord& session)
 {
-    const QString key = session.key;
-    if (const auto it = m_sessionIndex.constFind(key); it != m_sessionIndex.constEnd()) {
-        m_sessions[*it] = std::move(session);
+    if (const qsizetype row = m_sessions.indexOf(session.key); row >= 0) {
+        m_sessions.replace(row, session);
         return;
     }
-    m_sessionKeys[session.folderKey].append(key);
-    m_sessionIndex.insert(key, m_sessions.size());
-    m_sessions.append(std::move(session));
+    m_sessionKeys[session.folderKey].append(session.key);
+    m_sessions.append(session);
 }
 
 void Catalog::removeFromKeyLists(const QHash<QString, QSet<QString>>& leaving)
@@ -396,13 +404,13 @@ void Catalog::dropRecords(const QStringList& folderKeys, const QStringList& sess
     const QSet<QString> goneFolders(folderKeys.cbegin(), folderKeys.cend());
     QHash<QString, QSet<QString>> leaving;
     for (const QString& key : sessionKeys) {
-        const auto it = m_sessionIndex.constFind(key);
-        if (it == m_sessionIndex.constEnd())
+        const qsizetype row = m_sessions.indexOf(key);
+        if (row < 0)
             continue;
-        const QString& folderKey = m_sessions.at(*it).folderKey;
+        const QString folderKey = m_sessions.folderKey(row);
         if (!goneFolders.contains(folderKey))
             leaving[folderKey].insert(key);
-        eraseSession(*it);
+        m_sessions.removeAt(row);
     }
     removeFromKeyLists(leaving);
     if (goneFolders.isEmpty())
@@ -468,7 +476,7 @@ bool Catalog::remove(const Selection& selection, QString* error)
     }
     QStringList loneSessions;
     for (const QString& key : all.sessions) {
-        if (!gone.contains(session(key)->folderKey))
+        if (!gone.contains(sessionFolder(key)))
             loneSessions.append(key);
     }
     dropRecords(all.folders, all.sessions);
@@ -518,7 +526,7 @@ bool Catalog::move(const Selection& selection, const QString& targetKey, QString
         movedFolders.append(std::move(moved));
     }
     for (const QString& key : selection.sessions) {
-        const SessionRecord* record = session(key);
+        const std::optional<SessionRecord> record = session(key);
         if (!record || seen.contains(key) || record->folderKey == targetKey)
             continue;
         seen.insert(key);
@@ -552,7 +560,8 @@ void Catalog::applyMoves(const QList<FolderRecord>& folders, const QList<Session
     for (qsizetype i = 0; i < sessions.size(); ++i) {
         const SessionRecord& record = sessions.at(i);
         m_sessionKeys[record.folderKey].append(record.key);
-        m_sessions[m_sessionIndex.value(record.key)] = record;
+        // The record moved and nothing else of it changed.
+        m_sessions.setFolderKey(m_sessions.indexOf(record.key), record.folderKey);
     }
     QStringList sessionKeys;
     for (const SessionRecord& session : sessions)
@@ -565,7 +574,7 @@ bool Catalog::duplicateSessions(const QStringList& keys, QStringList* copyKeys, 
 {
     QList<SessionRecord> copies;
     for (const QString& key : keys) {
-        const SessionRecord* original = session(key);
+        const std::optional<SessionRecord> original = session(key);
         if (!original)
             continue;
         SessionRecord copy = *original;
@@ -662,7 +671,7 @@ bool Catalog::undo(QString* error)
         QList<SessionRecord> sessions;
         QList<QPair<QString, QString>> folderOf;
         for (const auto& [key, oldFolder] : std::as_const(step.sessionFolders)) {
-            const SessionRecord* record = session(key);
+            const std::optional<SessionRecord> record = session(key);
             if (!record || !folder(oldFolder))
                 continue;
             SessionRecord back = *record;

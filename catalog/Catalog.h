@@ -13,6 +13,7 @@
 #include "catalog/FileKey.h"
 #include "catalog/FolderRecord.h"
 #include "catalog/SessionRecord.h"
+#include "catalog/SessionTable.h"
 
 #include <QHash>
 #include <QList>
@@ -22,6 +23,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace korvane::catalog {
 
@@ -81,9 +83,16 @@ public:
     // In the order of the file.
     const QList<FolderRecord>& folders() const { return m_folders; }
     const FolderRecord* folder(const QString& key) const;
-    const SessionRecord* session(const QString& key) const;
-    // The sessions of a folder, in the order of the file.
-    QList<const SessionRecord*> sessionsIn(const QString& folderKey) const;
+    // A session of the file, made whole; nothing when the file has no session of that key.
+    std::optional<SessionRecord> session(const QString& key) const;
+    bool hasSession(const QString& key) const { return m_sessions.contains(key); }
+    // Parts of a session without the whole record; empty (false) when there is none.
+    QString sessionName(const QString& key) const;
+    QString sessionFolder(const QString& key) const;
+    bool isRdpSession(const QString& key) const;
+    // The sessions of a folder, in the order of the file: their keys, or the records.
+    QStringList sessionKeysIn(const QString& folderKey) const;
+    QList<SessionRecord> sessionsIn(const QString& folderKey) const;
     // The folders directly in a folder (empty: at the top level), in the order
     // of the file.
     QList<const FolderRecord*> foldersIn(const QString& parentKey) const;
@@ -169,10 +178,9 @@ private:
     void index();
     // After a read: keeps only the records the index points at.
     void dropUnindexed();
-    void eraseSession(qsizetype at);
     // In memory, after the file has it.
     void addFolderRecord(const FolderRecord& folder);
-    void addSessionRecord(SessionRecord session);
+    void addSessionRecord(const SessionRecord& session);
     // Drops the records and their keys from the indexes and key lists.
     void dropRecords(const QStringList& folderKeys, const QStringList& sessionKeys);
     // Takes sessions out of their folders' key lists (folder key → session keys).
@@ -192,10 +200,9 @@ private:
     bool m_needsPassword = false;
     QList<FolderRecord> m_folders;
     // The records as read, in no particular order once sessions are removed,
-    // found through m_sessionIndex (a record is kept once, not copied into a
-    // hash's nodes: the catalogue of a large file is most of the program's memory).
-    QList<SessionRecord> m_sessions;
-    QHash<QString, qsizetype> m_sessionIndex;
+    // found by key through the table's own index (a record is kept once,
+    // packed: the catalogue of a large file is most of the program's memory).
+    SessionTable m_sessions;
     // Session keys of each folder key, in the order of the file.
     QHash<QString, QStringList> m_sessionKeys;
     QHash<QString, qsizetype> m_folderIndex;

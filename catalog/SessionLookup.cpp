@@ -42,7 +42,7 @@ bool endsWith(const QStringList& parts, const QStringList& tail, Qt::CaseSensiti
 
 QString sessionPath(const Catalog& catalog, const QString& sessionKey)
 {
-    const SessionRecord* session = catalog.session(sessionKey);
+    const std::optional<SessionRecord> session = catalog.session(sessionKey);
     return session ? pathParts(catalog, *session).join(QLatin1Char('/')) : QString();
 }
 
@@ -74,8 +74,8 @@ SessionLookup findSession(const Catalog& catalog, const QString& typed)
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return result;
-    if (const SessionRecord* byKey = catalog.session(text)) {
-        result.key = byKey->key;
+    if (catalog.hasSession(text)) {
+        result.key = text;
         return result;
     }
 
@@ -85,8 +85,8 @@ SessionLookup findSession(const Catalog& catalog, const QString& typed)
     };
     QList<Entry> entries;
     for (const FolderRecord& folder : catalog.folders()) {
-        for (const SessionRecord* session : catalog.sessionsIn(folder.key))
-            entries.append({session->key, pathParts(catalog, *session)});
+        for (const SessionRecord& session : catalog.sessionsIn(folder.key))
+            entries.append({session.key, pathParts(catalog, session)});
     }
 
     // A name may hold "/" itself: the whole text is tried as one name too.

@@ -725,12 +725,14 @@ void SessionList::readFolders(SqlQuery& query)
 
 void SessionList::reserveFor(qint64 fileBytes)
 {
-    // Hardly a session row takes less than this much of its file. Room for all
-    // of them at once spares the list its copies while it grows; the part left
-    // unused is never touched, so it costs no memory.
+    // Hardly a session row takes less than this much of its file, nor do the
+    // texts a record keeps to itself take more than an eighth of it. Room for
+    // all of them at once spares the table its copies while it grows; the part
+    // left unused is never touched, so it costs no memory.
     constexpr qint64 kSmallestRow = 128;
     constexpr qint64 kMostReserved = 1 << 20;
-    sessionRecords.reserve(std::clamp<qint64>(fileBytes / kSmallestRow, 16, kMostReserved));
+    sessionRecords.reserve(std::clamp<qint64>(fileBytes / kSmallestRow, 16, kMostReserved),
+                           std::clamp<qint64>(fileBytes / 8, 1024, kMostReserved * 64));
 }
 
 void SessionList::readSessions(SqlQuery& query)
@@ -738,28 +740,11 @@ void SessionList::readSessions(SqlQuery& query)
     const int cid = query.requiredField(QStringLiteral("CID"));
     const int sid = query.requiredField(QStringLiteral("SID"));
     const int data = query.requiredField(QStringLiteral("DATA"));
-    // Values that many sessions share (their folder, the type, the port, the
-    // user, a start-up script) are kept once and shared between the records.
-    QSet<QString> shared;
-    const auto share = [&shared](QString& value) {
-        if (value.isEmpty() || value.size() > 256)
-            return;
-        if (const auto it = shared.constFind(value); it != shared.constEnd())
-            value = *it;
-        else
-            shared.insert(value);
-    };
     while (!query.eof()) {
         SessionRecord record = SessionRecord::fromJson(query.fieldUtf8(data));
         record.key = query.fieldText(sid);
         record.folderKey = query.fieldText(cid);
-        share(record.folderKey);
-        share(record.port);
-        share(record.user);
-        share(record.type);
-        share(record.keyType);
-        share(record.script);
-        sessionRecords.append(std::move(record));
+        sessionRecords.append(record);
         query.next();
     }
 }

@@ -15,6 +15,7 @@
 #include "catalog/SqlCipher.h"
 #include "catalog/FolderRecord.h"
 #include "catalog/SessionRecord.h"
+#include "catalog/SessionTable.h"
 
 #include <QHash>
 #include <QString>
@@ -40,7 +41,7 @@ class SqlQuery;
 // their keys (and a session's folder key) come from the key columns.
 struct SessionList {
     QList<FolderRecord> folderRecords;
-    QList<SessionRecord> sessionRecords;
+    SessionTable sessionRecords;
 
     // Reads every row a query of all CATEGORY (folders) or SESSION rows stands on.
     void readFolders(SqlQuery& query);

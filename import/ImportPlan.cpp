@@ -47,8 +47,8 @@ QSet<QString> catalogSignatures(const catalog::Catalog& catalog)
 {
     QSet<QString> result;
     for (const catalog::FolderRecord& folder : catalog.folders()) {
-        for (const catalog::SessionRecord* existing : catalog.sessionsIn(folder.key))
-            result.insert(sessionSignature(typeOf(*existing), existing->address, existing->port, existing->user));
+        for (const catalog::SessionRecord& existing : catalog.sessionsIn(folder.key))
+            result.insert(sessionSignature(typeOf(existing), existing.address, existing.port, existing.user));
     }
     return result;
 }
@@ -144,20 +144,20 @@ bool catalogSessions(catalog::Catalog& catalog, QList<ImportedSession>* sessions
             pending.append({(*it)->key, path + QStringList{(*it)->name}});
         if (folderKey.isEmpty())
             continue;
-        for (const catalog::SessionRecord* record : catalog.sessionsIn(folderKey)) {
+        for (const catalog::SessionRecord& record : catalog.sessionsIn(folderKey)) {
             ImportedSession session;
-            session.name = record->name;
+            session.name = record.name;
             session.folderPath = path;
-            session.type = typeOf(*record);
-            session.address = record->address;
-            session.port = record->port;
-            session.user = record->user;
-            if (record->usesKeyFile())
-                session.keyFile = record->secret;
+            session.type = typeOf(record);
+            session.address = record.address;
+            session.port = record.port;
+            session.user = record.user;
+            if (record.usesKeyFile())
+                session.keyFile = record.secret;
             else
-                session.password = record->secret;
+                session.password = record.secret;
             QString note;
-            if (!catalog.note(record->key, &note, error))
+            if (!catalog.note(record.key, &note, error))
                 return false;
             session.note = noteAsText(note);
             sessions->append(std::move(session));

@@ -125,8 +125,8 @@ void SessionFilterModel::makeKeys()
         if (m_keys->folders.contains(folder.key))
             continue; // a key the file holds twice: its sessions once
         putFolder(folder.key);
-        for (const catalog::SessionRecord* session : m_catalog.sessionsIn(folder.key))
-            putSession(session->key, false);
+        for (const QString& key : m_catalog.sessionKeysIn(folder.key))
+            putSession(key, false);
     }
     // Every session's notes in one query. Unreadable notes are searched as
     // none: finding goes on with the other texts.
@@ -143,7 +143,7 @@ void SessionFilterModel::makeKeys()
 
 void SessionFilterModel::putSession(const QString& key, bool readNote)
 {
-    const catalog::SessionRecord* record = m_catalog.session(key);
+    const std::optional<catalog::SessionRecord> record = m_catalog.session(key);
     if (!record)
         return;
     std::size_t at = m_keys->position.value(key, m_keys->sessions.size());
@@ -185,7 +185,7 @@ void SessionFilterModel::dropGone()
 {
     auto& sessions = m_keys->sessions;
     for (std::size_t i = 0; i < sessions.size();) {
-        if (m_catalog.session(sessions[i].key)) {
+        if (m_catalog.hasSession(sessions[i].key)) {
             ++i;
             continue;
         }

@@ -41,12 +41,16 @@ const SessionTreeModel::FolderNode* SessionTreeModel::asFolder(const Node* node)
     return node && node->folder ? static_cast<const FolderNode*>(node) : nullptr;
 }
 
+QStringView SessionTreeModel::keyOfNode(const Node* node)
+{
+    return node->key;
+}
+
 QString SessionTreeModel::nameOf(const Node& node) const
 {
     if (const FolderNode* folder = asFolder(&node))
         return folder->name;
-    const catalog::SessionRecord* record = m_catalog.session(node.key);
-    return record ? record->name : QString();
+    return m_catalog.sessionName(node.key);
 }
 
 namespace {
@@ -140,7 +144,8 @@ QVariant SessionTreeModel::data(const QModelIndex& index, int role) const
         return treeImage(node->image);
     case Qt::ToolTipRole: {
         // "name address/port", made when it is shown.
-        const catalog::SessionRecord* record = node->folder ? nullptr : m_catalog.session(node->key);
+        const std::optional<catalog::SessionRecord> record =
+            node->folder ? std::nullopt : m_catalog.session(node->key);
         if (!record)
             return {};
         QString tip;
@@ -262,13 +267,19 @@ QModelIndex SessionTreeModel::folderIndex(const QString& key) const
 
 QModelIndex SessionTreeModel::sessionIndex(const QString& key) const
 {
-    return indexOf(m_sessions.value(key));
+    return indexOf(m_sessions.value(key, keyOfNode));
 }
 
-const catalog::SessionRecord* SessionTreeModel::session(const QModelIndex& index) const
+std::optional<catalog::SessionRecord> SessionTreeModel::session(const QModelIndex& index) const
 {
     const Node* node = index.isValid() && index.model() == this ? nodeOf(index) : nullptr;
-    return node && !node->folder ? m_catalog.session(node->key) : nullptr;
+    return node && !node->folder ? m_catalog.session(node->key) : std::nullopt;
+}
+
+bool SessionTreeModel::isSession(const QModelIndex& index) const
+{
+    const Node* node = index.isValid() && index.model() == this ? nodeOf(index) : nullptr;
+    return node && !node->folder && m_catalog.hasSession(node->key);
 }
 
 int SessionTreeModel::image(const QModelIndex& index) const
@@ -336,11 +347,11 @@ SessionTreeModel::NodePtr SessionTreeModel::makeFolder(const catalog::FolderReco
     return NodePtr(node);
 }
 
-SessionTreeModel::NodePtr SessionTreeModel::makeSession(const catalog::SessionRecord& record, int image)
+SessionTreeModel::NodePtr SessionTreeModel::makeSession(const QString& key, bool rdp, int image)
 {
     NodePtr node(new Node);
-    node->image = static_cast<qint8>(sessionIconFor(record.isRdp(), image));
-    node->key = record.key;
+    node->image = static_cast<qint8>(sessionIconFor(rdp, image));
+    node->key = key;
     return node;
 }
 
@@ -357,8 +368,7 @@ void SessionTreeModel::rebuild()
     // that are still there.
     QHash<QString, int> images;
     images.reserve(m_sessions.size());
-    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it)
-        images.insert(it.key(), it.value()->image);
+    m_sessions.forEach([&images](const Node* node) { images.insert(node->key, node->image); });
     asFolder(m_root.get())->children.clear();
     m_folders.clear();
     m_sessions.clear();
@@ -371,19 +381,18 @@ void SessionTreeModel::rebuild()
         folders.push_back(makeFolder(record));
         m_folders[record.key].push_back(asFolder(folders.back().get()));
     }
-    m_sessions.reserve(m_catalog.sessionCount());
     for (NodePtr& node : folders) {
         FolderNode* folder = asFolder(node.get());
         const std::vector<FolderNode*>& rows = m_folders[folder->key];
         if (rows.front() == folder) {
-            const QList<const catalog::SessionRecord*> sessions = m_catalog.sessionsIn(folder->key);
+            const QStringList sessions = m_catalog.sessionKeysIn(folder->key);
             folder->children.reserve(folder->children.size() + static_cast<std::size_t>(sessions.size()));
-            for (const catalog::SessionRecord* session : sessions) {
-                if (m_sessions.contains(session->key))
+            for (const QString& key : sessions) {
+                if (m_sessions.contains(key, keyOfNode))
                     continue;
-                NodePtr row = makeSession(*session, images.value(session->key, SshIcon));
+                NodePtr row = makeSession(key, m_catalog.isRdpSession(key), images.value(key, SshIcon));
                 row->parent = folder;
-                m_sessions.insert(session->key, row.get());
+                m_sessions.insert(row.get(), keyOfNode);
                 folder->children.push_back(std::move(row));
             }
         }
@@ -392,7 +401,7 @@ void SessionTreeModel::rebuild()
         folder->parent = parent;
         parent->children.push_back(std::move(node));
     }
-    m_reachTexts.removeIf([this](const auto& entry) { return !m_sessions.contains(entry.key()); });
+    m_reachTexts.removeIf([this](const auto& entry) { return !m_sessions.contains(entry.key(), keyOfNode); });
     sortAll(*asFolder(m_root.get()));
 }
 
@@ -500,8 +509,8 @@ void SessionTreeModel::forget(const Node& node)
         }
         for (const auto& child : folder->children)
             forget(*child);
-    } else if (m_sessions.value(node.key) == &node) {
-        m_sessions.remove(node.key);
+    } else if (m_sessions.value(node.key, keyOfNode) == &node) {
+        m_sessions.remove(node.key, keyOfNode);
         m_reachTexts.remove(node.key);
     }
 }
@@ -527,11 +536,10 @@ void SessionTreeModel::addContentsOf(FolderNode* folder)
         m_folders[child->key].push_back(node);
         addContentsOf(node);
     }
-    for (const catalog::SessionRecord* session : m_catalog.sessionsIn(folder->key)) {
-        if (m_sessions.contains(session->key))
+    for (const QString& key : m_catalog.sessionKeysIn(folder->key)) {
+        if (m_sessions.contains(key, keyOfNode))
             continue;
-        Node* node = insertSorted(folder, makeSession(*session, SshIcon));
-        m_sessions.insert(session->key, node);
+        m_sessions.insert(insertSorted(folder, makeSession(key, m_catalog.isRdpSession(key), SshIcon)), keyOfNode);
     }
 }
 
@@ -581,22 +589,22 @@ void SessionTreeModel::folderRemoved(const QString& key)
 
 void SessionTreeModel::sessionSaved(const QString& key)
 {
-    const catalog::SessionRecord* record = m_catalog.session(key);
-    if (!record)
+    if (!m_catalog.hasSession(key))
         return;
-    if (Node* node = m_sessions.value(key)) {
+    if (Node* node = m_sessions.value(key, keyOfNode)) {
         // The record behind the row changed whatever its name: its hint may
         // have, and its name may no longer sort where the row stands.
-        node->image = static_cast<qint8>(sessionIconFor(record->isRdp(), node->image));
+        node->image = static_cast<qint8>(sessionIconFor(m_catalog.isRdpSession(key), node->image));
         const QModelIndex index = indexOf(node);
         Q_EMIT dataChanged(index, index);
         resort(node);
         return;
     }
-    FolderNode* folder = record->folderKey.isEmpty() ? nullptr : folderNode(record->folderKey);
+    const QString folderKey = m_catalog.sessionFolder(key);
+    FolderNode* folder = folderKey.isEmpty() ? nullptr : folderNode(folderKey);
     if (!folder)
         return; // a session without a folder is not shown
-    m_sessions.insert(key, insertSorted(folder, makeSession(*record, SshIcon)));
+    m_sessions.insert(insertSorted(folder, makeSession(key, m_catalog.isRdpSession(key), SshIcon)), keyOfNode);
 }
 
 void SessionTreeModel::rowsMoved(const QStringList& folderKeys, const QStringList& sessionKeys)
@@ -615,9 +623,9 @@ void SessionTreeModel::rowsMoved(const QStringList& folderKeys, const QStringLis
         }
     }
     for (const QString& key : sessionKeys) {
-        const catalog::SessionRecord* record = m_catalog.session(key);
-        FolderNode* to = record && !record->folderKey.isEmpty() ? folderNode(record->folderKey) : nullptr;
-        Node* node = m_sessions.value(key);
+        const QString folderKey = m_catalog.sessionFolder(key);
+        FolderNode* to = folderKey.isEmpty() ? nullptr : folderNode(folderKey);
+        Node* node = m_sessions.value(key, keyOfNode);
         if (!node)
             newcomers << key;
         else if (!to)
@@ -673,7 +681,7 @@ void SessionTreeModel::rowsMoved(const QStringList& folderKeys, const QStringLis
 
 void SessionTreeModel::sessionRemoved(const QString& key)
 {
-    if (Node* node = m_sessions.value(key))
+    if (Node* node = m_sessions.value(key, keyOfNode))
         removeNode(node);
 }
 

@@ -19,12 +19,14 @@
 // A session whose folder is not in the file has no row.
 
 #include "catalog/Catalog.h"
+#include "catalog/KeyIndex.h"
 #include "views/TreeImage.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace korvane {
@@ -68,11 +70,16 @@ public:
     // when there is none.
     QModelIndex folderIndex(const QString& key) const;
     QModelIndex sessionIndex(const QString& key) const;
+    // A row again from its index's internalId(), for lists of many rows that
+    // keep eight bytes for each; only while the row is in the model.
+    QModelIndex indexFromId(quintptr id) const { return indexOf(reinterpret_cast<const Node*>(id)); }
 
     static QString key(const QModelIndex& index) { return index.data(KeyRole).toString(); }
     static bool isFolder(const QModelIndex& index) { return index.data(IsFolderRole).toBool(); }
-    // The catalogue's record of a session row, else nullptr.
-    const catalog::SessionRecord* session(const QModelIndex& index) const;
+    // The catalogue's record of a session row, else nothing.
+    std::optional<catalog::SessionRecord> session(const QModelIndex& index) const;
+    // Whether the row is a session's (of this model).
+    bool isSession(const QModelIndex& index) const;
 
     int image(const QModelIndex& index) const;
     // The picture of a row: a folder's follows its expansion, a session's its
@@ -104,7 +111,7 @@ private:
     void rebuild();
     static NodePtr makeFolder(const catalog::FolderRecord& record);
     // image: any session picture; the new row gets the same state for its kind.
-    static NodePtr makeSession(const catalog::SessionRecord& record, int image);
+    static NodePtr makeSession(const QString& key, bool rdp, int image);
     // Inserts a new row where its name sorts, among the children of parent.
     Node* insertSorted(FolderNode* parent, NodePtr node);
     // Moves a row whose name changed to where it sorts now.
@@ -138,7 +145,9 @@ private:
     NodePtr m_root;
     // Rows of each key: every folder row of a folder key, the one row of a session key.
     QHash<QString, std::vector<FolderNode*>> m_folders;
-    QHash<QString, Node*> m_sessions;
+    // The row of each session key, found by the key the row holds.
+    catalog::KeyIndex<Node*> m_sessions;
+    static QStringView keyOfNode(const Node* node);
     // What the reachability monitor found, by session key (tooltip lines).
     QHash<QString, QString> m_reachTexts;
 };

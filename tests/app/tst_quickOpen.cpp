@@ -317,7 +317,7 @@ private Q_SLOTS:
         test::DialogScript::click(dialog, QStringLiteral("btnOk"));
 
         QTRY_VERIFY(session->isInCatalogue());
-        const catalog::SessionRecord* saved = m_window->sessionCatalog().session(session->record().key);
+        const std::optional<catalog::SessionRecord> saved = m_window->sessionCatalog().session(session->record().key);
         QVERIFY(saved);
         QCOMPARE(saved->name, QStringLiteral("win-lab"));
         QCOMPARE(saved->folderKey, QStringLiteral("lab"));

@@ -214,7 +214,7 @@ private Q_SLOTS:
         QVERIFY2(m_catalog->duplicateSessions({QStringLiteral("s1")}, &copies, &error), qPrintable(error));
         QCOMPARE(copies.size(), 1);
         const QString copyKey = copies.constFirst();
-        const SessionRecord* copy = m_catalog->session(copyKey);
+        const std::optional<SessionRecord> copy = m_catalog->session(copyKey);
         QVERIFY(copy && copyKey != QStringLiteral("s1"));
         QCOMPARE(copy->name, QStringLiteral("one (copy)"));
         QCOMPARE(copy->folderKey, QStringLiteral("web"));

@@ -493,9 +493,10 @@ private Q_SLOTS:
         std::optional<SessionList> ahead = db.takeReadAhead();
         QVERIFY(ahead);
         QCOMPARE(rows(ahead->folderRecords), QStringList{QStringLiteral("c1|Lab")});
-        QCOMPARE(rows(ahead->sessionRecords), (QStringList{QStringLiteral("c1|s1|서버|rdp"), QStringLiteral("gone|s2||")}));
-        QCOMPARE(rows(ahead->sessionRecords), rows(db.readAll().sessionRecords));
-        QVERIFY(ahead->sessionRecords.constFirst().isRdp() || ahead->sessionRecords.constLast().isRdp());
+        const QList<SessionRecord> aheadRecords = ahead->sessionRecords.toList();
+        QCOMPARE(rows(aheadRecords), (QStringList{QStringLiteral("c1|s1|서버|rdp"), QStringLiteral("gone|s2||")}));
+        QCOMPARE(rows(aheadRecords), rows(db.readAll().sessionRecords.toList()));
+        QVERIFY(aheadRecords.constFirst().isRdp() || aheadRecords.constLast().isRdp());
         QVERIFY(!db.takeReadAhead());
 
         // A write after the read: either the read saw it or nothing is served.

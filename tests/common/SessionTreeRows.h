@@ -38,7 +38,7 @@ public:
     QString key() const { return m_index.data(SessionTreeModel::KeyRole).toString(); }
     bool isFolder() const { return m_index.data(SessionTreeModel::IsFolderRole).toBool(); }
     // The record behind a session row.
-    const catalog::SessionRecord& record() const
+    catalog::SessionRecord record() const
     {
         const QModelIndex source = sourceIndex();
         return *qobject_cast<const SessionTreeModel*>(source.model())->session(source);

@@ -286,7 +286,7 @@ private Q_SLOTS:
         QTRY_VERIFY(session->isInCatalogue());
         QVERIFY(!save->isVisible());
         QVERIFY(node(QStringLiteral("typed-in")));
-        const catalog::SessionRecord* saved = m_window->sessionCatalog().session(session->record().key);
+        const std::optional<catalog::SessionRecord> saved = m_window->sessionCatalog().session(session->record().key);
         QVERIFY(saved);
         QCOMPARE(saved->user, m_server.user());
         QCOMPARE(saved->port, QString::number(m_server.port()));
