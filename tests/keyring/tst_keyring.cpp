@@ -15,6 +15,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
@@ -33,6 +38,7 @@ namespace {
 
 const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 const QByteArray kPassword("keyring test password");
+const QString kTestBus = QStringLiteral("keyring-test");
 
 } // namespace
 
@@ -71,6 +77,25 @@ private:
         };
     }
 
+    // Asks the Secret Service on the bus, as a client would, whether the
+    // collection behind the "default" alias exists and is unlocked.
+    static bool defaultCollectionIsOpen(QDBusConnection& bus)
+    {
+        QDBusMessage readAlias = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+        readAlias << QStringLiteral("default");
+        const QDBusReply<QDBusObjectPath> collection = bus.call(readAlias, QDBus::Block, 2000);
+        if (!collection.isValid() || collection.value().path() == QLatin1String("/"))
+            return false;
+        QDBusMessage locked = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), collection.value().path(),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        locked << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+        const QDBusReply<QDBusVariant> answer = bus.call(locked, QDBus::Block, 2000);
+        return answer.isValid() && !answer.value().variant().toBool();
+    }
+
     std::unique_ptr<MainWindow> start(test::DialogScript& script)
     {
         auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
@@ -90,7 +115,22 @@ private Q_SLOTS:
         const QString daemonProgram = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
         if (busProgram.isEmpty() || daemonProgram.isEmpty())
             QSKIP("no dbus-daemon or gnome-keyring-daemon: the keyring is not tried");
-        m_bus.start(busProgram, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        // A bus of the test's own that starts no service by itself: the
+        // standard session bus would start the system's keyring daemon (no
+        // password given, its keyring locked, every write waiting for a
+        // prompt) for a call made before the test's daemon has its name.
+        QFile config(m_dir.filePath(QStringLiteral("bus.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                    "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
+                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                         .arg(m_dir.path().toHtmlEscaped())
+                         .toUtf8());
+        config.close();
+        m_bus.start(busProgram, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                                 QStringLiteral("--print-address=1")});
         QVERIFY(m_bus.waitForStarted());
         QVERIFY(QTest::qWaitFor([&] { return m_bus.canReadLine(); }, 10000));
         const QByteArray address = m_bus.readLine().trimmed();
@@ -102,9 +142,13 @@ private Q_SLOTS:
         QVERIFY(m_daemon.waitForStarted());
         m_daemon.write("password of the test's own keyring");
         m_daemon.closeWriteChannel();
-        // The service is up once it takes a key.
+        // The service is ready once its default collection is there and open.
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), kTestBus);
+        QVERIFY(bus.isConnected());
+        QVERIFY2(QTest::qWaitFor([&] { return defaultCollectionIsOpen(bus); }, 20000),
+                 "the keyring daemon never offered an unlocked default collection");
         const auto probe = catalog::makeFileKey(QByteArray(catalog::kPageKeyBytes, 'k'), QByteArray(16, 's'), 1);
-        QVERIFY(QTest::qWaitFor([&] { return keyring::remember(m_dir.filePath(QStringLiteral("probe")), *probe); }, 20000));
+        QVERIFY(keyring::remember(m_dir.filePath(QStringLiteral("probe")), *probe));
         keyring::forget(m_dir.filePath(QStringLiteral("probe")));
         setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
@@ -115,6 +159,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         setMessageHandler({});
+        QDBusConnection::disconnectFromBus(kTestBus);
         for (QProcess* process : {&m_daemon, &m_bus}) {
             if (process->state() == QProcess::Running) {
                 process->terminate();
