@@ -11,6 +11,7 @@
 #include "dialogs/MessageBoxes.h"
 #include "keyring/SystemKeyring.h"
 #include "tests/common/DialogScript.h"
+#include "tests/common/PrivateSessionBus.h"
 #include "tests/common/SessionTreeRows.h"
 
 #include <QAction>
@@ -46,7 +47,7 @@ class TestKeyring : public QObject {
     Q_OBJECT
 
 private:
-    QProcess m_bus;
+    test::PrivateSessionBus m_bus;
     QProcess m_daemon;
     QTemporaryDir m_dir;
     QStringList m_messages;
@@ -111,29 +112,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         catalog::testing::setMasterKdfIterations(20000);
-        const QString busProgram = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         const QString daemonProgram = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-        if (busProgram.isEmpty() || daemonProgram.isEmpty())
+        if (!test::PrivateSessionBus::isInstalled() || daemonProgram.isEmpty())
             QSKIP("no dbus-daemon or gnome-keyring-daemon: the keyring is not tried");
-        // A bus of the test's own that starts no service by itself: the
-        // standard session bus would start the system's keyring daemon (no
-        // password given, its keyring locked, every write waiting for a
-        // prompt) for a call made before the test's daemon has its name.
-        QFile config(m_dir.filePath(QStringLiteral("bus.conf")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                    "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>\n"
-                                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                         .arg(m_dir.path().toHtmlEscaped())
-                         .toUtf8());
-        config.close();
-        m_bus.start(busProgram, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                                 QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&] { return m_bus.canReadLine(); }, 10000));
-        const QByteArray address = m_bus.readLine().trimmed();
+        const QByteArray address = m_bus.start(m_dir.path());
+        QVERIFY(!address.isEmpty());
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
         QVERIFY(keyring::isAvailable());
         m_daemon.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
@@ -160,13 +143,12 @@ private Q_SLOTS:
     {
         setMessageHandler({});
         QDBusConnection::disconnectFromBus(kTestBus);
-        for (QProcess* process : {&m_daemon, &m_bus}) {
-            if (process->state() == QProcess::Running) {
-                process->terminate();
-                if (!process->waitForFinished(5000))
-                    process->kill();
-            }
+        if (m_daemon.state() == QProcess::Running) {
+            m_daemon.terminate();
+            if (!m_daemon.waitForFinished(5000))
+                m_daemon.kill();
         }
+        m_bus.stop();
     }
 
     void rememberedKeyOpensTheFile()
