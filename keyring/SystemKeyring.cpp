@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <memory>
+
 namespace korvane::keyring {
 
 namespace {
@@ -21,17 +23,32 @@ QString entryName(const QString& file)
     return QStringLiteral("session file %1").arg(QFileInfo(file).absoluteFilePath());
 }
 
-// Runs a job to its end, or gives up on it after a few seconds.
-bool run(QKeychain::Job& job)
+// Runs a job to its end: true when it finished without an error. After a
+// few seconds without an answer (a keyring waiting for a prompt nobody
+// answers) it gives up: false. The answer may still come later and is
+// delivered to the job, so a job given up on lives until then and deletes
+// itself; the caller's pointer is empty after that.
+template <typename JobType>
+bool run(std::unique_ptr<JobType>& job)
 {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    bool finished = false;
     QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    QObject::connect(job.get(), &QKeychain::Job::finished, &loop, [&finished, &loop] {
+        finished = true;
+        loop.quit();
+    });
     QTimer::singleShot(kAnswerMs, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return job.error() == QKeychain::NoError;
+    job->start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!finished) {
+        QObject::connect(job.get(), &QKeychain::Job::finished, job.get(), &QObject::deleteLater);
+        job.release();
+        return false;
+    }
+    return job->error() == QKeychain::NoError;
 }
 
 } // namespace
@@ -46,11 +63,11 @@ std::shared_ptr<const catalog::FileKey> rememberedKey(const QString& file)
 {
     if (!isAvailable())
         return nullptr;
-    QKeychain::ReadPasswordJob job(kService);
-    job.setKey(entryName(file));
+    auto job = std::make_unique<QKeychain::ReadPasswordJob>(kService);
+    job->setKey(entryName(file));
     if (!run(job))
         return nullptr;
-    QByteArray stored = job.binaryData();
+    QByteArray stored = job->binaryData();
     std::shared_ptr<const catalog::FileKey> key;
     if (stored.size() == 4 + catalog::kPageKeyBytes) {
         const int iterations = qFromBigEndian<qint32>(stored.constData());
@@ -69,9 +86,9 @@ bool remember(const QString& file, const catalog::FileKey& key)
     QByteArray secret(4, '\0');
     qToBigEndian<qint32>(key.iterations, secret.data());
     secret.append(key.key.bytes());
-    QKeychain::WritePasswordJob job(kService);
-    job.setKey(entryName(file));
-    job.setBinaryData(secret);
+    auto job = std::make_unique<QKeychain::WritePasswordJob>(kService);
+    job->setKey(entryName(file));
+    job->setBinaryData(secret);
     catalog::wipeBytes(secret);
     return run(job);
 }
@@ -80,8 +97,8 @@ void forget(const QString& file)
 {
     if (!isAvailable())
         return;
-    QKeychain::DeletePasswordJob job(kService);
-    job.setKey(entryName(file));
+    auto job = std::make_unique<QKeychain::DeletePasswordJob>(kService);
+    job->setKey(entryName(file));
     run(job);
 }
 

@@ -27,7 +27,8 @@ bool isAvailable();
 // The key's salt is the file's as it is now: whether the key still opens the
 // file is the caller's to check.
 std::shared_ptr<const catalog::FileKey> rememberedKey(const QString& file);
-// Remembers the key for the file; false when no keyring took it.
+// Remembers the key for the file; false when no keyring took it, or none
+// answered in time (one waiting for its unlock prompt may still take it later).
 bool remember(const QString& file, const catalog::FileKey& key);
 // Forgets the key of the file, if one is remembered.
 void forget(const QString& file);

@@ -91,9 +91,9 @@ int main(int argc, char* argv[])
         return 2;
     SessionStore db(QString::fromUtf8(argv[4]));
     db.setSessionFile(QString::fromLocal8Bit(argv[2]));
-    // The key of an existing file is derived before the test's clock starts, so
-    // that the kill falls among the writes also on a slow machine. A missing
-    // file is made by the first write, inside the window.
+    // The key of an existing file is derived before "ready"; a missing file is
+    // made by the first write, after it, so that a kill timed from "ready" may
+    // fall while the file is made.
     if (QFile::exists(QString::fromLocal8Bit(argv[2])))
         db.initialize();
     std::printf("ready\n");

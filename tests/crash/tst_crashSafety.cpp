@@ -1,6 +1,7 @@
 // Crash safety of the session file: a worker process writes folders, sessions
-// and notes (or encrypts a plain file in place) and is killed with SIGKILL at a
-// random moment, again and again. After every kill the file must open with the
+// and notes (into a file it goes on with, or one it makes anew), or encrypts a
+// plain file in place, and is killed with SIGKILL at a random moment, again and
+// again. After every kill the file must open with the
 // key, pass SQLite's integrity check and hold every write the worker reported
 // as done. A third worker writes and sets, changes and removes the master
 // password in turn: after a kill the file opens with the password before the
@@ -87,9 +88,14 @@ int iterations()
     return ok && n > 0 ? n : 40;
 }
 
-// Starts the worker, kills it a random time after it started (or, where it
-// says "ready" first, after that), returns what it acknowledged.
-long long runAndKill(const QStringList& arguments, int minMs, int maxMs, bool waitReady = false,
+// When the clock of a kill starts: when the worker has started, when it says
+// "ready", or when it acknowledges its first write.
+enum class Clock { Started, Ready, FirstWrite };
+
+// Starts the worker, kills it a random time after the clock started, returns
+// the last write it acknowledged (-1: none; -2: the worker could not be run
+// or never reached the clock's start).
+long long runAndKill(const QStringList& arguments, int minMs, int maxMs, Clock clock = Clock::Started,
                      int* lastKey = nullptr)
 {
     QProcess worker;
@@ -98,9 +104,22 @@ long long runAndKill(const QStringList& arguments, int minMs, int maxMs, bool wa
         qWarning("crash_worker: %s", qPrintable(worker.errorString()));
         return -2;
     }
-    if (waitReady && !QTest::qWaitFor([&] { return worker.canReadLine() || worker.state() != QProcess::Running; }, 30000)) {
-        qWarning("crash_worker never said it was ready: %s", worker.readAllStandardError().constData());
-        return -2;
+    QByteArray output;
+    if (clock != Clock::Started) {
+        // A generous limit: a write that takes this long hangs.
+        const QByteArray mark = clock == Clock::Ready ? QByteArrayLiteral("ready\n") : QByteArrayLiteral("ack ");
+        const bool reached = QTest::qWaitFor(
+            [&] {
+                output += worker.readAllStandardOutput();
+                return output.contains(mark) || worker.state() != QProcess::Running;
+            },
+            60000);
+        output += worker.readAllStandardOutput();
+        if (!reached || !output.contains(mark)) {
+            qWarning("crash_worker never said \"%s\": %s", mark.trimmed().constData(),
+                     worker.readAllStandardError().constData());
+            return -2;
+        }
     }
     QTest::qWait(QRandomGenerator::global()->bounded(minMs, maxMs));
     // Only the worker we started, and only while it runs: a pid of 0 would
@@ -109,14 +128,38 @@ long long runAndKill(const QStringList& arguments, int minMs, int maxMs, bool wa
     if (worker.state() == QProcess::Running && pid > 0)
         ::kill(static_cast<pid_t>(pid), SIGKILL);
     worker.waitForFinished(5000);
+    output += worker.readAllStandardOutput();
     long long last = -1;
-    for (const QByteArray& line : worker.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& line : output.split('\n')) {
         if (line.startsWith("ack "))
             last = line.mid(4).toLongLong();
         else if (line.startsWith("key ") && lastKey)
             *lastKey = line.mid(4).toInt();
     }
     return last;
+}
+
+// Opens the file as Korvane does after a crash (encryption and schema checks,
+// a journal left behind rolled back), then reads it raw: false when it does
+// not open or fails SQLite's integrity check; adds to lost the writes 0..last
+// it lacks.
+bool opensWhole(const QString& file, long long last, int* lost)
+{
+    try {
+        SessionStore db(kCipher);
+        db.setSessionFile(file);
+        db.initialize();
+        SqlConnection connection;
+        connection.open(file, SqlConnection::Mode::ReadOnly);
+        connection.setKey(kCipher.toUtf8());
+        if (integrity(connection) != QLatin1String("ok"))
+            return false;
+        *lost += missingWrites(connection, last);
+        return true;
+    } catch (const DbError& e) {
+        qWarning("%s", qPrintable(e.text()));
+        return false;
+    }
 }
 
 } // namespace
@@ -132,56 +175,69 @@ private Q_SLOTS:
         const int kills = iterations() * 3 / 4;
         int corrupt = 0;
         int lost = 0;
-        long long next = 0;
-        // The kill falls within this long after "ready". A write waits for the
-        // disk: when the disk is slow (other work on the machine) and a round
-        // saw no write acknowledged, the next one waits longer, so that the
-        // kills still fall among the writes rather than all before the first.
-        int windowMs = 300;
+        long long next = 0; // the writes 0 .. next-1 have been acknowledged
         for (int round = 0; round < kills; ++round) {
-            const long long last = runAndKill({QStringLiteral("write"), file, QString::number(next), kCipher}, 0, windowMs, true);
-            if (last < -1)
-                QFAIL("crash_worker did not start");
-            windowMs = last >= next ? qMax(300, windowMs / 2) : qMin(windowMs * 2, 5000);
-            if (!QFile::exists(file))
-                continue; // killed before the file was made
-            try {
-                SessionStore db(kCipher);
-                db.setSessionFile(file);
-                db.initialize(); // the real open: encryption and schema checks, hot journal rolled back
-                SqlConnection connection;
-                connection.open(file, SqlConnection::Mode::ReadOnly);
-                connection.setKey(kCipher.toUtf8());
-                if (integrity(connection) != QLatin1String("ok")) {
-                    ++corrupt;
-                    continue;
-                }
-                const auto folders = readTable(connection, QStringLiteral("SELECT CID, DATA FROM CATEGORY"));
-                const auto sessions = readTable(connection, QStringLiteral("SELECT SID, DATA FROM SESSION"));
-                const auto notes = readTable(connection, QStringLiteral("SELECT SID, NOTE FROM SESSION"));
-                for (long long i = 0; i <= last; ++i) {
-                    const QString key = QString::number(i);
-                    bool present = false;
-                    switch (i % 4) {
-                    case 0: present = folders.value(key) == recordText(i); break;
-                    case 1:
-                    case 2: present = sessions.value(key) == recordText(i); break;
-                    case 3: present = notes.value(QString::number(i - 1)) == recordText(i); break;
-                    }
-                    if (!present)
-                        ++lost;
-                }
-            } catch (const DbError& e) {
-                qWarning("round %d: %s", round, qPrintable(e.text()));
+            // Each worker goes on from the first write not yet acknowledged. The
+            // clock starts at its first acknowledged write: however slow the
+            // disk, every round has a write the kill must not take back, and
+            // the kill falls among the writes after it.
+            const long long last =
+                runAndKill({QStringLiteral("write"), file, QString::number(next), kCipher}, 0, 300, Clock::FirstWrite);
+            if (last < next)
+                QFAIL("crash_worker acknowledged no write");
+            next = last + 1;
+            // Every write acknowledged so far, in this round or an earlier one.
+            if (!opensWhole(file, next - 1, &lost)) {
+                qWarning("round %d: the file does not open whole", round);
                 ++corrupt;
             }
-            next = last + 1;
         }
         std::printf("crash safety (writes): %d kills, %lld writes acknowledged, %d corrupt, %d lost\n", kills, next,
                     corrupt, lost);
         QCOMPARE(corrupt, 0);
         QCOMPARE(lost, 0);
-        QVERIFY(next > 0);
+    }
+
+    // Killed while it makes a new file (the key's derivation, the first page,
+    // the tables, the first write): what is left is no file at all, or one
+    // that opens whole with every write acknowledged.
+    void creationSurvivesKills()
+    {
+        QTemporaryDir dir;
+        const int kills = qMax(4, iterations() / 4);
+        int made = 0;
+        int written = 0;
+        int corrupt = 0;
+        int lost = 0;
+        // Making a file takes from tens of milliseconds to seconds, as busy as
+        // the disk is: the window narrows while the kills fall after it and
+        // widens while they fall before it, so that they keep falling within.
+        int windowMs = 200;
+        for (int round = 0; round < kills; ++round) {
+            const QString file = dir.filePath(QStringLiteral("new-%1.dat").arg(round));
+            const long long last = runAndKill({QStringLiteral("write"), file, QStringLiteral("0"), kCipher}, 0,
+                                              windowMs, Clock::Ready);
+            if (last < -1)
+                QFAIL("crash_worker did not start");
+            if (last >= 0)
+                windowMs = qMax(2, windowMs / 2);
+            else if (!QFile::exists(file))
+                windowMs = qMin(windowMs * 2, 10000);
+            if (!QFile::exists(file))
+                continue; // killed before the file was made
+            ++made;
+            if (last >= 0)
+                ++written;
+            if (!opensWhole(file, last, &lost)) {
+                qWarning("round %d: the new file does not open whole", round);
+                ++corrupt;
+            }
+        }
+        std::printf("crash safety (new file): %d kills, %d left a file, %d of them after the first write, %d "
+                    "corrupt, %d lost\n",
+                    kills, made, written, corrupt, lost);
+        QCOMPARE(corrupt, 0);
+        QCOMPARE(lost, 0);
     }
 
     void passwordChangesSurviveKills()
@@ -200,7 +256,7 @@ private Q_SLOTS:
             int acknowledgedKey = state;
             const long long last =
                 runAndKill({QStringLiteral("rekey"), file, QString::number(next), QString::number(state), kCipher}, 0,
-                           windowMs, true, &acknowledgedKey);
+                           windowMs, Clock::Ready, &acknowledgedKey);
             if (last < -1)
                 QFAIL("crash_worker did not start");
             windowMs = last >= next ? qMax(400, windowMs / 2) : qMin(windowMs * 2, 8000);

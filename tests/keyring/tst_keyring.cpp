@@ -11,10 +11,16 @@
 #include "dialogs/MessageBoxes.h"
 #include "keyring/SystemKeyring.h"
 #include "tests/common/DialogScript.h"
+#include "tests/common/PrivateSessionBus.h"
 #include "tests/common/SessionTreeRows.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
@@ -33,6 +39,7 @@ namespace {
 
 const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 const QByteArray kPassword("keyring test password");
+const QString kTestBus = QStringLiteral("keyring-test");
 
 } // namespace
 
@@ -40,7 +47,7 @@ class TestKeyring : public QObject {
     Q_OBJECT
 
 private:
-    QProcess m_bus;
+    test::PrivateSessionBus m_bus;
     QProcess m_daemon;
     QTemporaryDir m_dir;
     QStringList m_messages;
@@ -71,6 +78,25 @@ private:
         };
     }
 
+    // Asks the Secret Service on the bus, as a client would, whether the
+    // collection behind the "default" alias exists and is unlocked.
+    static bool defaultCollectionIsOpen(QDBusConnection& bus)
+    {
+        QDBusMessage readAlias = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+        readAlias << QStringLiteral("default");
+        const QDBusReply<QDBusObjectPath> collection = bus.call(readAlias, QDBus::Block, 2000);
+        if (!collection.isValid() || collection.value().path() == QLatin1String("/"))
+            return false;
+        QDBusMessage locked = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), collection.value().path(),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        locked << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+        const QDBusReply<QDBusVariant> answer = bus.call(locked, QDBus::Block, 2000);
+        return answer.isValid() && !answer.value().variant().toBool();
+    }
+
     std::unique_ptr<MainWindow> start(test::DialogScript& script)
     {
         auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
@@ -86,14 +112,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         catalog::testing::setMasterKdfIterations(20000);
-        const QString busProgram = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         const QString daemonProgram = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-        if (busProgram.isEmpty() || daemonProgram.isEmpty())
+        if (!test::PrivateSessionBus::isInstalled() || daemonProgram.isEmpty())
             QSKIP("no dbus-daemon or gnome-keyring-daemon: the keyring is not tried");
-        m_bus.start(busProgram, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForStarted());
-        QVERIFY(QTest::qWaitFor([&] { return m_bus.canReadLine(); }, 10000));
-        const QByteArray address = m_bus.readLine().trimmed();
+        const QByteArray address = m_bus.start(m_dir.path());
+        QVERIFY(!address.isEmpty());
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
         QVERIFY(keyring::isAvailable());
         m_daemon.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
@@ -102,9 +125,13 @@ private Q_SLOTS:
         QVERIFY(m_daemon.waitForStarted());
         m_daemon.write("password of the test's own keyring");
         m_daemon.closeWriteChannel();
-        // The service is up once it takes a key.
+        // The service is ready once its default collection is there and open.
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(address), kTestBus);
+        QVERIFY(bus.isConnected());
+        QVERIFY2(QTest::qWaitFor([&] { return defaultCollectionIsOpen(bus); }, 20000),
+                 "the keyring daemon never offered an unlocked default collection");
         const auto probe = catalog::makeFileKey(QByteArray(catalog::kPageKeyBytes, 'k'), QByteArray(16, 's'), 1);
-        QVERIFY(QTest::qWaitFor([&] { return keyring::remember(m_dir.filePath(QStringLiteral("probe")), *probe); }, 20000));
+        QVERIFY(keyring::remember(m_dir.filePath(QStringLiteral("probe")), *probe));
         keyring::forget(m_dir.filePath(QStringLiteral("probe")));
         setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
@@ -115,13 +142,13 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         setMessageHandler({});
-        for (QProcess* process : {&m_daemon, &m_bus}) {
-            if (process->state() == QProcess::Running) {
-                process->terminate();
-                if (!process->waitForFinished(5000))
-                    process->kill();
-            }
+        QDBusConnection::disconnectFromBus(kTestBus);
+        if (m_daemon.state() == QProcess::Running) {
+            m_daemon.terminate();
+            if (!m_daemon.waitForFinished(5000))
+                m_daemon.kill();
         }
+        m_bus.stop();
     }
 
     void rememberedKeyOpensTheFile()
