@@ -2,7 +2,7 @@
 
 // Entries found by the key each of them names: open addressing with linear
 // probing over the entries themselves (a row number, a pointer), never more
-// than half full. A QHash from key to entry keeps every key once more, in a
+// than three quarters full. A QHash from key to entry keeps every key once more, in a
 // node of its own; for the tens of thousands of sessions of a large file that
 // is most of an index's memory, while this one takes a few bytes per entry.
 // keyOf(entry) gives an entry's key; every call is handed the same one. The
@@ -43,7 +43,7 @@ public:
     template <typename KeyOf>
     void insert(Entry entry, const KeyOf& keyOf)
     {
-        if (static_cast<std::size_t>(m_size + 1) * 2 > m_slots.size())
+        if (static_cast<std::size_t>(m_size + 1) * 4 > m_slots.size() * 3)
             grow(keyOf);
         Entry& slot = m_slots[slotOf(keyOf(entry), keyOf)];
         if (slot == Entry{})
