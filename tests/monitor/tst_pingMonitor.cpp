@@ -248,10 +248,15 @@ private Q_SLOTS:
             {nowhereRow, QStringLiteral("nowhere kvsvc\\.invalid/\n") + time +
                              QStringLiteral("Ping: not a server address\nPort 22: not a server address")},
         };
+        // An answering port settles the picture at once; the host's ping may
+        // still be out then (the open session is visited last, and its echo
+        // comes back on the pinger's thread after the connect has). The
+        // tooltip is complete once both answers are in.
         for (const auto& [row, pattern] : tips) {
-            const QString shown = shownToolTip(tree, row);
-            QVERIFY2(QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$')).match(shown).hasMatch(),
-                     qPrintable(shown));
+            const QRegularExpression expected(QLatin1Char('^') + pattern + QLatin1Char('$'));
+            QString shown;
+            QTRY_VERIFY2_WITH_TIMEOUT(expected.match(shown = shownToolTip(tree, row)).hasMatch(), qPrintable(shown),
+                                      5000);
         }
         // Each state has a picture of its own.
         QList<QImage> pictures;
