@@ -31,7 +31,11 @@ public:
         m_checker = new TcpServiceChecker(this);
         m_scheduler = new PingScheduler(*this, *m_pinger, m_checker, timer, this);
         // The flat list of rows is made again after any change of the tree's shape.
-        const auto changed = [this] { m_dirty = true; };
+        // A monitor that found no rows goes on once some come.
+        const auto changed = [this] {
+            m_dirty = true;
+            m_scheduler->treeChanged();
+        };
         connect(&model, &QAbstractItemModel::modelReset, this, changed);
         connect(&model, &QAbstractItemModel::rowsInserted, this, changed);
         connect(&model, &QAbstractItemModel::rowsRemoved, this, changed);

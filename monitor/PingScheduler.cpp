@@ -148,6 +148,7 @@ void PingScheduler::pingNext()
 {
     m_timer.stop();
     m_roundHeld = false;
+    m_waitingForRows = false;
     const bool pings = pingsHosts(m_checks);
     const bool ports = checksServicePorts(m_checks);
     if (ports && m_checksInFlight >= kMaxChecksInFlight) {
@@ -156,8 +157,10 @@ void PingScheduler::pingNext()
         return;
     }
     const int count = m_tree.nodeCount();
-    if (count == 0)
-        return;  // off until the next rebuild
+    if (count == 0) {
+        m_waitingForRows = true; // off until rows come
+        return;
+    }
     ++m_position;
     if (m_position >= count)
         m_position = 0;
@@ -235,6 +238,14 @@ void PingScheduler::showState(int position)
     const ProbeOutcome ping = m_pings.value(key);
     m_tree.setImageIndex(position, reachImageIndex(m_tree.isRdpAt(position), reachState(m_checks, ping, service)));
     m_tree.setReachText(position, reachText(m_checks, ping, service, port));
+}
+
+void PingScheduler::treeChanged()
+{
+    if (!m_waitingForRows)
+        return;
+    m_waitingForRows = false;
+    m_timer.start();
 }
 
 void PingScheduler::resumeIfReady()

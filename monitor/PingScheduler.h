@@ -98,6 +98,8 @@ public:
     PingScheduler(PingTree& tree, Pinger& pinger, ServiceChecker* checker, QTimer& timer, QObject* parent = nullptr);
 
     void pingNext();
+    // Rows came or went: a monitor that stopped on an empty tree goes on.
+    void treeChanged();
     void pingFinished(const PingResult& result);
     void serviceCheckFinished(const ServiceCheckResult& result);
 
@@ -143,6 +145,7 @@ private:
     quint64 m_lastCheckSerial = 0;
     bool m_pingOut = false;   // the newest echo request's result is not in yet
     bool m_roundHeld = false; // the timer is off until the round may go on
+    bool m_waitingForRows = false; // the timer is off until the tree has rows
     int m_checksInFlight = 0;
     QHash<QString, ProbeOutcome> m_pings; // by session key
     QHash<QString, Endpoint> m_endpoints; // by endpointKey()

@@ -204,6 +204,47 @@ private Q_SLOTS:
         QVERIFY(window.pingTimer()->isActive());
     }
 
+    // A file that starts empty: the first session added is checked without
+    // the file being opened again.
+    void firstSessionOfAnEmptyFileIsChecked()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("empty.dat"));
+        {
+            catalog::SessionStore db(kCipher);
+            db.setSessionFile(file);
+            db.initialize();
+        }
+        QFile::remove(settingsFile());
+        {
+            QSettings settings(settingsFile(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("db"), file);
+            settings.setValue(QStringLiteral("monitor.checks"), QStringLiteral("icmp"));
+        }
+
+        MainWindow window(QStringLiteral("Default"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The monitor finds no rows and stops.
+        QTRY_VERIFY_WITH_TIMEOUT(!window.pingTimer()->isActive(), 4000);
+
+        catalog::Catalog& catalog = window.sessionCatalog();
+        QString error;
+        catalog::FolderRecord folder;
+        folder.key = QStringLiteral("f-new");
+        folder.name = QStringLiteral("new");
+        QVERIFY2(catalog.saveFolder(folder, &error), qPrintable(error));
+        catalog::SessionRecord session =
+            catalog::SessionRecord::fromJson(sessionRecord(QStringLiteral("s1"), QStringLiteral("web"),
+                                                           QStringLiteral("127.0.0.1"), QStringLiteral("ssh"),
+                                                           QStringLiteral("22"), QStringLiteral("f-new")));
+        QVERIFY2(catalog.saveSession(session, &error), qPrintable(error));
+        TreeRow web = node(window.sessionTree(), QStringLiteral("web"));
+        QVERIFY(web);
+        QTRY_COMPARE_WITH_TIMEOUT(web.image(), int(SshAnsweredIcon), 5000);
+    }
+
     // The service port beside the ping, as a user sees it: pictures and
     // tooltips of a port that answers, one that refuses while the host
     // answers ping, and an address refused before any look-up; then each
