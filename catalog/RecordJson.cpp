@@ -131,10 +131,6 @@ bool readJsonString(const char*& p, const char* end, QString* out)
             return false;
         }
     }
-    // A value made of several pieces holds spare room from its appends;
-    // thousands of records keep their values for as long as the file is open.
-    if (value.capacity() > value.size())
-        value.squeeze();
     *out = std::move(value);
     return true;
 }
