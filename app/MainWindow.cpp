@@ -569,7 +569,7 @@ void MainWindow::createSessionTree(QWidget* parent)
     m_sessionModel = new SessionTreeModel(*m_catalog, this);
     // Rows pass through a filter model on their way to the view; it keeps the
     // model's order.
-    m_sessionFilter = new SessionFilterModel(*m_catalog, *m_sessionModel, &MainWindow::findableNoteText, this);
+    m_sessionFilter = new SessionFilterModel(*m_catalog, *m_sessionModel, this);
 
     m_sessionTree = new QTreeView(parent);
     m_sessionTree->setObjectName(QStringLiteral("tvSessionList"));

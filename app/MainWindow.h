@@ -342,8 +342,6 @@ private:
     // A printable key typed in the tree starts finding with it (true: taken).
     bool startFindFromTree(QKeyEvent* event);
     void startFindWith(const QString& text);
-    // What a session's stored notes are found by: the text of every tab.
-    static QString findableNoteText(const QString& stored);
     FindBox* m_findBox = nullptr;
     // Says so in the tree when nothing is found.
     QLabel* m_nothingFoundLabel = nullptr;

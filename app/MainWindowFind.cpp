@@ -4,7 +4,6 @@
 
 #include "app/MainWindow.h"
 
-#include "notes/NoteCodec.h"
 #include "views/SessionFilterModel.h"
 #include "widgets/FindBox.h"
 
@@ -17,20 +16,6 @@
 #include <functional>
 
 namespace korvane {
-
-QString MainWindow::findableNoteText(const QString& stored)
-{
-    QList<notes::NoteTab> tabs;
-    try {
-        tabs = notes::readNoteText(stored);
-    } catch (const notes::NoteFormatError&) {
-        return stored; // what the notes window would show as it is
-    }
-    QStringList texts;
-    for (const notes::NoteTab& tab : std::as_const(tabs))
-        texts << tab.name << tab.text;
-    return texts.join(QLatin1Char('\n'));
-}
 
 QWidget* MainWindow::createFindBox(QWidget* parent)
 {

@@ -15,7 +15,6 @@
 #include "import/OpenSshConfig.h"
 #include "import/PuttySessions.h"
 #include "import/RemminaProfiles.h"
-#include "notes/NoteCodec.h"
 #include "sessions/ProgramLauncher.h"
 
 #include <QApplication>

@@ -16,9 +16,9 @@
 
 #include "app/MainWindow.h"
 #include "catalog/Catalog.h"
+#include "catalog/NoteCodec.h"
 #include "config/Config.h"
 #include "dialogs/MessageBoxes.h"
-#include "notes/NoteCodec.h"
 #include "views/SessionFilterModel.h"
 #include "widgets/FindBox.h"
 
@@ -78,7 +78,7 @@ void addNotes(const QString& file)
     SqlQuery query(connection);
     query.setSql(QStringLiteral("UPDATE SESSION SET NOTE=:NOTE WHERE rowid % 10 = 0"));
     query.bind(QStringLiteral(":NOTE"),
-               notes::writeNoteText({{QStringLiteral("Runbook"),
+               catalog::writeNoteText({{QStringLiteral("Runbook"),
                                       QStringLiteral("Restart the service with systemctl restart nginx; logs in "
                                                      "/var/log/nginx. Owner: the web team, on call 24/7.")}}));
     query.exec();

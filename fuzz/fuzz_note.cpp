@@ -1,9 +1,9 @@
 // Notes: any stored text reads as tabs or as a clean format error, and tabs
 // written by us read back exactly.
 
-#include "notes/NoteCodec.h"
+#include "catalog/NoteCodec.h"
 
-using namespace korvane::notes;
+using namespace korvane::catalog;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

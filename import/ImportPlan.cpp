@@ -1,6 +1,6 @@
 #include "import/ImportPlan.h"
 
-#include "notes/NoteCodec.h"
+#include "catalog/NoteCodec.h"
 
 namespace korvane::import {
 
@@ -9,24 +9,6 @@ namespace {
 QString typeOf(const catalog::SessionRecord& record)
 {
     return record.isRdp() ? QString(catalog::SessionRecord::kTypeRdp) : QString(catalog::SessionRecord::kTypeSsh);
-}
-
-QString noteAsText(const QString& stored)
-{
-    if (stored.isEmpty())
-        return {};
-    QList<notes::NoteTab> tabs;
-    try {
-        tabs = notes::readNoteText(stored);
-    } catch (const notes::NoteFormatError&) {
-        return stored; // kept as it is rather than lost
-    }
-    if (tabs.size() == 1)
-        return tabs.constFirst().text;
-    QStringList parts;
-    for (const notes::NoteTab& tab : std::as_const(tabs))
-        parts << tab.name + QLatin1Char('\n') + tab.text;
-    return parts.join(QStringLiteral("\n\n"));
 }
 
 } // namespace
@@ -127,7 +109,7 @@ ImportPlan planImport(const catalog::Catalog& catalog, const ImportResult& resul
             record.secret = found.password;
         }
         if (!found.note.isEmpty())
-            plan.notes.insert(record.key, notes::writeNoteText({{notes::defaultTabName(), found.note}}));
+            plan.notes.insert(record.key, catalog::writeNoteText({{catalog::defaultTabName(), found.note}}));
         plan.sessions.append(std::move(record));
     }
     return plan;
@@ -159,7 +141,7 @@ bool catalogSessions(catalog::Catalog& catalog, QList<ImportedSession>* sessions
             QString note;
             if (!catalog.note(record.key, &note, error))
                 return false;
-            session.note = noteAsText(note);
+            session.note = catalog::notePlainText(note);
             sessions->append(std::move(session));
         }
     }

@@ -3,9 +3,9 @@
 #include "dialogs/DialogHost.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/MessageBoxes.h"
-#include "notes/NoteCodec.h"
 #include "notes/NoteTabBar.h"
 #include "catalog/Catalog.h"
+#include "catalog/NoteCodec.h"
 #include "catalog/SessionRecord.h"
 
 #include <QAction>
@@ -189,7 +189,7 @@ bool NoteWindow::setRecord(const catalog::SessionRecord& record)
             loadNoteText(stored);
             m_savedNote = noteText();
             return true;
-        } catch (const notes::NoteFormatError& e) {
+        } catch (const catalog::NoteFormatError& e) {
             failure = e.text();
         }
     }
@@ -388,22 +388,22 @@ void NoteWindow::showTabText(int index)
 QString NoteWindow::noteText()
 {
     storeActiveText();
-    QList<notes::NoteTab> tabs;
+    QList<catalog::NoteTab> tabs;
     for (const auto& item : m_tabItems)
-        tabs << notes::NoteTab{item->name, item->text};
-    return notes::writeNoteText(tabs);
+        tabs << catalog::NoteTab{item->name, item->text};
+    return catalog::writeNoteText(tabs);
 }
 
 void NoteWindow::loadNoteText(const QString& data)
 {
     // Read in full first: a note that cannot be read leaves the window as it was.
-    const QList<notes::NoteTab> tabs = notes::readNoteText(data);
+    const QList<catalog::NoteTab> tabs = catalog::readNoteText(data);
     quietly([&] {
         clearTabItems();
         while (m_tabs->count() > 0)
             m_tabs->removeTab(0);
         m_activeTabIndex = -1;
-        for (const notes::NoteTab& tab : tabs)
+        for (const catalog::NoteTab& tab : tabs)
             addTabItem(tab.name, tab.text);
         m_tabs->setCurrentIndex(0);
     });

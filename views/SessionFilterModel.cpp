@@ -1,6 +1,7 @@
 #include "views/SessionFilterModel.h"
 
 #include "catalog/Catalog.h"
+#include "catalog/NoteCodec.h"
 #include "views/SessionTreeModel.h"
 
 #include <QTimer>
@@ -24,9 +25,8 @@ struct SessionFilterModel::Keys {
     QStringList notesPending;
 };
 
-SessionFilterModel::SessionFilterModel(catalog::Catalog& catalog, SessionTreeModel& model, NoteText noteText,
-                                       QObject* parent)
-    : QSortFilterProxyModel(parent), m_catalog(catalog), m_noteText(std::move(noteText))
+SessionFilterModel::SessionFilterModel(catalog::Catalog& catalog, SessionTreeModel& model, QObject* parent)
+    : QSortFilterProxyModel(parent), m_catalog(catalog)
 {
     // The rows shown are decided here at once for the whole tree; a row's own
     // decision already includes what lies below it.
@@ -136,7 +136,7 @@ void SessionFilterModel::makeKeys()
         for (auto it = notes.cbegin(); it != notes.cend(); ++it) {
             const auto at = m_keys->position.constFind(it.key());
             if (at != m_keys->position.cend())
-                m_keys->sessions[*at].note = m_noteText(it.value()).toLower();
+                m_keys->sessions[*at].note = catalog::notePlainText(it.value()).toLower();
         }
     }
 }
@@ -175,7 +175,7 @@ void SessionFilterModel::readPendingNotes()
         for (const QString& key : std::as_const(m_keys->notesPending)) {
             const auto at = m_keys->position.constFind(key);
             if (at != m_keys->position.cend())
-                m_keys->sessions[*at].note = m_noteText(notes.value(key)).toLower();
+                m_keys->sessions[*at].note = catalog::notePlainText(notes.value(key)).toLower();
         }
     }
     m_keys->notesPending.clear();

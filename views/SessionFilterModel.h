@@ -17,7 +17,6 @@
 #include <QSet>
 #include <QSortFilterProxyModel>
 
-#include <functional>
 #include <memory>
 
 namespace korvane {
@@ -30,12 +29,7 @@ class SessionTreeModel;
 class SessionFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
 public:
-    // The text a session's stored notes are found by (the notes' format is
-    // known above this folder).
-    using NoteText = std::function<QString(const QString& stored)>;
-
-    SessionFilterModel(catalog::Catalog& catalog, SessionTreeModel& model, NoteText noteText,
-                       QObject* parent = nullptr);
+    SessionFilterModel(catalog::Catalog& catalog, SessionTreeModel& model, QObject* parent = nullptr);
     ~SessionFilterModel() override;
 
     // Makes the keys now, when they are not made yet: finding is about to
@@ -70,7 +64,6 @@ private:
     void dropGone();
 
     catalog::Catalog& m_catalog;
-    NoteText m_noteText;
     FindQuery m_query;
     std::unique_ptr<Keys> m_keys;
     // Folders shown, and folders whose name matched, shown with all they hold

@@ -5,10 +5,10 @@
 
 #include "app/MainWindow.h"
 #include "catalog/Catalog.h"
+#include "catalog/NoteCodec.h"
 #include "catalog/SessionRecord.h"
 #include "catalog/SessionStore.h"
 #include "dialogs/MessageBoxes.h"
-#include "notes/NoteCodec.h"
 #include "tests/common/SessionTreeRows.h"
 #include "views/SessionFilterModel.h"
 #include "widgets/FindBox.h"
@@ -149,8 +149,9 @@ private:
         add("f-stage", "s-proxy", QStringLiteral("뚝섬 프록시"), "127.0.0.9", "squid");
         add("f-stage", "s-watch", QStringLiteral("관제"), "127.0.0.10", "nms");
         add("f-deep", "s-kiosk", QStringLiteral("kiosk"), "kiosk.invalid", "guest");
-        db.saveNote(QStringLiteral("s-pg"),
-                    notes::writeNoteText({{QStringLiteral("Runbook"), QStringLiteral("Failover: promote the REPLICA")}}));
+        db.saveNote(
+            QStringLiteral("s-pg"),
+            catalog::writeNoteText({{QStringLiteral("Runbook"), QStringLiteral("Failover: promote the REPLICA")}}));
         QSettings(settingsPath(), QSettings::IniFormat).setValue(QStringLiteral("db"), file);
     }
 
@@ -277,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(treeText(tree()), QStringList());
         QString error;
         QVERIFY(catalog.saveNote(QStringLiteral("s-web1"),
-                                 notes::writeNoteText({{QStringLiteral("n"), QStringLiteral("feeds the zebra")}}), &error));
+                                 catalog::writeNoteText({{QStringLiteral("n"), QStringLiteral("feeds the zebra")}}), &error));
         QTRY_COMPARE(treeText(tree()), (QStringList{QStringLiteral("Production"), QStringLiteral("  Web"),
                                                     QStringLiteral("    web-01")}));
         catalog::SessionRecord renamed = *catalog.session(QStringLiteral("s-dev"));

@@ -5,7 +5,6 @@
 #include "catalog/Catalog.h"
 #include "import/CsvSessions.h"
 #include "import/ImportPlan.h"
-#include "notes/NoteCodec.h"
 
 #include <QDir>
 #include <QFile>

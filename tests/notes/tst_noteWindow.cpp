@@ -1,8 +1,8 @@
 // The notes window over a real session file: tabs, the editor, saving,
 // placing beside its owner, and notes that cannot be read.
 
+#include "catalog/NoteCodec.h"
 #include "catalog/SessionRecord.h"
-#include "notes/NoteCodec.h"
 #include "notes/NoteWindow.h"
 #include "tests/common/UiLanguageScope.h"
 #include "tests/dialogs/DialogTestHost.h"
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(note.isNull(), closes);
         if (!closes)
             QCOMPARE(controls(note).memo->toPlainText(), typed);
-        QCOMPARE(notes::readNoteText(db().note(QStringLiteral("s1"))).constFirst().text, stored);
+        QCOMPARE(catalog::readNoteText(db().note(QStringLiteral("s1"))).constFirst().text, stored);
     }
 
     // The owner window's close asks too; Cancel keeps the owner and the notes,
@@ -247,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(m_messages, QStringList{QStringLiteral("Save changes to the notes of web01?")});
         QCOMPARE(owner.isNull(), ownerCloses);
         QCOMPARE(note.isNull(), ownerCloses);
-        const QString first = notes::readNoteText(db().note(QStringLiteral("s1"))).constFirst().text;
+        const QString first = catalog::readNoteText(db().note(QStringLiteral("s1"))).constFirst().text;
         QCOMPARE(first, answer == QMessageBox::Save ? QStringLiteral("typed") : QStringLiteral("a"));
         if (ownerCloses)
             return;
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(c.tabs->tabText(c.tabs->currentIndex()), activeName);
         QTest::mouseClick(c.save, Qt::LeftButton);
         QStringList texts;
-        for (const notes::NoteTab& tab : notes::readNoteText(db().note(QStringLiteral("s1"))))
+        for (const catalog::NoteTab& tab : catalog::readNoteText(db().note(QStringLiteral("s1"))))
             texts << tab.text;
         QCOMPARE(texts.join(QLatin1Char('|')), stored);
     }

@@ -1,11 +1,11 @@
 // The note text format: what the writer stores, and what the reader makes of
 // anything that may be found in SESSION.NOTE.
 
-#include "notes/NoteCodec.h"
+#include "catalog/NoteCodec.h"
 
 #include <QTest>
 
-using namespace korvane::notes;
+using namespace korvane::catalog;
 
 using TabList = QList<NoteTab>;
 Q_DECLARE_METATYPE(NoteTab)
@@ -129,6 +129,33 @@ private Q_SLOTS:
         } catch (const NoteFormatError& e) {
             QVERIFY2(e.text().contains(mentions), qPrintable(e.text()));
         }
+    }
+
+    // A note as the find box finds it and `korvane export` writes it.
+    void plainText_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("no note") << QString() << QString();
+        QTest::newRow("plain-text note") << QStringLiteral("line 1\nline 2") << QStringLiteral("line 1\nline 2");
+        QTest::newRow("one tab under the default name: its text")
+            << writeNoteText({{QStringLiteral("Default"), QStringLiteral("a")}}) << QStringLiteral("a");
+        QTest::newRow("one named tab keeps its name")
+            << writeNoteText({{QStringLiteral("Runbook"), QStringLiteral("promote")}})
+            << QStringLiteral("Runbook\npromote");
+        QTest::newRow("tabs parted by an empty line")
+            << writeNoteText(
+                   {{QStringLiteral("Default"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("2\n3")}})
+            << QStringLiteral("Default\n1\n\nb\n2\n3");
+        QTest::newRow("unreadable note as it is") << QStringLiteral("[1]") << QStringLiteral("[1]");
+    }
+
+    void plainText()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, text);
+        QCOMPARE(notePlainText(stored), text);
     }
 
     // Every UTF-16 code unit survives a round trip, and the stored text stays ASCII.

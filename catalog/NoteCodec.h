@@ -14,7 +14,7 @@
 
 #include <stdexcept>
 
-namespace korvane::notes {
+namespace korvane::catalog {
 
 struct NoteTab {
     QString name;
@@ -45,4 +45,10 @@ QString writeNoteText(const QList<NoteTab>& tabs);
 // string nor a number.
 QList<NoteTab> readNoteText(const QString& data);
 
-} // namespace korvane::notes
+// A stored note as plain text, for the find box and for the files other tools
+// read (`korvane export`): a note of one tab under the default name is just its
+// text; otherwise each tab is its name on a line of its own, then its text, and
+// an empty line parts the tabs. A note the reader refuses is taken as it is.
+QString notePlainText(const QString& stored);
+
+} // namespace korvane::catalog

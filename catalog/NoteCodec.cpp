@@ -1,4 +1,4 @@
-#include "notes/NoteCodec.h"
+#include "catalog/NoteCodec.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -6,10 +6,11 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLocale>
+#include <QStringList>
 
 #include <cmath>
 
-namespace korvane::notes {
+namespace korvane::catalog {
 
 namespace {
 
@@ -180,4 +181,22 @@ QList<NoteTab> readNoteText(const QString& data)
     return tabs;
 }
 
-} // namespace korvane::notes
+QString notePlainText(const QString& stored)
+{
+    if (stored.isEmpty())
+        return {};
+    QList<NoteTab> tabs;
+    try {
+        tabs = readNoteText(stored);
+    } catch (const NoteFormatError&) {
+        return stored; // kept as it is rather than lost
+    }
+    if (tabs.size() == 1 && tabs.constFirst().name == defaultTabName())
+        return tabs.constFirst().text;
+    QStringList parts;
+    for (const NoteTab& tab : std::as_const(tabs))
+        parts << tab.name + QLatin1Char('\n') + tab.text;
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+} // namespace korvane::catalog
