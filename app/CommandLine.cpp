@@ -212,7 +212,7 @@ bool openCatalog(catalog::Catalog* catalog, const Config& config, const Options&
 {
     catalog->store().setFallbackCipher(Config::builtInCipher());
     const QString file =
-        options.sessionFile.isEmpty() ? config.setting(QString(), QStringLiteral("db")) : options.sessionFile;
+        options.sessionFile.isEmpty() ? config.get(Config::SessionFile).toString() : options.sessionFile;
     const bool passwordStdin = options.passwordStdin;
     if (file.isEmpty()) {
         *error = QStringLiteral("no session file: the configuration names none; give one with --session-file");
@@ -273,7 +273,7 @@ int runImport(const QString& configName, const QStringList& arguments)
         return wrongUsage(QStringLiteral("unknown format %1 (one of %2)").arg(formatName, names.join(QLatin1String(", "))));
 
     const Config config(configName);
-    catalog::Catalog catalog(config.cipherSetting());
+    catalog::Catalog catalog(config.get(Config::SessionCipher).toString());
     if (!openCatalog(&catalog, config, options, &error))
         return fail(error);
 
@@ -371,7 +371,7 @@ int runExport(const QString& configName, const QStringList& arguments)
     const QString path = options.positional.at(1);
 
     const Config config(configName);
-    catalog::Catalog catalog(config.cipherSetting());
+    catalog::Catalog catalog(config.get(Config::SessionCipher).toString());
     if (!openCatalog(&catalog, config, options, &error))
         return fail(error);
     QList<import::ImportedSession> sessions;

@@ -43,12 +43,12 @@ bool isConfigSwitch(const QString& arg)
 int checkNameBeforeStart(const QString& configName, const QString& name)
 {
     const Config config(configName);
-    const QString file = config.setting(QString(), QStringLiteral("db"));
+    const QString file = config.get(Config::SessionFile).toString();
     if (file.isEmpty() || !QFileInfo::exists(file)) {
         print(stderr, tr("Korvane has no session file to open \"%1\" from (configuration %2).").arg(name, configName));
         return 1;
     }
-    catalog::Catalog catalog(config.cipherSetting());
+    catalog::Catalog catalog(config.get(Config::SessionCipher).toString());
     catalog.store().setFallbackCipher(Config::builtInCipher());
     QString error;
     if (!catalog.load(file, &error)) {

@@ -224,7 +224,7 @@ QAction* makeAction(QObject* parent, const char* name, const QString& caption)
 MainWindow::MainWindow(const QString& configName, QWidget* parent)
     : QMainWindow(parent), m_config(configName),
       // Read once: every session file of this run uses the same passphrase.
-      m_catalog(std::make_unique<catalog::Catalog>(m_config.cipherSetting()))
+      m_catalog(std::make_unique<catalog::Catalog>(m_config.get(Config::SessionCipher).toString()))
 {
     setObjectName(QStringLiteral("frmPTMain"));
     // A file made with the built-in passphrase opens without a master password also where db.cipher names another.
@@ -236,7 +236,9 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     setWindowIcon(korvaneIcon());
     setMinimumSize(640, 480);
     resize(1242, 752);
-    QFont font(QStringLiteral("Tahoma"));
+    // The system font (fontconfig finds a Hangul face for Korean captions), at
+    // the size the layout was drawn for unless the system's font is larger.
+    QFont font = QApplication::font();
     font.setPointSizeF(followSystemFont(9));
     setFont(font);
 
@@ -255,7 +257,7 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     createPingMonitor();
 
     // An error while opening the last session file is reported; the window still opens.
-    m_sessionFile = setting(QString(), QStringLiteral("db"));
+    m_sessionFile = m_config.get(Config::SessionFile).toString();
     if (!m_sessionFile.isEmpty() && QFileInfo::exists(m_sessionFile)) {
         setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(m_sessionFile).fileName()));
         if (std::exchange(s_startPrepared, false))
@@ -267,7 +269,16 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     restorePlacement();
     restorePanelWidths();
     loadOptions();
-    if (setting(QString(), QString::fromLatin1(kSessionsFillAreaKey)) == QLatin1String("1")) {
+    // Tools -> Options writes the settings; the window follows.
+    connect(&m_config, &Config::changed, this, [this](Config::Key key) {
+        if (key == Config::TreeFontFamily || key == Config::TreeFontSize)
+            applyTreeFont();
+        else if (key == Config::ReachabilityChecks)
+            applyReachChecks();
+        else if (key == Config::IdleLockMinutes)
+            applyIdleLock();
+    });
+    if (m_config.get(Config::SessionsFillArea).toBool()) {
         m_fillAreaAction->setChecked(true);
         setSessionsFillArea(true);
     }
@@ -280,9 +291,9 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
 void MainWindow::prefetchSessionKey(const QString& configName)
 {
     const Config config(configName);
-    const QString lastFile = config.setting(QString(), QStringLiteral("db"));
+    const QString lastFile = config.get(Config::SessionFile).toString();
     if (!lastFile.isEmpty())
-        catalog::prefetchSessionList(lastFile, config.cipherSetting());
+        catalog::prefetchSessionList(lastFile, config.get(Config::SessionCipher).toString());
 }
 
 void MainWindow::loadLastFile()
@@ -844,23 +855,18 @@ void MainWindow::arrangeTabStrip()
     m_tabPanel->parentWidget()->layout()->activate();
 }
 
-QString MainWindow::setting(const QString& section, const QString& key) const
-{
-    return m_config.setting(section, key);
-}
-
-void MainWindow::setSetting(const QString& section, const QString& key, const QString& value)
-{
-    m_config.setSetting(section, key, value);
-}
-
 void MainWindow::loadOptions()
 {
-    const QString name = setting(QString(), QStringLiteral("tree.font.name"));
-    bool ok = false;
-    int size = setting(QString(), QStringLiteral("tree.font.size")).toInt(&ok);
-    if (!ok || size <= 0)
-        size = 9;
+    applyTreeFont();
+    applyReachChecks();
+    applyIdleLock();
+}
+
+void MainWindow::applyTreeFont()
+{
+    // The family the user chose wins; without one the trees keep the window's font.
+    const QString name = m_config.get(Config::TreeFontFamily).toString();
+    const int size = m_config.get(Config::TreeFontSize).toInt();
     for (QAbstractItemView* tree :
          {static_cast<QAbstractItemView*>(m_sessionTree), static_cast<QAbstractItemView*>(m_openSessionList)}) {
         QFont font = tree->font();
@@ -869,8 +875,6 @@ void MainWindow::loadOptions()
         font.setPointSize(size);
         tree->setFont(font);
     }
-    applyReachChecks();
-    applyIdleLock();
 }
 
 void MainWindow::reportError(const QString& text)
@@ -888,7 +892,7 @@ void MainWindow::restorePlacement()
         move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
     };
 
-    if (setting(QString(), QStringLiteral("Window.Maxmized")) == QLatin1String("1")) {
+    if (m_config.get(Config::WindowMaximized).toBool()) {
         // Restoring from maximised gives a sensible size in the middle of the work area.
         QScreen* screen = this->screen() ? this->screen() : primary;
         const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
@@ -897,7 +901,7 @@ void MainWindow::restorePlacement()
         setWindowState(windowState() | Qt::WindowMaximized);
         return;
     }
-    const QString position = setting(QString(), QStringLiteral("Position"));
+    const QString position = m_config.get(Config::WindowPosition).toString();
     if (position.isEmpty()) {
         centreOnPrimary();
         return;
@@ -914,25 +918,24 @@ void MainWindow::restorePlacement()
 void MainWindow::savePlacement()
 {
     if (isMaximized()) {
-        setSetting(QString(), QStringLiteral("Window.Maxmized"), QStringLiteral("1"));
+        m_config.set(Config::WindowMaximized, true);
         return;
     }
-    m_config.setSetting(QString(), {{QStringLiteral("Window.Maxmized"), QStringLiteral("0")},
-                                    {QStringLiteral("Position"), rectToText({x(), y(), width(), height()})}});
+    m_config.set(
+        {{Config::WindowMaximized, false}, {Config::WindowPosition, rectToText({x(), y(), width(), height()})}});
 }
 
 void MainWindow::restorePanelWidths()
 {
-    auto widthSetting = [this](const QString& key, int current) {
-        bool ok = false;
-        const int value = setting(QString(), key).toInt(&ok);
-        return ok ? qMax(value, kMinPanelWidth) : current;
+    auto widthSetting = [this](Config::Key key, int current) {
+        const QVariant value = m_config.get(key);
+        return value.isValid() ? qMax(value.toInt(), kMinPanelWidth) : current;
     };
     // Unless the user chose a width, wide enough for the panel's caption and buttons in any font.
-    const int db = widthSetting(QStringLiteral("pnlDBMain.Width"),
-                                qMax(kDefaultPanelWidth, m_sessionPanelHeader->sizeHint().width()));
-    const int open = widthSetting(QStringLiteral("pnlOpenMain.Width"),
-                                  qMax(kDefaultPanelWidth, m_openPanelHeader->sizeHint().width()));
+    const int db =
+        widthSetting(Config::SessionPanelWidth, qMax(kDefaultPanelWidth, m_sessionPanelHeader->sizeHint().width()));
+    const int open =
+        widthSetting(Config::OpenPanelWidth, qMax(kDefaultPanelWidth, m_openPanelHeader->sizeHint().width()));
     m_splitter->setSizes({db, open, qMax(width() - db - open, 100)});
 }
 
@@ -942,9 +945,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         placementEvent(watched, event);
     if (event->type() == QEvent::Resize && !m_destroyed) {
         if (watched == m_sessionPanel && m_sessionPanel->isVisible())
-            setSetting(QString(), QStringLiteral("pnlDBMain.Width"), QString::number(m_sessionPanel->width()));
+            m_config.set(Config::SessionPanelWidth, m_sessionPanel->width());
         else if (watched == m_openPanel && m_openPanel->isVisible())
-            setSetting(QString(), QStringLiteral("pnlOpenMain.Width"), QString::number(m_openPanel->width()));
+            m_config.set(Config::OpenPanelWidth, m_openPanel->width());
     } else if (m_sessionTree && watched == m_sessionTree->viewport() && event->type() == QEvent::MouseButtonPress) {
         sessionTreePressed(static_cast<QMouseEvent*>(event));
     } else if (m_openSessionList && watched == m_openSessionList->viewport() &&
@@ -1030,7 +1033,7 @@ void MainWindow::tearDown()
 void MainWindow::setCurrentFile(const QString& file)
 {
     setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(file).fileName()));
-    setSetting(QString(), QStringLiteral("db"), file);
+    m_config.set(Config::SessionFile, file);
 }
 
 void MainWindow::updateEmptyTree()
@@ -1167,7 +1170,7 @@ void MainWindow::expandRememberedFolder(const QModelIndex& folder)
 
 bool MainWindow::isFolderOpen(const QString& key) const
 {
-    return setting(key, QString::fromLatin1(kFolderExpandKey)) != QLatin1String("0");
+    return m_config.get(Config::FolderExpanded, key).toBool();
 }
 
 QModelIndex MainWindow::sourceIndex(const QModelIndex& viewIndex) const
@@ -1239,8 +1242,7 @@ void MainWindow::sessionTreeExpandedChanged(const QModelIndex& index, bool expan
     m_sessionModel->setImage(folder, expanded ? FolderOpenIcon : FolderClosedIcon);
     // Folders opened for what is found are not the user's choice.
     if (m_treeTag == 1 && !m_finding)
-        setSetting(SessionTreeModel::key(folder), QString::fromLatin1(kFolderExpandKey),
-                   expanded ? QStringLiteral("1") : QStringLiteral("0"));
+        m_config.set(Config::FolderExpanded, expanded, SessionTreeModel::key(folder));
 }
 
 void MainWindow::openSshSession(const catalog::SessionRecord& record, const QString& folderName)
@@ -1552,14 +1554,14 @@ void MainWindow::openSessionListReleased(QMouseEvent* event)
 bool MainWindow::mayCloseSessions()
 {
     const qsizetype count = sessionWindows().size();
-    if (count > 0 && setting(QString(), QString::fromLatin1(kConfirmCloseSessionsKey)) != QLatin1String("0")) {
+    if (count > 0 && m_config.get(Config::ConfirmCloseSessions).toBool()) {
         bool dontAsk = false;
         const QString text = count == 1 ? tr("Close 1 open session?") : tr("Close %1 open sessions?").arg(count);
         if (showCenteredQuestion(this, text, QMessageBox::Yes | QMessageBox::No, tr("Don't ask again"), &dontAsk) !=
             QMessageBox::Yes)
             return false;
         if (dontAsk)
-            setSetting(QString(), QString::fromLatin1(kConfirmCloseSessionsKey), QStringLiteral("0"));
+            m_config.set(Config::ConfirmCloseSessions, false);
     }
     return true;
 }

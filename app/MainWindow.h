@@ -96,9 +96,9 @@ public:
     // Reads the session file again and rebuilds the tree from it.
     void loadSessionList();
     void selectTreeNode(const QString& key) override;
-    QString setting(const QString& section, const QString& key) const override;
-    void setSetting(const QString& section, const QString& key, const QString& value) override;
-    void loadOptions() override;
+    Config& config() override { return m_config; }
+    // Applies the tree font, the reachability checks and the idle lock from the settings.
+    void loadOptions();
     void reportError(const QString& text) override;
     QWidget* hostWindow() override { return this; }
 
@@ -352,11 +352,13 @@ private:
 
     // Reachability monitor (MainWindowPing.cpp): made once at start-up; m_pingTimer
     // ticks pingNext, and every rebuild of the tree restarts the timer.
-    // loadOptions() tells it which checks to make.
+    // loadOptions() and the settings' changed() tell it which checks to make.
     void createPingMonitor();
     void pingNext();
     // Which checks the monitor makes: ping, the service port or both (Tools -> Options).
     void applyReachChecks();
+    // The tree font of Tools -> Options on both trees.
+    void applyTreeFont();
     QObject* m_pingMonitor = nullptr;
 
     // Typing input bar (MainWindowTyping.cpp): wires the bar's controls; made

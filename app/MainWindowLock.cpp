@@ -23,10 +23,6 @@ namespace korvane {
 
 namespace {
 
-// "lock.idle.minutes": lock the file after this many minutes without a key
-// or a mouse move in Korvane; absent or 0: never.
-const QString kIdleLockKey = QStringLiteral("lock.idle.minutes");
-
 // Restarts the idle timer on every key and mouse event of the application.
 class IdleWatch : public QObject {
 public:
@@ -253,9 +249,9 @@ void MainWindow::applyIdleLock()
         m_idleWatch = new IdleWatch(m_idleTimer, this);
         qApp->installEventFilter(m_idleWatch);
     }
-    bool ok = false;
-    const int minutes = setting(QString(), kIdleLockKey).toInt(&ok);
-    const bool armed = ok && minutes > 0;
+    // Absent or 0: never.
+    const int minutes = m_config.get(Config::IdleLockMinutes).toInt();
+    const bool armed = minutes > 0;
     m_idleTimer->setProperty("armed", armed);
     if (armed)
         m_idleTimer->start(std::min(minutes, 24 * 60) * 60 * 1000);

@@ -147,8 +147,7 @@ void MainWindow::createPingMonitor()
 void MainWindow::applyReachChecks()
 {
     if (auto* monitor = static_cast<PingMonitor*>(m_pingMonitor))
-        monitor->scheduler().setChecks(
-            reachChecksFromSetting(setting(QString(), QString::fromLatin1(kReachChecksKey))));
+        monitor->scheduler().setChecks(reachChecksFromSetting(m_config.get(Config::ReachabilityChecks).toString()));
 }
 
 void MainWindow::pingNext()

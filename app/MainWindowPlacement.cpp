@@ -160,8 +160,7 @@ void MainWindow::placementEvent(QObject* watched, QEvent* event)
 void MainWindow::setSessionsFillArea(bool checked)
 {
     m_fillArea = checked;
-    setSetting(QString(), QString::fromLatin1(kSessionsFillAreaKey),
-               checked ? QStringLiteral("1") : QStringLiteral("0"));
+    m_config.set(Config::SessionsFillArea, checked);
     // Fitted windows never reach past the area: no scroll bars to flicker.
     const Qt::ScrollBarPolicy policy = checked ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
     m_mdiArea->setHorizontalScrollBarPolicy(policy);

@@ -111,20 +111,18 @@ void MainWindow::rememberRecent(const QString& key)
 {
     if (key.isEmpty())
         return;
-    QStringList keys =
-        setting(QString(), QString::fromLatin1(kRecentSessionsKey)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList keys = m_config.get(Config::RecentSessions).toStringList();
     keys.removeAll(key);
     keys.prepend(key);
     // Keys of other session files are kept too (a key names one session of
     // one file only), up to the number the menu shows.
-    setSetting(QString(), QString::fromLatin1(kRecentSessionsKey), keys.mid(0, kRecentCount).join(QLatin1Char('\n')));
+    m_config.set(Config::RecentSessions, keys.mid(0, kRecentCount));
 }
 
 QStringList MainWindow::recentSessionKeys() const
 {
     QStringList shown;
-    const QStringList keys =
-        setting(QString(), QString::fromLatin1(kRecentSessionsKey)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList keys = m_config.get(Config::RecentSessions).toStringList();
     for (const QString& key : keys) {
         if (m_catalog->session(key) && !shown.contains(key))
             shown << key;

@@ -96,7 +96,7 @@ inline QString prepareTenThousand(const QTemporaryDir& temp, const QString& conf
     qputenv("HOME", QFile::encodeName(temp.path()));
     const QString file = temp.filePath(QStringLiteral("bench-10000.dat"));
     fillFile(file, 100, 10000);
-    korvane::Config(config).setSetting(QString(), QStringLiteral("db"), file);
+    korvane::Config(config).set(korvane::Config::SessionFile, file);
     return file;
 }
 

@@ -196,7 +196,7 @@ int main(int argc, char* argv[])
         const QString file = QString::fromLocal8Bit(argv[2]);
         const int sessions = argc >= 4 ? QString::fromLatin1(argv[3]).toInt() : 1000;
         fillFile(file, std::max(1, sessions / 100), sessions);
-        Config(QStringLiteral("Bench")).setSetting(QString(), QStringLiteral("db"), file);
+        Config(QStringLiteral("Bench")).set(Config::SessionFile, file);
         return 0;
     }
 
@@ -212,8 +212,8 @@ int main(int argc, char* argv[])
     fillFile(big, 100, 10000);
     const QString config1k = QStringLiteral("Bench1000");
     const QString config10k = QStringLiteral("Bench10000");
-    Config(config1k).setSetting(QString(), QStringLiteral("db"), small);
-    Config(config10k).setSetting(QString(), QStringLiteral("db"), big);
+    Config(config1k).set(Config::SessionFile, small);
+    Config(config10k).set(Config::SessionFile, big);
 
     // 1. Start-up, the three kinds taking turns.
     struct Kind {

@@ -28,12 +28,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QEventLoop>
+#include <QHash>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -217,10 +215,7 @@ int main(int argc, char** argv)
                                                  {QStringLiteral("stype"), QStringLiteral("ssh")},
                                                  {QStringLiteral("keytype"), QStringLiteral("password")}}));
     }
-    QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                  QStringLiteral("/Quorlan/Korvane/Default.conf"),
-              QSettings::IniFormat)
-        .setValue(QStringLiteral("db"), sessionFile);
+    Config(QStringLiteral("Default")).set(Config::SessionFile, sessionFile);
 
     auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
     window->resize(1500, 950);

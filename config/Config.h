@@ -1,13 +1,22 @@
 #pragma once
 
-// Korvane's own settings: string values in the settings key of one
-// configuration name, or in a subkey of it named by a section (a folder key).
-// On Linux the key is an INI-style file under the XDG config folder:
-// Quorlan/Korvane/<configuration name>.conf.
+// Korvane's own settings: the one place that names them. Every value lives in
+// the settings file of one configuration name, stored as text ("1"/"0" for a
+// switch, a decimal number, text as it is), so that files written by any
+// version read the same. On Linux the file is INI-style under the XDG config
+// folder: Quorlan/Korvane/<configuration name>.conf.
+//
+// Config is the registry of those values: each Key has its stored name, its
+// type and its default in one table (Config.cpp). A keyed entry is one value
+// per folder or per server: the caller names which one.
 
-#include <QPair>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <initializer_list>
+#include <utility>
 
 namespace korvane {
 
@@ -20,36 +29,76 @@ QString parseConfigName(const QStringList& arguments);
 // for a file name; the empty name is the settings key itself.
 QString settingsFilePath(const QString& configName);
 
-// "0": closing the open sessions (Close All, Exit) asks no more; anything
-// else, absent included: it asks once when sessions are open.
-inline constexpr const char* kConfirmCloseSessionsKey = "confirm.close.sessions";
+// The settings of one configuration name. The main window owns the one its
+// run uses and hands it to the dialogs and session windows; short-lived
+// instances (the command line, start-up) read the same file. Reads and writes
+// go to the file at once; a file that cannot be read reads as absent, one that
+// cannot be written keeps what it had.
+class Config : public QObject {
+    Q_OBJECT
 
-// "1": every session window is fitted to the free area (View -> Sessions Fill
-// the Area); anything else, absent included: session windows float.
-inline constexpr const char* kSessionsFillAreaKey = "sessions.fill.area";
-// The keys of the sessions opened last, newest first, one per line (File → Recent).
-inline constexpr const char* kRecentSessionsKey = "recent.sessions";
-// In the group named by a folder's key: "0" while the folder is collapsed.
-inline constexpr const char* kFolderExpandKey = "expand";
-
-class Config {
 public:
-    explicit Config(const QString& configName);
+    enum Key {
+        // The session file opened last (text).
+        SessionFile,
+        // The passphrase of the session files (text; absent: the built-in one).
+        SessionCipher,
+        // The family and point size of both trees' font (Tools -> Options);
+        // absent: the system font at 9 points.
+        TreeFontFamily,
+        TreeFontSize,
+        // Lock the session file after this many minutes without a key or a
+        // mouse move in Korvane; 0: never.
+        IdleLockMinutes,
+        // Which checks the reachability monitor makes: "icmp", "tcp" or "both"
+        // (read and written by monitor/ReachChecks.h).
+        ReachabilityChecks,
+        // Closing the open sessions (Close All, Exit) asks first.
+        ConfirmCloseSessions,
+        // Every session window is fitted to the free area (View -> Sessions Fill the Area).
+        SessionsFillArea,
+        // The keys of the sessions opened last, newest first (File -> Recent).
+        RecentSessions,
+        // The main window was maximised when it closed; otherwise its
+        // "left,top,width,height" when it closed.
+        WindowMaximized,
+        WindowPosition,
+        // The widths of the session tree panel and the open-sessions panel
+        // (no default: the panels' own size when absent).
+        SessionPanelWidth,
+        OpenPanelWidth,
+
+        // Keyed entries. One per folder key: the folder is shown open.
+        FolderExpanded,
+        // One per RDP server ("host:port"): the certificate fingerprint the
+        // user accepted.
+        RdpCertificate,
+    };
+    Q_ENUM(Key)
+
+    explicit Config(const QString& configName, QObject* parent = nullptr);
+    ~Config() override;
 
     QString configName() const { return m_configName; }
     QString filePath() const { return settingsFilePath(m_configName); }
 
-    // The value, or the empty text when it does not exist or cannot be read.
-    QString setting(const QString& section, const QString& key) const;
-    // Writes the value at once; does nothing when the settings cannot be written.
-    void setSetting(const QString& section, const QString& key, const QString& value) const;
-    // Several values of a section in one write of the file.
-    void setSetting(const QString& section, const QList<QPair<QString, QString>>& keysAndValues) const;
+    // The value in the key's type (bool, int, QString or QStringList); the
+    // default when it is absent, empty or not of its type. `item` names the
+    // folder or server of a keyed entry and is ignored otherwise.
+    QVariant get(Key key, const QString& item = QString()) const;
 
-    // The passphrase built into Korvane: session files made before "db.cipher" existed, or without it.
+    // Writes the value at once, stored as text; emits changed() when the
+    // stored text is new. Does nothing when the settings cannot be written.
+    void set(Key key, const QVariant& value, const QString& item = QString());
+    // Several plain (not keyed) values in one write of the file.
+    void set(std::initializer_list<std::pair<Key, QVariant>> values);
+
+    // The passphrase built into Korvane: session files made before SessionCipher existed, or without it.
     static QString builtInCipher();
-    // The passphrase of the session files ("db.cipher"), with its default.
-    QString cipherSetting() const;
+
+Q_SIGNALS:
+    // A value of this object changed (`item`: the folder or server of a keyed entry).
+    void changed(Config::Key key, const QString& item);
 
 private:
     QString m_configName;

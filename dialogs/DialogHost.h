@@ -9,6 +9,8 @@ class QWidget;
 
 namespace korvane {
 
+class Config;
+
 namespace catalog {
 class Catalog;
 }
@@ -25,10 +27,8 @@ public:
     // dialog has just saved), so that the keyboard goes on from there.
     virtual void selectTreeNode(const QString& key) = 0;
 
-    virtual QString setting(const QString& section, const QString& key) const = 0;
-    virtual void setSetting(const QString& section, const QString& key, const QString& value) = 0;
-    // Applies the tree font settings to both trees.
-    virtual void loadOptions() = 0;
+    // The settings of this run; the window follows their changed() signal.
+    virtual Config& config() = 0;
 
     // The application's error report: shows an error's text to the user.
     virtual void reportError(const QString& text) = 0;

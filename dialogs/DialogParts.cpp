@@ -22,12 +22,16 @@ QString trimText(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QFont dialogFont(const QString& family, int pointSize)
+QFont dialogFont(int pointSize)
 {
-    // Windows fonts such as Tahoma are rarely installed on Linux; asking for a
-    // missing family would leave the choice to fontconfig, which may pick a
-    // font without the glyphs the dialogs need.
-    QFont font = QFontDatabase::hasFamily(family) ? QFont(family) : QApplication::font();
+    QFont font = QApplication::font();
+    font.setPointSizeF(followSystemFont(pointSize));
+    return font;
+}
+
+QFont editorFont(int pointSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(followSystemFont(pointSize));
     return font;
 }

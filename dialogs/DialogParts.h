@@ -20,9 +20,12 @@ namespace korvane::dialogparts {
 // QString::trimmed it leaves other Unicode spaces alone.
 QString trimText(const QString& text);
 
-// The named font when it is installed, otherwise the system's font, at the
-// given size as long as the system's font is no larger than usual (see followSystemFont).
-QFont dialogFont(const QString& family, int pointSize);
+// The system's font at the given size as long as the system's font is no
+// larger than usual (see followSystemFont). No family is named: fontconfig
+// supplies a Hangul face for Korean text in whatever the system font is.
+QFont dialogFont(int pointSize);
+// The system's fixed-pitch font for edits of scripts and notes, sized the same way.
+QFont editorFont(int pointSize);
 
 // The label of a labelled edit, right-aligned, for the caller's layout to put
 // before the edit. Named "<edit>Label"; it is the edit's buddy.

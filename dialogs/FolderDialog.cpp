@@ -36,7 +36,7 @@ FolderDialog::FolderDialog(DialogHost& host) : QDialog(host.hostWindow()), m_hos
     setObjectName(QStringLiteral("frmGroupConfig"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Folder"));
-    setFont(dialogFont(QStringLiteral("Tahoma"), 8));
+    setFont(dialogFont(8));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

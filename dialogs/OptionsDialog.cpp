@@ -1,5 +1,6 @@
 #include "dialogs/OptionsDialog.h"
 
+#include "config/Config.h"
 #include "dialogs/DialogHost.h"
 #include "dialogs/DialogParts.h"
 #include "monitor/ReachChecks.h"
@@ -28,11 +29,6 @@ QPointer<OptionsDialog>& openDialog()
     static QPointer<OptionsDialog> instance;
     return instance;
 }
-
-const QString kFontNameKey = QStringLiteral("tree.font.name");
-const QString kFontSizeKey = QStringLiteral("tree.font.size");
-constexpr int kDefaultFontSize = 9;
-const QString kIdleLockKey = QStringLiteral("lock.idle.minutes");
 
 // The page of the reachability monitor: which checks it makes.
 QComboBox* addMonitorPage(QTabWidget* pages, ReachChecks current)
@@ -80,7 +76,7 @@ OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     setObjectName(QStringLiteral("frmOption"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Tool Options"));
-    setFont(dialogFont(QStringLiteral("Tahoma"), 8));
+    setFont(dialogFont(8));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -126,7 +122,7 @@ OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     auto* idleLabel = new QLabel(tr("Lock after idle minutes"), basicPage);
     idleLabel->setObjectName(QStringLiteral("spnIdleLockLabel"));
     idleLabel->setBuddy(m_idleLockSpin);
-    m_idleLockSpin->setValue(qMax(0, m_host.setting(QString(), kIdleLockKey).toInt()));
+    m_idleLockSpin->setValue(m_host.config().get(Config::IdleLockMinutes).toInt());
     // The caption on the left, the box under the end of the font sample.
     auto* idleRow = new QHBoxLayout;
     idleRow->setSpacing(4);
@@ -152,7 +148,7 @@ OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     }
     outer->addWidget(buttonPanel);
 
-    const ReachChecks checks = reachChecksFromSetting(m_host.setting(QString(), QString::fromLatin1(kReachChecksKey)));
+    const ReachChecks checks = reachChecksFromSetting(m_host.config().get(Config::ReachabilityChecks).toString());
     m_storedReachChecks = reachChecksSetting(checks);
     m_reachChecksBox = addMonitorPage(pages, checks);
     // The size it always had, or more where the fonts need it.
@@ -164,15 +160,10 @@ OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
 
     // The sample starts in the dialog's own face unless a tree font is stored.
     QFont sample = font();
-    const QString name = m_host.setting(QString(), kFontNameKey);
+    const QString name = m_host.config().get(Config::TreeFontFamily).toString();
     if (!name.isEmpty())
         sample.setFamily(name);
-    bool isNumber = false;
-    int size = m_host.setting(QString(), kFontSizeKey).toInt(&isNumber);
-    // A size of zero or less is no font size either.
-    if (!isNumber || size <= 0)
-        size = kDefaultFontSize;
-    sample.setPointSize(size);
+    sample.setPointSize(m_host.config().get(Config::TreeFontSize).toInt());
     m_fontSampleEdit->setFont(sample);
 }
 
@@ -206,18 +197,17 @@ void OptionsDialog::applyOptions()
 {
     // Only face and size reach the trees; style and effects stay in the sample.
     const QFont chosen = m_fontSampleEdit->font();
-    m_host.setSetting(QString(), kFontNameKey, chosen.family());
-    m_host.setSetting(QString(), kFontSizeKey, QString::number(chosen.pointSize()));
+    Config& config = m_host.config();
+    config.set({{Config::TreeFontFamily, chosen.family()}, {Config::TreeFontSize, chosen.pointSize()}});
     // Written only when changed: a default nobody chose stays out of the file.
     const QString checks = m_reachChecksBox->currentData().toString();
     if (checks != m_storedReachChecks)
-        m_host.setSetting(QString(), QString::fromLatin1(kReachChecksKey), checks);
+        config.set(Config::ReachabilityChecks, checks);
     // Written only when changed: the settings file keeps what the user never touched.
-    if (m_idleLockSpin->value() != qMax(0, m_host.setting(QString(), kIdleLockKey).toInt()))
-        m_host.setSetting(QString(), kIdleLockKey, QString::number(m_idleLockSpin->value()));
-    DialogHost& host = m_host;
+    if (m_idleLockSpin->value() != config.get(Config::IdleLockMinutes).toInt())
+        config.set(Config::IdleLockMinutes, m_idleLockSpin->value());
+    // The main window follows the settings' changed() signal.
     close();
-    host.loadOptions();
 }
 
 void OptionsDialog::cancel()

@@ -80,7 +80,7 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     setObjectName(QStringLiteral("frmPuttyConfig"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Session Information"));
-    setFont(dialogFont(QStringLiteral("맑은 고딕"), 9));
+    setFont(dialogFont(9));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -213,7 +213,7 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     m_scriptEdit->setMinimumSize(334, 127);
     m_scriptEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scriptEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_scriptEdit->setFont(dialogFont(QStringLiteral("둗움체"), 9));
+    m_scriptEdit->setFont(editorFont(9));
     etcGrid->addWidget(scriptLabel, 0, 0);
     etcGrid->addWidget(m_scriptEdit, 0, 1);
     etcGrid->addWidget(makeLabel(etcPage, QStringLiteral("Label2"), tr("This option is available on Linux only.")), 1,

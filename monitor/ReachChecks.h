@@ -13,10 +13,8 @@ enum class ReachChecks {
     Both,     // both; the default
 };
 
-// The settings value: "icmp", "tcp" or "both"; anything else, absent
-// included, reads as both.
-inline constexpr const char* kReachChecksKey = "monitor.checks";
-
+// The settings value (Config::ReachabilityChecks): "icmp", "tcp" or "both";
+// anything else, absent included, reads as both.
 inline ReachChecks reachChecksFromSetting(const QString& value)
 {
     if (value == QLatin1String("icmp"))

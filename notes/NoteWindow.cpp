@@ -93,7 +93,7 @@ NoteWindow::~NoteWindow() = default;
 void NoteWindow::createControls()
 {
     setWindowTitle(tr("Note"));
-    setFont(dialogFont(QStringLiteral("Tahoma"), 9));
+    setFont(dialogFont(9));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -106,7 +106,7 @@ void NoteWindow::createControls()
     m_serverNameLabel->setObjectName(QStringLiteral("lblServerName"));
     // Plain text: server names are shown as typed, markup and "&" included.
     m_serverNameLabel->setTextFormat(Qt::PlainText);
-    QFont bold = dialogFont(QStringLiteral("Tahoma"), 10);
+    QFont bold = dialogFont(10);
     bold.setBold(true);
     m_serverNameLabel->setFont(bold);
     headerRow->addWidget(m_serverNameLabel, 1);
@@ -134,7 +134,7 @@ void NoteWindow::createControls()
     editRow->setContentsMargins(0, 0, 0, 0);
     m_editor = new QPlainTextEdit(editorPanel);
     m_editor->setObjectName(QStringLiteral("memoNote"));
-    m_editor->setFont(dialogFont(QStringLiteral("나눔고딕코딩"), 10));
+    m_editor->setFont(editorFont(10));
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     editRow->addWidget(m_editor);

@@ -1,5 +1,6 @@
 #include "rdp/RdpSessionWindow.h"
 
+#include "config/Config.h"
 #include "rdp/RdpArguments.h"
 #include "rdp/RdpCertificateDialog.h"
 #include "sessions/KeyboardHandOff.h"
@@ -30,7 +31,6 @@ constexpr int kConnectWatchMs = 250;
 // Keeps the end of xfreerdp's output: enough for the last error and a certificate.
 constexpr qsizetype kOutputKept = 64 * 1024;
 // Where accepted server certificates are remembered, one value per server.
-const QString kCertificateSection = QStringLiteral("RDPCertificates");
 
 QString xfreerdpProgram()
 {
@@ -139,8 +139,9 @@ void RdpSessionWindow::openSession()
 
     const rdp::RdpCommand target = rdp::makeRdpArguments(record(), {}, 0, {});
     m_server = target.host + QLatin1Char(':') + QString::number(target.port);
-    const QString fingerprint =
-        m_acceptedFingerprint.isEmpty() ? host().setting(kCertificateSection, certificateKey()) : m_acceptedFingerprint;
+    const QString fingerprint = m_acceptedFingerprint.isEmpty()
+                                    ? host().config().get(Config::RdpCertificate, certificateKey()).toString()
+                                    : m_acceptedFingerprint;
     const rdp::RdpCommand launch = rdp::makeRdpArguments(record(), desktopSize(), m_desktopArea->winId(), fingerprint);
     if (!launch.error.isEmpty()) {
         showMessage(launch.error);
@@ -218,8 +219,9 @@ void RdpSessionWindow::askAboutCertificate()
     request.server = m_server;
     request.certificate = certificate;
     // A certificate accepted before that is not this one: the server's identity has changed.
-    const QString accepted =
-        m_acceptedFingerprint.isEmpty() ? host().setting(kCertificateSection, certificateKey()) : m_acceptedFingerprint;
+    const QString accepted = m_acceptedFingerprint.isEmpty()
+                                 ? host().config().get(Config::RdpCertificate, certificateKey()).toString()
+                                 : m_acceptedFingerprint;
     if (!accepted.isEmpty() && accepted != certificate.fingerprint)
         request.rememberedFingerprint = accepted;
 
@@ -232,7 +234,7 @@ void RdpSessionWindow::askAboutCertificate()
         showMessage(rdp::describeExit(143, false, false));
         return;
     case rdp::CertificateAnswer::AcceptAlways:
-        host().setSetting(kCertificateSection, certificateKey(), certificate.fingerprint);
+        host().config().set(Config::RdpCertificate, certificate.fingerprint, certificateKey());
         [[fallthrough]];
     case rdp::CertificateAnswer::AcceptOnce:
         m_acceptedFingerprint = certificate.fingerprint;

@@ -71,7 +71,7 @@ int main(int argc, char* argv[])
             window.sessionStore().saveSession(cid, jsonValue(record, QStringLiteral("sid")), record);
         }
     }
-    window.setSetting(QString(), QStringLiteral("db"), file);
+    window.config().set(Config::SessionFile, file);
     window.setWindowTitle(QStringLiteral("Korvane [kvn_20261212.dat]"));
     window.loadSessionList();
     window.resize(1000, 620);

@@ -19,8 +19,8 @@ constexpr quint32 kDisabledColor = 14079961; // red 217, green 215, blue 214
 
 QFont defaultCaptionFont()
 {
+    // The application's font: fontconfig finds a Hangul face for Korean captions.
     QFont font;
-    font.setFamilies({QStringLiteral("맑은 고딕"), QStringLiteral("Malgun Gothic")});
     font.setPointSizeF(followSystemFont(9));
     return font;
 }

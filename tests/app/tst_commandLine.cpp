@@ -236,7 +236,7 @@ private Q_SLOTS:
     void usesTheConfigurationsSessionFile()
     {
         QFETCH(QStringList, arguments);
-        Config(QStringLiteral("Lab")).setSetting(QString(), QStringLiteral("db"), m_file);
+        Config(QStringLiteral("Lab")).set(Config::SessionFile, m_file);
         const QString source = writeText(QStringLiteral("list.csv"), "Name,Protocol,Hostname\nlab1,ssh,lab1.invalid\n");
         const Run run = korvane(arguments + QStringList{"csv", source});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));

@@ -60,7 +60,10 @@ class TestInstance : public QObject {
     QString m_web;   // the key of Lab/web01
     QString m_other; // the key of Other/dup
 
-    QString recentKeys() const { return Config(kConfig).setting(QString(), QString::fromLatin1(kRecentSessionsKey)); }
+    QString recentKeys() const
+    {
+        return Config(kConfig).get(Config::RecentSessions).toStringList().join(QLatin1Char('\n'));
+    }
 
     // A Korvane with its window, as a user starts it.
     QProcess* start(const QStringList& arguments)
@@ -108,7 +111,7 @@ private Q_SLOTS:
         // Lab/web01, Lab/dup and Other/dup: Remote Desktop sessions on a port
         // where nothing listens, so an opened one fails at once and stays.
         const QString file = m_dir.filePath(QStringLiteral("instance.dat"));
-        catalog::Catalog catalog(Config(kConfig).cipherSetting());
+        catalog::Catalog catalog(Config(kConfig).get(Config::SessionCipher).toString());
         QString error;
         QVERIFY2(catalog.create(file, &error), qPrintable(error));
         const auto folder = [&](const QString& key, const QString& name) {
@@ -135,12 +138,12 @@ private Q_SLOTS:
         session(QStringLiteral("lab"), QStringLiteral("dup"));
         m_other = session(QStringLiteral("other"), QStringLiteral("dup"));
         QVERIFY(!m_web.isEmpty() && !m_other.isEmpty());
-        Config(kConfig).setSetting(QString(), QStringLiteral("db"), file);
+        Config(kConfig).set(Config::SessionFile, file);
         m_socket = instanceSocketPath(kConfig, &error);
         QVERIFY2(!m_socket.isEmpty(), qPrintable(error));
     }
 
-    void init() { Config(kConfig).setSetting(QString(), QString::fromLatin1(kRecentSessionsKey), QString()); }
+    void init() { Config(kConfig).set(Config::RecentSessions, QStringList()); }
 
     void cleanup()
     {

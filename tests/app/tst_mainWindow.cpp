@@ -305,7 +305,8 @@ private Q_SLOTS:
         QCOMPARE(window->pos(), QPoint((screen.width() - 1242) / 2, (screen.height() - 752) / 2));
         QCOMPARE(window->findChild<QWidget*>(QStringLiteral("pnlDBMain"))->width(), 150);
         QVERIFY(!window->findChild<QWidget*>(QStringLiteral("pnlOpenMain"))->isVisible());
-        QCOMPARE(window->sessionTree()->font().family(), QStringLiteral("Tahoma"));
+        // No family of its own: the system font, whatever it is.
+        QCOMPARE(window->sessionTree()->font().family(), QApplication::font().family());
         QCOMPARE(window->sessionTree()->font().pointSize(), 9);
         QCOMPARE(topRowCount(window->sessionTree()), 0);
         // "Add Folder" can be clicked, to say why it cannot add one yet.
@@ -491,9 +492,11 @@ private Q_SLOTS:
             QCOMPARE(tree->font().family(), QStringLiteral("DejaVu Sans"));
             QCOMPARE(tree->font().pointSize(), 9); // not a number
         }
-        putSetting(QStringLiteral("tree.font.size"), QStringLiteral("14"));
-        window->loadOptions();
+        // A size set while the window is open (Tools -> Options) reaches the trees at once.
+        window->config().set(Config::TreeFontSize, 14);
+        QCOMPARE(setting(QStringLiteral("tree.font.size")), QStringLiteral("14"));
         QCOMPARE(window->findChild<QTreeWidget*>(QStringLiteral("lvOpenList"))->font().pointSize(), 14);
+        QCOMPARE(window->sessionTree()->font().family(), QStringLiteral("DejaVu Sans"));
     }
 
     void splitterKeepsPanelsWide()
@@ -593,7 +596,7 @@ private Q_SLOTS:
             QCOMPARE(folder.image(), int(FolderClosedIcon));
             QCOMPARE(setting(QStringLiteral("f-a/expand")), QStringLiteral("0"));
             // A rebuild expands and collapses by itself without touching the settings.
-            window->setSetting(QStringLiteral("f-b"), QStringLiteral("expand"), QStringLiteral("1"));
+            window->config().set(Config::FolderExpanded, true, QStringLiteral("f-b"));
             window->loadSessionList();
             QCOMPARE(setting(QStringLiteral("f-a/expand")), QStringLiteral("0"));
             QCOMPARE(setting(QStringLiteral("f-b/expand")), QStringLiteral("1"));

@@ -78,7 +78,7 @@ private:
             .value(QString::fromLatin1(key))
             .toString();
     }
-    static QString confirmSetting() { return setting(kConfirmCloseSessionsKey); }
+    static QString confirmSetting() { return setting("confirm.close.sessions"); }
 
     QRect freeArea() const { return m_window->clientArea()->viewport()->rect(); }
     // Every session window wholly inside the free area, and nothing to scroll to.
@@ -388,7 +388,7 @@ private Q_SLOTS:
         TestChild* floating = open(QStringLiteral("a"));
         QVERIFY(floating->geometry() != freeArea());
         fillTheArea(true);
-        QCOMPARE(setting(kSessionsFillAreaKey), QStringLiteral("1"));
+        QCOMPARE(setting("sessions.fill.area"), QStringLiteral("1"));
         QCOMPARE(floating->geometry(), freeArea());
         TestChild* b = open(QStringLiteral("b"));
         QCOMPARE(b->geometry(), freeArea());
@@ -416,7 +416,7 @@ private Q_SLOTS:
         QCOMPARE(open(QStringLiteral("c"))->geometry(), freeArea());
 
         fillTheArea(false);
-        QCOMPARE(setting(kSessionsFillAreaKey), QStringLiteral("0"));
+        QCOMPARE(setting("sessions.fill.area"), QStringLiteral("0"));
         TestChild* d = open(QStringLiteral("d"));
         QVERIFY(d->geometry() != freeArea());
         QCOMPARE(outOfView(), QString());

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,7 +84,7 @@ private Q_SLOTS:
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
         const QString file = m_dir->filePath(QStringLiteral("quick.dat"));
         {
-            catalog::Catalog catalog(Config(QStringLiteral("Default")).cipherSetting());
+            catalog::Catalog catalog(Config(QStringLiteral("Default")).get(Config::SessionCipher).toString());
             QString error;
             QVERIFY2(catalog.create(file, &error), qPrintable(error));
             catalog::FolderRecord lab;
@@ -102,7 +103,7 @@ private Q_SLOTS:
                 m_keys << record.key;
             }
         }
-        Config(QStringLiteral("Default")).setSetting(QString(), QStringLiteral("db"), file);
+        Config(QStringLiteral("Default")).set(Config::SessionFile, file);
         m_messages.clear();
         setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
@@ -260,8 +261,9 @@ private Q_SLOTS:
         }
         QCOMPARE(m_window->recentSessionKeys(), expected);
         // Only keys are kept: no names, addresses or secrets.
-        const QString stored =
-            Config(QStringLiteral("Default")).setting(QString(), QString::fromLatin1(kRecentSessionsKey));
+        const QString stored = QSettings(Config(QStringLiteral("Default")).filePath(), QSettings::IniFormat)
+                                   .value(QStringLiteral("recent.sessions"))
+                                   .toString();
         QCOMPARE(stored.split(QLatin1Char('\n')), expected);
 
         const QStringList entries = recentEntries();

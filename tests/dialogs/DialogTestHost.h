@@ -1,21 +1,24 @@
 #pragma once
 
 // A stand-in for the main window: a real session file in a temporary folder,
-// settings in memory, and counters for what the dialogs ask of the window.
+// a settings file of its own (emptied for every host), and records of what
+// the dialogs ask of the window.
 // Every message box is answered with OK and remembered.
 
-#include "dialogs/DialogHost.h"
-#include "dialogs/MessageBoxes.h"
 #include "catalog/Catalog.h"
 #include "catalog/SessionStore.h"
+#include "config/Config.h"
+#include "dialogs/DialogHost.h"
+#include "dialogs/MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QHash>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QList>
 #include <QPair>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -24,8 +27,11 @@ namespace korvane::test {
 
 class DialogTestHost : public DialogHost {
 public:
-    DialogTestHost() : m_catalog(QStringLiteral("dialog tests")), m_db(m_catalog.store())
+    DialogTestHost()
+        : m_config(QStringLiteral("Dialog tests")), m_catalog(QStringLiteral("dialog tests")), m_db(m_catalog.store())
     {
+        QFile::remove(m_config.filePath());
+        QObject::connect(&m_config, &Config::changed, [this](Config::Key key) { changedSettings << key; });
         m_window.resize(800, 600);
         m_window.show();
         m_catalog.open(m_dir.filePath(QStringLiteral("sessions.dat")), nullptr);
@@ -46,12 +52,17 @@ public:
     // The catalogue reads the file again (after a test wrote to it directly).
     void reload() { m_catalog.load(m_db.sessionFile(), nullptr); }
     void selectTreeNode(const QString& key) override { selectedKeys << key; }
-    QString setting(const QString& section, const QString& key) const override { return config.value({section, key}); }
-    void setSetting(const QString& section, const QString& key, const QString& value) override
+    Config& config() override { return m_config; }
+    // The settings file's text at a stored name ("tree.font.name"), and every stored name.
+    QString storedSetting(const QString& name) const
     {
-        config.insert({section, key}, value);
+        return QSettings(m_config.filePath(), QSettings::IniFormat).value(name).toString();
     }
-    void loadOptions() override { ++loadOptionsCalls; }
+    void storeSetting(const QString& name, const QString& text)
+    {
+        QSettings(m_config.filePath(), QSettings::IniFormat).setValue(name, text);
+    }
+    QStringList storedNames() const { return QSettings(m_config.filePath(), QSettings::IniFormat).allKeys(); }
     void reportError(const QString& text) override { errors << text; }
     QWidget* hostWindow() override { return &m_window; }
 
@@ -72,10 +83,9 @@ public:
 
     int loadSessionListCalls = 0; // changes of the catalogue the tree was told of
     QStringList selectedKeys; // what the dialogs asked the tree to select
-    int loadOptionsCalls = 0;
+    QList<Config::Key> changedSettings; // what the window was told of through changed()
     QStringList errors;
     QList<MessageRequest> messages;
-    QHash<QPair<QString, QString>, QString> config;
 
 private:
     QStringList walk(const QStringList& fields)
@@ -94,6 +104,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    Config m_config;
     catalog::Catalog m_catalog;
     catalog::SessionStore& m_db;
     QWidget m_window;

@@ -22,11 +22,10 @@ namespace {
 const QString kName = QStringLiteral("tree.font.name");
 const QString kSize = QStringLiteral("tree.font.size");
 
-// The face the sample starts in when no tree font is stored.
+// The face the sample starts in when no tree font is stored: the system's.
 QString designFace()
 {
-    return QFontDatabase::hasFamily(QStringLiteral("Tahoma")) ? QStringLiteral("Tahoma")
-                                                               : QApplication::font().family();
+    return QApplication::font().family();
 }
 
 // Answers the next font dialog with `font`, or cancels it after picking it.
@@ -91,9 +90,9 @@ private Q_SLOTS:
 
         DialogTestHost host;
         if (storedName != QLatin1String("-"))
-            host.setSetting(QString(), kName, storedName);
+            host.storeSetting(kName, storedName);
         if (storedSize != QLatin1String("-"))
-            host.setSetting(QString(), kSize, storedSize);
+            host.storeSetting(kSize, storedSize);
         QPointer<OptionsDialog> dialog = open(host);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Tool Options"));
         QCOMPARE(dialog->parentWidget(), host.hostWindow());
@@ -106,9 +105,8 @@ private Q_SLOTS:
         QCOMPARE(sample(dialog)->font().pointSize(), size);
 
         click(dialog, "btnOk");
-        QCOMPARE(host.config.value({QString(), kName}), face);
-        QCOMPARE(host.config.value({QString(), kSize}), QString::number(size));
-        QCOMPARE(host.loadOptionsCalls, 1);
+        QCOMPARE(host.storedSetting(kName), face);
+        QCOMPARE(host.storedSetting(kSize), QString::number(size));
         flushDeletes();
         QVERIFY(dialog.isNull());
         QVERIFY(!OptionsDialog::current());
@@ -118,7 +116,7 @@ private Q_SLOTS:
     void idleLockMinutes()
     {
         DialogTestHost host;
-        host.setSetting(QString(), QStringLiteral("lock.idle.minutes"), QStringLiteral("15"));
+        host.storeSetting(QStringLiteral("lock.idle.minutes"), QStringLiteral("15"));
         QPointer<OptionsDialog> dialog = open(host);
         auto* spin = dialog->findChild<QSpinBox*>(QStringLiteral("spnIdleLock"));
         QVERIFY(spin);
@@ -126,8 +124,8 @@ private Q_SLOTS:
         spin->setValue(0);
         QCOMPARE(spin->text(), QStringLiteral("never"));
         click(dialog, "btnOk");
-        QCOMPARE(host.config.value({QString(), QStringLiteral("lock.idle.minutes")}), QStringLiteral("0"));
-        QCOMPARE(host.loadOptionsCalls, 1);
+        QCOMPARE(host.storedSetting(QStringLiteral("lock.idle.minutes")), QStringLiteral("0"));
+        QVERIFY(host.changedSettings.contains(Config::IdleLockMinutes));
     }
 
     // Style and effects show in the sample but only face and size are stored.
@@ -145,10 +143,11 @@ private Q_SLOTS:
         QVERIFY(sample(dialog)->font().bold());
 
         click(dialog, "btnOk");
-        QCOMPARE(host.config.size(), 2);
-        QCOMPARE(host.config.value({QString(), kName}), QStringLiteral("DejaVu Serif"));
-        QCOMPARE(host.config.value({QString(), kSize}), QStringLiteral("14"));
-        QCOMPARE(host.loadOptionsCalls, 1);
+        QCOMPARE(host.storedNames(), (QStringList{kName, kSize}));
+        QCOMPARE(host.storedSetting(kName), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(host.storedSetting(kSize), QStringLiteral("14"));
+        // The window is told of both, and of nothing the user left alone.
+        QCOMPARE(host.changedSettings, (QList<Config::Key>{Config::TreeFontFamily, Config::TreeFontSize}));
     }
 
     void cancelWritesNothing()
@@ -165,8 +164,8 @@ private Q_SLOTS:
         click(dialog, "btnCancel");
         flushDeletes();
         QVERIFY(dialog.isNull());
-        QVERIFY(host.config.isEmpty());
-        QCOMPARE(host.loadOptionsCalls, 0);
+        QVERIFY(host.storedNames().isEmpty());
+        QVERIFY(host.changedSettings.isEmpty());
     }
 
     void openingAgainRaisesTheOpenDialog()
