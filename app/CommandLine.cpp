@@ -242,11 +242,11 @@ bool openCatalog(catalog::Catalog* catalog, const Config& config, const Options&
 
 QString describe(const import::ImportedSession& session)
 {
-    const QString port = !session.port.isEmpty()
-                             ? session.port
-                             : (session.type == QLatin1String("rdp") ? QStringLiteral("3389") : QStringLiteral("22"));
-    const QString user = session.user.isEmpty() ? QString() : session.user + QLatin1Char('@');
-    return QStringLiteral("%1 (%2 %3%4:%5)").arg(session.name, session.type, user, session.address, port);
+    const catalog::SessionRecord& record = session.record;
+    const QString user = record.user.isEmpty() ? QString() : record.user + QLatin1Char('@');
+    return QStringLiteral("%1 (%2 %3%4:%5)")
+        .arg(record.name, catalog::protocolName(record.protocol), user, record.address,
+             QString::number(record.effectivePort()));
 }
 
 int runImport(const QString& configName, const QStringList& arguments)
@@ -309,8 +309,8 @@ int runImport(const QString& configName, const QStringList& arguments)
     QList<int> chosen;
     for (int i = 0; i < result.sessions.size(); ++i) {
         const import::ImportedSession& session = result.sessions.at(i);
-        if (options.skipDuplicates && known.contains(import::sessionSignature(session))) {
-            result.skipped.append({session.name, QStringLiteral("already in the catalogue")});
+        if (options.skipDuplicates && known.contains(import::sessionSignature(session.record))) {
+            result.skipped.append({session.record.name, QStringLiteral("already in the catalogue")});
             continue;
         }
         chosen << i;

@@ -19,8 +19,11 @@
 #include "widgets/ImageButton.h"
 #include "platform/WindowSystem.h"
 #include "rdp/RdpLaunch.h"
+#include "rdp/RdpSessionWindow.h"
 #include "sessions/KeyboardHandOff.h"
+#include "sessions/SessionOpeners.h"
 #include "ssh/SshLaunch.h"
+#include "ssh/SshSessionWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -227,6 +230,13 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
       m_catalog(std::make_unique<catalog::Catalog>(m_config.get(Config::SessionCipher).toString()))
 {
     setObjectName(QStringLiteral("frmPTMain"));
+    // The protocols this program opens; the rest of it opens any session the same way.
+    sessions::registerOpener(catalog::Protocol::Ssh,
+                             [](SessionHost& host, const catalog::SessionRecord& record, const QString& folderName)
+                                 -> HostedSessionWindow* { return ssh::openSshSession(host, record, folderName); });
+    sessions::registerOpener(catalog::Protocol::Rdp,
+                             [](SessionHost& host, const catalog::SessionRecord& record, const QString& folderName)
+                                 -> HostedSessionWindow* { return rdp::openRdpSession(host, record, folderName); });
     // A file made with the built-in passphrase opens without a master password also where db.cipher names another.
     m_catalog->store().setFallbackCipher(Config::builtInCipher());
     prefetchSessionKey(configName);
@@ -1245,22 +1255,13 @@ void MainWindow::sessionTreeExpandedChanged(const QModelIndex& index, bool expan
         m_config.set(Config::FolderExpanded, expanded, SessionTreeModel::key(folder));
 }
 
-void MainWindow::openSshSession(const catalog::SessionRecord& record, const QString& folderName)
+void MainWindow::openSession(const catalog::SessionRecord& record, const QString& folderName)
 {
     rememberRecent(record.key);
     if (m_opener)
-        m_opener->openSshSession(record, folderName);
+        m_opener->openSession(record, folderName);
     else
-        ssh::openSshSession(*this, record, folderName); // reports its own failure through this window
-}
-
-void MainWindow::openRdpSession(const catalog::SessionRecord& record, const QString& folderName)
-{
-    rememberRecent(record.key);
-    if (m_opener)
-        m_opener->openRdpSession(record, folderName);
-    else
-        rdp::openRdpSession(*this, record, folderName);
+        sessions::openSession(*this, record, folderName); // reports its own failure through this window
 }
 
 void MainWindow::sessionTreeDoubleClicked()
@@ -1317,10 +1318,7 @@ void MainWindow::openSelectedSession()
     // A copy: opening runs the event loop, which may change the catalogue.
     const catalog::SessionRecord record = *selected;
     const QString folderName = folderNameOf(selectedIndex());
-    if (record.isRdp())
-        openRdpSession(record, folderName);
-    else
-        openSshSession(record, folderName);
+    openSession(record, folderName);
 }
 
 void MainWindow::openSelectedNotes()

@@ -54,8 +54,7 @@ class MasterPasswordDialog;
 class SessionOpener {
 public:
     virtual ~SessionOpener() = default;
-    virtual void openSshSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
-    virtual void openRdpSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
+    virtual void openSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
     virtual void openNote(const catalog::SessionRecord& record) = 0;
     virtual void openSftpClient(const catalog::SessionRecord& record, const QString& client) = 0;
 };
@@ -109,8 +108,8 @@ public:
     QString pingedKey() const { return m_pingedKey; }
     void setPingedKey(const QString& key) { m_pingedKey = key; }
 
-    void openSshSession(const catalog::SessionRecord& record, const QString& folderName) override;
-    void openRdpSession(const catalog::SessionRecord& record, const QString& folderName);
+    // Opens the record in a session window of its protocol (sessions::openSession).
+    void openSession(const catalog::SessionRecord& record, const QString& folderName) override;
     void openSftpClient(const catalog::SessionRecord& record) override;
     void saveToCatalogue(HostedSessionWindow* window) override;
     void setSessionOpener(SessionOpener* opener) { m_opener = opener; }

@@ -318,14 +318,14 @@ void MainWindow::offerKeyConversion(import::ImportResult* result)
     QStringList keys;
     QHash<QString, bool> encrypted;
     for (const import::ImportedSession& session : std::as_const(result->sessions)) {
-        if (session.keyFile.isEmpty() || session.keyFile.endsWith(QLatin1String(".ppk"), Qt::CaseInsensitive) ||
-            keys.contains(session.keyFile))
+        if (session.record.keyFile.isEmpty() || session.record.keyFile.endsWith(QLatin1String(".ppk"), Qt::CaseInsensitive) ||
+            keys.contains(session.record.keyFile))
             continue;
-        const PrivateKeyKind kind = privateKeyKind(session.keyFile);
+        const PrivateKeyKind kind = privateKeyKind(session.record.keyFile);
         if (!kind.openSsh)
             continue;
-        keys << session.keyFile;
-        encrypted.insert(session.keyFile, kind.encrypted);
+        keys << session.record.keyFile;
+        encrypted.insert(session.record.keyFile, kind.encrypted);
     }
     const QString puttygen = sessions::findProgram(QStringLiteral("putty"), QStringLiteral("puttygen"));
     if (keys.isEmpty() || puttygen.isEmpty() || m_sessionFile.isEmpty())
@@ -385,8 +385,8 @@ void MainWindow::offerKeyConversion(import::ImportResult* result)
         if (!converted)
             continue;
         for (import::ImportedSession& session : result->sessions) {
-            if (session.keyFile == key)
-                session.keyFile = name; // a bare name lives in the key folder
+            if (session.record.keyFile == key)
+                session.record.keyFile = name; // a bare name lives in the key folder
         }
         result->notices << tr("%1: converted into the PuTTY key %2").arg(key, folder + name);
     }

@@ -178,10 +178,7 @@ void MainWindow::openSessions(const QList<QPair<catalog::SessionRecord, QString>
         // Opening runs the event loop: one deleted meanwhile is not opened.
         if (!m_catalog->session(record.key))
             continue;
-        if (record.isRdp())
-            openRdpSession(record, folderName);
-        else
-            openSshSession(record, folderName);
+        openSession(record, folderName);
     }
 }
 

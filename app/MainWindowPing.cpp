@@ -57,10 +57,12 @@ public:
         const std::optional<catalog::SessionRecord> record = m_model.session(indexAt(position));
         return record ? record->address : QString();
     }
-    QString portAt(int position) const override
+    quint16 portAt(int position) const override
     {
         const std::optional<catalog::SessionRecord> record = m_model.session(indexAt(position));
-        return record ? record->port : QString();
+        if (!record || !record->invalidPortText().isEmpty())
+            return 0;
+        return record->effectivePort();
     }
     bool isRdpAt(int position) const override
     {

@@ -51,15 +51,14 @@ bool MainWindow::quickConnect(const QString& text)
     catalog::SessionRecord record = target.record;
     if (record.isRdp()) {
         // The logon needs it; PuTTY asks for an SSH password in its own window.
-        const QString address =
-            record.address.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(record.address) : record.address;
-        const QString server = record.port.isEmpty() ? address : address + QLatin1Char(':') + record.port;
-        if (!askQuickConnectPassword(this, record.user, server, &record.secret))
+        const QString server = record.port == 0 ? (record.address.contains(QLatin1Char(':'))
+                                                        ? QStringLiteral("[%1]").arg(record.address)
+                                                        : record.address)
+                                                 : catalog::hostWithPort(record.address, record.port);
+        if (!askQuickConnectPassword(this, record.user, server, &record.password))
             return false;
-        openRdpSession(record, QString());
-    } else {
-        openSshSession(record, QString());
     }
+    openSession(record, QString());
     return true;
 }
 
@@ -157,10 +156,7 @@ bool MainWindow::openSessionByKey(const QString& key)
     const catalog::SessionRecord record = *found;
     const catalog::FolderRecord* folder = m_catalog->folder(record.folderKey);
     const QString folderName = folder ? folder->name : QString();
-    if (record.isRdp())
-        openRdpSession(record, folderName);
-    else
-        openSshSession(record, folderName);
+    openSession(record, folderName);
     return true;
 }
 

@@ -51,8 +51,9 @@ QString userInfo(const QString& user, const QString& password, bool withPassword
 
 // "host:port" for a URL, or the empty text (error set) when the record's values
 // would not stay the host and the port of the URL.
-QString hostPort(const QString& host, const QString& port, QString* error)
+QString hostPort(const catalog::SessionRecord& record, QString* error)
 {
+    const QString& host = record.address;
     if (host.isEmpty()) {
         *error = QCoreApplication::translate("korvane::MainWindow", "The session has no server address.");
         return {};
@@ -80,17 +81,15 @@ QString hostPort(const QString& host, const QString& port, QString* error)
         }
         authority = host;
     }
-    if (port.isEmpty())
-        return authority;
-    bool ok = false;
-    const int number = port.toInt(&ok);
-    if (!ok || number < 1 || number > 65535 || !onlyOf(port, [](QChar c) { return c.isDigit(); })) {
+    if (const QString port = record.invalidPortText(); !port.isEmpty()) {
         *error =
             QCoreApplication::translate("korvane::MainWindow", "The port \"%1\" of the session is not a port number.")
                 .arg(port);
         return {};
     }
-    return authority + QLatin1Char(':') + port;
+    if (record.port == 0)
+        return authority;
+    return authority + QLatin1Char(':') + QString::number(record.port);
 }
 
 // Starts a tool. False, with error saying why in plain words, when it is not
@@ -161,22 +160,21 @@ QString fileZillaPath()
 SftpStart makeSftpStart(const catalog::SessionRecord& record, const QString& sessionFile, const QString& client)
 {
     const QString& user = record.user;
-    const QString& password = record.secret;
     const bool keyFile = record.usesKeyFile();
 
     SftpStart start;
     const bool winScp = client == kWinSCP || (client != kFileZilla && keyFile);
     start.client = winScp ? kWinSCP : kFileZilla;
     start.program = winScp ? winScpPath() : fileZillaPath();
-    const QString server = hostPort(record.address, record.port, &start.error);
+    const QString server = hostPort(record, &start.error);
     if (!start.error.isEmpty())
         return start;
     if (winScp && keyFile) {
         start.arguments = {QStringLiteral("scp://") + userInfo(user, QString(), false) + server,
-                           QStringLiteral("/privatekey=") + catalog::resolveKeyFile(sessionFile, password)};
+                           QStringLiteral("/privatekey=") + catalog::resolveKeyFile(sessionFile, record.keyFile)};
     } else {
         // For a key session FileZilla gets the key file's name where the password goes.
-        start.arguments = {QStringLiteral("sftp://") + userInfo(user, password, true) + server};
+        start.arguments = {QStringLiteral("sftp://") + userInfo(user, keyFile ? record.keyFile : record.password, true) + server};
     }
     return start;
 }

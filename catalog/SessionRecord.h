@@ -5,9 +5,12 @@
 // same writer. Members Korvane does not know are kept and written back after
 // its own, so a record written by a newer Korvane loses nothing here.
 
+#include "catalog/Protocol.h"
 #include "catalog/RecordJson.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace korvane::catalog {
 
@@ -25,11 +28,14 @@ public:
     static constexpr QLatin1StringView kType{"stype"};
     static constexpr QLatin1StringView kKeyType{"keytype"};
 
-    // The values of kType and kKeyType.
-    static constexpr QLatin1StringView kTypeSsh{"ssh"};
-    static constexpr QLatin1StringView kTypeRdp{"rdp"};
+    // The stored values of kKeyType.
     static constexpr QLatin1StringView kKeyTypePassword{"password"};
     static constexpr QLatin1StringView kKeyTypeKeyFile{"ppk"};
+
+    enum class Login : quint8 {
+        Password, // the password, when there is one, or the program asks
+        KeyFile,  // a private key file
+    };
 
     // Reads a stored text. An unreadable text gives a record with every value
     // empty (an SSH session with a password), as it always has.
@@ -39,22 +45,50 @@ public:
     // The stored text: Korvane's members in their usual order, then the rest.
     QString toJson() const;
 
+    // The members the file keeps as text although they have a type here, as
+    // the file spells them. The JSON reader and writer and the packed table go
+    // through these: a record read and written unchanged is stored as it was,
+    // byte for byte ("022" stays "022", a record without a type stays without).
+    struct StoredTexts {
+        QString port;
+        QString secret; // the password, or the key file of a key-file login
+        QString type;
+        QString keyType;
+    };
+    StoredTexts storedTexts() const;
+    void setStoredTexts(const StoredTexts& texts);
+
     QString key;       // the session's key (the row's SID)
     QString folderKey; // the key of its folder
     QString name;
     QString address;
-    QString port;      // as typed; empty means the protocol's default
+    quint16 port = 0; // 0: the protocol's default
     QString user;
-    QString secret;    // the password, or the private key file for a key-file login
-    QString script;    // lines separated by CR LF
-    QString type;      // kTypeSsh or kTypeRdp; anything else reads as SSH
-    QString keyType;   // kKeyTypePassword or kKeyTypeKeyFile; anything else reads as a password
+    Login login = Login::Password;
+    QString password; // for a password login
+    QString keyFile;  // for a key-file login: as the user gave it (see resolveKeyFile)
+    QString script;   // lines separated by CR LF
+    Protocol protocol = Protocol::Ssh;
     ExtraMembers extra;
 
-    bool isRdp() const { return type == kTypeRdp; }
-    bool usesKeyFile() const { return keyType == kKeyTypeKeyFile; }
-    // The port to connect to: the stored one, else the protocol's default.
-    int portOr(int defaultPort) const;
+    bool isRdp() const { return protocol == Protocol::Rdp; }
+    bool usesKeyFile() const { return login == Login::KeyFile; }
+    // The port to connect to: the one set, else the protocol's default.
+    quint16 effectivePort() const { return port != 0 ? port : defaultPort(protocol); }
+    // The stored port when it is not a port number (a file edited by hand or
+    // by another tool), for the launchers to refuse; empty otherwise.
+    QString invalidPortText() const;
+
+private:
+    // How the file spelled port, type and key type; written back while they
+    // still say what the typed members say. A record made here, not read,
+    // writes them in Korvane's own form.
+    struct Spelling {
+        QString port;
+        QString type;
+        QString keyType;
+    };
+    std::optional<Spelling> m_spelling;
 };
 
 } // namespace korvane::catalog

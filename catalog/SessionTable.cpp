@@ -84,18 +84,19 @@ quint32 SessionTable::sharedIndex(const Shared& shared)
 void SessionTable::fill(Row& row, const SessionRecord& record)
 {
     row.key = record.key;
+    const SessionRecord::StoredTexts stored = record.storedTexts();
     Shared shared;
     shared.value[FolderKey] = valueIndex(record.folderKey);
-    shared.value[Port] = valueIndex(record.port);
+    shared.value[Port] = valueIndex(stored.port);
     shared.value[User] = valueIndex(record.user);
     shared.value[Script] = valueIndex(record.script);
-    shared.value[Type] = valueIndex(record.type);
-    shared.value[KeyType] = valueIndex(record.keyType);
+    shared.value[Type] = valueIndex(stored.type);
+    shared.value[KeyType] = valueIndex(stored.keyType);
     row.shared = sharedIndex(shared);
     row.text = static_cast<quint32>(m_text.size());
     appendText(m_text, record.name);
     appendText(m_text, record.address);
-    appendText(m_text, record.secret);
+    appendText(m_text, stored.secret);
     if (!record.extra.isEmpty())
         m_extra.insert(record.key, record.extra);
 }
@@ -199,14 +200,16 @@ SessionRecord SessionTable::at(qsizetype row) const
     const char* p = m_text.constData() + stored.text;
     record.name = QString::fromUtf8(readText(p));
     record.address = QString::fromUtf8(readText(p));
-    record.secret = QString::fromUtf8(readText(p));
+    SessionRecord::StoredTexts texts;
+    texts.secret = QString::fromUtf8(readText(p));
     const Shared& shared = m_shared.at(stored.shared);
     record.folderKey = m_values.at(shared.value[FolderKey]);
-    record.port = m_values.at(shared.value[Port]);
+    texts.port = m_values.at(shared.value[Port]);
     record.user = m_values.at(shared.value[User]);
     record.script = m_values.at(shared.value[Script]);
-    record.type = m_values.at(shared.value[Type]);
-    record.keyType = m_values.at(shared.value[KeyType]);
+    texts.type = m_values.at(shared.value[Type]);
+    texts.keyType = m_values.at(shared.value[KeyType]);
+    record.setStoredTexts(texts);
     if (!m_extra.isEmpty())
         record.extra = m_extra.value(stored.key);
     return record;

@@ -48,7 +48,7 @@ public:
     const QString& key(qsizetype row) const { return m_rows[static_cast<std::size_t>(row)].key; }
     const QString& folderKey(qsizetype row) const { return value(row, FolderKey); }
     QString name(qsizetype row) const;
-    bool isRdp(qsizetype row) const { return value(row, Type) == SessionRecord::kTypeRdp; }
+    bool isRdp(qsizetype row) const { return value(row, Type) == protocolName(Protocol::Rdp); }
 
 private:
     // The values that many records share are kept once, and so is each

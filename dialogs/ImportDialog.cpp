@@ -20,13 +20,6 @@ namespace {
 
 constexpr int kIndexRole = Qt::UserRole + 1;
 
-QString portOf(const QString& port, const QString& type)
-{
-    if (!port.isEmpty())
-        return port;
-    return type == QLatin1String("rdp") ? QStringLiteral("3389") : QStringLiteral("22");
-}
-
 // The full path of a folder, "outer / inner".
 QString folderPath(const catalog::Catalog& catalog, const QString& key)
 {
@@ -94,13 +87,15 @@ ImportDialog::ImportDialog(const catalog::Catalog& catalog, const QString& sourc
     for (int i = 0; i < result.sessions.size(); ++i) {
         const import::ImportedSession& session = result.sessions.at(i);
         QTreeWidgetItem* parent = folderItem(session.folderPath);
-        const QString address = session.address + QLatin1Char(':') + portOf(session.port, session.type);
-        const QStringList columns{session.name, session.type.toUpper() + QLatin1Char(' ') + address, session.user};
+        const catalog::SessionRecord& record = session.record;
+        const QString address = catalog::hostWithPort(record.address, record.effectivePort());
+        const QStringList columns{record.name, catalog::protocolDisplayName(record.protocol) + QLatin1Char(' ') + address,
+                                  record.user};
         auto* item = parent ? new QTreeWidgetItem(parent, columns) : new QTreeWidgetItem(m_tree, columns);
         item->setData(0, kIndexRole, i);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         const bool duplicate =
-            known.contains(import::sessionSignature(session));
+            known.contains(import::sessionSignature(session.record));
         item->setCheckState(0, duplicate ? Qt::Unchecked : Qt::Checked);
         if (duplicate) {
             item->setText(3, tr("already in the catalogue"));

@@ -41,8 +41,8 @@ QPointer<SessionDialog>& openDialog()
 
 constexpr int kSSHIndex = 0;
 constexpr int kRDPIndex = 1;
-const QString kSSHPort = QStringLiteral("22");
-const QString kRDPPort = QStringLiteral("3389");
+const QString kSSHPort = QString::number(catalog::defaultPort(catalog::Protocol::Ssh));
+const QString kRDPPort = QString::number(catalog::defaultPort(catalog::Protocol::Rdp));
 constexpr int kMaxPort = 65535;
 
 QLineEdit* makeEdit(QWidget* parent, const QString& name)
@@ -281,19 +281,19 @@ void SessionDialog::setRecord(const catalog::SessionRecord& record)
     m_sessionKey = record.key;
     m_serverNameEdit->setText(record.name);
     m_addressEdit->setText(record.address);
-    m_portEdit->setText(record.port);
+    // A stored port that is no port number is shown as it is, for the user to mend.
+    m_portEdit->setText(record.port != 0 ? QString::number(record.port) : record.invalidPortText());
     m_userEdit->setText(record.user);
     m_scriptEdit->setPlainText(QString(record.script).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-    const QString& keyType = record.keyType;
-    if (keyType.isEmpty() || keyType == catalog::SessionRecord::kKeyTypePassword) {
-        m_passwordLoginButton->setChecked(true);
-        passwordLoginChosen();
-    } else if (keyType == catalog::SessionRecord::kKeyTypeKeyFile) {
+    if (record.usesKeyFile()) {
         m_keyFileLoginButton->setChecked(true);
         keyFileLoginChosen();
+    } else {
+        m_passwordLoginButton->setChecked(true);
+        passwordLoginChosen();
     }
     // The record holds the value of its own mode only.
-    m_passwordEdit->setText(record.secret);
+    m_passwordEdit->setText(record.usesKeyFile() ? record.keyFile : record.password);
     m_otherCredential.clear();
 }
 
@@ -384,6 +384,7 @@ void SessionDialog::togglePasswordShown()
 
 void SessionDialog::stepPort(PortStep direction)
 {
+    // Stepping from what is typed, in range or not: 70000 steps down to 65535.
     bool isNumber = false;
     int port = m_portEdit->text().toInt(&isNumber);
     if (!isNumber)
@@ -418,10 +419,8 @@ void SessionDialog::saveSession()
         return;
     }
     // Empty means the type's default port (the launchers' rule); anything else must be a real port.
-    const QString port = trimText(m_portEdit->text());
-    bool isNumber = false;
-    const int portNumber = port.toInt(&isNumber);
-    if (!port.isEmpty() && (!isNumber || portNumber < 1 || portNumber > kMaxPort)) {
+    const std::optional<quint16> port = catalog::parsePort(trimText(m_portEdit->text()));
+    if (!port) {
         showCenteredMessage(this, QMessageBox::Warning, tr("\"Port\" must be a number from 1 to 65535"));
         m_portEdit->setFocus();
         m_portEdit->selectAll();
@@ -433,19 +432,24 @@ void SessionDialog::saveSession()
 
     QString script = m_scriptEdit->toPlainText();
     script.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    catalog::SessionRecord record = m_record; // what the dialog does not show stays
+    // Written in Korvane's own form; of what the record held, only the members
+    // the dialog does not show stay.
+    catalog::SessionRecord record;
+    record.extra = m_record.extra;
     record.folderKey = m_folderKey;
     record.key = m_sessionKey;
     record.name = trimText(m_serverNameEdit->text());
     record.address = trimText(m_addressEdit->text());
-    record.port = trimText(m_portEdit->text());
+    record.port = *port;
     record.user = trimText(m_userEdit->text());
-    record.secret = trimText(m_passwordEdit->text());
     record.script = trimText(script);
-    record.type = m_serverTypeBox->currentIndex() == kRDPIndex ? catalog::SessionRecord::kTypeRdp
-                                                               : catalog::SessionRecord::kTypeSsh;
-    record.keyType = m_keyFileLoginButton->isChecked() ? catalog::SessionRecord::kKeyTypeKeyFile
-                                                       : catalog::SessionRecord::kKeyTypePassword;
+    record.protocol = m_serverTypeBox->currentIndex() == kRDPIndex ? catalog::Protocol::Rdp : catalog::Protocol::Ssh;
+    if (m_keyFileLoginButton->isChecked()) {
+        record.login = catalog::SessionRecord::Login::KeyFile;
+        record.keyFile = trimText(m_passwordEdit->text());
+    } else {
+        record.password = trimText(m_passwordEdit->text());
+    }
 
     m_savedJson = record.toJson();
     DialogHost& host = m_host;

@@ -159,31 +159,19 @@ private:
     QHash<QString, int> m_index;
 };
 
-// Empty, or a whole number from 1 to 65535; false otherwise.
-bool portIsValid(const QString& port)
-{
-    if (port.isEmpty())
-        return true;
-    bool ok = false;
-    const int value = port.toInt(&ok);
-    return ok && value >= 1 && value <= 65535 && port == QString::number(value);
-}
-
 // Port and user of a row whose host is read already; false with the reason
 // for a row without a host or with a port out of range. Both kinds of file
 // name these columns alike.
 bool readServer(const Columns& columns, const QStringList& fields, ImportedSession* session, QString* reason)
 {
-    if (session->address.isEmpty()) {
+    if (session->record.address.isEmpty()) {
         *reason = QStringLiteral("no host name");
         return false;
     }
-    session->port = columns.value(fields, "Port").trimmed();
-    if (!portIsValid(session->port)) {
-        *reason = QStringLiteral("port \"%1\" is not a number from 1 to 65535").arg(session->port);
+    *reason = takePort(session, columns.value(fields, "Port"));
+    if (!reason->isEmpty())
         return false;
-    }
-    session->user = columns.value(fields, "Username");
+    session->record.user = columns.value(fields, "Username");
     return true;
 }
 
@@ -196,24 +184,24 @@ QString entryName(const CsvRow& row, const QString& name)
 bool sessionOfKorvaneRow(const Columns& columns, const CsvRow& row, ImportedSession* session, QString* reason)
 {
     const QStringList& fields = row.fields;
-    session->address = columns.value(fields, "Hostname").trimmed();
-    session->name = columns.value(fields, "Name"); // as written: it came from a name field
-    if (session->name.trimmed().isEmpty())
-        session->name = session->address;
-    const QString protocol = columns.value(fields, "Protocol").trimmed().toLower();
-    if (protocol != QLatin1String("ssh") && protocol != QLatin1String("rdp")) {
+    session->record.address = columns.value(fields, "Hostname").trimmed();
+    session->record.name = columns.value(fields, "Name"); // as written: it came from a name field
+    if (session->record.name.trimmed().isEmpty())
+        session->record.name = session->record.address;
+    const std::optional<catalog::Protocol> protocol = catalog::protocolFromName(columns.value(fields, "Protocol").trimmed());
+    if (!protocol) {
         *reason = QStringLiteral("protocol \"%1\" is neither ssh nor rdp").arg(columns.value(fields, "Protocol"));
         return false;
     }
-    session->type = protocol;
+    session->record.protocol = *protocol;
     if (!readServer(columns, fields, session, reason))
         return false;
     session->folderPath = splitFolderPath(columns.value(fields, "Folder"));
     const QString auth = columns.value(fields, "AuthType").trimmed().toLower();
     if (auth.isEmpty() || auth == kAuthPassword) {
-        session->password = columns.value(fields, "Password");
+        session->record.password = columns.value(fields, "Password");
     } else if (auth == kAuthKey || auth == QLatin1String("ppk")) {
-        session->keyFile = columns.value(fields, "KeyFile");
+        session->record.keyFile = columns.value(fields, "KeyFile");
     } else {
         *reason = QStringLiteral("AuthType \"%1\" is neither password nor key").arg(columns.value(fields, "AuthType"));
         return false;
@@ -268,15 +256,15 @@ bool sessionOfMRemoteNgRow(const Columns& columns, const MRemoteNgFolders& folde
                            ImportedSession* session, QString* reason)
 {
     const QStringList& fields = row.fields;
-    session->name = columns.value(fields, "Name").trimmed();
-    session->address = columns.value(fields, "Hostname").trimmed();
-    if (session->name.isEmpty())
-        session->name = session->address;
+    session->record.name = columns.value(fields, "Name").trimmed();
+    session->record.address = columns.value(fields, "Hostname").trimmed();
+    if (session->record.name.isEmpty())
+        session->record.name = session->record.address;
     const QString protocol = columns.value(fields, "Protocol").trimmed().toUpper();
     if (protocol == QLatin1String("SSH1") || protocol == QLatin1String("SSH2")) {
-        session->type = QStringLiteral("ssh");
+        session->record.protocol = catalog::Protocol::Ssh;
     } else if (protocol == QLatin1String("RDP")) {
-        session->type = QStringLiteral("rdp");
+        session->record.protocol = catalog::Protocol::Rdp;
     } else {
         *reason = QStringLiteral("protocol %1 is not supported (SSH and RDP only)").arg(columns.value(fields, "Protocol"));
         return false;
@@ -284,10 +272,10 @@ bool sessionOfMRemoteNgRow(const Columns& columns, const MRemoteNgFolders& folde
     if (!readServer(columns, fields, session, reason))
         return false;
     const QString domain = columns.value(fields, "Domain").trimmed();
-    if (session->type == QLatin1String("rdp") && !domain.isEmpty() && !session->user.isEmpty() &&
-        !session->user.contains(QLatin1Char('\\')))
-        session->user = domain + QLatin1Char('\\') + session->user;
-    session->password = columns.value(fields, "Password");
+    if (session->record.isRdp() && !domain.isEmpty() && !session->record.user.isEmpty() &&
+        !session->record.user.contains(QLatin1Char('\\')))
+        session->record.user = domain + QLatin1Char('\\') + session->record.user;
+    session->record.password = columns.value(fields, "Password");
     session->note = columns.value(fields, "Description");
     session->folderPath = folders.pathOf(row);
     return true;
@@ -395,16 +383,18 @@ bool writeCsvSessions(const QString& path, const QList<ImportedSession>& session
 {
     QString text = korvaneColumns().join(QLatin1Char(',')) + QLatin1String("\r\n");
     for (const ImportedSession& session : sessions) {
-        const bool key = !session.keyFile.isEmpty();
-        const QStringList fields{session.name,
+        const catalog::SessionRecord& record = session.record;
+        const bool key = !record.keyFile.isEmpty();
+        const QString port = record.port != 0 ? QString::number(record.port) : record.invalidPortText();
+        const QStringList fields{session.record.name,
                                  joinFolderPath(session.folderPath),
-                                 session.type,
-                                 session.address,
-                                 session.port,
-                                 session.user,
-                                 withPasswords && !key ? session.password : QString(),
+                                 catalog::protocolName(record.protocol),
+                                 session.record.address,
+                                 port,
+                                 session.record.user,
+                                 withPasswords && !key ? session.record.password : QString(),
                                  key ? kAuthKey : kAuthPassword,
-                                 session.keyFile,
+                                 session.record.keyFile,
                                  session.note};
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (i > 0)

@@ -4,25 +4,10 @@
 
 namespace korvane::import {
 
-namespace {
-
-QString typeOf(const catalog::SessionRecord& record)
+QString sessionSignature(const catalog::SessionRecord& record)
 {
-    return record.isRdp() ? QString(catalog::SessionRecord::kTypeRdp) : QString(catalog::SessionRecord::kTypeSsh);
-}
-
-} // namespace
-
-QString sessionSignature(const QString& type, const QString& address, const QString& port, const QString& user)
-{
-    const QString portOrDefault =
-        !port.isEmpty() ? port : (type == QLatin1String("rdp") ? QStringLiteral("3389") : QStringLiteral("22"));
-    return type + QLatin1Char('\n') + address.toLower() + QLatin1Char('\n') + portOrDefault + QLatin1Char('\n') + user;
-}
-
-QString sessionSignature(const ImportedSession& session)
-{
-    return sessionSignature(session.type, session.address, session.port, session.user);
+    return catalog::protocolName(record.protocol) + QLatin1Char('\n') + record.address.toLower() + QLatin1Char('\n') +
+           QString::number(record.effectivePort()) + QLatin1Char('\n') + record.user;
 }
 
 QSet<QString> catalogSignatures(const catalog::Catalog& catalog)
@@ -30,7 +15,7 @@ QSet<QString> catalogSignatures(const catalog::Catalog& catalog)
     QSet<QString> result;
     for (const catalog::FolderRecord& folder : catalog.folders()) {
         for (const catalog::SessionRecord& existing : catalog.sessionsIn(folder.key))
-            result.insert(sessionSignature(typeOf(existing), existing.address, existing.port, existing.user));
+            result.insert(sessionSignature(existing));
     }
     return result;
 }
@@ -38,14 +23,15 @@ QSet<QString> catalogSignatures(const catalog::Catalog& catalog)
 void leaveOutForeignKeys(ImportResult* result)
 {
     for (ImportedSession& session : result->sessions) {
-        if (session.keyFile.isEmpty() || session.keyFile.endsWith(QLatin1String(".ppk"), Qt::CaseInsensitive))
+        QString& keyFile = session.record.keyFile;
+        if (keyFile.isEmpty() || keyFile.endsWith(QLatin1String(".ppk"), Qt::CaseInsensitive))
             continue;
         const QString line =
-            QStringLiteral("Key file %1 (not a PuTTY key: convert it with PuTTYgen to use it)").arg(session.keyFile);
+            QStringLiteral("Key file %1 (not a PuTTY key: convert it with PuTTYgen to use it)").arg(keyFile);
         session.note = session.note.isEmpty() ? line : session.note + QLatin1Char('\n') + line;
         result->notices << QStringLiteral("%1: the key %2 was left out, it is not a PuTTY key")
-                               .arg(session.name, session.keyFile);
-        session.keyFile.clear();
+                               .arg(session.record.name, keyFile);
+        keyFile.clear();
     }
 }
 
@@ -92,22 +78,13 @@ ImportPlan planImport(const catalog::Catalog& catalog, const ImportResult& resul
     plan.sessions.reserve(chosen.size());
     for (const int index : chosen) {
         const ImportedSession& found = result.sessions.at(index);
-        catalog::SessionRecord record;
+        catalog::SessionRecord record = found.record;
         record.key = catalog::createKey();
         record.folderKey = folderFor(found.folderPath);
-        record.name = found.name;
-        record.address = found.address;
-        record.port = found.port;
-        record.user = found.user;
-        record.type = found.type == QLatin1String("rdp") ? QString(catalog::SessionRecord::kTypeRdp)
-                                                          : QString(catalog::SessionRecord::kTypeSsh);
-        if (!found.keyFile.isEmpty()) {
-            record.keyType = QString(catalog::SessionRecord::kKeyTypeKeyFile);
-            record.secret = found.keyFile;
-        } else {
-            record.keyType = QString(catalog::SessionRecord::kKeyTypePassword);
-            record.secret = found.password;
-        }
+        // A key file, when the source named one, is the login; else the password.
+        record.login = record.keyFile.isEmpty() ? catalog::SessionRecord::Login::Password
+                                                : catalog::SessionRecord::Login::KeyFile;
+        (record.usesKeyFile() ? record.password : record.keyFile).clear();
         if (!found.note.isEmpty())
             plan.notes.insert(record.key, catalog::writeNoteText({{catalog::defaultTabName(), found.note}}));
         plan.sessions.append(std::move(record));
@@ -128,16 +105,8 @@ bool catalogSessions(catalog::Catalog& catalog, QList<ImportedSession>* sessions
             continue;
         for (const catalog::SessionRecord& record : catalog.sessionsIn(folderKey)) {
             ImportedSession session;
-            session.name = record.name;
+            session.record = record;
             session.folderPath = path;
-            session.type = typeOf(record);
-            session.address = record.address;
-            session.port = record.port;
-            session.user = record.user;
-            if (record.usesKeyFile())
-                session.keyFile = record.secret;
-            else
-                session.password = record.secret;
             QString note;
             if (!catalog.note(record.key, &note, error))
                 return false;

@@ -16,9 +16,8 @@
 namespace korvane::import {
 
 // Sessions count as the same when protocol, host (any case), port (the
-// protocol's default when empty) and user are.
-QString sessionSignature(const QString& type, const QString& address, const QString& port, const QString& user);
-QString sessionSignature(const ImportedSession& session);
+// protocol's default when none is set) and user are.
+QString sessionSignature(const catalog::SessionRecord& record);
 // The signatures of the catalogue's sessions.
 QSet<QString> catalogSignatures(const catalog::Catalog& catalog);
 

@@ -4,6 +4,8 @@
 // it passed over with the reason, for the user to read before anything is
 // added. Qt Core only.
 
+#include "catalog/SessionRecord.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,16 +13,24 @@
 namespace korvane::import {
 
 struct ImportedSession {
-    QString name;
+    // Name, protocol, address, port, user, and a password or a key file
+    // (expanded) when the source held one; no key or folder yet: the import
+    // plan gives them. A key file makes it a key-file login.
+    catalog::SessionRecord record;
     QStringList folderPath; // nested folder names, outermost first; empty: the importer's own folder
-    QString type;           // "ssh" or "rdp", as stored in a session record
-    QString address;
-    QString port;           // empty: the protocol's default
-    QString user;
-    QString password;       // when the source held one
-    QString keyFile;        // a private key file, as the source names it (expanded)
     QString note;           // what the session cannot express, as text for its notes
 };
+
+// Takes the port as the source wrote it (empty: the protocol's default).
+// Otherwise the reason the session is skipped.
+inline QString takePort(ImportedSession* session, const QString& text)
+{
+    const std::optional<quint16> port = catalog::parsePort(text);
+    if (!port)
+        return QStringLiteral("port \"%1\" is not a number from 1 to 65535").arg(text.trimmed());
+    session->record.port = *port;
+    return {};
+}
 
 struct SkippedEntry {
     QString what;   // e.g. "Host *.example.invalid" or a file name

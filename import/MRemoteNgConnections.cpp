@@ -130,32 +130,35 @@ struct Reader {
             folderPath.isEmpty() ? name : folderPath.join(QLatin1Char('/')) + QLatin1Char('/') + name;
         ImportedSession session;
         if (protocol == QLatin1String("SSH1") || protocol == QLatin1String("SSH2")) {
-            session.type = QStringLiteral("ssh");
+            session.record.protocol = catalog::Protocol::Ssh;
         } else if (protocol == QLatin1String("RDP")) {
-            session.type = QStringLiteral("rdp");
+            session.record.protocol = catalog::Protocol::Rdp;
         } else {
             result.skipped.append(
                 {shownName, QStringLiteral("a %1 connection: only SSH and RDP connections are imported")
                                 .arg(protocol.isEmpty() ? QStringLiteral("protocol-less") : protocol)});
             return;
         }
-        session.name = name;
+        session.record.name = name;
         session.folderPath = folderPath;
-        session.address = values.value(QStringLiteral("Hostname")).trimmed();
-        if (session.address.isEmpty()) {
+        session.record.address = values.value(QStringLiteral("Hostname")).trimmed();
+        if (session.record.address.isEmpty()) {
             result.skipped.append({shownName, QStringLiteral("no host name")});
             return;
         }
-        session.port = values.value(QStringLiteral("Port"));
-        session.user = values.value(QStringLiteral("Username"));
+        if (const QString reason = takePort(&session, values.value(QStringLiteral("Port"))); !reason.isEmpty()) {
+            result.skipped.append({shownName, reason});
+            return;
+        }
+        session.record.user = values.value(QStringLiteral("Username"));
         const QString domain = values.value(QStringLiteral("Domain"));
-        if (session.type == QLatin1String("rdp") && !domain.isEmpty() && !session.user.isEmpty())
-            session.user = domain + QLatin1Char('\\') + session.user;
+        if (session.record.isRdp() && !domain.isEmpty() && !session.record.user.isEmpty())
+            session.record.user = domain + QLatin1Char('\\') + session.record.user;
         const QString encrypted = values.value(QStringLiteral("Password"));
         if (!encrypted.isEmpty()) {
             QByteArray plain;
             if (cipher.decrypt(encrypted, &plain))
-                session.password = QString::fromUtf8(plain);
+                session.record.password = QString::fromUtf8(plain);
             else
                 result.notices
                     << QStringLiteral("%1: the password could not be decrypted and was not imported").arg(shownName);

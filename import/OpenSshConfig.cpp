@@ -375,27 +375,29 @@ ImportResult readOpenSshConfig(const QString& path, const OpenSshEnvironment& en
     for (const QString& name : std::as_const(names)) {
         const QHash<QString, QStringList> values = reader.resolve(name.toLower());
         ImportedSession session;
-        session.name = name;
-        session.type = QStringLiteral("ssh");
+        session.record.name = name;
         // ssh goes on with the name in lower case.
         const QString host = name.toLower();
         const QString hostName = values.value(QStringLiteral("hostname")).value(0);
-        session.address = hostName.isEmpty() ? host : percentExpand(hostName, {{QLatin1Char('h'), host}});
-        session.port = values.value(QStringLiteral("port")).value(0);
-        session.user = values.value(QStringLiteral("user")).value(0);
-        if (session.user.isEmpty())
-            session.user = environment.localUser;
+        session.record.address = hostName.isEmpty() ? host : percentExpand(hostName, {{QLatin1Char('h'), host}});
+        if (const QString reason = takePort(&session, values.value(QStringLiteral("port")).value(0)); !reason.isEmpty()) {
+            result.skipped.append({QStringLiteral("Host ") + name, reason});
+            continue;
+        }
+        session.record.user = values.value(QStringLiteral("user")).value(0);
+        if (session.record.user.isEmpty())
+            session.record.user = environment.localUser;
         const QStringList keys = values.value(QStringLiteral("identityfile"));
         if (!keys.isEmpty()) {
             const QHash<QChar, QString> tokens = {
                 {QLatin1Char('d'), environment.home},
-                {QLatin1Char('h'), session.address},
-                {QLatin1Char('p'), session.port.isEmpty() ? QStringLiteral("22") : session.port},
-                {QLatin1Char('r'), session.user},
+                {QLatin1Char('h'), session.record.address},
+                {QLatin1Char('p'), QString::number(session.record.effectivePort())},
+                {QLatin1Char('r'), session.record.user},
                 {QLatin1Char('u'), environment.localUser},
                 {QLatin1Char('n'), host},
             };
-            session.keyFile = percentExpand(tildeExpand(keys.constFirst(), environment), tokens);
+            session.record.keyFile = percentExpand(tildeExpand(keys.constFirst(), environment), tokens);
         }
         QStringList note;
         for (const char* proxy : {"proxyjump", "proxycommand"}) {

@@ -56,23 +56,25 @@ void addSession(const SavedSession& saved, ImportResult* result)
         return;
     }
     ImportedSession session;
-    session.name = saved.name;
-    session.type = QStringLiteral("ssh");
-    session.address = saved.values.value(QStringLiteral("HostName")).trimmed();
-    session.user = saved.values.value(QStringLiteral("UserName"));
+    session.record.name = saved.name;
+    session.record.address = saved.values.value(QStringLiteral("HostName")).trimmed();
+    session.record.user = saved.values.value(QStringLiteral("UserName"));
     // PuTTY takes "user@host" in the host name field too.
-    const qsizetype at = session.address.lastIndexOf(QLatin1Char('@'));
+    const qsizetype at = session.record.address.lastIndexOf(QLatin1Char('@'));
     if (at > 0) {
-        if (session.user.isEmpty())
-            session.user = session.address.left(at);
-        session.address = session.address.mid(at + 1);
+        if (session.record.user.isEmpty())
+            session.record.user = session.record.address.left(at);
+        session.record.address = session.record.address.mid(at + 1);
     }
-    if (session.address.isEmpty()) {
+    if (session.record.address.isEmpty()) {
         result->skipped.append({saved.name, QStringLiteral("no host name")});
         return;
     }
-    session.port = saved.values.value(QStringLiteral("PortNumber"));
-    session.keyFile = saved.values.value(QStringLiteral("PublicKeyFile"));
+    if (const QString reason = takePort(&session, saved.values.value(QStringLiteral("PortNumber"))); !reason.isEmpty()) {
+        result->skipped.append({saved.name, reason});
+        return;
+    }
+    session.record.keyFile = saved.values.value(QStringLiteral("PublicKeyFile"));
     result->sessions.append(session);
 }
 

@@ -56,16 +56,6 @@ int reachImageIndex(bool rdp, ReachState state)
     return rdp ? 4 : 3;
 }
 
-quint16 servicePort(const QString& port, bool rdp)
-{
-    const QString text = port.trimmed();
-    if (text.isEmpty())
-        return rdp ? 3389 : 22;
-    bool ok = false;
-    const uint number = text.toUInt(&ok);
-    return ok && number >= 1 && number <= 65535 ? quint16(number) : 0;
-}
-
 ReachState reachState(ReachChecks checks, const ProbeOutcome& ping, const ProbeOutcome& service)
 {
     switch (checks) {
@@ -191,7 +181,7 @@ void PingScheduler::pingNext()
 QString PingScheduler::endpointKey(int position, quint16* port, QString* host) const
 {
     const QString name = hostToResolve(m_tree.hostNameAt(position)).toLower();
-    const quint16 number = servicePort(m_tree.portAt(position), m_tree.isRdpAt(position));
+    const quint16 number = m_tree.portAt(position);
     if (port)
         *port = number;
     if (host)

@@ -39,8 +39,9 @@ public:
     virtual QString keyAt(int position) const = 0;
     // The address the node's session connects to.
     virtual QString hostNameAt(int position) const = 0;
-    // The session's port as stored (may be empty or no number).
-    virtual QString portAt(int position) const = 0;
+    // The port the session's service listens on: its own, else its
+    // protocol's default; 0 when the session's port is no port number.
+    virtual quint16 portAt(int position) const = 0;
     // Whether the node's session is a Remote Desktop session.
     virtual bool isRdpAt(int position) const = 0;
     virtual void setImageIndex(int position, int index) = 0;
@@ -64,12 +65,7 @@ enum class ReachState {
 
 // The image index of a session node: 3/4 not checked yet, 5/6 answers,
 // 8/9 the host answers but the port does not, 10/11 nothing answers (SSH/RDP).
-// Only "rdp" exactly, as the session dialog writes it, is Remote Desktop.
 int reachImageIndex(bool rdp, ReachState state);
-
-// The port a session's service listens on: its own port, else 22 for SSH and
-// 3389 for Remote Desktop; 0 when the stored port is no port number.
-quint16 servicePort(const QString& port, bool rdp);
 
 // The last answer of one check.
 struct ProbeOutcome {

@@ -27,20 +27,13 @@ QString serverText(const QString& address)
 
 } // namespace
 
-int rdpPort(const QString& portText)
-{
-    bool ok = false;
-    const int port = portText.trimmed().toInt(&ok, 10);
-    return ok ? port : kDefaultRDPPort;
-}
-
 RdpCommand makeRdpArguments(const catalog::SessionRecord& record, QSize desktop, quint64 parentWindow, const QString& fingerprint)
 {
     RdpCommand launch;
     const QString& address = record.address;
     const QString& user = record.user;
-    const QString& password = record.secret;
-    launch.port = rdpPort(record.port);
+    const QString& password = record.password;
+    launch.port = record.effectivePort();
     launch.host = serverText(address);
 
     if (address.isEmpty()) {
@@ -52,8 +45,8 @@ RdpCommand makeRdpArguments(const catalog::SessionRecord& record, QSize desktop,
         launch.error = QCoreApplication::translate("rdp", "\"%1\" is not a server address.").arg(address);
         return launch;
     }
-    if (launch.port < 1 || launch.port > 65535) {
-        launch.error = QCoreApplication::translate("rdp", "%1 is not a port number.").arg(launch.port);
+    if (const QString port = record.invalidPortText(); !port.isEmpty()) {
+        launch.error = QCoreApplication::translate("rdp", "%1 is not a port number.").arg(port);
         return launch;
     }
 

@@ -13,24 +13,18 @@
 
 namespace korvane::rdp {
 
-constexpr int kDefaultRDPPort = 3389;
-
 struct RdpCommand {
     QStringList arguments;
     QByteArray standardInput; // the password line; empty: nothing is written
     QString error;            // not empty: the record cannot be connected safely
     QString host;             // the server as given to xfreerdp (brackets for IPv6)
-    int port = kDefaultRDPPort;
+    quint16 port = catalog::defaultPort(catalog::Protocol::Rdp);
 };
 
 // desktop: the size of the remote desktop;
 // parentWindow: the native window xfreerdp draws into; fingerprint: a server
 // certificate (SHA-256, "ab:cd:...") the user has accepted, or empty.
 RdpCommand makeRdpArguments(const catalog::SessionRecord& record, QSize desktop, quint64 parentWindow, const QString& fingerprint);
-
-// The port of a record: its "svport" when that is a whole number, else 3389.
-// Numbers outside 1..65535 come back as they are; callers refuse them.
-int rdpPort(const QString& portText);
 
 // A server certificate that xfreerdp could not verify, as it printed it.
 struct RdpCertificate {

@@ -103,14 +103,13 @@ QuickConnectTarget parseQuickConnect(const QString& typed)
         return refuse(tr("A server address holds no blanks."));
 
     QString rest = text;
-    bool rdp = false;
+    catalog::Protocol protocol = catalog::Protocol::Ssh;
     const qsizetype scheme = rest.indexOf(QLatin1String("://"));
     if (scheme >= 0) {
-        const QString protocol = rest.left(scheme).toLower();
-        if (protocol == QLatin1String("rdp"))
-            rdp = true;
-        else if (protocol != QLatin1String("ssh"))
+        const std::optional<catalog::Protocol> named = catalog::protocolFromName(QStringView(rest).left(scheme));
+        if (!named)
             return refuse(tr("\"%1\" is not a protocol Korvane opens: use ssh:// or rdp://.").arg(rest.left(scheme)));
+        protocol = *named;
         rest = rest.mid(scheme + 3);
         // A single closing slash is what a copied address often carries.
         if (rest.endsWith(QLatin1Char('/')))
@@ -122,7 +121,7 @@ QuickConnectTarget parseQuickConnect(const QString& typed)
     if (at >= 0) {
         user = rest.left(at);
         rest = rest.mid(at + 1);
-        if (!isUserName(user, rdp))
+        if (!isUserName(user, protocol == catalog::Protocol::Rdp))
             return refuse(tr("\"%1\" is not a user name Korvane passes on.").arg(user));
     }
 
@@ -161,26 +160,21 @@ QuickConnectTarget parseQuickConnect(const QString& typed)
                                          : tr("\"%1\" is not a server address.").arg(host));
     }
 
+    quint16 portNumber = 0;
     if (portGiven) {
-        bool number = false;
-        const int value = port.toInt(&number, 10);
-        const bool digitsOnly = !port.isEmpty() && std::all_of(port.begin(), port.end(), [](QChar c) {
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        });
-        if (!digitsOnly || !number || value < 1 || value > 65535)
+        portNumber = catalog::parsePort(port).value_or(0);
+        if (portNumber == 0)
             return refuse(tr("\"%1\" is not a port: a number from 1 to 65535.").arg(port));
-        port = QString::number(value);
     }
 
     // PuTTY asks for a missing user name itself; the Remote Desktop logon needs one.
-    if (rdp && user.isEmpty())
+    if (protocol == catalog::Protocol::Rdp && user.isEmpty())
         return refuse(tr("A Remote Desktop session needs a user name: rdp://user@host."));
 
     catalog::SessionRecord& record = target.record;
-    record.type = rdp ? QString(catalog::SessionRecord::kTypeRdp) : QString(catalog::SessionRecord::kTypeSsh);
-    record.keyType = QString(catalog::SessionRecord::kKeyTypePassword);
+    record.protocol = protocol;
     record.address = host;
-    record.port = port;
+    record.port = portNumber;
     record.user = user;
     record.name = user.isEmpty() ? host : user + QLatin1Char('@') + host;
     return target;

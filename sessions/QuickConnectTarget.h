@@ -15,7 +15,7 @@
 namespace korvane::sessions {
 
 struct QuickConnectTarget {
-    // Type, address (IPv6 without brackets), port (empty: the protocol's
+    // Protocol, address (IPv6 without brackets), port (0: the protocol's
     // default), user and a name ("user@host") for the window; no key, no secret.
     catalog::SessionRecord record;
     // Not empty: the text was refused, and this says why.

@@ -33,9 +33,9 @@ public:
     // fitted when the area changes size, until it is moved or sized otherwise.
     virtual void fitToFreeArea(QMdiSubWindow* form) = 0;
 
-    // Opening from a session window: another SSH session of the same record,
-    // the SFTP client of a record, the notes of a record.
-    virtual void openSshSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
+    // Opening from a session window: another session of the same record,
+    // the SFTP client of a record.
+    virtual void openSession(const catalog::SessionRecord& record, const QString& folderName) = 0;
     virtual void openSftpClient(const catalog::SessionRecord& record) = 0;
     // "Save to Catalogue…" of a session that is in no catalogue: the session
     // dialog, filled from the window's record; once saved the window calls

@@ -114,7 +114,7 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle put
     m_probeTimeout->setSingleShot(true);
     m_probeTimeout->setInterval(kProbeMs);
     connect(m_probeTimeout, &QTimer::timeout, this,
-            [this] { probeAnswered(tr("the server does not answer on port %1").arg(record().portOr(22))); });
+            [this] { probeAnswered(tr("the server does not answer on port %1").arg(record().effectivePort())); });
     // PuTTY's dialogs (host key, errors, its settings) go over this window.
     WindowSystem& ws = WindowSystem::instance();
     connect(&ws, &WindowSystem::processWindowShown, this, &SshSessionWindow::puttyWindowShown);
@@ -216,9 +216,7 @@ void SshSessionWindow::showMessage(const QString& text)
 
 QString SshSessionWindow::serverName() const
 {
-    const QString port = record().port.trimmed();
-    return record().address.trimmed() + QLatin1Char(':') +
-           (port.isEmpty() ? QStringLiteral("22") : port);
+    return record().address.trimmed() + QLatin1Char(':') + QString::number(record().effectivePort());
 }
 
 void SshSessionWindow::puttyWindowShown(platform::WindowHandle window, qint64 pid)
@@ -307,7 +305,7 @@ void SshSessionWindow::connectionFailed()
     m_probe = new QTcpSocket(this);
     connect(m_probe, &QTcpSocket::connected, this, [this] { probeAnswered({}); });
     connect(m_probe, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        const int port = record().portOr(22);
+        const int port = record().effectivePort();
         switch (error) {
         case QAbstractSocket::ConnectionRefusedError:
             probeAnswered(tr("the server refused the connection (nothing accepts connections on port %1)").arg(port));
@@ -320,7 +318,7 @@ void SshSessionWindow::connectionFailed()
             break;
         }
     });
-    m_probe->connectToHost(record().address.trimmed(), static_cast<quint16>(record().portOr(22)));
+    m_probe->connectToHost(record().address.trimmed(), record().effectivePort());
     m_probeTimeout->start();
 }
 
@@ -437,7 +435,7 @@ void SshSessionWindow::openPuttySettings()
 
 void SshSessionWindow::openNewSession()
 {
-    host().openSshSession(record(), folderName());
+    host().openSession(record(), folderName());
 }
 
 void SshSessionWindow::openSftpClient()

@@ -143,14 +143,17 @@ QVariant SessionTreeModel::data(const QModelIndex& index, int role) const
         }
         return treeImage(node->image);
     case Qt::ToolTipRole: {
-        // "name address/port", made when it is shown.
+        // "name address/port", made when it is shown; the port the session connects to.
         const std::optional<catalog::SessionRecord> record =
             node->folder ? std::nullopt : m_catalog.session(node->key);
         if (!record)
             return {};
         QString tip;
-        if (!record->name.isEmpty() || !record->address.isEmpty() || !record->port.isEmpty())
-            tip = record->name + QLatin1Char(' ') + record->address + QLatin1Char('/') + record->port;
+        if (!record->name.isEmpty() || !record->address.isEmpty()) {
+            const QString invalidPort = record->invalidPortText();
+            tip = record->name + QLatin1Char(' ') + record->address + QLatin1Char('/') +
+                  (invalidPort.isEmpty() ? QString::number(record->effectivePort()) : invalidPort);
+        }
         const QString reachText = m_reachTexts.value(node->key);
         if (!reachText.isEmpty())
             tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + reachText;

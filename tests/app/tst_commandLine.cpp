@@ -51,9 +51,10 @@ QStringList contents(const QString& file, QString* error, std::shared_ptr<const 
         return {QStringLiteral("cannot read: ") + *error};
     QStringList lines;
     for (const import::ImportedSession& s : sessions) {
+        const catalog::SessionRecord& r = s.record;
         lines << QStringLiteral("%1: %2 (%3 %4@%5:%6) %7|%8|%9")
-                     .arg(s.folderPath.join(QStringLiteral(" > ")), s.name, s.type, s.user, s.address, s.port,
-                          s.keyFile, s.password, s.note);
+                     .arg(s.folderPath.join(QStringLiteral(" > ")), r.name, catalog::protocolName(r.protocol), r.user,
+                          r.address, r.port ? QString::number(r.port) : QString(), r.keyFile, r.password, s.note);
     }
     lines.sort();
     return lines;
@@ -88,12 +89,11 @@ private:
             return {};
         import::ImportResult found;
         import::ImportedSession web;
-        web.name = QStringLiteral("web1");
-        web.type = QStringLiteral("ssh");
-        web.address = QStringLiteral("web1.invalid");
-        web.port = QStringLiteral("22");
-        web.user = QStringLiteral("admin");
-        web.password = QStringLiteral("old secret");
+        web.record.name = QStringLiteral("web1");
+        web.record.address = QStringLiteral("web1.invalid");
+        web.record.port = 22;
+        web.record.user = QStringLiteral("admin");
+        web.record.password = QStringLiteral("old secret");
         found.sessions << web;
         const import::ImportPlan plan = import::planImport(catalog, found, {0}, QString(), QStringLiteral("Prod"));
         if (!catalog.addAll(plan.folders, plan.sessions, plan.notes, &error))

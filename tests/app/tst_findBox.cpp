@@ -36,13 +36,9 @@ const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 class RecordingOpener : public SessionOpener {
 public:
     QStringList opened;
-    void openSshSession(const catalog::SessionRecord& record, const QString& folder) override
+    void openSession(const catalog::SessionRecord& record, const QString& folder) override
     {
-        opened << QStringLiteral("ssh:%1/%2").arg(folder, record.name);
-    }
-    void openRdpSession(const catalog::SessionRecord& record, const QString& folder) override
-    {
-        opened << QStringLiteral("rdp:%1/%2").arg(folder, record.name);
+        opened << QStringLiteral("%1:%2/%3").arg(catalog::protocolName(record.protocol), folder, record.name);
     }
     void openNote(const catalog::SessionRecord&) override {}
     void openSftpClient(const catalog::SessionRecord&, const QString&) override {}

@@ -128,9 +128,9 @@ private Q_SLOTS:
             record.folderKey = folderKey;
             record.name = name;
             record.address = QStringLiteral("127.0.0.1");
-            record.port = QStringLiteral("1");
+            record.port = 1;
             record.user = QStringLiteral("nobody");
-            record.type = QString(catalog::SessionRecord::kTypeRdp);
+            record.protocol = catalog::Protocol::Rdp;
             bool saved = catalog.saveSession(record, &error);
             return saved ? record.key : QString();
         };

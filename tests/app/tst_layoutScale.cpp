@@ -240,7 +240,7 @@ private Q_SLOTS:
                 auto* dialog = new SessionDialog(window);
                 catalog::SessionRecord record = *window.sessionCatalog().session(QStringLiteral("s1"));
                 if (rdp)
-                    record.type = catalog::SessionRecord::kTypeRdp;
+                    record.protocol = catalog::Protocol::Rdp;
                 dialog->setRecord(record);
                 return dialog;
             };
@@ -275,24 +275,18 @@ private Q_SLOTS:
         QTest::newRow("import dialog") << Subject{
             [](MainWindow& window) -> QWidget* {
                 import::ImportResult result;
-                result.sessions << import::ImportedSession{QStringLiteral("web1"),
-                                                           {},
-                                                           QStringLiteral("ssh"),
-                                                           QStringLiteral("127.0.0.1"),
-                                                           QString(),
-                                                           QString(),
-                                                           {},
-                                                           {},
-                                                           {}}
-                                << import::ImportedSession{QStringLiteral("bastion"),
-                                                           {},
-                                                           QStringLiteral("ssh"),
-                                                           QStringLiteral("bastion.example.invalid"),
-                                                           QStringLiteral("2222"),
-                                                           QStringLiteral("admin"),
-                                                           {},
-                                                           {},
-                                                           {}};
+                const auto imported = [](const QString& name, const QString& address, quint16 port,
+                                         const QString& user) {
+                    import::ImportedSession session;
+                    session.record.name = name;
+                    session.record.address = address;
+                    session.record.port = port;
+                    session.record.user = user;
+                    return session;
+                };
+                result.sessions << imported(QStringLiteral("web1"), QStringLiteral("127.0.0.1"), 0, QString())
+                                << imported(QStringLiteral("bastion"), QStringLiteral("bastion.example.invalid"), 2222,
+                                            QStringLiteral("admin"));
                 result.skipped << import::SkippedEntry{QStringLiteral("Host *.example.invalid"),
                                                        QStringLiteral("only patterns, no single host to import")};
                 result.notices << QStringLiteral("bastion: ProxyJump put into the note (Korvane does not use it)");

@@ -57,13 +57,9 @@ const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 class RecordingOpener : public SessionOpener {
 public:
     QStringList opened;
-    void openSshSession(const catalog::SessionRecord& record, const QString&) override
+    void openSession(const catalog::SessionRecord& record, const QString&) override
     {
-        opened << QStringLiteral("ssh:") + record.name;
-    }
-    void openRdpSession(const catalog::SessionRecord& record, const QString&) override
-    {
-        opened << QStringLiteral("rdp:") + record.name;
+        opened << catalog::protocolName(record.protocol) + QLatin1Char(':') + record.name;
     }
     void openNote(const catalog::SessionRecord& record) override { opened << QStringLiteral("note:") + record.name; }
     void openSftpClient(const catalog::SessionRecord& record, const QString& client) override
@@ -975,11 +971,12 @@ private Q_SLOTS:
         QCOMPARE(treeText(tree, node(tree, QStringLiteral("OpenSSH")).index()),
                  (QStringList{"jump.invalid", "keyed.invalid"}));
         const catalog::SessionRecord& jump = node(tree, QStringLiteral("jump.invalid")).record();
-        QCOMPARE(jump.port, QStringLiteral("2200"));
+        QCOMPARE(jump.port, quint16(2200));
         QCOMPARE(jump.user, QStringLiteral("admin"));
         // An OpenSSH key is not given to PuTTY; the note names it, as it names the proxy.
         const catalog::SessionRecord& keyed = node(tree, QStringLiteral("keyed.invalid")).record();
-        QVERIFY(keyed.secret.isEmpty());
+        QVERIFY(keyed.keyFile.isEmpty());
+        QVERIFY(!keyed.usesKeyFile());
         catalog::SessionStore db(kCipher);
         db.setSessionFile(file);
         QVERIFY(db.note(jump.key).contains(QStringLiteral("ProxyJump gw.invalid")));
@@ -1062,7 +1059,7 @@ private Q_SLOTS:
                  (QStringList{"a servers", "  dc", "  web1", "  web2"}));
         const TreeRow back(tree, findRow(*tree->model(), QStringLiteral("web2"), node(tree, QStringLiteral("CSV")).index()));
         QVERIFY(back);
-        QCOMPARE(back.record().secret, withPasswords ? QStringLiteral("secret") : QString());
+        QCOMPARE(back.record().password, withPasswords ? QStringLiteral("secret") : QString());
         QCOMPARE(back.record().address, QStringLiteral("web2.invalid"));
     }
 
@@ -1113,10 +1110,10 @@ private Q_SLOTS:
         QCOMPARE(skippedShown, (QStringList{QStringLiteral("switch"), key}));
         QCOMPARE(treeText(tree, node(tree, QStringLiteral("PuTTY")).index()), QStringList{QStringLiteral("web one")});
         const catalog::SessionRecord& web = node(tree, QStringLiteral("web one")).record();
-        QCOMPARE(web.port, QStringLiteral("2326"));
+        QCOMPARE(web.port, quint16(2326));
         QCOMPARE(web.user, QStringLiteral("deploy"));
-        QCOMPARE(web.keyType, QString(catalog::SessionRecord::kKeyTypeKeyFile));
-        QCOMPARE(web.secret, QStringLiteral("id_plain.ppk"));
+        QVERIFY(web.usesKeyFile());
+        QCOMPARE(web.keyFile, QStringLiteral("id_plain.ppk"));
         QFile ppk(catalog::keyFolder(file) + QStringLiteral("id_plain.ppk"));
         QVERIFY(ppk.open(QIODevice::ReadOnly));
         QVERIFY(ppk.readLine().startsWith("PuTTY-User-Key-File-"));
@@ -1163,10 +1160,10 @@ private Q_SLOTS:
                  (QStringList{"Datacentre", "  Racks", "    db1", "    web1", "  desk", "top"}));
         // desk takes its user and password from its container.
         const catalog::SessionRecord& desk = node(tree, QStringLiteral("desk")).record();
-        QCOMPARE(desk.type, QString(catalog::SessionRecord::kTypeRdp));
+        QCOMPARE(desk.protocol, catalog::Protocol::Rdp);
         QCOMPARE(desk.user, QStringLiteral("LAB\\dcadmin"));
-        QCOMPARE(desk.secret, QStringLiteral("dc-pässword"));
-        QCOMPARE(node(tree, QStringLiteral("db1")).record().secret, QStringLiteral("db password"));
+        QCOMPARE(desk.password, QStringLiteral("dc-pässword"));
+        QCOMPARE(node(tree, QStringLiteral("db1")).record().password, QStringLiteral("db password"));
     }
 
     // A Remmina profile whose key has a passphrase: the passphrase is asked
@@ -1214,7 +1211,7 @@ private Q_SLOTS:
                  (QStringList{"Lab", "  Rack 2", "    lab"}));
         const catalog::SessionRecord& lab = node(tree, QStringLiteral("lab")).record();
         QCOMPARE(lab.address, QStringLiteral("::1"));
-        QCOMPARE(lab.secret, QStringLiteral("id_locked.ppk"));
+        QCOMPARE(lab.keyFile, QStringLiteral("id_locked.ppk"));
         // puttygen reads the new key with the same passphrase, and it is the same key.
         const QString ppk = catalog::keyFolder(file) + QStringLiteral("id_locked.ppk");
         const QString passphrase = m_dir->filePath(QStringLiteral("passphrase"));
@@ -1704,7 +1701,7 @@ private Q_SLOTS:
             addSession(QStringLiteral("Lab"), 0, QStringLiteral("web"), QStringLiteral("127.0.0.1"));
             addSession(QStringLiteral("Lab"), 1, QStringLiteral("desk"), QStringLiteral("127.0.0.2"));
             QCOMPARE(node(window->sessionTree(), QStringLiteral("desk")).image(), int(RdpIcon));
-            QCOMPARE(window->sessionCatalog().session(node(window->sessionTree(), QStringLiteral("desk")).key())->port, QStringLiteral("3389"));
+            QCOMPARE(window->sessionCatalog().session(node(window->sessionTree(), QStringLiteral("desk")).key())->port, quint16(3389));
 
             // Modify: a new name sorts the session to its new place.
             node(window->sessionTree(), QStringLiteral("web")).select();

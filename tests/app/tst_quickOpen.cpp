@@ -41,11 +41,7 @@ struct Opened {
 class RecordingOpener : public SessionOpener {
 public:
     QList<Opened> opened;
-    void openSshSession(const catalog::SessionRecord& record, const QString& folder) override
-    {
-        opened << Opened{record, folder};
-    }
-    void openRdpSession(const catalog::SessionRecord& record, const QString& folder) override
+    void openSession(const catalog::SessionRecord& record, const QString& folder) override
     {
         opened << Opened{record, folder};
     }
@@ -98,7 +94,7 @@ private Q_SLOTS:
                 record.folderKey = lab.key;
                 record.name = QStringLiteral("web%1").arg(i, 2, 10, QLatin1Char('0'));
                 record.address = QStringLiteral("127.0.0.%1").arg(i + 1);
-                record.type = QString(i == 1 ? catalog::SessionRecord::kTypeRdp : catalog::SessionRecord::kTypeSsh);
+                record.protocol = i == 1 ? catalog::Protocol::Rdp : catalog::Protocol::Ssh;
                 QVERIFY(catalog.saveSession(record, &error));
                 m_keys << record.key;
             }
@@ -169,10 +165,10 @@ private Q_SLOTS:
         QVERIFY(m_script->done());
         QCOMPARE(m_opener.opened.size(), 1);
         const catalog::SessionRecord& record = m_opener.opened.constFirst().record;
-        QCOMPARE(record.type, type);
+        QCOMPARE(QString(catalog::protocolName(record.protocol)), type);
         QCOMPARE(record.address, address);
-        QCOMPARE(record.port, port);
-        QCOMPARE(record.secret, password);
+        QCOMPARE(record.port ? QString::number(record.port) : QString(), port);
+        QCOMPARE(record.password, password);
         QVERIFY(record.key.isEmpty());
         QCOMPARE(m_messages, QStringList());
         // In no catalogue, so not among the recent sessions either.
@@ -220,7 +216,7 @@ private Q_SLOTS:
         QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(m_opener.opened.size(), 1);
         QCOMPARE(m_opener.opened.constFirst().record.address, QStringLiteral("127.0.0.1"));
-        QCOMPARE(m_opener.opened.constFirst().record.port, QStringLiteral("2022"));
+        QCOMPARE(m_opener.opened.constFirst().record.port, quint16(2022));
         QCOMPARE(m_opener.opened.constFirst().record.user, QStringLiteral("admin"));
         QVERIFY(box->text().isEmpty());
     }
@@ -243,7 +239,7 @@ private Q_SLOTS:
         QVERIFY(m_script->done());
         QCOMPARE(m_opener.opened.size(), 1);
         QCOMPARE(m_opener.opened.constFirst().record.address, QStringLiteral("localhost"));
-        QCOMPARE(m_opener.opened.constFirst().record.port, QStringLiteral("2022"));
+        QCOMPARE(m_opener.opened.constFirst().record.port, quint16(2022));
     }
 
     // The last ten sessions opened, newest first, by key only; one that is
@@ -324,7 +320,7 @@ private Q_SLOTS:
         QCOMPARE(saved->name, QStringLiteral("win-lab"));
         QCOMPARE(saved->folderKey, QStringLiteral("lab"));
         QVERIFY(saved->isRdp());
-        QCOMPARE(saved->secret, QStringLiteral("s3cret"));
+        QCOMPARE(saved->password, QStringLiteral("s3cret"));
         QVERIFY(!save->isVisible());
         QVERIFY(session->findChild<ImageButton*>(QStringLiteral("btnNote"))->isButtonEnabled());
         QVERIFY2(session->windowTitle().startsWith(QStringLiteral("Lab & Test / ")),

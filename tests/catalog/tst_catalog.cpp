@@ -32,7 +32,7 @@ SessionRecord sessionRecord(const QString& key, const QString& folder, const QSt
     record.folderKey = folder;
     record.name = name;
     record.address = QStringLiteral("127.0.0.1");
-    record.type = QString(SessionRecord::kTypeSsh);
+    record.protocol = Protocol::Ssh;
     return record;
 }
 

@@ -11,12 +11,13 @@ namespace {
 // The value a record read for a stored member name.
 QString field(const SessionRecord& record, const QString& member)
 {
+    const SessionRecord::StoredTexts stored = record.storedTexts();
     const QHash<QString, QString> fields = {
         {SessionRecord::kFolderKey, record.folderKey}, {SessionRecord::kKey, record.key},
         {SessionRecord::kName, record.name},           {SessionRecord::kAddress, record.address},
-        {SessionRecord::kPort, record.port},           {SessionRecord::kUser, record.user},
-        {SessionRecord::kSecret, record.secret},       {SessionRecord::kScript, record.script},
-        {SessionRecord::kType, record.type},           {SessionRecord::kKeyType, record.keyType},
+        {SessionRecord::kPort, stored.port},           {SessionRecord::kUser, record.user},
+        {SessionRecord::kSecret, stored.secret},       {SessionRecord::kScript, record.script},
+        {SessionRecord::kType, stored.type},           {SessionRecord::kKeyType, stored.keyType},
     };
     if (fields.contains(member))
         return fields.value(member);
@@ -156,6 +157,95 @@ private Q_SLOTS:
         QVERIFY(!record.isRdp()); // anything but "rdp" is SSH
     }
 
+    // The typed members read from the stored texts, and a changed member is
+    // written in Korvane's own form while the others keep their spelling.
+    void typedMembersFollowTheStoredTexts()
+    {
+        SessionRecord record = SessionRecord::fromJson(
+            QStringLiteral("{\"svport\":\"022\",\"password\":\"keys/id.ppk\",\"stype\":\"SSH2\",\"keytype\":\"ppk\"}"));
+        QCOMPARE(record.port, quint16(22));
+        QCOMPARE(record.protocol, Protocol::Ssh);
+        QVERIFY(record.usesKeyFile());
+        QCOMPARE(record.keyFile, QStringLiteral("keys/id.ppk"));
+        QVERIFY(record.password.isEmpty()); // a key path never reads as a password
+        QVERIFY(record.invalidPortText().isEmpty());
+
+        record.port = 2222;
+        SessionRecord::StoredTexts stored = record.storedTexts();
+        QCOMPARE(stored.port, QStringLiteral("2222"));
+        QCOMPARE(stored.type, QStringLiteral("SSH2")); // unchanged: kept as spelled
+        QCOMPARE(stored.secret, QStringLiteral("keys/id.ppk"));
+
+        record.protocol = Protocol::Rdp;
+        record.login = SessionRecord::Login::Password;
+        record.password = QStringLiteral("pw");
+        stored = record.storedTexts();
+        QCOMPARE(stored.type, QStringLiteral("rdp"));
+        QCOMPARE(stored.keyType, QStringLiteral("password"));
+        QCOMPARE(stored.secret, QStringLiteral("pw"));
+
+        // A port that is no number reads as none set and is named for the launchers.
+        record = SessionRecord::fromJson(QStringLiteral("{\"svport\":\"70000\",\"stype\":\"rdp\"}"));
+        QCOMPARE(record.port, quint16(0));
+        QCOMPARE(record.invalidPortText(), QStringLiteral("70000"));
+        QCOMPARE(record.effectivePort(), quint16(3389));
+        record.port = 3390; // set anew: the stored text is gone
+        QVERIFY(record.invalidPortText().isEmpty());
+        QCOMPARE(record.storedTexts().port, QStringLiteral("3390"));
+
+        // A record made here writes every typed member out.
+        SessionRecord made;
+        made.protocol = Protocol::Ssh;
+        QCOMPARE(made.storedTexts().type, QStringLiteral("ssh"));
+        QCOMPARE(made.storedTexts().keyType, QStringLiteral("password"));
+        QCOMPARE(made.storedTexts().port, QString());
+    }
+
+    // The one rule for a port, wherever one is typed or read.
+    void portRule_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("port"); // -1: not a port number
+
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("blanks") << "  " << 0;
+        QTest::newRow("plain") << "2222" << 2222;
+        QTest::newRow("blanks around") << " 22 " << 22;
+        QTest::newRow("leading zeros") << "00022" << 22;
+        QTest::newRow("lowest") << "1" << 1;
+        QTest::newRow("highest") << "65535" << 65535;
+        QTest::newRow("zero") << "0" << -1;
+        QTest::newRow("too big") << "65536" << -1;
+        QTest::newRow("far too big") << "4294967318" << -1;
+        QTest::newRow("sign") << "+22" << -1;
+        QTest::newRow("negative") << "-22" << -1;
+        QTest::newRow("shell") << "22;ls" << -1;
+        QTest::newRow("blank inside") << "2 2" << -1;
+        QTest::newRow("arabic-indic digits") << QStringLiteral("\u0662\u0662") << -1;
+        QTest::newRow("fullwidth digits") << QStringLiteral("\uff12\uff12") << -1;
+        QTest::newRow("hex") << "0x16" << -1;
+    }
+
+    void portRule()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, port);
+        const std::optional<quint16> parsed = parsePort(text);
+        QCOMPARE(parsed.has_value() ? int(*parsed) : -1, port);
+    }
+
+    void protocolNames()
+    {
+        QCOMPARE(protocolFromName(u"RDP"), std::optional<Protocol>(Protocol::Rdp));
+        QCOMPARE(protocolFromName(u"ssh"), std::optional<Protocol>(Protocol::Ssh));
+        QCOMPARE(protocolFromName(u"telnet"), std::nullopt);
+        QCOMPARE(protocolName(Protocol::Rdp), QLatin1StringView("rdp"));
+        QCOMPARE(defaultPort(Protocol::Rdp), quint16(3389));
+        QCOMPARE(defaultPort(Protocol::Ssh), quint16(22));
+        QCOMPARE(hostWithPort(QStringLiteral("::1"), 22), QStringLiteral("[::1]:22"));
+        QCOMPARE(hostWithPort(QStringLiteral("web"), 2222), QStringLiteral("web:2222"));
+    }
+
     void largeRecord()
     {
         const QString big(1024 * 1024, QLatin1Char('s'));
@@ -180,6 +270,14 @@ private Q_SLOTS:
             << QStringLiteral("{\"cid\":\"c\",\"sid\":\"s\",\"svnm\":\"n\",\"svip\":\"\",\"svport\":\"\",\"userid\":\"\","
                               "\"password\":\"\",\"script\":\"\",\"stype\":\"rdp\",\"jump\":\"bastion\",\"none\":null,\"on\":false,"
                               "\"opts\":{\"x\":true},\"tags\":[\"a\",1],\"weight\":2.5}");
+        QTest::newRow("spellings Korvane does not write")
+            << QStringLiteral("{\"svport\":\" 022\",\"stype\":\"SSH2\",\"keytype\":\"key\"}")
+            << QStringLiteral("{\"cid\":\"\",\"sid\":\"\",\"svnm\":\"\",\"svip\":\"\",\"svport\":\" 022\",\"userid\":\"\","
+                              "\"password\":\"\",\"script\":\"\",\"stype\":\"SSH2\",\"keytype\":\"key\"}");
+        QTest::newRow("a port that is no port number")
+            << QStringLiteral("{\"svport\":\"22;ls\",\"stype\":\"rdp\",\"keytype\":\"ppk\",\"password\":\"k.ppk\"}")
+            << QStringLiteral("{\"cid\":\"\",\"sid\":\"\",\"svnm\":\"\",\"svip\":\"\",\"svport\":\"22;ls\",\"userid\":\"\","
+                              "\"password\":\"k.ppk\",\"script\":\"\",\"stype\":\"rdp\",\"keytype\":\"ppk\"}");
         QTest::newRow("a number where text is usual")
             << QStringLiteral("{\"svport\":2222}")
             << QStringLiteral("{\"cid\":\"\",\"sid\":\"\",\"svnm\":\"\",\"svip\":\"\",\"svport\":\"2222\",\"userid\":\"\","

@@ -478,7 +478,7 @@ private Q_SLOTS:
             for (const auto& record : records) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(record)>, SessionRecord>)
                     lines << record.folderKey + QLatin1Char('|') + record.key + QLatin1Char('|') + record.name +
-                                 QLatin1Char('|') + record.type;
+                                 QLatin1Char('|') + protocolName(record.protocol);
                 else
                     lines << record.key + QLatin1Char('|') + record.name;
             }
@@ -494,7 +494,7 @@ private Q_SLOTS:
         QVERIFY(ahead);
         QCOMPARE(rows(ahead->folderRecords), QStringList{QStringLiteral("c1|Lab")});
         const QList<SessionRecord> aheadRecords = ahead->sessionRecords.toList();
-        QCOMPARE(rows(aheadRecords), (QStringList{QStringLiteral("c1|s1|서버|rdp"), QStringLiteral("gone|s2||")}));
+        QCOMPARE(rows(aheadRecords), (QStringList{QStringLiteral("c1|s1|서버|rdp"), QStringLiteral("gone|s2||ssh")}));
         QCOMPARE(rows(aheadRecords), rows(db.readAll().sessionRecords.toList()));
         QVERIFY(aheadRecords.constFirst().isRdp() || aheadRecords.constLast().isRdp());
         QVERIFY(!db.takeReadAhead());

@@ -39,12 +39,16 @@ private:
         r.folderKey = QStringLiteral("folder-%1").arg(random.bounded(4));
         r.name = text(random);
         r.address = text(random);
-        r.port = random.bounded(2) ? QStringLiteral("22") : QString();
         r.user = random.bounded(3) ? QStringLiteral("admin") : text(random);
-        r.secret = text(random);
         r.script = random.bounded(4) ? QString() : text(random);
-        r.type = random.bounded(3) ? SessionRecord::kTypeSsh : SessionRecord::kTypeRdp;
-        r.keyType = random.bounded(2) ? SessionRecord::kKeyTypePassword : QString();
+        // As files spell them, Korvane's own spelling and others'.
+        const char* const ports[] = {"22", "", "022", "22;ls"};
+        const char* const types[] = {"ssh", "rdp", "", "SSH2"};
+        const char* const keyTypes[] = {"password", "", "ppk"};
+        r.setStoredTexts({QString::fromLatin1(ports[random.bounded(4)]), text(random),
+                          QString::fromLatin1(types[random.bounded(4)]), QString::fromLatin1(keyTypes[random.bounded(3)])});
+        if (random.bounded(4) == 0)
+            r.port = quint16(random.bounded(1, 65536)); // set here: written in Korvane's form
         if (random.bounded(10) == 0)
             r.extra = {{QStringLiteral("zzNewer"), QJsonValue(random.bounded(100))}};
         return r;

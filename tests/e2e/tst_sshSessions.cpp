@@ -303,7 +303,7 @@ private Q_SLOTS:
     void refusedConnectionKeepsTheWindow()
     {
         const int port = freePort();
-        m_window->openSshSession(
+        m_window->openSession(
             catalog::SessionRecord::fromJson(m_server.record(QStringLiteral("s9"), QStringLiteral("closed-port"),
                                                              QStringLiteral("password"), m_server.password(), port)),
             QStringLiteral("Lab"));
@@ -331,7 +331,7 @@ private Q_SLOTS:
             QFile::remove(cache);
             QFile::rename(kept, cache);
         });
-        m_window->openSshSession(
+        m_window->openSession(
             catalog::SessionRecord::fromJson(m_server.record(QStringLiteral("s8"), QStringLiteral("unknown-key"),
                                                              QStringLiteral("password"), m_server.password())),
             QStringLiteral("Lab"));
@@ -527,7 +527,7 @@ private Q_SLOTS:
         // A program that never shows a window stands in for PuTTY.
         ssh::testing::setPuttyProgram(QStringLiteral("/bin/sleep"));
         TreeRow item = node(QStringLiteral("by-password"));
-        m_window->openSshSession(item.record(), QString());
+        m_window->openSession(item.record(), QString());
         QCOMPARE(sessions().size(), 0);
         QCOMPARE(m_window->tabStrip()->count(), 0);
         ssh::testing::setPuttyProgram({});

@@ -95,7 +95,8 @@ private Q_SLOTS:
             QCOMPARE((args.size() - 2) % 2, 0);
             QVERIFY(!args.contains(QStringLiteral("secret")) || keytype == QLatin1String("ppk"));
         } else {
-            QCOMPARE(field, QStringLiteral("svip")); // only a host can be refused
+            // Only a host, or a port that is no port number, can be refused.
+            QVERIFY2(field == QLatin1String("svip") || field == QLatin1String("svport"), qPrintable(putty.error));
         }
 
         // xfreerdp: every argument is one of ours, and exactly one names the server.

@@ -24,8 +24,9 @@ const QByteArray kHeader = "Name,Folder,Protocol,Hostname,Port,Username,Password
 // One session in one line: name|folder > path|type|address|port|user|password|keyFile|note
 QString compact(const ImportedSession& s)
 {
-    return QStringList{s.name, s.folderPath.join(QStringLiteral(" > ")), s.type, s.address, s.port, s.user, s.password,
-                       s.keyFile, s.note}
+    const catalog::SessionRecord& r = s.record;
+    return QStringList{r.name, s.folderPath.join(QStringLiteral(" > ")), QString(catalog::protocolName(r.protocol)),
+                       r.address, r.port ? QString::number(r.port) : QString(), r.user, r.password, r.keyFile, s.note}
         .join(QLatin1Char('|'));
 }
 
@@ -198,29 +199,27 @@ private Q_SLOTS:
         QFETCH(bool, withPasswords);
         QList<ImportedSession> sessions;
         ImportedSession a;
-        a.name = QStringLiteral(" spaced, \"quoted\" 이름 ");
+        a.record.name = QStringLiteral(" spaced, \"quoted\" 이름 ");
         a.folderPath = {QStringLiteral("Prod"), QStringLiteral("a/b\\c")};
-        a.type = QStringLiteral("ssh");
-        a.address = QStringLiteral("a.invalid");
-        a.port = QStringLiteral("2222");
-        a.user = QStringLiteral("admin");
-        a.password = QStringLiteral("p,a\"s\r\ns");
+        a.record.address = QStringLiteral("a.invalid");
+        a.record.port = 2222;
+        a.record.user = QStringLiteral("admin");
+        a.record.password = QStringLiteral("p,a\"s\r\ns");
         a.note = QStringLiteral("line 1\nline 2, \"quoted\"");
         sessions << a;
         ImportedSession b;
-        b.name = QStringLiteral("dc");
+        b.record.name = QStringLiteral("dc");
         b.folderPath = {QStringLiteral("Prod")};
-        b.type = QStringLiteral("rdp");
-        b.address = QStringLiteral("dc.invalid");
-        b.user = QStringLiteral("CORP\\admin");
-        b.password = QStringLiteral("=SUM(1)");
+        b.record.protocol = catalog::Protocol::Rdp;
+        b.record.address = QStringLiteral("dc.invalid");
+        b.record.user = QStringLiteral("CORP\\admin");
+        b.record.password = QStringLiteral("=SUM(1)");
         sessions << b;
         ImportedSession c;
-        c.name = QStringLiteral("keyed");
+        c.record.name = QStringLiteral("keyed");
         c.folderPath = {QStringLiteral("Lab")};
-        c.type = QStringLiteral("ssh");
-        c.address = QStringLiteral("k.invalid");
-        c.keyFile = QStringLiteral("/home/u/.ssh/k.ppk");
+        c.record.address = QStringLiteral("k.invalid");
+        c.record.keyFile = QStringLiteral("/home/u/.ssh/k.ppk");
         sessions << c;
 
         const QTemporaryDir folder;
@@ -243,10 +242,10 @@ private Q_SLOTS:
         QVERIFY2(back.error.isEmpty(), qPrintable(back.error));
         if (!withPasswords) {
             for (ImportedSession& session : sessions)
-                session.password.clear();
+                session.record.password.clear();
         }
         else // a line break in a field reads back as one "\n"
-            sessions[0].password.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            sessions[0].record.password.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QCOMPARE(compact(back.sessions), compact(sessions));
         QVERIFY(back.skipped.isEmpty());
     }
@@ -273,14 +272,14 @@ private Q_SLOTS:
                                     QStringLiteral("k|Lab|ssh|k.invalid|2200|u||/keys/k.ppk")}) {
             const QStringList f = line.split(QLatin1Char('|'));
             ImportedSession session;
-            session.name = f[0];
+            session.record.name = f[0];
             session.folderPath = f[1].split(QLatin1Char('/'));
-            session.type = f[2];
-            session.address = f[3];
-            session.port = f[4];
-            session.user = f[5];
-            session.password = f[6];
-            session.keyFile = f[7];
+            session.record.protocol = *catalog::protocolFromName(f[2]);
+            session.record.address = f[3];
+            session.record.port = *catalog::parsePort(f[4]);
+            session.record.user = f[5];
+            session.record.password = f[6];
+            session.record.keyFile = f[7];
             session.note = f[0] == QLatin1String("web") ? QStringLiteral("notes of web") : QString();
             found.sessions << session;
         }
@@ -298,10 +297,9 @@ private Q_SLOTS:
         QVERIFY2(target.create(m_dir.filePath(QStringLiteral("target.dat")), &error), qPrintable(error));
         ImportResult existing;
         ImportedSession old;
-        old.name = QStringLiteral("old");
+        old.record.name = QStringLiteral("old");
         old.folderPath = {QStringLiteral("Top"), QStringLiteral("Prod")};
-        old.type = QStringLiteral("ssh");
-        old.address = QStringLiteral("old.invalid");
+        old.record.address = QStringLiteral("old.invalid");
         existing.sessions << old;
         plan = planImport(target, existing, {0}, QString(), QStringLiteral("Into"));
         QVERIFY2(target.addAll(plan.folders, plan.sessions, plan.notes, &error), qPrintable(error));

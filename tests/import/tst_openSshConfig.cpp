@@ -138,11 +138,11 @@ private Q_SLOTS:
         QVERIFY2(!ssh.isEmpty(), "ssh -G failed");
         const ImportResult result = readOpenSshConfig(path, sshsEnvironment());
         const auto found = std::find_if(result.sessions.cbegin(), result.sessions.cend(),
-                                        [&](const ImportedSession& s) { return s.name == host; });
+                                        [&](const ImportedSession& s) { return s.record.name == host; });
         QVERIFY(found != result.sessions.cend());
-        QCOMPARE(found->address, ssh.value(QStringLiteral("hostname")).value(0));
-        QCOMPARE(found->port.isEmpty() ? QStringLiteral("22") : found->port, ssh.value(QStringLiteral("port")).value(0));
-        QCOMPARE(found->user, ssh.value(QStringLiteral("user")).value(0));
+        QCOMPARE(found->record.address, ssh.value(QStringLiteral("hostname")).value(0));
+        QCOMPARE(QString::number(found->record.effectivePort()), ssh.value(QStringLiteral("port")).value(0));
+        QCOMPARE(found->record.user, ssh.value(QStringLiteral("user")).value(0));
         // ssh -G lists its default keys when none is configured; those are not imported.
         if (config.contains("IdentityFile")) {
             const OpenSshEnvironment environment = sshsEnvironment();
@@ -150,13 +150,13 @@ private Q_SLOTS:
             expanded.replace(QStringLiteral("%u"), environment.localUser).replace(QStringLiteral("%d"), environment.home);
             if (expanded.startsWith(QLatin1Char('~')))
                 expanded = environment.home + expanded.mid(1);
-            QCOMPARE(found->keyFile, expanded);
+            QCOMPARE(found->record.keyFile, expanded);
             const QString written = QString::fromUtf8(config).section(QStringLiteral("IdentityFile"), 1, 1)
                                         .section(QLatin1Char('\n'), 0, 0).trimmed();
             QVERIFY2(written.contains(ssh.value(QStringLiteral("identityfile")).value(0)),
                      qPrintable(ssh.value(QStringLiteral("identityfile")).value(0)));
         } else {
-            QVERIFY(found->keyFile.isEmpty());
+            QVERIFY(found->record.keyFile.isEmpty());
         }
     }
 
@@ -176,10 +176,10 @@ private Q_SLOTS:
         const ImportResult result = readOpenSshConfig(home + QStringLiteral("/.ssh/config"), environment);
         QStringList names;
         for (const ImportedSession& session : result.sessions)
-            names << session.name;
+            names << session.record.name;
         QCOMPARE(names, (QStringList{"jumpy", "cmd", "relative.invalid"}));
-        QCOMPARE(result.sessions.at(2).port, QString());
-        QCOMPARE(result.sessions.at(2).user, QStringLiteral("me"));
+        QCOMPARE(result.sessions.at(2).record.port, quint16(0));
+        QCOMPARE(result.sessions.at(2).record.user, QStringLiteral("me"));
         QCOMPARE(result.sessions.at(0).note, QStringLiteral("ProxyJump bastion.invalid:2222"));
         QCOMPARE(result.sessions.at(1).note, QStringLiteral("ProxyCommand ssh -W %h:%p gw.invalid"));
         QCOMPARE(result.notices.size(), 2);
@@ -202,7 +202,7 @@ private Q_SLOTS:
         writeFile(path, QStringLiteral("Host loop\n Port 2\nInclude %1\n").arg(path).toUtf8());
         const ImportResult result = readOpenSshConfig(path, {m_dir.path(), QStringLiteral("me")});
         QCOMPARE(result.sessions.size(), 1);
-        QCOMPARE(result.sessions.constFirst().port, QStringLiteral("2"));
+        QCOMPARE(result.sessions.constFirst().record.port, quint16(2));
     }
 };
 

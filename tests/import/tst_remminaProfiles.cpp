@@ -29,7 +29,9 @@ QString writeProfile(const QTemporaryDir& dir, const QString& name, const QByteA
 QString row(const ImportedSession& s)
 {
     return QStringList{
-        s.folderPath.join(QLatin1Char('/')), s.name, s.type, s.address, s.port, s.user, s.password, s.keyFile}
+        s.folderPath.join(QLatin1Char('/')), s.record.name, QString(korvane::catalog::protocolName(s.record.protocol)),
+        s.record.address, s.record.port ? QString::number(s.record.port) : QString(), s.record.user, s.record.password,
+        s.record.keyFile}
         .join(QLatin1Char('|'));
 }
 
@@ -75,8 +77,9 @@ private Q_SLOTS:
         const ImportResult result = readRemminaProfiles({path}, QString());
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QCOMPARE(result.sessions.size(), 1);
-        QCOMPARE(result.sessions.constFirst().address, host);
-        QCOMPARE(result.sessions.constFirst().port, port);
+        const korvane::catalog::SessionRecord& record = result.sessions.constFirst().record;
+        QCOMPARE(record.address, host);
+        QCOMPARE(record.port ? QString::number(record.port) : QString(), port);
     }
 
     // SSH and RDP profiles with nested groups and their users; the password
@@ -138,7 +141,7 @@ private Q_SLOTS:
         const ImportResult result = readRemminaProfiles({kData + QStringLiteral("/encrypted.remmina")}, prefPath);
         QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
         QCOMPARE(result.sessions.size(), 1);
-        QVERIFY(result.sessions.constFirst().password.isEmpty());
+        QVERIFY(result.sessions.constFirst().record.password.isEmpty());
         QCOMPARE(result.notices.size(), 1);
         QVERIFY(result.notices.constFirst().contains(prefPath));
     }

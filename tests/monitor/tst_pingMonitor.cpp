@@ -286,7 +286,8 @@ private Q_SLOTS:
                           rtt + QStringLiteral("\nPort %1: ").arg(open.port()) + rtt},
             {closedRow, QStringLiteral("closed 127\\.0\\.0\\.1/%1\n").arg(closed.port()) + time +
                             QStringLiteral("Ping: ") + rtt + QStringLiteral("\nPort %1: refused").arg(closed.port())},
-            {nowhereRow, QStringLiteral("nowhere kvsvc\\.invalid/\n") + time +
+            // A session without a port of its own shows the port it connects to.
+            {nowhereRow, QStringLiteral("nowhere kvsvc\\.invalid/22\n") + time +
                              QStringLiteral("Ping: not a server address\nPort 22: not a server address")},
         };
         // An answering port settles the picture at once; the host's ping may

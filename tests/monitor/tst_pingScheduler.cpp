@@ -23,7 +23,7 @@ struct Node {
     QString svip;
     QString stype;
     int image = -1;
-    QString port;
+    int port = -1; // -1: the protocol's default; 0: the session's port is no port number
     QString reachText;
 };
 
@@ -37,7 +37,11 @@ public:
     bool isSessionAt(int position) const override { return !nodes.at(size_t(position)).key.isEmpty(); }
     QString keyAt(int position) const override { return nodes.at(size_t(position)).key; }
     QString hostNameAt(int position) const override { return nodes.at(size_t(position)).svip; }
-    QString portAt(int position) const override { return nodes.at(size_t(position)).port; }
+    quint16 portAt(int position) const override
+    {
+        const Node& node = nodes.at(size_t(position));
+        return node.port >= 0 ? quint16(node.port) : (node.stype == QLatin1String("rdp") ? 3389 : 22);
+    }
     bool isRdpAt(int position) const override { return nodes.at(size_t(position)).stype == QLatin1String("rdp"); }
     void setImageIndex(int position, int index) override
     {
@@ -98,7 +102,7 @@ public:
 Node folder() { return {}; }
 Node session(const QString& key, const QString& stype = QStringLiteral("ssh"))
 {
-    return {key, QStringLiteral("host-") + key, stype, stype == QLatin1String("rdp") ? 4 : 3, {}, {}};
+    return {key, QStringLiteral("host-") + key, stype, stype == QLatin1String("rdp") ? 4 : 3, -1, {}};
 }
 
 // What loadSessionList does to the monitor: new nodes, timer stopped and started.
@@ -362,54 +366,25 @@ private Q_SLOTS:
     void servicePortAndRefusedAddresses_data()
     {
         QTest::addColumn<QString>("svip");
-        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("port"); // -1: the protocol's default; 0: no port number
         QTest::addColumn<QString>("stype");
         QTest::addColumn<int>("requested"); // 0: no check goes out
         QTest::addColumn<QString>("reason");
-        QTest::newRow("own port") << "10.1.1.1"
-                                  << "2222"
-                                  << "ssh" << 2222 << "";
-        QTest::newRow("own port, blanks") << "10.1.1.1"
-                                          << " 2200 "
-                                          << "rdp" << 2200 << "";
-        QTest::newRow("ssh default") << "10.1.1.1"
-                                     << ""
-                                     << "ssh" << 22 << "";
-        QTest::newRow("rdp default") << "10.1.1.1"
-                                     << ""
-                                     << "rdp" << 3389 << "";
-        QTest::newRow("IPv6 in brackets") << "[::1]"
-                                          << "22"
-                                          << "ssh" << 22 << "";
-        QTest::newRow("port zero") << "10.1.1.1"
-                                   << "0"
-                                   << "ssh" << 0 << "not a port number";
-        QTest::newRow("port too big") << "10.1.1.1"
-                                      << "65536"
-                                      << "ssh" << 0 << "not a port number";
-        QTest::newRow("port no number") << "10.1.1.1"
-                                        << "22;ls"
-                                        << "ssh" << 0 << "not a port number";
-        QTest::newRow("option") << "-oProxyCommand=x"
-                                << "22"
-                                << "ssh" << 0 << "not a server address";
-        QTest::newRow(".invalid") << "srv.Invalid."
-                                  << "22"
-                                  << "ssh" << 0 << "not a server address";
-        QTest::newRow("blank inside") << "a b"
-                                      << "22"
-                                      << "ssh" << 0 << "not a server address";
-        QTest::newRow("newline") << "a\nb"
-                                 << "22"
-                                 << "ssh" << 0 << "not a server address";
-        QTest::newRow("empty") << ""
-                               << "22"
-                               << "rdp" << 0 << "not a server address";
+        QTest::newRow("own port") << "10.1.1.1" << 2222 << "ssh" << 2222 << "";
+        QTest::newRow("ssh default") << "10.1.1.1" << -1 << "ssh" << 22 << "";
+        QTest::newRow("rdp default") << "10.1.1.1" << -1 << "rdp" << 3389 << "";
+        QTest::newRow("IPv6 in brackets") << "[::1]" << 22 << "ssh" << 22 << "";
+        QTest::newRow("no port number") << "10.1.1.1" << 0 << "ssh" << 0 << "not a port number";
+        QTest::newRow("option") << "-oProxyCommand=x" << 22 << "ssh" << 0 << "not a server address";
+        QTest::newRow(".invalid") << "srv.Invalid." << 22 << "ssh" << 0 << "not a server address";
+        QTest::newRow("blank inside") << "a b" << 22 << "ssh" << 0 << "not a server address";
+        QTest::newRow("newline") << "a\nb" << 22 << "ssh" << 0 << "not a server address";
+        QTest::newRow("empty") << "" << 22 << "rdp" << 0 << "not a server address";
     }
     void servicePortAndRefusedAddresses()
     {
         QFETCH(QString, svip);
-        QFETCH(QString, port);
+        QFETCH(int, port);
         QFETCH(QString, stype);
         QFETCH(int, requested);
         QFETCH(QString, reason);
@@ -500,9 +475,9 @@ private Q_SLOTS:
         Node c = session(QStringLiteral("c"));
         a.svip = QStringLiteral("Web.example.test");
         b.svip = QStringLiteral("web.example.test"); // the same host; the same port by default
-        b.port = QStringLiteral("22");
+        b.port = 22;
         c.svip = QStringLiteral("web.example.test");
-        c.port = QStringLiteral("2222"); // another port of it
+        c.port = 2222; // another port of it
         rebuild(m_tree, m_timer, {folder(), a, b, c});
         auto ticks = [&](int count) {
             for (int i = 0; i < count; ++i)

@@ -228,7 +228,7 @@ private:
 struct Session {
     QString key;
     QString host;
-    QString port;
+    quint16 port = 0;
     int image = 3;
     QString reachText;
 };
@@ -240,7 +240,7 @@ public:
     bool isSessionAt(int position) const override { return position > 0; }
     QString keyAt(int position) const override { return position ? at(position).key : QString(); }
     QString hostNameAt(int position) const override { return position ? at(position).host : QString(); }
-    QString portAt(int position) const override { return position ? at(position).port : QString(); }
+    quint16 portAt(int position) const override { return position ? at(position).port : quint16(0); }
     bool isRdpAt(int) const override { return false; }
     void setImageIndex(int position, int index) override { sessions.at(size_t(position - 1)).image = index; }
     void setReachText(int position, const QString& text) override
@@ -515,7 +515,7 @@ private Q_SLOTS:
             {"no route", QStringLiteral("192.0.2.1"), 22, 10, "no route"},
         };
         for (const Case& c : cases)
-            tree.sessions.push_back({QString::fromLatin1(c.name), c.host, QString::number(c.port), 3, {}});
+            tree.sessions.push_back({QString::fromLatin1(c.name), c.host, quint16(c.port), 3, {}});
         IcmpPinger pinger(PingMethod::Auto);
         TcpServiceChecker checker;
         QTimer timer;
@@ -544,9 +544,9 @@ private Q_SLOTS:
         constexpr int kDropped = 30;
         for (int i = 0; i < kDropped; ++i)
             tree.sessions.push_back(
-                {QStringLiteral("d%1").arg(i), kServer, QString::number(kFirstPacedPort + i), 3, {}});
+                {QStringLiteral("d%1").arg(i), kServer, quint16(kFirstPacedPort + i), 3, {}});
         for (const char* key : {"open-a", "open-b"})
-            tree.sessions.push_back({QString::fromLatin1(key), kServer, QString::number(m_serverOpenPort), 3, {}});
+            tree.sessions.push_back({QString::fromLatin1(key), kServer, quint16(m_serverOpenPort), 3, {}});
 
         SynCapture capture;
         bool opened = false;

@@ -65,10 +65,6 @@ private Q_SLOTS:
                                  << ""
                                  << "admin"
                                  << "Secret1" << QString() << expected("3389", true, "10.1.1.5", "admin");
-        QTest::newRow("port no number") << "10.1.1.5"
-                                        << "rdp"
-                                        << "admin"
-                                        << "Secret1" << QString() << expected("3389", true, "10.1.1.5", "admin");
         QTest::newRow("no password: user and server only")
             << "dc01.lab"
             << "3389"
@@ -157,6 +153,9 @@ private Q_SLOTS:
                                    << "0";
         QTest::newRow("negative port") << "dc01"
                                        << "-5";
+        // The same rule as everywhere else: no port number is no connection to the default port.
+        QTest::newRow("port no number") << "dc01"
+                                        << "rdp";
     }
 
     void refused()

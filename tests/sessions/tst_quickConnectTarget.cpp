@@ -4,7 +4,9 @@
 
 #include <QTest>
 
+using korvane::catalog::Protocol;
 using korvane::catalog::SessionRecord;
+using korvane::catalog::protocolName;
 using korvane::sessions::parseQuickConnect;
 
 class TestQuickConnectTarget : public QObject {
@@ -18,8 +20,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("port");
 
-        const QString ssh(SessionRecord::kTypeSsh);
-        const QString rdp(SessionRecord::kTypeRdp);
+        const QString ssh(protocolName(Protocol::Ssh));
+        const QString rdp(protocolName(Protocol::Rdp));
         QTest::newRow("user and host") << "root@web01" << ssh << "root" << "web01" << "";
         QTest::newRow("ssh scheme, port") << "ssh://ann@127.0.0.1:2222" << ssh << "ann" << "127.0.0.1" << "2222";
         QTest::newRow("scheme in capitals") << "SSH://ann@db.example.invalid" << ssh << "ann" << "db.example.invalid" << "";
@@ -46,13 +48,13 @@ private Q_SLOTS:
         QFETCH(QString, user);
         QFETCH(QString, address);
         QFETCH(QString, port);
-        QCOMPARE(target.record.type, type);
+        QCOMPARE(QString(protocolName(target.record.protocol)), type);
         QCOMPARE(target.record.user, user);
         QCOMPARE(target.record.address, address);
-        QCOMPARE(target.record.port, port);
+        QCOMPARE(target.record.port ? QString::number(target.record.port) : QString(), port);
         // Not in the catalogue, and nothing secret came from the line.
         QVERIFY(target.record.key.isEmpty());
-        QVERIFY(target.record.secret.isEmpty());
+        QVERIFY(target.record.password.isEmpty());
         QVERIFY(target.record.name.contains(address));
     }
 

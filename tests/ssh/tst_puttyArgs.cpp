@@ -52,9 +52,6 @@ private Q_SLOTS:
         QTest::newRow("hostile user") << "-oProxyCommand=touch /tmp/x" << "h" << "22" << "p" << ""
                                       << QStringList{"-ssh", "-l", "-oProxyCommand=touch /tmp/x", "-P", "22", "-pwfile", "/dev/stdin", "h"}
                                       << QByteArray("p\n");
-        QTest::newRow("hostile port") << "u" << "h" << "-load evil" << "p" << ""
-                                      << QStringList{"-ssh", "-l", "u", "-P", "-load evil", "-pwfile", "/dev/stdin", "h"}
-                                      << QByteArray("p\n");
         QTest::newRow("hostile password") << "u" << "h" << "22" << "-pw x; rm -rf ~ \"'" << ""
                                           << QStringList{"-ssh", "-l", "u", "-P", "22", "-pwfile", "/dev/stdin", "h"}
                                           << QByteArray("-pw x; rm -rf ~ \"'\n");
@@ -85,15 +82,20 @@ private Q_SLOTS:
     void refusedHosts_data()
     {
         QTest::addColumn<QString>("host");
-        QTest::newRow("empty") << "";
-        QTest::newRow("option") << "-oProxyCommand=x";
-        QTest::newRow("blank inside") << "a b";
+        QTest::addColumn<QString>("port");
+        QTest::newRow("empty") << "" << "22";
+        QTest::newRow("option") << "-oProxyCommand=x" << "22";
+        QTest::newRow("blank inside") << "a b" << "22";
+        // A port that is no port number never reaches PuTTY, not even as the value of -P.
+        QTest::newRow("hostile port") << "h" << "-load evil";
+        QTest::newRow("port above the range") << "h" << "65536";
     }
 
     void refusedHosts()
     {
         QFETCH(QString, host);
-        const ssh::PuttyCommand launch = ssh::makePuttyArguments(record(QStringLiteral("u"), host, QStringLiteral("22"),
+        QFETCH(QString, port);
+        const ssh::PuttyCommand launch = ssh::makePuttyArguments(record(QStringLiteral("u"), host, port,
                                                                         QStringLiteral("p"), QString()),
                                                                  QStringLiteral("/x/s.dat"));
         QVERIFY(!launch.error.isEmpty());
