@@ -289,7 +289,7 @@ private Q_SLOTS:
         const std::optional<catalog::SessionRecord> saved = m_window->sessionCatalog().session(session->record().key);
         QVERIFY(saved);
         QCOMPARE(saved->user, m_server.user());
-        QCOMPARE(saved->port, QString::number(m_server.port()));
+        QCOMPARE(saved->port, quint16(m_server.port()));
         QCOMPARE(saved->folderKey, QStringLiteral("lab"));
         QVERIFY2(session->windowTitle().startsWith(QStringLiteral("Lab / ")), qPrintable(session->windowTitle()));
 
