@@ -13,6 +13,7 @@
 #include "resources/AppIcon.h"
 #include "resources/ButtonPictures.h"
 #include "views/SessionFilterModel.h"
+#include "views/SessionTreeView.h"
 #include "views/TabStrip.h"
 #include "widgets/FindBox.h"
 #include "widgets/FontScale.h"
@@ -571,7 +572,7 @@ void MainWindow::createSessionTree(QWidget* parent)
     // model's order.
     m_sessionFilter = new SessionFilterModel(*m_catalog, *m_sessionModel, &MainWindow::findableNoteText, this);
 
-    m_sessionTree = new QTreeView(parent);
+    m_sessionTree = new SessionTreeView(parent);
     m_sessionTree->setObjectName(QStringLiteral("tvSessionList"));
     m_sessionTree->setModel(m_sessionFilter);
     m_sessionTree->setHeaderHidden(true);

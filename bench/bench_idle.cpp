@@ -8,15 +8,16 @@
 //
 // The monitor visits one row per tick of its timer; for the first round, which
 // only makes the marks known, the bench runs the timer without a pause, then
-// gives it back its own interval for the measurement. The first folder is open,
-// so the rows the monitor visits again while measuring are on screen.
+// gives it back its own interval for the measurement. The rows the monitor
+// visits while measuring are on screen: their folder open, scrolled to them.
 //
 // usage: tests/harness/isolated-run.sh --display xvfb -- bench/bench_idle [--detail]
-//   --detail  also lists which widgets were painted, and how often
+//   --detail  also lists which widgets were painted, how often and how large
 
 #include "BenchUtil.h"
 
 #include "app/MainWindow.h"
+#include "views/SessionFilterModel.h"
 #include "views/SessionTreeModel.h"
 #include "views/TreeImage.h"
 
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMap>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -58,8 +60,11 @@ public:
         if (event->type() == QEvent::Paint && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window() == m_window) {
             ++paints;
-            ++byWidget[QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char(' ') +
-                       watched->objectName()];
+            const QRect painted = static_cast<QPaintEvent*>(event)->region().boundingRect();
+            ++byWidget[QStringLiteral("%1 %2 (%3x%4)")
+                           .arg(QString::fromLatin1(watched->metaObject()->className()), watched->objectName())
+                           .arg(painted.width())
+                           .arg(painted.height())];
         }
         return QObject::eventFilter(watched, event);
     }
@@ -84,7 +89,10 @@ Idle idleFor(QWidget* window, int ms)
 {
     PaintCounter counter(window);
     const qint64 cpuStart = threadCpuNs();
-    waitFor(ms, [] { return false; });
+    // One wait, woken by nothing of ours: the thread's time is the window's own.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
     return {counter.paints, static_cast<double>(threadCpuNs() - cpuStart) / 1e6, counter.byWidget};
 }
 
@@ -140,7 +148,6 @@ int main(int argc, char* argv[])
     auto* tree = sessionTreeView<QAbstractItemView>(&window);
     if (!tree || !waitFor(20000, [&] { return sessionCount(*tree->model()) == kSessions; }))
         return failed("the tree does not show the 10,000 sessions");
-    static_cast<QTreeView*>(tree)->expand(tree->model()->index(0, 0));
 
     QTimer* ping = window.pingTimer();
     const int interval = ping->interval();
@@ -148,14 +155,30 @@ int main(int argc, char* argv[])
     QElapsedTimer settle;
     settle.start();
     int known = 0;
-    waitFor(180000, [&] {
-        known = marksKnown(*tree->model());
-        return known == kSessions;
-    });
+    // Looked at now and then: a look goes over every row.
+    while ((known = marksKnown(*tree->model())) < kSessions && settle.elapsed() < 180000) {
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     ping->setInterval(interval);
     const double settleS = elapsedMs(settle) / 1000;
+    // The rows the monitor visits next are on screen: their folder open, scrolled to the top.
+    const QModelIndex visited =
+        window.sessionFilter()->mapFromSource(window.sessionModel()->sessionIndex(window.pingedKey()));
+    auto* view = static_cast<QTreeView*>(tree);
+    if (visited.isValid()) {
+        view->expand(visited.parent());
+        view->scrollTo(visited, QAbstractItemView::PositionAtTop);
+    }
     waitFor(1000, [] { return false; }); // the last marks painted
+    int announced = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(window.sessionModel(), &QAbstractItemModel::dataChanged, [&] { ++announced; });
+    const QString firstVisited = window.pingedKey();
     const Idle ours = idleFor(&window, kMeasureMs);
+    const QString lastVisited = window.pingedKey();
+    QObject::disconnect(counting);
 
     std::printf("Idle main window: %d sessions, %d marks known (first round %.1f s), over %.1f s\n", kSessions,
                 known, settleS, kMeasureMs / 1000.0);
@@ -163,6 +186,13 @@ int main(int argc, char* argv[])
     print("Korvane  main window and its children", ours);
     std::printf("  goal     no paint once every mark is known  %s\n", ours.paints == 0 ? "ok" : "OVER GOAL");
     if (detail) {
+        const auto rowOf = [&](const QString& key) {
+            return window.sessionModel()->sessionIndex(key).isValid()
+                       ? window.sessionModel()->sessionIndex(key).row()
+                       : -1;
+        };
+        std::printf("    the monitor went from row %d to row %d; the model announced %d changes\n",
+                    rowOf(firstVisited), rowOf(lastVisited), announced);
         for (auto it = ours.byWidget.cbegin(); it != ours.byWidget.cend(); ++it)
             std::printf("    %5d  %s\n", it.value(), qPrintable(it.key()));
     }
