@@ -1246,11 +1246,12 @@ void MainWindow::sessionTreeExpandedChanged(const QModelIndex& index, bool expan
 
 void MainWindow::openSshSession(const catalog::SessionRecord& record, const QString& folderName)
 {
-    rememberRecent(record.key);
     if (m_opener)
         m_opener->openSshSession(record, folderName);
     else
         ssh::openSshSession(*this, record, folderName); // reports its own failure through this window
+    // Written to the settings file once PuTTY runs, not before it starts.
+    rememberRecent(record.key);
 }
 
 void MainWindow::openRdpSession(const catalog::SessionRecord& record, const QString& folderName)
