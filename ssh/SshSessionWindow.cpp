@@ -123,7 +123,8 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, qint64 puttyPid)
     connect(&ws, &WindowSystem::windowHidden, this, &SshSessionWindow::windowHidden);
     connect(&ws, &WindowSystem::windowDestroyed, this, &SshSessionWindow::windowDestroyed);
 
-    // After a reconnect: PuTTY's new window is taken in once the event loop is back.
+    // PuTTY's window is taken in once the event loop is back: the session
+    // window has been shown and activated by then.
     m_adoptTimer = new QTimer(this);
     m_adoptTimer->setSingleShot(true);
     m_adoptTimer->setInterval(0);
@@ -136,12 +137,11 @@ void SshSessionWindow::hostPutty(platform::WindowHandle puttyWindow)
     WindowSystem::instance().watchWindow(m_puttyWindow, true);
     addToArea();
     resize(800, 480);
-    show(); // lays the window out: the terminal's panel has its size and its own native window
+    show();
+    m_adoptTimer->start();
+    startActiveWatch();
     // A click into the terminal, or choosing the window, gives PuTTY the keyboard.
     setUpKeyboard(m_puttyArea, [this] { return m_adopted ? m_puttyWindow : 0; });
-    // PuTTY's window is waiting, parked: it comes in at once.
-    adoptPutty();
-    startActiveWatch();
 }
 
 SshSessionWindow::~SshSessionWindow()
