@@ -13,6 +13,7 @@
 #include "resources/AppIcon.h"
 #include "resources/ButtonPictures.h"
 #include "views/SessionFilterModel.h"
+#include "views/SessionTreeView.h"
 #include "views/TabStrip.h"
 #include "widgets/FindBox.h"
 #include "widgets/FontScale.h"
@@ -592,7 +593,7 @@ void MainWindow::createSessionTree(QWidget* parent)
     // model's order.
     m_sessionFilter = new SessionFilterModel(*m_catalog, *m_sessionModel, this);
 
-    m_sessionTree = new QTreeView(parent);
+    m_sessionTree = new SessionTreeView(parent);
     m_sessionTree->setObjectName(QStringLiteral("tvSessionList"));
     m_sessionTree->setModel(m_sessionFilter);
     m_sessionTree->setHeaderHidden(true);
@@ -1257,11 +1258,12 @@ void MainWindow::sessionTreeExpandedChanged(const QModelIndex& index, bool expan
 
 void MainWindow::openSession(const catalog::SessionRecord& record, const QString& folderName)
 {
-    rememberRecent(record.key);
     if (m_opener)
         m_opener->openSession(record, folderName);
     else
         sessions::openSession(*this, record, folderName); // reports its own failure through this window
+    // Written to the settings file once the session's program runs, not before it starts.
+    rememberRecent(record.key);
 }
 
 void MainWindow::sessionTreeDoubleClicked()

@@ -137,8 +137,13 @@ bool launchProcess(const ProgramStart& start, QSize parkSize, QString* error, qi
     *window = 0;
     if (!startProgram(start, pid, error))
         return false;
-    *window = platform::WindowSystem::instance().waitForProcessTopWindow(*pid, kWindowSearchMs, parkSize);
+    *window = waitForMainWindow(*pid, parkSize);
     return true;
+}
+
+platform::WindowHandle waitForMainWindow(qint64 pid, QSize parkSize)
+{
+    return platform::WindowSystem::instance().waitForProcessTopWindow(pid, kWindowSearchMs, parkSize);
 }
 
 QString findProgram(const QString& folder, const QString& name)

@@ -57,6 +57,10 @@ QProcess* startRealAttachedProgram(const ProgramStart& start, QObject* parent, Q
 // started; window is 0 when it showed no window in time.
 bool launchProcess(const ProgramStart& start, QSize parkSize, QString* error, qint64* pid,
                    platform::WindowHandle* window);
+// The second half of launchProcess, for a caller with work to do while the
+// program starts up: waits for the main window of a program started with
+// startProgram (about 2.5 s at most), parked at parkSize; 0 when none came.
+platform::WindowHandle waitForMainWindow(qint64 pid, QSize parkSize);
 
 // A program beside Korvane's executable (folder/name) when it is there, else
 // the one on the search path, else the empty text.

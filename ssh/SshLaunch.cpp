@@ -30,10 +30,11 @@ QString puttyProgram()
     return sessions::findProgram(QStringLiteral("putty"), QStringLiteral("putty"));
 }
 
-bool startPutty(SessionHost& host, const catalog::SessionRecord& record, QSize parkSize, qint64* pid,
-                platform::WindowHandle* window, QString* error)
+namespace {
+
+// Starts PuTTY for a session record without waiting for its window.
+bool startPuttyProcess(SessionHost& host, const catalog::SessionRecord& record, qint64* pid, QString* error)
 {
-    *window = 0;
     const PuttyCommand launch = makePuttyArguments(record, host.sessionFile());
     if (!launch.error.isEmpty()) {
         *error = launch.error;
@@ -48,28 +49,45 @@ bool startPutty(SessionHost& host, const catalog::SessionRecord& record, QSize p
         return false;
     }
     QString reason;
-    if (!sessions::launchProcess(start, parkSize, &reason, pid, window)) {
+    if (!sessions::startProgram(start, pid, &reason)) {
         *error = QCoreApplication::translate("ssh", "Cannot start \"%1\": %2").arg(start.program, reason);
         return false;
     }
     return true;
 }
 
+} // namespace
+
+bool startPutty(SessionHost& host, const catalog::SessionRecord& record, QSize parkSize, qint64* pid,
+                platform::WindowHandle* window, QString* error)
+{
+    *window = 0;
+    if (!startPuttyProcess(host, record, pid, error))
+        return false;
+    *window = sessions::waitForMainWindow(*pid, parkSize);
+    return true;
+}
+
 SshSessionWindow* openSshSession(SessionHost& host, const catalog::SessionRecord& record, const QString& folderName)
 {
+    // PuTTY starts first: nothing of ours stands before it. Its window
+    // comes after PuTTY's own start-up, and the session window is built
+    // meanwhile, so that only showing it and taking PuTTY's window in are
+    // left once that window is there.
     QString error;
     qint64 pid = 0;
-    platform::WindowHandle window = 0;
-    if (!startPutty(host, record, SshSessionWindow::initialTerminalSize(), &pid, &window, &error)) {
+    if (!startPuttyProcess(host, record, &pid, &error)) {
         host.reportError(error);
         return nullptr;
     }
-    if (!window)
-        return nullptr; // nothing to host: no child, no tab, no number used
-
-    const QString title = host.makeSessionTitle(record.name);
-    auto* child = new SshSessionWindow(host, window, pid);
-    child->registerSession(record, folderName, title);
+    auto* child = new SshSessionWindow(host, pid);
+    const platform::WindowHandle window = sessions::waitForMainWindow(pid, SshSessionWindow::initialTerminalSize());
+    if (!window) {
+        delete child; // nothing to host: no child, no tab, no number used
+        return nullptr;
+    }
+    child->registerSession(record, folderName, host.makeSessionTitle(record.name));
+    child->hostPutty(window);
     return child;
 }
 

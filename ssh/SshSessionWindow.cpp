@@ -49,9 +49,9 @@ bool waitFor(int ms, const std::function<bool()>& done)
 
 } // namespace
 
-SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle puttyWindow, qint64 puttyPid)
+SshSessionWindow::SshSessionWindow(SessionHost& host, qint64 puttyPid)
     : HostedSessionWindow(host, QStringLiteral("frmPuttyClient"), QStringLiteral("Putty Client"), QStringLiteral("ssh")),
-      m_puttyWindow(puttyWindow), m_puttyPid(puttyPid)
+      m_puttyPid(puttyPid)
 {
     QWidget* body = widget();
     QWidget* bar = menuPanel();
@@ -122,19 +122,24 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, platform::WindowHandle put
     // PuTTY's end, and the end of its boxes, are reported as they happen.
     connect(&ws, &WindowSystem::windowHidden, this, &SshSessionWindow::windowHidden);
     connect(&ws, &WindowSystem::windowDestroyed, this, &SshSessionWindow::windowDestroyed);
-    ws.watchWindow(m_puttyWindow, true);
 
+    // PuTTY's window is taken in once the event loop is back: the session
+    // window has been shown and activated by then.
     m_adoptTimer = new QTimer(this);
     m_adoptTimer->setSingleShot(true);
-    m_adoptTimer->setInterval(10);
+    m_adoptTimer->setInterval(0);
     connect(m_adoptTimer, &QTimer::timeout, this, &SshSessionWindow::adoptPutty);
+}
 
+void SshSessionWindow::hostPutty(platform::WindowHandle puttyWindow)
+{
+    m_puttyWindow = puttyWindow;
+    WindowSystem::instance().watchWindow(m_puttyWindow, true);
     addToArea();
     resize(800, 480);
     show();
     m_adoptTimer->start();
     startActiveWatch();
-
     // A click into the terminal, or choosing the window, gives PuTTY the keyboard.
     setUpKeyboard(m_puttyArea, [this] { return m_adopted ? m_puttyWindow : 0; });
 }

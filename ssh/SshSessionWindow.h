@@ -22,8 +22,12 @@ namespace korvane {
 class SshSessionWindow : public HostedSessionWindow {
     Q_OBJECT
 public:
-    SshSessionWindow(SessionHost& host, platform::WindowHandle puttyWindow, qint64 puttyPid);
+    // Built while PuTTY (puttyPid) starts up; stays hidden until hostPutty().
+    SshSessionWindow(SessionHost& host, qint64 puttyPid);
     ~SshSessionWindow() override;
+
+    // Takes PuTTY's main window in and shows the session window in the host's area.
+    void hostPutty(platform::WindowHandle puttyWindow);
 
     // PuTTY's window and process; the window is 0 once PuTTY has gone.
     platform::WindowHandle puttyWindow() const { return m_puttyWindow; }

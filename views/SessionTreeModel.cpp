@@ -5,6 +5,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace korvane {
 
@@ -135,11 +137,7 @@ QVariant SessionTreeModel::data(const QModelIndex& index, int role) const
         return nameOf(*node);
     case Qt::DecorationRole:
         if (const FolderNode* folder = asFolder(node)) {
-            // A folder shows the worst the monitor found inside it, in the
-            // folders below it too, open or closed.
-            QList<int> sessions;
-            sessionImagesBelow(*folder, sessions);
-            return treeImage(folderIconWith(node->image, sessions));
+            return treeImage(folderPicture(*folder));
         }
         return treeImage(node->image);
     case Qt::ToolTipRole: {
@@ -297,10 +295,30 @@ void SessionTreeModel::setImage(const QModelIndex& index, int image)
     Node* node = nodeOf(index);
     if (node->image == image)
         return;
+    // The folders above a session show the worst mark below them: only those
+    // whose picture changes are told (a folder repaints for its own change).
+    std::vector<std::pair<const FolderNode*, int>> above;
+    if (!node->folder) {
+        for (Node* folder = node->parent; folder && folder != m_root.get(); folder = folder->parent)
+            above.emplace_back(asFolder(folder), folderPicture(*asFolder(folder)));
+    }
     node->image = static_cast<qint8>(image);
     Q_EMIT dataChanged(index, index, {Qt::DecorationRole, ImageRole});
-    if (!node->folder)
-        folderPicturesChanged(node->parent);
+    for (const auto& [folder, before] : above) {
+        if (folderPicture(*folder) == before)
+            continue;
+        const QModelIndex row = indexOf(folder);
+        Q_EMIT dataChanged(row, row, {Qt::DecorationRole});
+    }
+}
+
+int SessionTreeModel::folderPicture(const FolderNode& folder)
+{
+    // The worst the monitor found inside it, in the folders below it too,
+    // open or closed.
+    QList<int> sessions;
+    sessionImagesBelow(folder, sessions);
+    return folderIconWith(folder.image, sessions);
 }
 
 void SessionTreeModel::sessionImagesBelow(const FolderNode& folder, QList<int>& images)

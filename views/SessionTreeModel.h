@@ -86,7 +86,8 @@ public:
     // reachability.
     void setImage(const QModelIndex& index, int image);
     // The lines the monitor adds to a session's tooltip: when it was
-    // checked, round-trip times, why a check failed.
+    // checked, round-trip times, why a check failed. Announced with the
+    // tooltip roles alone, which draw nothing (SessionTreeView repaints no row for them).
     void setReachText(const QModelIndex& index, const QString& text);
 
 Q_SIGNALS:
@@ -119,6 +120,8 @@ private:
     void removeNode(Node* node);
     // The pictures of every session below a folder, at any depth.
     static void sessionImagesBelow(const FolderNode& folder, QList<int>& images);
+    // The picture a folder row shows: open or closed, with the worst mark below it.
+    static int folderPicture(const FolderNode& folder);
     // A folder's picture and those of the folders above it follow their sessions.
     void folderPicturesChanged(Node* folder);
     // Drops a row and everything below it from the key indexes.

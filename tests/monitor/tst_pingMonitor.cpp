@@ -1,7 +1,8 @@
 // The reachability monitor in the real main window, on loopback only: ping
 // answers show within a round, also inside a closed folder; a service port
 // that answers, one that refuses and an address that is never looked up each
-// show their own picture and tooltip; Tools -> Options switches the checks.
+// show their own picture and tooltip; Tools -> Options switches the checks;
+// once every mark is known, the tree is not painted again.
 
 #include "app/MainWindow.h"
 #include "catalog/SessionRecord.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QHash>
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -123,6 +125,18 @@ private:
     quint16 m_port = 0;
 };
 
+// Counts the paint events of the widgets it filters.
+class PaintCount : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Chooses the checks in Tools -> Options and confirms.
 void chooseChecks(MainWindow& window, const QString& text)
 {
@@ -202,6 +216,60 @@ private Q_SLOTS:
         QCOMPARE(node(tree, QStringLiteral("web")).image(), int(SshAnsweredIcon));
         QCOMPARE(node(tree, QStringLiteral("dc")).image(), int(RdpAnsweredIcon));
         QVERIFY(window.pingTimer()->isActive());
+    }
+
+    // Once every mark is known nothing is painted: the monitor's further
+    // visits renew only the tooltips. A folder is told of a session's new
+    // mark only when its own picture (the worst mark below it) changes.
+    void settledMonitorPaintsNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(prepareFile(dir,
+                            {sessionRecord(QStringLiteral("s1"), QStringLiteral("nowhere"),
+                                           QStringLiteral("kvsvc.invalid"), QStringLiteral("ssh")),
+                             sessionRecord(QStringLiteral("s2"), QStringLiteral("web"), QStringLiteral("127.0.0.1"),
+                                           QStringLiteral("ssh")),
+                             sessionRecord(QStringLiteral("s3"), QStringLiteral("dc"), QStringLiteral("::1"),
+                                           QStringLiteral("rdp"))},
+                            {{QStringLiteral("monitor.checks"), QStringLiteral("icmp")}}));
+
+        MainWindow window(QStringLiteral("Default"));
+        // Each picture announced for a folder, in turn.
+        QHash<QString, QList<qint64>> folderPictures;
+        connect(window.sessionModel(), &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex& row, const QModelIndex&, const QList<int>& roles) {
+                    if (SessionTreeModel::isFolder(row) && roles.contains(Qt::DecorationRole))
+                        folderPictures[SessionTreeModel::key(row)]
+                            << row.data(Qt::DecorationRole).value<QIcon>().cacheKey();
+                });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTreeView* tree = window.sessionTree();
+        TreeRow web = node(tree, QStringLiteral("web"));
+        TreeRow dc = node(tree, QStringLiteral("dc"));
+        TreeRow nowhere = node(tree, QStringLiteral("nowhere"));
+        QVERIFY(web && dc && nowhere);
+        QTRY_COMPARE_WITH_TIMEOUT(web.image(), int(SshAnsweredIcon), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(dc.image(), int(RdpAnsweredIcon), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(nowhere.image(), int(SshDownIcon), 4000);
+        const TreeRow folder(tree, web.index().parent());
+        QCOMPARE(folder.icon().cacheKey(), treeImage(FolderOpenDownIcon).cacheKey());
+        const QList<qint64> announced = folderPictures.value(folder.key());
+        QVERIFY(!announced.isEmpty());
+        for (qsizetype i = 1; i < announced.size(); ++i)
+            QVERIFY2(announced.at(i) != announced.at(i - 1), "the folder was told of a picture it already showed");
+
+        QTest::qWait(200); // the last mark painted
+        PaintCount paints;
+        tree->viewport()->installEventFilter(&paints);
+        const QString webChecked = web.index().data(SessionTreeModel::ReachTextRole).toString();
+        // More than a round (four rows at 150 ms) and past a second: the
+        // tooltip's time of the check has changed.
+        QTest::qWait(2000);
+        QVERIFY(web.index().data(SessionTreeModel::ReachTextRole).toString() != webChecked);
+        QCOMPARE(paints.count, 0);
+        QCOMPARE(web.image(), int(SshAnsweredIcon));
     }
 
     // A file that starts empty: the first session added is checked without
