@@ -57,7 +57,8 @@ void createIndex(SqlConnection& connection, const QString& tableName, const QStr
     QStringList quotedColumns;
     for (const QString& column : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
         quotedColumns.append(quoteIdentifier(column.trimmed()));
-    // The text is kept in the file's schema as written here.
+    // The text is kept in the file's schema as written here. A failure is
+    // ignored: an index is an optimisation, and the file works without it.
     connection.tryExec(QStringLiteral("create Index %1 on %2 (%3)")
                            .arg(quoteIdentifier(indexName), quoteIdentifier(tableName),
                                 quotedColumns.join(QLatin1Char(','))));

@@ -709,7 +709,6 @@ void SessionStore::setSynchronous()
 void SessionStore::selectAll(const char* sql)
 {
     openConnection();
-    m_cursor = SqlStatement();
     m_cursor = SqlStatement(*m_connection, QString::fromLatin1(sql));
     m_cursorAtEnd = !m_cursor.step();
 }
