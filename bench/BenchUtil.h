@@ -61,29 +61,29 @@ inline void fillFile(const QString& file, int folders, int sessions)
     connection.open(file, SqlConnection::Mode::ReadWrite);
     connection.setKey(kCipher.toUtf8());
     connection.exec(QStringLiteral("BEGIN"));
-    SqlQuery query(connection);
     QStringList cids;
-    for (int f = 0; f < folders; ++f) {
-        const QString cid = createKey();
-        cids << cid;
-        query.setSql(QStringLiteral("INSERT INTO CATEGORY(CID, DATA) VALUES (:CID, :DATA)"));
-        query.bind(QStringLiteral(":CID"), cid);
-        query.bind(QStringLiteral(":DATA"),
-                   writeJsonRecord({{QStringLiteral("cid"), cid},
-                                    {QStringLiteral("cname"), QStringLiteral("폴더 %1").arg(f)},
-                                    {QStringLiteral("expand"), QString()}}));
-        query.exec();
+    {
+        SqlStatement insertFolder(connection, QStringLiteral("INSERT INTO CATEGORY(CID, DATA) VALUES (:CID, :DATA)"));
+        for (int f = 0; f < folders; ++f) {
+            const QString cid = createKey();
+            cids << cid;
+            insertFolder.bind(":CID", cid);
+            insertFolder.bind(":DATA", writeJsonRecord({{QStringLiteral("cid"), cid},
+                                                        {QStringLiteral("cname"), QStringLiteral("폴더 %1").arg(f)},
+                                                        {QStringLiteral("expand"), QString()}}));
+            insertFolder.run();
+        }
+        SqlStatement insertSession(connection,
+                                   QStringLiteral("INSERT INTO SESSION(CID, SID, DATA) VALUES (:CID, :SID, :DATA)"));
+        for (int s = 0; s < sessions; ++s) {
+            const QString cid = cids.at(s % folders);
+            const QString record = sessionRecord(s, cid);
+            insertSession.bind(":CID", cid);
+            insertSession.bind(":SID", jsonValue(record, QStringLiteral("sid")));
+            insertSession.bind(":DATA", record);
+            insertSession.run();
+        }
     }
-    for (int s = 0; s < sessions; ++s) {
-        const QString cid = cids.at(s % folders);
-        const QString record = sessionRecord(s, cid);
-        query.setSql(QStringLiteral("INSERT INTO SESSION(CID, SID, DATA) VALUES (:CID, :SID, :DATA)"));
-        query.bind(QStringLiteral(":CID"), cid);
-        query.bind(QStringLiteral(":SID"), jsonValue(record, QStringLiteral("sid")));
-        query.bind(QStringLiteral(":DATA"), record);
-        query.exec();
-    }
-    query.close();
     connection.exec(QStringLiteral("COMMIT"));
 }
 

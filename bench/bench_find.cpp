@@ -75,14 +75,14 @@ void addNotes(const QString& file)
     connection.open(file, SqlConnection::Mode::ReadWrite);
     connection.setKey(kCipher.toUtf8());
     connection.exec(QStringLiteral("BEGIN"));
-    SqlQuery query(connection);
-    query.setSql(QStringLiteral("UPDATE SESSION SET NOTE=:NOTE WHERE rowid % 10 = 0"));
-    query.bind(QStringLiteral(":NOTE"),
-               catalog::writeNoteText({{QStringLiteral("Runbook"),
-                                      QStringLiteral("Restart the service with systemctl restart nginx; logs in "
-                                                     "/var/log/nginx. Owner: the web team, on call 24/7.")}}));
-    query.exec();
-    query.close();
+    {
+        SqlStatement update(connection, QStringLiteral("UPDATE SESSION SET NOTE=:NOTE WHERE rowid % 10 = 0"));
+        update.bind(":NOTE",
+                    catalog::writeNoteText({{QStringLiteral("Runbook"),
+                                             QStringLiteral("Restart the service with systemctl restart nginx; logs in "
+                                                            "/var/log/nginx. Owner: the web team, on call 24/7.")}}));
+        update.run();
+    }
     connection.exec(QStringLiteral("COMMIT"));
 }
 

@@ -2,8 +2,11 @@
 // its own Xvfb): the main window's Add Session path as a user takes it (a
 // folder selected in the tree, Add Session, the fields of the session dialog
 // filled in), timed from the click on OK until the tree has painted the new
-// session. Goal: at most 20 ms (median of 9 saves). The floor, measured in
+// session. Goal: at most 10 ms (median of 9 saves). The floor, measured in
 // turn with the saves: the store writing one session row into the same file.
+// Most of either is the wait for the disk to flush, which other work on the
+// machine stretches; the processor time of the main thread over the same
+// spans shows the work done on the way, whatever the disk.
 //
 // The tree is looked at through QAbstractItemView / QAbstractItemModel only,
 // the dialog through the objectNames of its controls.
@@ -95,13 +98,17 @@ int main(int argc, char* argv[])
         return failed("the tree does not show the 10,000 sessions");
 
     const int saves = 9;
-    std::vector<double> floorRuns, heldRuns, paintedRuns;
+    std::vector<double> floorRuns, heldRuns, paintedRuns, floorCpuRuns, paintedCpuRuns;
     for (int i = -1; i < saves; ++i) { // the first of each is not counted
         // The floor: one row written by the store.
+        const QString record = sessionRecord(20000 + i, cid);
+        const QString key = catalog::createKey();
+        const qint64 floorCpuNs = threadCpuNs();
         QElapsedTimer timer;
         timer.start();
-        store.saveSession(cid, catalog::createKey(), sessionRecord(20000 + i, cid));
+        store.saveSession(cid, key, record);
         const double floorMs = elapsedMs(timer);
+        const double floorCpuMs = static_cast<double>(threadCpuNs() - floorCpuNs) / 1e6;
 
         // Select the folder, Add Session.
         const QModelIndex folder = findRow(*tree->model(), folderName);
@@ -125,6 +132,7 @@ int main(int argc, char* argv[])
         PaintClock clock;
         tree->viewport()->installEventFilter(&clock);
         const qint64 okNs = monotonicNs();
+        const qint64 okCpuNs = threadCpuNs();
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         qint64 heldNs = 0;
         int paintsBefore = 0;
@@ -151,6 +159,8 @@ int main(int argc, char* argv[])
         floorRuns.push_back(floorMs);
         heldRuns.push_back(static_cast<double>(heldNs - okNs) / 1e6);
         paintedRuns.push_back(static_cast<double>(clock.lastPaintEndNs - okNs) / 1e6);
+        floorCpuRuns.push_back(floorCpuMs);
+        paintedCpuRuns.push_back(static_cast<double>(clock.lastPaintEndCpuNs - okCpuNs) / 1e6);
     }
     const double floor = median(floorRuns);
     const double painted = median(paintedRuns);
@@ -158,8 +168,12 @@ int main(int argc, char* argv[])
     std::printf("floor, the store writing one session row into the file: %.1f ms\n", floor);
     std::printf("OK until the tree holds the new session: %.1f ms (%.2fx the floor)\n", median(heldRuns),
                 median(heldRuns) / floor);
-    std::printf("OK until the tree has painted the new session: %.1f ms (%.2fx the floor; goal <= 20 ms)%s\n", painted,
-                painted / floor, painted <= 20.0 ? "" : "  OVER GOAL");
+    std::printf("OK until the tree has painted the new session: %.1f ms (%.2fx the floor; goal <= 10 ms)%s\n", painted,
+                painted / floor, painted <= 10.0 ? "" : "  OVER GOAL");
+    const double floorCpu = median(floorCpuRuns);
+    const double paintedCpu = median(paintedCpuRuns);
+    std::printf("processor time of the main thread: floor %.2f ms, OK until painted %.2f ms (%.2fx)\n", floorCpu,
+                paintedCpu, paintedCpu / floorCpu);
     setMessageHandler({});
     return 0;
 }

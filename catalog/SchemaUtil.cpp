@@ -22,53 +22,46 @@ QString quoteIdentifier(const QString& name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-bool tableExists(SqlQuery& query, const QString& tableName)
+bool tableExists(SqlConnection& connection, const QString& tableName)
 {
     try {
-        query.setSql(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' and name = :NAME ORDER BY name"));
-        query.bind(QStringLiteral(":NAME"), tableName);
-        query.open();
-        const bool found = !query.eof();
-        query.close();
+        SqlStatement& query = connection.cached("SELECT name FROM sqlite_master WHERE type='table' and name = ?1");
+        query.bind(1, tableName);
+        const bool found = query.step();
+        query.reset();
         return found;
     } catch (const DbError&) {
         // A probe: failing to ask counts as "no such table".
-        query.close();
         return false;
     }
 }
 
-void readFieldNames(SqlQuery& query, const QString& tableName, QStringList& fieldNames)
+QStringList columnNames(SqlConnection& connection, const QString& tableName)
 {
-    fieldNames.clear();
+    // PRAGMA takes no parameters (and SQLite 3.15 has no pragma_table_info()):
+    // the name goes in quoted.
+    QStringList names;
     try {
-        query.setSql(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(tableName).replace(QLatin1Char('"'), QLatin1String("\"\""))));
-        query.open();
-        const int nameColumn = query.fieldIndex(QStringLiteral("name"));
-        while (nameColumn >= 0 && !query.eof()) {
-            fieldNames.append(query.fieldText(nameColumn));
-            query.next();
-        }
+        SqlStatement query(connection, QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(tableName)));
+        const int nameColumn = query.columnIndex(u"name");
+        while (nameColumn >= 0 && query.step())
+            names.append(query.columnText(nameColumn));
     } catch (const DbError&) {
         // A probe: the list keeps what was read before the failure.
     }
-    query.close();
+    return names;
 }
 
-void createIndex(SqlQuery& query, const QString& tableName, const QString& indexName, const QString& columns)
+void createIndex(SqlConnection& connection, const QString& tableName, const QString& indexName, const QString& columns)
 {
     QStringList quotedColumns;
     for (const QString& column : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
         quotedColumns.append(quoteIdentifier(column.trimmed()));
-    try {
-        query.setSql(
-            QStringLiteral("create Index %1 on %2 (%3)")
-                .arg(quoteIdentifier(indexName), quoteIdentifier(tableName), quotedColumns.join(QLatin1Char(','))));
-        query.exec();
-    } catch (const DbError&) {
-        // An index is an optimisation; the file works without it.
-    }
-    query.close();
+    // The text is kept in the file's schema as written here. A failure is
+    // ignored: an index is an optimisation, and the file works without it.
+    connection.tryExec(QStringLiteral("create Index %1 on %2 (%3)")
+                           .arg(quoteIdentifier(indexName), quoteIdentifier(tableName),
+                                quotedColumns.join(QLatin1Char(','))));
 }
 
 } // namespace korvane::catalog

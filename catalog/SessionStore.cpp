@@ -27,6 +27,24 @@ namespace korvane::catalog {
 
 namespace {
 
+// The statements of the store. Values are bound, never spliced in.
+constexpr const char* kSelectFoldersSql = "SELECT * FROM CATEGORY";
+constexpr const char* kSelectSessionsSql = "SELECT * FROM SESSION";
+constexpr const char* kUpdateFolderSql = "UPDATE CATEGORY SET DATA=:DATA WHERE CID=:CID";
+constexpr const char* kInsertFolderSql = "INSERT INTO CATEGORY(CID, DATA) VALUES (:CID, :DATA)";
+constexpr const char* kDeleteFolderSql = "DELETE FROM CATEGORY WHERE CID=:CID";
+constexpr const char* kDeleteFolderSessionsSql = "DELETE FROM SESSION WHERE CID=:CID";
+constexpr const char* kUpdateSessionDataSql = "UPDATE SESSION SET DATA=:DATA WHERE SID=:SID";
+constexpr const char* kUpdateSessionSql = "UPDATE SESSION SET CID=:CID, DATA=:DATA WHERE SID=:SID";
+constexpr const char* kUpdateSessionWithNoteSql = "UPDATE SESSION SET CID=:CID, DATA=:DATA, NOTE=:NOTE WHERE SID=:SID";
+constexpr const char* kInsertSessionSql = "INSERT INTO SESSION(CID, SID, DATA) VALUES (:CID, :SID, :DATA)";
+constexpr const char* kInsertSessionWithNoteSql =
+    "INSERT INTO SESSION(CID, SID, DATA, NOTE) VALUES (:CID, :SID, :DATA, :NOTE)";
+constexpr const char* kDeleteSessionSql = "DELETE FROM SESSION WHERE SID=:SID";
+constexpr const char* kSelectNoteSql = "SELECT NOTE FROM SESSION WHERE SID=:SID";
+constexpr const char* kUpdateNoteSql = "UPDATE SESSION SET NOTE=:NOTE WHERE SID=:SID";
+constexpr const char* kSelectAllNotesSql = "SELECT SID, NOTE FROM SESSION WHERE NOTE IS NOT NULL AND NOTE <> ''";
+
 constexpr qsizetype kSaltSize = 16;
 constexpr qint64 kMinEncryptedSize = 1024;
 // SQLCipher 3 derives the page key with PBKDF2-HMAC-SHA1, 64,000 rounds, 32 bytes.
@@ -138,12 +156,36 @@ bool syncPath(const QString& path, bool directory)
     return ok;
 }
 
-int countSchemaRows(SqlConnection& connection)
+// The first column of the first row of a query that answers one value.
+qint64 singleValue(SqlConnection& connection, const QString& sql)
 {
-    SqlQuery query(connection);
-    query.setSql(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    query.open();
-    return query.fieldText(0).toInt();
+    SqlStatement query(connection, sql);
+    return query.step() ? query.columnInt64(0) : 0;
+}
+
+QString singleText(SqlConnection& connection, const QString& sql)
+{
+    SqlStatement query(connection, sql);
+    return query.step() ? query.columnText(0) : QString();
+}
+
+qint64 countSchemaRows(SqlConnection& connection)
+{
+    return singleValue(connection, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+}
+
+// Copies the open file, user_version included, into a new file under key.
+void exportTo(SqlConnection& source, const QString& targetPath, QByteArrayView key)
+{
+    const qint64 userVersion = singleValue(source, QStringLiteral("PRAGMA user_version"));
+    SqlStatement attach(source, QStringLiteral("ATTACH DATABASE ?1 AS enc KEY ?2"));
+    attach.bind(1, targetPath);
+    attach.bind(2, key);
+    attach.run();
+    source.exec(QStringLiteral("SELECT sqlcipher_export('enc')"));
+    // A pragma takes no parameters; the value is a number read as a number.
+    source.exec(QStringLiteral("PRAGMA enc.user_version = %1").arg(userVersion));
+    source.exec(QStringLiteral("DETACH DATABASE enc"));
 }
 
 // What tells a changed file from an unchanged one.
@@ -194,14 +236,12 @@ std::shared_ptr<ReadAhead> readSessionList(const QString& path, const QString& c
         // One pass over the rows: a large page cache would only add to the
         // program's peak memory.
         connection.tryExec(QStringLiteral("PRAGMA cache_size=-256"));
-        SqlQuery query(connection);
-        query.setSql(QStringLiteral("SELECT * FROM CATEGORY"));
-        query.open();
-        result->list.readFolders(query);
-        query.setSql(QStringLiteral("SELECT * FROM SESSION"));
-        query.open();
-        result->list.readSessions(query);
-        query.close();
+        {
+            SqlStatement folders(connection, QString::fromLatin1(kSelectFoldersSql));
+            result->list.readFolders(folders);
+            SqlStatement sessions(connection, QString::fromLatin1(kSelectSessionsSql));
+            result->list.readSessions(sessions);
+        }
         connection.close();
         if (fileState(path) != before)
             return nullptr;
@@ -237,25 +277,17 @@ ReadAheadSlot& readAheadSlot()
 
 QString integrityOf(SqlConnection& connection)
 {
-    SqlQuery query(connection);
-    query.setSql(QStringLiteral("PRAGMA integrity_check"));
-    query.open();
-    return query.fieldText(0);
+    return singleText(connection, QStringLiteral("PRAGMA integrity_check"));
 }
 
 // What must be the same in a copy: the schema and the rows of both tables.
-QString contentSummary(SqlConnection& connection, const QString& schema = QStringLiteral("main"))
+QString contentSummary(SqlConnection& connection)
 {
-    SqlQuery query(connection);
     QStringList counts;
-    for (const QString& sql : {QStringLiteral("SELECT count(*) FROM %1.sqlite_master"),
-                               QStringLiteral("SELECT count(*) FROM %1.CATEGORY"),
-                               QStringLiteral("SELECT count(*) FROM %1.SESSION"),
-                               QStringLiteral("PRAGMA %1.user_version")}) {
-        query.setSql(sql.arg(schema));
-        query.open();
-        counts << query.fieldText(0);
-    }
+    for (const QString& sql : {QStringLiteral("SELECT count(*) FROM sqlite_master"),
+                               QStringLiteral("SELECT count(*) FROM CATEGORY"),
+                               QStringLiteral("SELECT count(*) FROM SESSION"), QStringLiteral("PRAGMA user_version")})
+        counts << QString::number(singleValue(connection, sql));
     return counts.join(QLatin1Char('/'));
 }
 
@@ -339,7 +371,7 @@ void setEncryptStepHook(std::function<void(EncryptStep)> hook)
 } // namespace testing
 
 SessionStore::SessionStore(const QString& cipherSetting)
-    : m_cipher(cipherSetting), m_connection(std::make_unique<SqlConnection>()), m_query(std::make_unique<SqlQuery>(*m_connection))
+    : m_cipher(cipherSetting), m_connection(std::make_unique<SqlConnection>())
 {
 }
 
@@ -386,7 +418,8 @@ void SessionStore::initializeOther(const QString& file, std::shared_ptr<const Fi
 
 void SessionStore::close()
 {
-    m_query->close();
+    m_cursor = SqlStatement();
+    m_cursorAtEnd = true;
     m_connection->close();
 }
 
@@ -538,20 +571,7 @@ void SessionStore::changeKey(std::shared_ptr<const FileKey> newKey)
             SqlConnection source;
             openKeyed(source, m_file, SqlConnection::Mode::ReadWrite, m_fileKey.get());
             summary = contentSummary(source);
-            SqlQuery query(source);
-            query.setSql(QStringLiteral("PRAGMA user_version"));
-            query.open();
-            const int userVersion = query.fieldText(0).toInt();
-            query.setSql(QStringLiteral("ATTACH DATABASE :FILE AS enc KEY :KEY"));
-            query.bind(QStringLiteral(":FILE"), tempPath);
-            query.bindBytes(QStringLiteral(":KEY"), target->literal(true).bytes());
-            query.exec();
-            query.setSql(QStringLiteral("SELECT sqlcipher_export('enc')"));
-            query.exec();
-            query.setSql(QStringLiteral("PRAGMA enc.user_version = %1").arg(userVersion));
-            query.exec();
-            query.setSql(QStringLiteral("DETACH DATABASE enc"));
-            query.exec();
+            exportTo(source, tempPath, target->literal(true).bytes());
         }
         if (!syncPath(tempPath, false))
             throw DbError(failed(QCoreApplication::translate("SessionStore", "cannot flush the new file.")));
@@ -629,26 +649,12 @@ void SessionStore::encryptInPlace()
     // The temporary file is removed with `temp` unless it has become the session file.
     try {
         reachedStep(testing::EncryptStep::TempCreated);
-        int tables = 0;
+        qint64 tables = 0;
         {
             SqlConnection plain;
             plain.open(m_file, SqlConnection::Mode::ReadWrite);
-            SqlQuery query(plain);
             tables = countSchemaRows(plain);
-            query.setSql(QStringLiteral("PRAGMA user_version"));
-            query.open();
-            const int userVersion = query.fieldText(0).toInt();
-            query.setSql(QStringLiteral("ATTACH DATABASE :FILE AS enc KEY :KEY"));
-            query.bind(QStringLiteral(":FILE"), tempPath);
-            query.bind(QStringLiteral(":KEY"), m_cipher);
-            query.exec();
-            query.setSql(QStringLiteral("SELECT sqlcipher_export('enc')"));
-            query.exec();
-            query.setSql(QStringLiteral("PRAGMA enc.user_version = %1").arg(userVersion));
-            query.exec();
-            query.setSql(QStringLiteral("DETACH DATABASE enc"));
-            query.exec();
-            query.close();
+            exportTo(plain, tempPath, m_cipher.toUtf8());
         } // closing checkpoints and removes a write-ahead log of the plain file
         reachedStep(testing::EncryptStep::Exported);
 
@@ -684,42 +690,37 @@ void SessionStore::encryptInPlace()
 
 void SessionStore::createTables()
 {
-    if (!tableExists(*m_query, QStringLiteral("CATEGORY")))
+    if (!tableExists(*m_connection, QStringLiteral("CATEGORY")))
         m_connection->exec(QString::fromLatin1(kCreateCategorySql));
-    if (!tableExists(*m_query, QStringLiteral("SESSION"))) {
+    if (!tableExists(*m_connection, QStringLiteral("SESSION"))) {
         m_connection->exec(QString::fromLatin1(kCreateSessionSql));
-        createIndex(*m_query, QStringLiteral("SESSION"), QStringLiteral("IX_CONFIG_CID"), QStringLiteral("CID"));
+        createIndex(*m_connection, QStringLiteral("SESSION"), QStringLiteral("IX_CONFIG_CID"), QStringLiteral("CID"));
     }
-    QStringList fields;
-    readFieldNames(*m_query, QStringLiteral("SESSION"), fields);
-    if (!fields.contains(QStringLiteral("NOTE"), Qt::CaseInsensitive))
+    if (!columnNames(*m_connection, QStringLiteral("SESSION")).contains(QStringLiteral("NOTE"), Qt::CaseInsensitive))
         m_connection->exec(QString::fromLatin1(kAddNoteColumnSql));
 }
 
 void SessionStore::setSynchronous()
 {
-    m_query->close();
     // FULL: the catalogue must survive a power cut. Failing to set it is not fatal.
     m_connection->tryExec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
-void SessionStore::selectAll(const QString& sql)
+void SessionStore::selectAll(const char* sql)
 {
     openConnection();
-    m_query->close();
-    m_query->setSql(sql);
-    m_query->open();
+    m_cursor = SqlStatement(*m_connection, QString::fromLatin1(sql));
+    m_cursorAtEnd = !m_cursor.step();
 }
 
-void SessionList::readFolders(SqlQuery& query)
+void SessionList::readFolders(SqlStatement& query)
 {
-    const int cid = query.requiredField(QStringLiteral("CID"));
-    const int data = query.requiredField(QStringLiteral("DATA"));
-    while (!query.eof()) {
-        FolderRecord record = FolderRecord::fromJson(query.fieldUtf8(data));
-        record.key = query.fieldText(cid);
+    const int cid = query.requiredColumn(u"CID");
+    const int data = query.requiredColumn(u"DATA");
+    while (query.step()) {
+        FolderRecord record = FolderRecord::fromJson(query.columnUtf8(data));
+        record.key = query.columnText(cid);
         folderRecords.append(std::move(record));
-        query.next();
     }
 }
 
@@ -735,17 +736,16 @@ void SessionList::reserveFor(qint64 fileBytes)
                            std::clamp<qint64>(fileBytes / 8, 1024, kMostReserved * 64));
 }
 
-void SessionList::readSessions(SqlQuery& query)
+void SessionList::readSessions(SqlStatement& query)
 {
-    const int cid = query.requiredField(QStringLiteral("CID"));
-    const int sid = query.requiredField(QStringLiteral("SID"));
-    const int data = query.requiredField(QStringLiteral("DATA"));
-    while (!query.eof()) {
-        SessionRecord record = SessionRecord::fromJson(query.fieldUtf8(data));
-        record.key = query.fieldText(sid);
-        record.folderKey = query.fieldText(cid);
+    const int cid = query.requiredColumn(u"CID");
+    const int sid = query.requiredColumn(u"SID");
+    const int data = query.requiredColumn(u"DATA");
+    while (query.step()) {
+        SessionRecord record = SessionRecord::fromJson(query.columnUtf8(data));
+        record.key = query.columnText(sid);
+        record.folderKey = query.columnText(cid);
         sessionRecords.append(record);
-        query.next();
     }
 }
 
@@ -753,43 +753,46 @@ SessionList SessionStore::readAll()
 {
     SessionList list;
     list.reserveFor(QFileInfo(m_file).size());
-    selectFolders();
-    list.readFolders(*m_query);
-    selectSessions();
-    list.readSessions(*m_query);
-    close();
+    withOpenFile([&] {
+        SqlStatement folders(*m_connection, QString::fromLatin1(kSelectFoldersSql));
+        list.readFolders(folders);
+        SqlStatement sessions(*m_connection, QString::fromLatin1(kSelectSessionsSql));
+        list.readSessions(sessions);
+    });
     return list;
 }
 
 void SessionStore::selectFolders()
 {
-    selectAll(QStringLiteral("SELECT * FROM CATEGORY"));
+    selectAll(kSelectFoldersSql);
 }
 
 void SessionStore::selectSessions()
 {
-    selectAll(QStringLiteral("SELECT * FROM SESSION"));
+    selectAll(kSelectSessionsSql);
 }
 
 bool SessionStore::atEnd() const
 {
-    return m_query->eof();
+    return m_cursorAtEnd;
 }
 
 bool SessionStore::next()
 {
-    if (m_query->eof())
+    if (m_cursorAtEnd)
         return false;
-    m_query->next();
+    m_cursorAtEnd = !m_cursor.step();
     return true;
 }
 
 QString SessionStore::value(const QString& fieldName) const
 {
-    return m_query->fieldByName(fieldName);
+    const int index = m_cursor.requiredColumn(fieldName);
+    // Past the last row there is no value: reads as empty, like a NULL.
+    return m_cursorAtEnd ? QString() : m_cursor.columnText(index);
 }
 
-void SessionStore::write(const std::function<void()>& body)
+void SessionStore::withOpenFile(const std::function<void()>& body)
 {
     openConnection();
     try {
@@ -801,18 +804,33 @@ void SessionStore::write(const std::function<void()>& body)
     close();
 }
 
+void SessionStore::transaction(const std::function<void()>& body)
+{
+    withOpenFile([&] {
+        m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            body();
+            m_connection->exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            m_connection->tryExec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    });
+}
+
 void SessionStore::saveFolder(const QString& folderKey, const QString& data)
 {
-    write([&] {
-        m_query->setSql(QStringLiteral("SELECT * FROM CATEGORY WHERE CID=:CID"));
-        m_query->bind(QStringLiteral(":CID"), folderKey);
-        m_query->open();
-        const bool exists = !m_query->eof();
-        m_query->setSql(exists ? QStringLiteral("UPDATE CATEGORY SET DATA=:DATA WHERE CID=:CID")
-                               : QStringLiteral("INSERT INTO CATEGORY(CID, DATA) VALUES (:CID, :DATA)"));
-        m_query->bind(QStringLiteral(":CID"), folderKey);
-        m_query->bind(QStringLiteral(":DATA"), data);
-        m_query->exec();
+    transaction([&] {
+        SqlStatement& update = m_connection->cached(kUpdateFolderSql);
+        update.bind(":CID", folderKey);
+        update.bind(":DATA", data);
+        update.run();
+        if (m_connection->changes() > 0)
+            return;
+        SqlStatement& insert = m_connection->cached(kInsertFolderSql);
+        insert.bind(":CID", folderKey);
+        insert.bind(":DATA", data);
+        insert.run();
     });
 }
 
@@ -820,68 +838,50 @@ void SessionStore::deleteFolder(const QString& folderKey)
 {
     // One transaction: a folder is never deleted without its sessions.
     transaction([&] {
-        m_query->setSql(QStringLiteral("DELETE FROM CATEGORY WHERE CID=:CID"));
-        m_query->bind(QStringLiteral(":CID"), folderKey);
-        m_query->exec();
-        m_query->setSql(QStringLiteral("DELETE FROM SESSION WHERE CID=:CID"));
-        m_query->bind(QStringLiteral(":CID"), folderKey);
-        m_query->exec();
-    });
-}
-
-void SessionStore::transaction(const std::function<void()>& body)
-{
-    write([&] {
-        m_connection->exec(QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            body();
-            m_query->close();
-            m_connection->exec(QStringLiteral("COMMIT"));
-        } catch (...) {
-            m_query->close();
-            m_connection->tryExec(QStringLiteral("ROLLBACK"));
-            throw;
+        for (const char* sql : {kDeleteFolderSql, kDeleteFolderSessionsSql}) {
+            SqlStatement& statement = m_connection->cached(sql);
+            statement.bind(":CID", folderKey);
+            statement.run();
         }
     });
 }
 
 void SessionStore::saveSession(const QString& folderKey, const QString& sessionKey, const QString& data)
 {
-    write([&] {
-        m_query->setSql(QStringLiteral("SELECT * FROM SESSION WHERE SID=:SID"));
-        m_query->bind(QStringLiteral(":SID"), sessionKey);
-        m_query->open();
-        const bool exists = !m_query->eof();
-        if (exists) {
-            m_query->setSql(QStringLiteral("UPDATE SESSION SET DATA=:DATA WHERE SID=:SID"));
-        } else {
-            m_query->setSql(QStringLiteral("INSERT INTO SESSION(CID, SID, DATA) VALUES (:CID, :SID, :DATA)"));
-            m_query->bind(QStringLiteral(":CID"), folderKey);
-        }
-        m_query->bind(QStringLiteral(":SID"), sessionKey);
-        m_query->bind(QStringLiteral(":DATA"), data);
-        m_query->exec();
+    transaction([&] {
+        // A row that is there keeps its folder and its notes: only DATA changes.
+        SqlStatement& update = m_connection->cached(kUpdateSessionDataSql);
+        update.bind(":SID", sessionKey);
+        update.bind(":DATA", data);
+        update.run();
+        if (m_connection->changes() > 0)
+            return;
+        SqlStatement& insert = m_connection->cached(kInsertSessionSql);
+        insert.bind(":CID", folderKey);
+        insert.bind(":SID", sessionKey);
+        insert.bind(":DATA", data);
+        insert.run();
     });
 }
 
 void SessionStore::deleteSession(const QString& sessionKey)
 {
-    write([&] {
-        m_query->setSql(QStringLiteral("DELETE FROM SESSION WHERE SID=:SID"));
-        m_query->bind(QStringLiteral(":SID"), sessionKey);
-        m_query->exec();
+    withOpenFile([&] {
+        SqlStatement& statement = m_connection->cached(kDeleteSessionSql);
+        statement.bind(":SID", sessionKey);
+        statement.run();
     });
 }
 
 QString SessionStore::note(const QString& sessionKey)
 {
     QString note;
-    write([&] {
-        m_query->setSql(QStringLiteral("SELECT NOTE FROM SESSION WHERE SID=:SID"));
-        m_query->bind(QStringLiteral(":SID"), sessionKey);
-        m_query->open();
-        if (!m_query->eof())
-            note = m_query->fieldByName(QStringLiteral("NOTE"));
+    withOpenFile([&] {
+        SqlStatement& query = m_connection->cached(kSelectNoteSql);
+        query.bind(":SID", sessionKey);
+        if (query.step())
+            note = query.columnText(0);
+        query.reset();
     });
     return note;
 }
@@ -889,13 +889,13 @@ QString SessionStore::note(const QString& sessionKey)
 bool SessionStore::saveNote(const QString& sessionKey, const QString& noteText)
 {
     bool stored = false;
-    write([&] {
-        m_query->setSql(QStringLiteral("UPDATE SESSION SET NOTE=:NOTE WHERE SID=:SID"));
-        m_query->bind(QStringLiteral(":SID"), sessionKey);
-        m_query->bind(QStringLiteral(":NOTE"), noteText);
-        m_query->exec();
+    withOpenFile([&] {
+        SqlStatement& update = m_connection->cached(kUpdateNoteSql);
+        update.bind(":SID", sessionKey);
+        update.bind(":NOTE", noteText);
+        update.run();
         // SQLite counts every row the UPDATE matched, also when NOTE was already this text.
-        stored = sqlite3_changes(m_connection->handle()) > 0;
+        stored = m_connection->changes() > 0;
     });
     return stored;
 }
@@ -931,17 +931,16 @@ QHash<QString, QString> SessionStore::notes(const QStringList& sessionKeys)
     QHash<QString, QString> result;
     if (sessionKeys.isEmpty())
         return result;
-    write([&] {
+    withOpenFile([&] {
         for (const QString& key : sessionKeys) {
-            m_query->setSql(QStringLiteral("SELECT NOTE FROM SESSION WHERE SID=:SID"));
-            m_query->bind(QStringLiteral(":SID"), key);
-            m_query->open();
-            if (!m_query->eof()) {
-                const QString note = m_query->fieldByName(QStringLiteral("NOTE"));
+            SqlStatement& query = m_connection->cached(kSelectNoteSql);
+            query.bind(":SID", key);
+            if (query.step()) {
+                const QString note = query.columnText(0);
                 if (!note.isEmpty())
                     result.insert(key, note);
             }
-            m_query->close();
+            query.reset();
         }
     });
     return result;
@@ -950,14 +949,10 @@ QHash<QString, QString> SessionStore::notes(const QStringList& sessionKeys)
 QHash<QString, QString> SessionStore::allNotes()
 {
     QHash<QString, QString> result;
-    write([&] {
-        m_query->setSql(QStringLiteral("SELECT SID, NOTE FROM SESSION WHERE NOTE IS NOT NULL AND NOTE <> ''"));
-        m_query->open();
-        while (!m_query->eof()) {
-            result.insert(m_query->fieldByName(QStringLiteral("SID")), m_query->fieldByName(QStringLiteral("NOTE")));
-            m_query->next();
-        }
-        m_query->close();
+    withOpenFile([&] {
+        SqlStatement query(*m_connection, QString::fromLatin1(kSelectAllNotesSql));
+        while (query.step())
+            result.insert(query.columnText(0), query.columnText(1));
     });
     return result;
 }
@@ -967,60 +962,60 @@ void SessionStore::apply(const StoreBatch& batch)
     if (batch.isEmpty())
         return;
     transaction([&] {
-        int statement = 0;
-        const auto run = [&] {
-            m_query->exec();
-            ++statement;
+        int statementNumber = 0;
+        const auto run = [&](SqlStatement& statement) {
+            statement.run();
+            ++statementNumber;
             if (batchStatementHook())
-                batchStatementHook()(statement);
+                batchStatementHook()(statementNumber);
         };
-        // An UPDATE that finds no row becomes an INSERT of the same values.
-        const auto putRow = [&](const QString& update, const QString& insert, const auto& bindAll) {
-            m_query->setSql(update);
-            bindAll();
-            run();
-            if (sqlite3_changes(m_connection->handle()) == 0) {
-                m_query->setSql(insert);
-                bindAll();
-                run();
-            }
+        // A row written by key: an UPDATE, and an INSERT of the same values
+        // when it found no row. SQLite 3.15 has no upsert, and INSERT OR
+        // REPLACE would delete the row and insert another in its place.
+        const auto putRow = [&](const char* update, const char* insert, const auto& bindValues) {
+            SqlStatement& updating = m_connection->cached(update);
+            bindValues(updating);
+            run(updating);
+            if (m_connection->changes() > 0)
+                return;
+            SqlStatement& inserting = m_connection->cached(insert);
+            bindValues(inserting);
+            run(inserting);
         };
         using Kind = StoreBatch::Kind;
         for (const StoreBatch::Change& change : batch.m_changes) {
             switch (change.kind) {
             case Kind::PutFolder:
-                putRow(QStringLiteral("UPDATE CATEGORY SET DATA=:DATA WHERE CID=:CID"),
-                       QStringLiteral("INSERT INTO CATEGORY(CID, DATA) VALUES (:CID, :DATA)"), [&] {
-                           m_query->bind(QStringLiteral(":CID"), change.folderKey);
-                           m_query->bind(QStringLiteral(":DATA"), change.data);
-                       });
+                putRow(kUpdateFolderSql, kInsertFolderSql, [&](SqlStatement& statement) {
+                    statement.bind(":CID", change.folderKey);
+                    statement.bind(":DATA", change.data);
+                });
                 break;
-            case Kind::DeleteFolder:
-                m_query->setSql(QStringLiteral("DELETE FROM CATEGORY WHERE CID=:CID"));
-                m_query->bind(QStringLiteral(":CID"), change.folderKey);
-                run();
+            case Kind::DeleteFolder: {
+                SqlStatement& statement = m_connection->cached(kDeleteFolderSql);
+                statement.bind(":CID", change.folderKey);
+                run(statement);
                 break;
+            }
             case Kind::PutSession:
             case Kind::PutSessionWithNote: {
                 const bool withNote = change.kind == Kind::PutSessionWithNote;
-                putRow(withNote ? QStringLiteral("UPDATE SESSION SET CID=:CID, DATA=:DATA, NOTE=:NOTE WHERE SID=:SID")
-                                : QStringLiteral("UPDATE SESSION SET CID=:CID, DATA=:DATA WHERE SID=:SID"),
-                       withNote ? QStringLiteral("INSERT INTO SESSION(CID, SID, DATA, NOTE) VALUES (:CID, :SID, :DATA, :NOTE)")
-                                : QStringLiteral("INSERT INTO SESSION(CID, SID, DATA) VALUES (:CID, :SID, :DATA)"),
-                       [&] {
-                           m_query->bind(QStringLiteral(":CID"), change.folderKey);
-                           m_query->bind(QStringLiteral(":SID"), change.sessionKey);
-                           m_query->bind(QStringLiteral(":DATA"), change.data);
+                putRow(withNote ? kUpdateSessionWithNoteSql : kUpdateSessionSql,
+                       withNote ? kInsertSessionWithNoteSql : kInsertSessionSql, [&](SqlStatement& statement) {
+                           statement.bind(":CID", change.folderKey);
+                           statement.bind(":SID", change.sessionKey);
+                           statement.bind(":DATA", change.data);
                            if (withNote)
-                               m_query->bind(QStringLiteral(":NOTE"), change.note);
+                               statement.bind(":NOTE", change.note);
                        });
                 break;
             }
-            case Kind::DeleteSession:
-                m_query->setSql(QStringLiteral("DELETE FROM SESSION WHERE SID=:SID"));
-                m_query->bind(QStringLiteral(":SID"), change.sessionKey);
-                run();
+            case Kind::DeleteSession: {
+                SqlStatement& statement = m_connection->cached(kDeleteSessionSql);
+                statement.bind(":SID", change.sessionKey);
+                run(statement);
                 break;
+            }
             }
         }
     });

@@ -35,17 +35,15 @@ inline constexpr const char* kCreateSessionSql =
     "TEXT, PRIMARY KEY(SID DESC) );";
 inline constexpr const char* kAddNoteColumnSql = "ALTER TABLE SESSION ADD NOTE TEXT";
 
-class SqlQuery;
-
 // The folder and session records of a session file, in the order of its rows;
 // their keys (and a session's folder key) come from the key columns.
 struct SessionList {
     QList<FolderRecord> folderRecords;
     SessionTable sessionRecords;
 
-    // Reads every row a query of all CATEGORY (folders) or SESSION rows stands on.
-    void readFolders(SqlQuery& query);
-    void readSessions(SqlQuery& query);
+    // Reads every row of a query of all CATEGORY (folders) or SESSION rows.
+    void readFolders(SqlStatement& query);
+    void readSessions(SqlStatement& query);
     // Makes room for the sessions of a file of that size.
     void reserveFor(qint64 fileBytes);
 };
@@ -130,6 +128,9 @@ public:
     bool next();
     QString value(const QString& fieldName) const;
 
+    // Each save is one transaction: an UPDATE of the row with that key, and an
+    // INSERT when there is none. A row that is there keeps its rowid and its
+    // other columns (a session its folder and its notes).
     void saveFolder(const QString& folderKey, const QString& data);
     void deleteFolder(const QString& folderKey);
     void saveSession(const QString& folderKey, const QString& sessionKey, const QString& data);
@@ -165,9 +166,9 @@ private:
     // Opens with key, or with the built-in passphrase when key is null.
     void openKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode,
                    const FileKey* key) const;
-    void selectAll(const QString& sql);
-    // Runs a write operation between openConnection and close; close also on failure.
-    void write(const std::function<void()>& body);
+    void selectAll(const char* sql);
+    // Runs an operation between openConnection and close; closes also on failure.
+    void withOpenFile(const std::function<void()>& body);
     // The same inside BEGIN IMMEDIATE ... COMMIT; rolled back on a failure.
     void transaction(const std::function<void()>& body);
 
@@ -176,7 +177,9 @@ private:
     QString m_fallbackCipher;
     std::shared_ptr<const FileKey> m_fileKey;
     std::unique_ptr<SqlConnection> m_connection;
-    std::unique_ptr<SqlQuery> m_query;
+    // The rows of selectFolders or selectSessions, walked by next().
+    SqlStatement m_cursor;
+    bool m_cursorAtEnd = true;
 };
 
 // Starts deriving the key of an existing session file on a thread of its own,

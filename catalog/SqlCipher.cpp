@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <cstring>
+
 namespace korvane::catalog {
 
 DbError::DbError(const QString& text, bool needsPassword)
@@ -51,6 +53,8 @@ void ensureCipherSupport()
     }
 }
 
+SqlConnection::SqlConnection() = default;
+
 SqlConnection::~SqlConnection()
 {
     close();
@@ -75,16 +79,24 @@ void SqlConnection::open(const QString& path, Mode mode)
 
 void SqlConnection::setKey(const QByteArray& key)
 {
+    // What was prepared before belongs to the old key's view of the file.
+    finalizeCached();
     if (sqlite3_key(m_db, key.constData(), static_cast<int>(key.size())) != SQLITE_OK)
         fail(QCoreApplication::translate("SessionStore", "set the encryption key"));
 }
 
 void SqlConnection::close() noexcept
 {
+    finalizeCached();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+}
+
+void SqlConnection::finalizeCached() noexcept
+{
+    m_cached.clear();
 }
 
 void SqlConnection::exec(const QString& sql)
@@ -100,6 +112,23 @@ int SqlConnection::tryExec(const QString& sql) noexcept
     return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
 }
 
+SqlStatement& SqlConnection::cached(const char* sql)
+{
+    for (auto& [text, statement] : m_cached) {
+        if (text == sql || std::strcmp(text, sql) == 0) {
+            statement->reset();
+            return *statement;
+        }
+    }
+    auto statement = std::make_unique<SqlStatement>(*this, QString::fromUtf8(sql));
+    return *m_cached.emplace_back(sql, std::move(statement)).second;
+}
+
+int SqlConnection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
 QString SqlConnection::errorMessage() const
 {
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
@@ -111,116 +140,140 @@ void SqlConnection::fail(const QString& what) const
                       .arg(m_path, what, errorMessage()));
 }
 
-SqlQuery::SqlQuery(SqlConnection& connection) : m_connection(connection) {}
-
-SqlQuery::~SqlQuery()
+SqlStatement::SqlStatement(SqlConnection& connection, const QString& sql) : m_connection(&connection)
 {
-    close();
-}
-
-void SqlQuery::setSql(const QString& sql)
-{
-    close();
-    m_sql = sql;
-    if (!m_connection.isOpen())
+    if (!connection.isOpen())
         throw DbError(QCoreApplication::translate("SessionStore", "No open session file for \"%1\".").arg(sql));
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_connection.handle(), utf8.constData(), static_cast<int>(utf8.size()), &m_stmt,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(connection.handle(), utf8.constData(), static_cast<int>(utf8.size()), &m_stmt, nullptr) !=
+        SQLITE_OK) {
         m_stmt = nullptr;
-        m_connection.fail(QCoreApplication::translate("SessionStore", "prepare \"%1\"").arg(sql));
+        connection.fail(QCoreApplication::translate("SessionStore", "prepare \"%1\"").arg(sql));
     }
-    const int count = sqlite3_column_count(m_stmt);
-    m_fieldNames.reserve(count);
-    for (int i = 0; i < count; ++i)
-        m_fieldNames.append(QString::fromUtf8(sqlite3_column_name(m_stmt, i)));
 }
 
-void SqlQuery::bind(const QString& name, const QString& value)
+SqlStatement::~SqlStatement()
 {
-    const int index = m_stmt ? sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData()) : 0;
+    sqlite3_finalize(m_stmt);
+}
+
+SqlStatement::SqlStatement(SqlStatement&& other) noexcept
+    : m_connection(std::exchange(other.m_connection, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr))
+{
+}
+
+SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_connection = std::exchange(other.m_connection, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+    }
+    return *this;
+}
+
+QString SqlStatement::sqlText() const
+{
+    return m_stmt ? QString::fromUtf8(sqlite3_sql(m_stmt)) : QString();
+}
+
+int SqlStatement::parameterIndex(const char* name) const
+{
+    const int index = m_stmt ? sqlite3_bind_parameter_index(m_stmt, name) : 0;
     if (index == 0)
-        throw DbError(QCoreApplication::translate("SessionStore", "Statement \"%1\" has no parameter %2.").arg(m_sql, name));
-    const QByteArray utf8 = value.toUtf8();
-    if (sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT) !=
-        SQLITE_OK)
-        m_connection.fail(QCoreApplication::translate("SessionStore", "bind %1").arg(name));
+        throw DbError(QCoreApplication::translate("SessionStore", "Statement \"%1\" has no parameter %2.")
+                          .arg(sqlText(), QString::fromUtf8(name)));
+    return index;
 }
 
-void SqlQuery::bindBytes(const QString& name, const QByteArray& value)
+void SqlStatement::failBind(int index) const
 {
-    const int index = m_stmt ? sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData()) : 0;
-    if (index == 0)
-        throw DbError(QCoreApplication::translate("SessionStore", "Statement \"%1\" has no parameter %2.").arg(m_sql, name));
-    if (sqlite3_bind_text(m_stmt, index, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
-        SQLITE_OK)
-        m_connection.fail(QCoreApplication::translate("SessionStore", "bind %1").arg(name));
+    const char* name = m_stmt ? sqlite3_bind_parameter_name(m_stmt, index) : nullptr;
+    m_connection->fail(QCoreApplication::translate("SessionStore", "bind %1")
+                           .arg(name ? QString::fromUtf8(name) : QString::number(index)));
 }
 
-void SqlQuery::open()
+void SqlStatement::bind(int index, const QString& value)
 {
-    step();
+    bind(index, QByteArrayView(value.toUtf8()));
 }
 
-void SqlQuery::exec()
+void SqlStatement::bind(int index, QByteArrayView utf8)
 {
-    do {
-        step();
-    } while (!m_eof);
+    // Bound as text, never as a blob: the columns hold text, and a blob
+    // would compare unequal to the same key written as text.
+    if (!m_stmt || sqlite3_bind_text64(m_stmt, index, utf8.data() ? utf8.data() : "",
+                                       static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
+                                       SQLITE_UTF8) != SQLITE_OK)
+        failBind(index);
 }
 
-void SqlQuery::next()
+void SqlStatement::bind(int index, qint64 value)
 {
-    if (!m_eof)
-        step();
+    if (!m_stmt || sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        failBind(index);
 }
 
-void SqlQuery::step()
+bool SqlStatement::step()
 {
     if (!m_stmt)
         throw DbError(QCoreApplication::translate("SessionStore", "No statement to run."));
     const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW) {
-        m_eof = false;
-        return;
-    }
-    m_eof = true;
-    if (rc != SQLITE_DONE) {
-        const QString message = m_connection.errorMessage();
-        sqlite3_reset(m_stmt);
-        throw DbError(QCoreApplication::translate("SessionStore", "Session file \"%1\": cannot run \"%2\": %3")
-                          .arg(m_connection.path(), m_sql, message));
-    }
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString message = m_connection->errorMessage();
+    sqlite3_reset(m_stmt);
+    throw DbError(QCoreApplication::translate("SessionStore", "Session file \"%1\": cannot run \"%2\": %3")
+                      .arg(m_connection->path(), sqlText(), message));
 }
 
-void SqlQuery::close() noexcept
+void SqlStatement::run()
+{
+    while (step()) {
+    }
+    sqlite3_reset(m_stmt);
+}
+
+void SqlStatement::reset() noexcept
 {
     if (m_stmt) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
     }
-    m_fieldNames.clear();
-    m_eof = true;
 }
 
-int SqlQuery::fieldIndex(const QString& name) const
+int SqlStatement::columnCount() const
 {
-    for (int i = 0; i < m_fieldNames.size(); ++i) {
-        if (m_fieldNames.at(i).compare(name, Qt::CaseInsensitive) == 0)
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+int SqlStatement::columnIndex(QAnyStringView name) const
+{
+    for (int i = 0; i < columnCount(); ++i) {
+        if (QAnyStringView::compare(QUtf8StringView(sqlite3_column_name(m_stmt, i)), name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
 }
 
-QString SqlQuery::fieldText(int index) const
+int SqlStatement::requiredColumn(QAnyStringView name) const
 {
-    const auto* text = sqlite3_column_text(m_stmt, index);
-    if (!text)
-        return {};
-    return QString::fromUtf8(reinterpret_cast<const char*>(text), sqlite3_column_bytes(m_stmt, index));
+    const int index = columnIndex(name);
+    if (index < 0)
+        throw DbError(QCoreApplication::translate("SessionStore", "Session file \"%1\": field '%2' not found in \"%3\".")
+                          .arg(m_connection ? m_connection->path() : QString(), name.toString(), sqlText()));
+    return index;
 }
 
-QByteArrayView SqlQuery::fieldUtf8(int index) const
+QString SqlStatement::columnText(int index) const
+{
+    const QByteArrayView utf8 = columnUtf8(index);
+    return utf8.isNull() ? QString() : QString::fromUtf8(utf8);
+}
+
+QByteArrayView SqlStatement::columnUtf8(int index) const
 {
     const auto* text = sqlite3_column_text(m_stmt, index);
     if (!text)
@@ -228,22 +281,9 @@ QByteArrayView SqlQuery::fieldUtf8(int index) const
     return QByteArrayView(reinterpret_cast<const char*>(text), sqlite3_column_bytes(m_stmt, index));
 }
 
-int SqlQuery::requiredField(const QString& name) const
+qint64 SqlStatement::columnInt64(int index) const
 {
-    const int index = fieldIndex(name);
-    if (index < 0)
-        throw DbError(QCoreApplication::translate("SessionStore", "Session file \"%1\": field '%2' not found in \"%3\".")
-                          .arg(m_connection.path(), name, m_sql));
-    return index;
-}
-
-QString SqlQuery::fieldByName(const QString& name) const
-{
-    const int index = requiredField(name);
-    // Past the last row there is no value: reads as empty, like a NULL.
-    if (!m_stmt || m_eof)
-        return {};
-    return fieldText(index);
+    return sqlite3_column_int64(m_stmt, index);
 }
 
 } // namespace korvane::catalog

@@ -1,15 +1,18 @@
 #pragma once
 
-// Thin data-access layer over the SQLCipher C API: one connection, one
-// statement with named parameters and a forward cursor. The session store is
-// its only user; nothing here knows about session files.
+// Thin data-access layer over the SQLCipher C API: a connection and its
+// prepared statements. The session store is its only user; nothing here knows
+// about session files.
 
+#include <QAnyStringView>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QStringList>
 
+#include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -47,11 +50,16 @@ QString sqliteVersion();
 // written unencrypted by accident.
 void ensureCipherSupport();
 
+class SqlStatement;
+
+// One connection to a database file. Statements that run often are kept
+// prepared here (cached()) for as long as the connection is open with the
+// same key: close() and setKey() finalize them first.
 class SqlConnection {
 public:
     enum class Mode { ReadOnly, ReadWrite };
 
-    SqlConnection() = default;
+    SqlConnection();
     ~SqlConnection();
     SqlConnection(const SqlConnection&) = delete;
     SqlConnection& operator=(const SqlConnection&) = delete;
@@ -66,62 +74,81 @@ public:
     sqlite3* handle() const { return m_db; }
     QString path() const { return m_path; }
 
-    // Runs SQL text that takes no parameters and returns no rows. Throws DbError.
+    // Runs fixed SQL text that takes no parameters and returns no rows. Throws DbError.
     void exec(const QString& sql);
     // Like exec(), but returns the SQLite result code instead of throwing.
     int tryExec(const QString& sql) noexcept;
+
+    // The statement of this fixed SQL text, prepared on first use and kept
+    // for the next: reset, with no value bound. Throws DbError.
+    SqlStatement& cached(const char* sql);
+    // Rows the last INSERT, UPDATE or DELETE changed (an UPDATE counts every
+    // row it matched, also one that already held the values).
+    int changes() const;
 
     QString errorMessage() const;
     [[noreturn]] void fail(const QString& what) const;
 
 private:
+    void finalizeCached() noexcept;
+
     sqlite3* m_db = nullptr;
     QString m_path;
+    std::vector<std::pair<const char*, std::unique_ptr<SqlStatement>>> m_cached;
 };
 
-// One prepared statement with named parameters (":CID") and a forward cursor.
-// setSql() closes any previous result, as a new SQL text does.
-class SqlQuery {
+// One prepared statement. Values are bound by number (from 1) or by name
+// (":CID"), never spliced into its text; step() walks its rows. Finalized
+// with the object. A statement must not outlive the close() of its connection
+// unless it is finalized first (cached statements are).
+class SqlStatement {
 public:
-    explicit SqlQuery(SqlConnection& connection);
-    ~SqlQuery();
-    SqlQuery(const SqlQuery&) = delete;
-    SqlQuery& operator=(const SqlQuery&) = delete;
+    SqlStatement() = default;
+    // Prepares sql on an open connection. Throws DbError.
+    SqlStatement(SqlConnection& connection, const QString& sql);
+    ~SqlStatement();
+    SqlStatement(SqlStatement&& other) noexcept;
+    SqlStatement& operator=(SqlStatement&& other) noexcept;
 
-    void setSql(const QString& sql);
-    void bind(const QString& name, const QString& value);
-    // Binds bytes as text without making a QString of them (a key stays in buffers that are wiped).
-    void bindBytes(const QString& name, const QByteArray& value);
-    // Runs the statement and stands on the first row (or at the end).
-    void open();
-    // Runs the statement to completion.
-    void exec();
-    bool eof() const { return m_eof; }
-    // Moves to the next row; past the last row eof() becomes true.
-    void next();
-    bool active() const { return m_stmt != nullptr; }
-    void close() noexcept;
+    bool isValid() const { return m_stmt != nullptr; }
 
-    int fieldCount() const { return m_fieldNames.size(); }
-    // Column index by name, letters compared without regard to case; -1 when absent.
-    int fieldIndex(const QString& name) const;
+    // Text values. A QByteArray or view is taken as UTF-8 as it stands (a key
+    // stays in buffers that are wiped, never in a QString). Throw DbError.
+    void bind(int index, const QString& value);
+    void bind(int index, QByteArrayView utf8);
+    void bind(int index, qint64 value);
+    template <typename T>
+    void bind(const char* name, const T& value)
+    {
+        bind(parameterIndex(name), value);
+    }
+    // Number of a named parameter; throws DbError when the statement has none of that name.
+    int parameterIndex(const char* name) const;
+
+    // Runs to the next row: true when there is one, false at the end. Throws DbError.
+    bool step();
+    // Runs a statement that returns no rows to its end. Throws DbError.
+    void run();
+    // Back to before the first step, with no value bound.
+    void reset() noexcept;
+
+    int columnCount() const;
+    // Column number by name, letters compared without regard to case; -1 when absent.
+    int columnIndex(QAnyStringView name) const;
+    // Column number by name; throws DbError when there is no such column.
+    int requiredColumn(QAnyStringView name) const;
     // Text of a column of the current row; NULL reads as the empty text.
-    QString fieldText(int index) const;
-    // The same as the column's UTF-8 bytes, valid until the cursor moves.
-    QByteArrayView fieldUtf8(int index) const;
-    // Column index by name; throws DbError when there is no such column.
-    int requiredField(const QString& name) const;
-    // Throws DbError when there is no such column; past the last row every column reads as empty.
-    QString fieldByName(const QString& name) const;
+    QString columnText(int index) const;
+    // The same as the column's UTF-8 bytes, valid until the statement moves.
+    QByteArrayView columnUtf8(int index) const;
+    qint64 columnInt64(int index) const;
 
 private:
-    void step();
+    [[noreturn]] void failBind(int index) const;
+    QString sqlText() const;
 
-    SqlConnection& m_connection;
+    SqlConnection* m_connection = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
-    QString m_sql;
-    QStringList m_fieldNames;
-    bool m_eof = true;
 };
 
 } // namespace korvane::catalog

@@ -41,14 +41,10 @@ QStringList rowsWithPragmas(const QString& path, const QByteArray& password, int
     connection.open(path, SqlConnection::Mode::ReadOnly);
     connection.setKey(password);
     connection.exec(QStringLiteral("PRAGMA kdf_iter = %1").arg(iterations));
-    SqlQuery query(connection);
-    query.setSql(sql);
-    query.open();
+    SqlStatement query(connection, sql);
     QStringList rows;
-    while (!query.eof()) {
-        rows << query.fieldText(0);
-        query.next();
-    }
+    while (query.step())
+        rows << query.columnText(0);
     return rows;
 }
 

@@ -210,16 +210,141 @@ private Q_SLOTS:
         QVERIFY(!db.isOpen());
     }
 
+    void valuesAreBoundNotSpliced_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("quotes and a statement") << QStringLiteral("x'); DROP TABLE CATEGORY; --\"");
+        QTest::newRow("parameter names") << QStringLiteral(":CID :SID ?1 ?2 @DATA $NOTE");
+        QTest::newRow("embedded NUL") << QString::fromUtf16(u"a\0b", 3);
+        QTest::newRow("Korean and a stray surrogate") << QString::fromUtf16(u"서버 \xd800 끝", 6);
+        QTest::newRow("empty") << QStringLiteral("");
+        QTest::newRow("long") << QString(100000, QLatin1Char('%'));
+    }
+
+    // Every path that writes or looks up by key: the value comes back as it
+    // went in, and nothing else in the file changes.
     void valuesAreBoundNotSpliced()
     {
+        QFETCH(QString, value);
+        const QString file = path(QStringLiteral("quotes.dat"));
         SessionStore db(kCipher);
-        db.setSessionFile(path(QStringLiteral("quotes.dat")));
-        const QString nasty = QStringLiteral("x'); DROP TABLE CATEGORY; --\"");
-        db.saveFolder(nasty, nasty);
-        db.saveSession(nasty, nasty, nasty);
-        db.saveNote(nasty, nasty);
-        QCOMPARE(categories(db), QStringList{nasty + QLatin1Char('|') + nasty});
-        QCOMPARE(db.note(nasty), nasty);
+        db.setSessionFile(file);
+        db.saveFolder(QStringLiteral("other"), QStringLiteral("kept"));
+        // The stored text of a value, as SQLite keeps it (a stray surrogate becomes U+FFFD).
+        const QString stored = QString::fromUtf8(value.toUtf8());
+
+        db.saveFolder(value, value);
+        db.saveSession(value, value, value);
+        QVERIFY(db.saveNote(value, value));
+        const auto sorted = [](QStringList rows) {
+            rows.sort();
+            return rows;
+        };
+        QCOMPARE(categories(db), sorted({stored + QLatin1Char('|') + stored, QStringLiteral("other|kept")}));
+        QCOMPARE(sessions(db), QStringList{QStringList(4, stored).join(QLatin1Char('|'))});
+        QCOMPARE(db.note(value), stored);
+        QCOMPARE(db.notes({value}).value(value), stored);
+        QCOMPARE(db.allNotes().value(stored), stored);
+
+        StoreBatch batch;
+        batch.putSession(value, value, QStringLiteral("again"), value);
+        batch.putFolder(value, QStringLiteral("again"));
+        db.apply(batch);
+        QCOMPARE(categories(db), sorted({stored + QStringLiteral("|again"), QStringLiteral("other|kept")}));
+        QCOMPARE(sessions(db), QStringList{QStringList({stored, stored, QStringLiteral("again"), stored}).join(QLatin1Char('|'))});
+
+        db.deleteFolder(value);
+        QCOMPARE(categories(db), QStringList{QStringLiteral("other|kept")});
+        QVERIFY(sessions(db).isEmpty());
+    }
+
+    // A save of a key that is there changes that row in place: the same rowid,
+    // the columns it does not write as they were. (A delete and an insert, as
+    // INSERT OR REPLACE does, would give the row a new rowid and lose its note.)
+    void saveOfAnExistingKeyKeepsItsRow()
+    {
+        const QString file = path(QStringLiteral("rows.dat"));
+        SessionStore db(kCipher);
+        db.setSessionFile(file);
+        // Rows after each of them, so that a new row could not take the old rowid back.
+        db.saveFolder(QStringLiteral("c1"), QStringLiteral("f"));
+        db.saveFolder(QStringLiteral("c2"), QStringLiteral("f"));
+        db.saveSession(QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("a"));
+        db.saveSession(QStringLiteral("c1"), QStringLiteral("s2"), QStringLiteral("a"));
+        QVERIFY(db.saveNote(QStringLiteral("s1"), QStringLiteral("note")));
+        const auto rowOf = [&](const QString& sql) { return readRows(file, kCipher, sql); };
+        const QString folderRow = QStringLiteral("SELECT rowid, CID, DATA FROM CATEGORY WHERE CID='c1'");
+        const QString sessionRow = QStringLiteral("SELECT rowid, SID, CID, DATA, NOTE FROM SESSION WHERE SID='s1'");
+        const QString folderId = rowOf(folderRow).value(0).section(QLatin1Char('|'), 0, 0);
+        const QString sessionId = rowOf(sessionRow).value(0).section(QLatin1Char('|'), 0, 0);
+
+        db.saveFolder(QStringLiteral("c1"), QStringLiteral("g"));
+        db.saveSession(QStringLiteral("c2"), QStringLiteral("s1"), QStringLiteral("b"));
+        QCOMPARE(rowOf(folderRow), QStringList{folderId + QStringLiteral("|c1|g")});
+        QCOMPARE(rowOf(sessionRow), QStringList{sessionId + QStringLiteral("|s1|c1|b|note")});
+
+        // A batch moves the session to another folder, still in place.
+        StoreBatch batch;
+        batch.putFolder(QStringLiteral("c1"), QStringLiteral("h"));
+        batch.putSession(QStringLiteral("c2"), QStringLiteral("s1"), QStringLiteral("c"));
+        db.apply(batch);
+        QCOMPARE(rowOf(folderRow), QStringList{folderId + QStringLiteral("|c1|h")});
+        QCOMPARE(rowOf(sessionRow), QStringList{sessionId + QStringLiteral("|s1|c2|c|note")});
+        QCOMPARE(rowOf(QStringLiteral("SELECT count(*) FROM SESSION")), QStringList{QStringLiteral("2")});
+    }
+
+    void failedSaveLeavesTheFileAsItWas_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("new folder") << "BEFORE INSERT ON CATEGORY" << "folder c9";
+        QTest::newRow("folder there") << "BEFORE UPDATE ON CATEGORY" << "folder c1";
+        QTest::newRow("new session") << "BEFORE INSERT ON SESSION" << "session s9";
+        QTest::newRow("session there") << "BEFORE UPDATE ON SESSION" << "session s1";
+        QTest::newRow("note") << "BEFORE UPDATE ON SESSION" << "note s1";
+        QTest::newRow("batch, second change") << "BEFORE INSERT ON SESSION" << "batch";
+    }
+
+    // The file is byte for byte what it was, the store has let go of it, and
+    // the next save on the same store works.
+    void failedSaveLeavesTheFileAsItWas()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, operation);
+        const QString file = path(QStringLiteral("refuse.dat"));
+        SessionStore db(kCipher);
+        db.setSessionFile(file);
+        db.saveFolder(QStringLiteral("c1"), QStringLiteral("f"));
+        db.saveSession(QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("x"));
+        execKeyed(file, kCipher,
+                  {QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(trigger)});
+        const QByteArray before = fileBytes(file);
+
+        const QString key = operation.section(QLatin1Char(' '), 1);
+        try {
+            if (operation.startsWith(QLatin1String("folder"))) {
+                db.saveFolder(key, QStringLiteral("new"));
+            } else if (operation.startsWith(QLatin1String("session"))) {
+                db.saveSession(QStringLiteral("c1"), key, QStringLiteral("new"));
+            } else if (operation.startsWith(QLatin1String("note"))) {
+                db.saveNote(key, QStringLiteral("new"));
+            } else {
+                StoreBatch batch;
+                batch.putFolder(QStringLiteral("c1"), QStringLiteral("new"));
+                batch.putSession(QStringLiteral("c1"), QStringLiteral("s9"), QStringLiteral("new"));
+                db.apply(batch);
+            }
+            QFAIL("the save should have failed");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(file) && e.text().contains(QStringLiteral("refused")), qPrintable(e.text()));
+        }
+        QVERIFY(!db.isOpen());
+        QCOMPARE(fileBytes(file), before);
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral("-journal")));
+
+        execKeyed(file, kCipher, {QStringLiteral("DROP TRIGGER refuse")});
+        db.saveSession(QStringLiteral("c1"), QStringLiteral("s2"), QStringLiteral("y"));
+        QCOMPARE(sessions(db), (QStringList{QStringLiteral("s1|c1|x|"), QStringLiteral("s2|c1|y|")}));
     }
 
     void cursorWalk()

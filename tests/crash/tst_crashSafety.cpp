@@ -36,13 +36,9 @@ QString recordText(long long i)
 QHash<QString, QString> readTable(SqlConnection& connection, const QString& sql)
 {
     QHash<QString, QString> rows;
-    SqlQuery query(connection);
-    query.setSql(sql);
-    query.open();
-    while (!query.eof()) {
-        rows.insert(query.fieldText(0), query.fieldText(1));
-        query.next();
-    }
+    SqlStatement query(connection, sql);
+    while (query.step())
+        rows.insert(query.columnText(0), query.columnText(1));
     return rows;
 }
 
@@ -75,10 +71,9 @@ int missingWrites(SqlConnection& connection, long long last)
 
 QString integrity(SqlConnection& connection)
 {
-    SqlQuery query(connection);
-    query.setSql(QStringLiteral("PRAGMA integrity_check"));
-    query.open();
-    return query.fieldText(0);
+    SqlStatement query(connection, QStringLiteral("PRAGMA integrity_check"));
+    query.step();
+    return query.columnText(0);
 }
 
 int iterations()
