@@ -10,6 +10,8 @@
 // type and its default in one table (Config.cpp). A keyed entry is one value
 // per folder or per server: the caller names which one.
 
+#include "config/ConfigName.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -19,15 +21,6 @@
 #include <utility>
 
 namespace korvane {
-
-// The configuration name chosen on the command line: "Default", or the value
-// of the switch -SERVICE, --SERVICE or /SERVICE (any case); empty when the switch has no
-// value or its value begins with "-" or "/".
-QString parseConfigName(const QStringList& arguments);
-
-// The file the settings of a configuration name live in. Any name is made safe
-// for a file name; the empty name is the settings key itself.
-QString settingsFilePath(const QString& configName);
 
 // The settings of one configuration name. The main window owns the one its
 // run uses and hands it to the dialogs and session windows; short-lived

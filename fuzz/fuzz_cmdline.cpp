@@ -1,7 +1,7 @@
 // The command line picks the configuration name, which names a settings file:
 // no argument may lead that file out of its folder.
 
-#include "config/Config.h"
+#include "config/ConfigName.h"
 
 #include <QFileInfo>
 

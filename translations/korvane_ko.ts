@@ -1736,6 +1736,13 @@ Accepted before:
     </message>
 </context>
 <context>
+    <name>sessions</name>
+    <message>
+        <source>Korvane cannot open %1 sessions.</source>
+        <translation>Korvane은(는) %1 세션을 열 수 없습니다.</translation>
+    </message>
+</context>
+<context>
     <name>ssh</name>
     <message>
         <source>cannot pass the input to the program</source>
@@ -1752,6 +1759,10 @@ Accepted before:
     <message>
         <source>Cannot start &quot;%1&quot;: %2</source>
         <translation>&quot;%1&quot;을(를) 시작할 수 없습니다: %2</translation>
+    </message>
+    <message>
+        <source>The port &quot;%1&quot; of the session is not a port number.</source>
+        <translation>세션의 포트 &quot;%1&quot;은(는) 포트 번호가 아닙니다.</translation>
     </message>
 </context>
 </TS>
