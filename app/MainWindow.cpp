@@ -2,6 +2,7 @@
 
 #include "app/ExitSignals.h"
 #include "app/FileDialogs.h"
+#include "app/TypingBar.h"
 #include "catalog/SqlCipher.h"
 #include "config/SshDefaults.h"
 #include "config/TextUtil.h"
@@ -28,7 +29,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDate>
@@ -37,7 +37,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -257,7 +256,6 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     createControls();
     createMenus();
     createPopupMenus();
-    createTypingInput();
     createTools();
     applyColors();
 
@@ -555,27 +553,7 @@ void MainWindow::createControls()
     m_openPanel->installEventFilter(this);
 
     // Typing input bar.
-    m_typingBar = makePanel(central, "pnlBTMain");
-    m_typingBar->setMinimumHeight(31);
-    auto* bar = new QHBoxLayout(m_typingBar);
-    bar->setContentsMargins(8, 0, 6, 0);
-    bar->setSpacing(6);
-    auto* typingLabel = new QLabel(tr("Typing Input"), m_typingBar);
-    typingLabel->setObjectName(QStringLiteral("lblTypingInput"));
-    m_realTimeBox = new QCheckBox(tr("Real Time"), m_typingBar);
-    m_realTimeBox->setObjectName(QStringLiteral("cbRealMode"));
-    m_realTimeBox->setFocusPolicy(Qt::ClickFocus);
-    m_sendToAllBox = new QCheckBox(tr("Send All Open Sessions"), m_typingBar);
-    m_sendToAllBox->setObjectName(QStringLiteral("cbxAll"));
-    m_sendToAllBox->setFocusPolicy(Qt::ClickFocus);
-    m_commandEdit = new QLineEdit(m_typingBar);
-    m_commandEdit->setObjectName(QStringLiteral("edtCommand"));
-    m_sendButton = makeButton(m_typingBar, "btnSend", tr("Send"), QStringLiteral("main/btnSend"));
-    bar->addWidget(typingLabel);
-    bar->addWidget(m_realTimeBox);
-    bar->addWidget(m_sendToAllBox);
-    bar->addWidget(m_commandEdit, 1);
-    bar->addWidget(m_sendButton);
+    m_typingBar = new TypingBar(m_mdiArea, central);
     outer->addWidget(m_typingBar);
 
     setCentralWidget(central);

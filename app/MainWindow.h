@@ -22,11 +22,9 @@
 #include <memory>
 
 class QAction;
-class QCheckBox;
 class QJsonObject;
 class QKeyEvent;
 class QLabel;
-class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -44,6 +42,7 @@ class FindBox;
 class ImageButton;
 class SessionFilterModel;
 class TabStrip;
+class TypingBar;
 class FolderDialog;
 class SessionDialog;
 class OptionsDialog;
@@ -360,11 +359,6 @@ private:
     void applyTreeFont();
     QObject* m_pingMonitor = nullptr;
 
-    // Typing input bar (MainWindowTyping.cpp): wires the bar's controls; made
-    // once at start-up. m_typingInput may hold the bar's own state.
-    void createTypingInput();
-    QObject* m_typingInput = nullptr;
-
     // Tools menu and SFTP clients (MainWindowTools.cpp): wires the Tools menu;
     // made once at start-up.
     void createTools();
@@ -430,11 +424,7 @@ private:
     QPushButton* m_emptyUnlockButton = nullptr;
 
     // Controls, named as the rest of the program knows them.
-    QWidget* m_typingBar = nullptr;
-    QCheckBox* m_realTimeBox = nullptr;
-    QCheckBox* m_sendToAllBox = nullptr;
-    QLineEdit* m_commandEdit = nullptr;
-    ImageButton* m_sendButton = nullptr;
+    TypingBar* m_typingBar = nullptr;
     QSplitter* m_splitter = nullptr;
     QWidget* m_sessionPanel = nullptr;
     QWidget* m_sessionPanelHeader = nullptr;

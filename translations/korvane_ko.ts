@@ -410,22 +410,6 @@ The file has been left unencrypted and unchanged.</source>
         <translation>열린 세션</translation>
     </message>
     <message>
-        <source>Typing Input</source>
-        <translation>동시 입력</translation>
-    </message>
-    <message>
-        <source>Real Time</source>
-        <translation>실시간</translation>
-    </message>
-    <message>
-        <source>Send All Open Sessions</source>
-        <translation>열린 세션 모두에 보내기</translation>
-    </message>
-    <message>
-        <source>Send</source>
-        <translation>보내기</translation>
-    </message>
-    <message>
         <source>File</source>
         <translation>파일</translation>
     </message>
@@ -756,30 +740,6 @@ Key files named without a folder are looked for in the folder &quot;key&quot; be
 
     xfreerdp /v:server /u:user</source>
         <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Type a command; Enter runs it in every session with &quot;Typing Input&quot; ticked</source>
-        <translation>명령을 입력하세요. Enter를 누르면 &quot;동시 입력&quot;이 선택된 모든 세션에서 실행됩니다</translation>
-    </message>
-    <message>
-        <source>Real Time: every key goes at once to the sessions with &quot;Typing Input&quot; ticked</source>
-        <translation>실시간: 누르는 키가 &quot;동시 입력&quot;이 선택된 세션으로 바로 전달됩니다</translation>
-    </message>
-    <message>
-        <source>no session</source>
-        <translation>세션 없음</translation>
-    </message>
-    <message>
-        <source>1 session</source>
-        <translation>세션 1개</translation>
-    </message>
-    <message>
-        <source>%1 sessions</source>
-        <translation>세션 %1개</translation>
-    </message>
-    <message>
-        <source>Tick &quot;Typing Input&quot; in a session window to type into it</source>
-        <translation>세션 창에서 &quot;동시 입력&quot;을 선택하면 그 세션에 입력됩니다</translation>
     </message>
     <message>
         <source>The SQLite library in use cannot encrypt session files (PRAGMA cipher_version answers nothing). Korvane will not start.</source>
@@ -1484,6 +1444,49 @@ user@host, user@host:port, [IPv6]:port or rdp://user@host</source>
     <message>
         <source>PuTTY showed no window for %1.</source>
         <translation>PuTTY가 %1의 창을 띄우지 않았습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::TypingBar</name>
+    <message>
+        <source>Typing Input</source>
+        <translation>동시 입력</translation>
+    </message>
+    <message>
+        <source>Real Time</source>
+        <translation>실시간</translation>
+    </message>
+    <message>
+        <source>Send All Open Sessions</source>
+        <translation>열린 세션 모두에 보내기</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>보내기</translation>
+    </message>
+    <message>
+        <source>Type a command; Enter runs it in every session with &quot;Typing Input&quot; ticked</source>
+        <translation>명령을 입력하세요. Enter를 누르면 &quot;동시 입력&quot;이 선택된 모든 세션에서 실행됩니다</translation>
+    </message>
+    <message>
+        <source>Real Time: every key goes at once to the sessions with &quot;Typing Input&quot; ticked</source>
+        <translation>실시간: 누르는 키가 &quot;동시 입력&quot;이 선택된 세션으로 바로 전달됩니다</translation>
+    </message>
+    <message>
+        <source>no session</source>
+        <translation>세션 없음</translation>
+    </message>
+    <message>
+        <source>1 session</source>
+        <translation>세션 1개</translation>
+    </message>
+    <message>
+        <source>%1 sessions</source>
+        <translation>세션 %1개</translation>
+    </message>
+    <message>
+        <source>Tick &quot;Typing Input&quot; in a session window to type into it</source>
+        <translation>세션 창에서 &quot;동시 입력&quot;을 선택하면 그 세션에 입력됩니다</translation>
     </message>
 </context>
 <context>
