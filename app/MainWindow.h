@@ -22,7 +22,6 @@
 #include <memory>
 
 class QAction;
-class QJsonObject;
 class QKeyEvent;
 class QLabel;
 class QMdiArea;
@@ -226,9 +225,9 @@ public Q_SLOTS:
     void bringToFront();
 
 public:
-    // What a later start of the program asks of this one (InstanceChannel):
-    // {"command": "raise"} or {"command": "open", "name": NAME}.
-    QJsonObject answerInstanceRequest(const QJsonObject& request);
+    // The start-up file, when it is still to be read after the first paint, is
+    // read now (for a request from outside that needs the catalogue at once).
+    void readStartFileNow();
     // The Recent menu's sessions, newest first: keys of the open file only.
     QStringList recentSessionKeys() const;
 

@@ -202,6 +202,22 @@ The file has been left unencrypted and unchanged.</source>
         <source>No Korvane of configuration %1 is running, and without a display none can be started to open &quot;%2&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Korvane opens &quot;%1&quot; once its session file is unlocked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The session file is locked: unlock it in Korvane&apos;s window, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korvane has no session file open.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opening %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>korvane::FindBox</name>
@@ -372,6 +388,14 @@ The file has been left unencrypted and unchanged.</source>
     </message>
     <message>
         <source>The request cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unknown request &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korvane is already running (configuration %1); its window was brought to the front.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -931,30 +955,6 @@ Export the passwords?</source>
     </message>
     <message>
         <source>&quot;%1&quot; was not opened: no session file is open.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unknown request &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Korvane is already running (configuration %1); its window was brought to the front.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Korvane opens &quot;%1&quot; once its session file is unlocked.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The session file is locked: unlock it in Korvane&apos;s window, then try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Korvane has no session file open.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Opening %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
