@@ -2,6 +2,7 @@
 
 #include "app/ExitSignals.h"
 #include "app/FileDialogs.h"
+#include "app/ImportController.h"
 #include "app/TypingBar.h"
 #include "catalog/SqlCipher.h"
 #include "config/SshDefaults.h"
@@ -254,6 +255,8 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
 
     applyStyle();
     createControls();
+    m_importController = new ImportController(*this, this);
+    connect(m_importController, &ImportController::imported, this, &MainWindow::selectTreeNode);
     createMenus();
     createPopupMenus();
     createTools();
@@ -652,24 +655,30 @@ void MainWindow::createMenus()
     QMenu* importMenu = file->addMenu(tr("Import"));
     importMenu->setObjectName(QStringLiteral("mm_Import"));
     QAction* importSsh = makeAction(this, "mm_ImportSshConfig", tr("OpenSSH Configuration…"));
-    connect(importSsh, &QAction::triggered, this, &MainWindow::importOpenSshConfig);
+    connect(importSsh, &QAction::triggered, this,
+            [this] { importOrExport(&ImportController::importOpenSshConfig); });
     importMenu->addAction(importSsh);
     QAction* importCsvAction = makeAction(this, "mm_ImportCsv", tr("CSV…"));
-    connect(importCsvAction, &QAction::triggered, this, &MainWindow::importCsv);
+    connect(importCsvAction, &QAction::triggered, this,
+            [this] { importOrExport(&ImportController::importCsv); });
     importMenu->addAction(importCsvAction);
     QMenu* exportMenu = file->addMenu(tr("Export"));
     exportMenu->setObjectName(QStringLiteral("mm_Export"));
     QAction* exportCsvAction = makeAction(this, "mm_ExportCsv", tr("CSV…"));
-    connect(exportCsvAction, &QAction::triggered, this, &MainWindow::exportCsv);
+    connect(exportCsvAction, &QAction::triggered, this,
+            [this] { importOrExport(&ImportController::exportCsv); });
     exportMenu->addAction(exportCsvAction);
     QAction* importPutty = makeAction(this, "mm_ImportPutty", tr("PuTTY Sessions…"));
-    connect(importPutty, &QAction::triggered, this, &MainWindow::importPuttySessions);
+    connect(importPutty, &QAction::triggered, this,
+            [this] { importOrExport(&ImportController::importPuttySessions); });
     importMenu->addAction(importPutty);
     QAction* importRemmina = makeAction(this, "mm_ImportRemmina", tr("Remmina Profiles…"));
-    connect(importRemmina, &QAction::triggered, this, &MainWindow::importRemminaProfiles);
+    connect(importRemmina, &QAction::triggered, this,
+            [this] { importOrExport(&ImportController::importRemminaProfiles); });
     importMenu->addAction(importRemmina);
     QAction* importMRemoteNg = makeAction(this, "mm_ImportMRemoteNg", tr("mRemoteNG Connections…"));
-    connect(importMRemoteNg, &QAction::triggered, this, &MainWindow::importMRemoteNgConnections);
+    connect(importMRemoteNg, &QAction::triggered, this,
+            [this] { importOrExport(&ImportController::importMRemoteNgConnections); });
     importMenu->addAction(importMRemoteNg);
     file->addSeparator();
     m_setPasswordAction = makeAction(this, "mm_SetMasterPassword", tr("Set Master Password…"));

@@ -288,6 +288,153 @@ The file has been left unencrypted and unchanged.</source>
     </message>
 </context>
 <context>
+    <name>korvane::ImportController</name>
+    <message>
+        <source>%1 is protected by a password of its own. Type it to import the connections.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: converted into the PuTTY key %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the key could not be converted: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the key folder could not be made, no key was converted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Adding %n session(s)…</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>모든 파일 (*)</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Export the %n session(s) of the catalogue to a CSV file?</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Import CSV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import OpenSSH Configuration</source>
+        <translation>OpenSSH 설정 가져오기</translation>
+    </message>
+    <message>
+        <source>Import PuTTY Registry Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import PuTTY Sessions Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Remmina Profiles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Without Keys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import mRemoteNG Connections</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import the sessions PuTTY keeps on this computer (%1), or a registry export (.reg) of PuTTY on Windows?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Include passwords</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No session to import was found in %1.</source>
+        <translation>%1에서 가져올 세션을 찾지 못했습니다.</translation>
+    </message>
+    <message>
+        <source>Nothing was imported.
+
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PuTTY cannot use these OpenSSH private keys as they are:
+
+%1
+
+Convert them with puttygen into PuTTY keys in the key folder (%2)? A key with a passphrase keeps it. Otherwise the sessions are imported without their key.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading %1…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Registry Export…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Registry exports (*.reg);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remmina profiles (*.remmina);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sessions Folder…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>That passphrase does not open the key.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>That password does not open the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file will hold the passwords in the clear: whoever can read it can log in to those hosts. It is made readable by you only; keep it so, and delete it when it has served.
+
+Export the passwords?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key %1 is protected by a passphrase. Type it to convert the key (the PuTTY key keeps the same passphrase).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>mRemoteNG connections (*.xml);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>puttygen could not read the key: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>korvane::ImportDialog</name>
     <message>
         <source>Import</source>
@@ -626,18 +773,6 @@ The file has been left unencrypted and unchanged.</source>
         <translation>다시 묻지 않기</translation>
     </message>
     <message>
-        <source>Import OpenSSH Configuration</source>
-        <translation>OpenSSH 설정 가져오기</translation>
-    </message>
-    <message>
-        <source>All files (*)</source>
-        <translation>모든 파일 (*)</translation>
-    </message>
-    <message>
-        <source>No session to import was found in %1.</source>
-        <translation>%1에서 가져올 세션을 찾지 못했습니다.</translation>
-    </message>
-    <message>
         <source>Create the new folder inside &quot;%1&quot;?
 (No: at the top level)</source>
         <translation>새 폴더를 &quot;%1&quot; 안에 만드시겠습니까?
@@ -811,138 +946,6 @@ Key files named without a folder are looked for in the folder &quot;key&quot; be
     </message>
     <message>
         <source>No session matches.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import the sessions PuTTY keeps on this computer (%1), or a registry export (.reg) of PuTTY on Windows?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sessions Folder…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Registry Export…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import PuTTY Sessions Folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import PuTTY Registry Export</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Registry exports (*.reg);;All files (*)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import Remmina Profiles</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remmina profiles (*.remmina);;All files (*)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import mRemoteNG Connections</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>mRemoteNG connections (*.xml);;All files (*)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is protected by a password of its own. Type it to import the connections.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>That password does not open the file.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Nothing was imported.
-
-%1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>PuTTY cannot use these OpenSSH private keys as they are:
-
-%1
-
-Convert them with puttygen into PuTTY keys in the key folder (%2)? A key with a passphrase keeps it. Otherwise the sessions are imported without their key.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Convert</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import Without Keys</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: the key folder could not be made, no key was converted</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The key %1 is protected by a passphrase. Type it to convert the key (the PuTTY key keeps the same passphrase).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: the key could not be converted: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>That passphrase does not open the key.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>puttygen could not read the key: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: converted into the PuTTY key %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import CSV</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>CSV files (*.csv);;All files (*)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reading %1…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <source>Adding %n session(s)…</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Export the %n session(s) of the catalogue to a CSV file?</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Include passwords</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The file will hold the passwords in the clear: whoever can read it can log in to those hosts. It is made readable by you only; keep it so, and delete it when it has served.
-
-Export the passwords?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Export CSV</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
