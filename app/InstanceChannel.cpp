@@ -7,11 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLockFile>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
@@ -28,14 +24,10 @@ namespace korvane {
 
 namespace {
 
-// A request or an answer longer than this is not one of ours.
-constexpr qsizetype kMaxMessage = 64 * 1024;
-// How long either side waits for the other.
-constexpr int kExchangeMs = 5000;
-
+// lupdate files the texts of functions in namespace korvane under "korvane".
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("InstanceChannel", text);
+    return QCoreApplication::translate("korvane", text);
 }
 
 // The folder exists as a real folder (not a link), is ours and closed to
@@ -73,39 +65,6 @@ QString socketFolder(QString* error)
     return ensurePrivateFolder(folder, error) ? folder : QString();
 }
 
-// Whether the process at the other end of a connected socket runs as this user.
-bool peerIsSameUser(int fd)
-{
-    struct ucred credentials {};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials)
-        return false;
-    return credentials.uid == ::getuid();
-}
-
-// Connects to the socket; -1 with errno set when that fails.
-int connectTo(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (native.size() >= static_cast<qsizetype>(sizeof address.sun_path)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return -1;
-    }
-    return fd;
-}
-
 bool writeAll(int fd, const QByteArray& data)
 {
     qsizetype written = 0;
@@ -121,15 +80,15 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
-// Reads up to the first line feed, within kExchangeMs.
+// Reads up to the first line feed, within kInstanceExchangeMs.
 bool readLine(int fd, QByteArray* line)
 {
     QByteArray data;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExchangeMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kInstanceExchangeMs);
     while (!data.contains('\n')) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || data.size() > kMaxMessage)
+        if (left.count() <= 0 || data.size() > kMaxInstanceMessage)
             return false;
         pollfd waiting{fd, POLLIN, 0};
         const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
@@ -154,6 +113,37 @@ bool readLine(int fd, QByteArray* line)
 
 } // namespace
 
+bool peerIsSameUser(int fd)
+{
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials)
+        return false;
+    return credentials.uid == ::getuid();
+}
+
+int connectToInstanceSocket(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (native.size() >= static_cast<qsizetype>(sizeof address.sun_path)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
 QString instanceSocketPath(const QString& configName, QString* error)
 {
     const QString folder = socketFolder(error);
@@ -175,7 +165,7 @@ InstanceReply sendToRunningInstance(const QString& configName, const QJsonObject
     const QString path = instanceSocketPath(configName, error);
     if (path.isEmpty())
         return InstanceReply::Failed;
-    const int fd = connectTo(path);
+    const int fd = connectToInstanceSocket(path);
     if (fd < 0) {
         if (errno == ENOENT || errno == ECONNREFUSED)
             return InstanceReply::NoInstance;
@@ -200,96 +190,6 @@ InstanceReply sendToRunningInstance(const QString& configName, const QJsonObject
     }
     *answer = document.object();
     return InstanceReply::Answered;
-}
-
-InstanceServer::InstanceServer(const QString& configName, Handler handler, QObject* parent)
-    : QObject(parent), m_configName(configName), m_handler(std::move(handler))
-{
-}
-
-InstanceServer::~InstanceServer()
-{
-    // QLocalServer removes its socket file when it closes.
-    if (m_server)
-        m_server->close();
-}
-
-bool InstanceServer::listen(QString* error)
-{
-    m_path = instanceSocketPath(m_configName, error);
-    if (m_path.isEmpty())
-        return false;
-    // Two instances starting at the same moment: one looks and listens at a time.
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kExchangeMs)) {
-        *error = tr("Another Korvane holds %1.").arg(lock.fileName());
-        return false;
-    }
-    const QByteArray native = QFile::encodeName(m_path);
-    struct stat info {};
-    if (::lstat(native.constData(), &info) == 0) {
-        const int fd = connectTo(m_path);
-        if (fd >= 0) {
-            ::close(fd);
-            *error = tr("Another Korvane of this configuration is running.");
-            return false;
-        }
-        // Nobody answers: an instance ended without removing it. Only a socket
-        // of our own is taken away, never anything else found there.
-        if (!S_ISSOCK(info.st_mode) || info.st_uid != ::getuid() || ::unlink(native.constData()) != 0) {
-            *error = tr("%1 is in the way and cannot be removed.").arg(m_path);
-            return false;
-        }
-    }
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_path)) {
-        *error = tr("Cannot listen on %1: %2").arg(m_path, m_server->errorString());
-        delete m_server;
-        m_server = nullptr;
-        return false;
-    }
-    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);
-    return true;
-}
-
-void InstanceServer::acceptConnections()
-{
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        // A client that says nothing is let go.
-        QTimer::singleShot(kExchangeMs, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        if (socket->bytesAvailable() > 0)
-            readRequest(socket);
-    }
-}
-
-void InstanceServer::readRequest(QLocalSocket* socket)
-{
-    if (socket->property("answered").toBool())
-        return;
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxMessage)
-            socket->abort();
-        return;
-    }
-    const QByteArray line = socket->readLine(kMaxMessage).trimmed();
-    socket->setProperty("answered", true);
-    const QJsonDocument document = QJsonDocument::fromJson(line);
-    QJsonObject answer;
-    if (!document.isObject())
-        answer = {{QStringLiteral("exit"), 2}, {QStringLiteral("err"), tr("The request cannot be read.")}};
-    else
-        answer = m_handler(document.object());
-    socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
-    socket->flush();
-    socket->disconnectFromServer();
 }
 
 } // namespace korvane

@@ -10,15 +10,11 @@
 // readable and writable by the user alone; both ends check that the other is
 // a process of the same user. A request is one line of JSON, the answer one
 // line of JSON: {"exit": code, "out": text, "err": text}.
+//
+// This is the channel and its sending side; InstanceServer is the listening side.
 
 #include <QJsonObject>
-#include <QObject>
 #include <QString>
-
-#include <functional>
-
-class QLocalServer;
-class QLocalSocket;
 
 namespace korvane {
 
@@ -39,30 +35,13 @@ enum class InstanceReply {
 InstanceReply sendToRunningInstance(const QString& configName, const QJsonObject& request, QJsonObject* answer,
                                     QString* error);
 
-// The listening side, in the running instance.
-class InstanceServer : public QObject {
-    Q_OBJECT
-public:
-    // Answers one request; may act after answering (through a queued call).
-    using Handler = std::function<QJsonObject(const QJsonObject& request)>;
-
-    InstanceServer(const QString& configName, Handler handler, QObject* parent = nullptr);
-    ~InstanceServer() override;
-
-    // Starts listening. A socket file that no instance answers on any more is
-    // removed first. False when another instance of the configuration
-    // listens already, or the socket cannot be made (error says why).
-    bool listen(QString* error);
-    QString socketPath() const { return m_path; }
-
-private:
-    void acceptConnections();
-    void readRequest(QLocalSocket* socket);
-
-    QString m_configName;
-    QString m_path;
-    Handler m_handler;
-    QLocalServer* m_server = nullptr;
-};
+// What both ends share: a request or an answer longer than this is not one of
+// ours, and either side waits this long for the other.
+constexpr qsizetype kMaxInstanceMessage = 64 * 1024;
+constexpr int kInstanceExchangeMs = 5000;
+// Whether the process at the other end of a connected socket runs as this user.
+bool peerIsSameUser(int fd);
+// Connects to the socket; -1 with errno set when that fails.
+int connectToInstanceSocket(const QString& path);
 
 } // namespace korvane

@@ -1,6 +1,7 @@
 #include "app/InstanceStart.h"
 
 #include "app/InstanceChannel.h"
+#include "app/InstanceServer.h"
 #include "app/MainWindow.h"
 #include "catalog/Catalog.h"
 #include "catalog/SessionLookup.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -16,9 +18,10 @@ namespace korvane {
 
 namespace {
 
+// lupdate files the texts of functions in namespace korvane under "korvane".
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("InstanceStart", text);
+    return QCoreApplication::translate("korvane", text);
 }
 
 void print(FILE* stream, const QString& text)
@@ -62,6 +65,31 @@ int checkNameBeforeStart(const QString& configName, const QString& name)
         return 0;
     print(stderr, catalog::describeLookupFailure(catalog, name, lookup));
     return 1;
+}
+
+// "korvane open NAME" sent to the running window: the session found by the
+// name opens once the answer has gone; else the answer says why not.
+InstanceAnswer answerOpen(MainWindow& window, const QString& name)
+{
+    // A request may come while the start-up file is still being read (the
+    // socket listens from the first moment): it is read now, not guessed about.
+    window.readStartFileNow();
+    catalog::Catalog& catalog = window.sessionCatalog();
+    if (!catalog.isOpen() && catalog.lastErrorNeedsPassword()) {
+        window.openSessionWhenLoaded(name);
+        return {0, tr("Korvane opens \"%1\" once its session file is unlocked.").arg(name), {}};
+    }
+    if (window.isLocked())
+        return {1, {}, tr("The session file is locked: unlock it in Korvane's window, then try again.")};
+    if (!catalog.isOpen())
+        return {1, {}, tr("Korvane has no session file open.")};
+    const catalog::SessionLookup lookup = catalog::findSession(catalog, name);
+    if (!lookup.found())
+        return {1, {}, catalog::describeLookupFailure(catalog, name, lookup)};
+    const QString key = lookup.key;
+    // After the answer has gone: opening runs the event loop for a while.
+    QTimer::singleShot(0, &window, [&window, key] { window.openSessionByKey(key); });
+    return {0, tr("Opening %1").arg(catalog::sessionPath(catalog, key)), {}};
 }
 
 } // namespace
@@ -130,9 +158,12 @@ std::optional<int> handOverStart(const QString& configName, const StartOptions& 
 
 void serveLaterStarts(MainWindow& window, const StartOptions& options)
 {
-    auto* server = new InstanceServer(
-        window.configName(), [&window](const QJsonObject& request) { return window.answerInstanceRequest(request); },
-        &window);
+    auto* server = new InstanceServer(window.configName(), &window);
+    // Queued: the sender has its answer before the window comes forward.
+    QObject::connect(server, &InstanceServer::raiseRequested, &window, &MainWindow::bringToFront,
+                     Qt::QueuedConnection);
+    QObject::connect(server, &InstanceServer::openRequested, &window,
+                     [&window](const QString& name, InstanceAnswer* answer) { *answer = answerOpen(window, name); });
     QString error;
     // A second instance (--new-instance) leaves the socket to the first.
     if (!server->listen(&error)) {

@@ -2,6 +2,8 @@
 
 #include "app/ExitSignals.h"
 #include "app/FileDialogs.h"
+#include "app/ImportController.h"
+#include "app/TypingBar.h"
 #include "catalog/SqlCipher.h"
 #include "config/SshDefaults.h"
 #include "config/TextUtil.h"
@@ -28,7 +30,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDate>
@@ -37,7 +38,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -255,9 +255,10 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
 
     applyStyle();
     createControls();
+    m_importController = new ImportController(*this, this);
+    connect(m_importController, &ImportController::imported, this, &MainWindow::selectTreeNode);
     createMenus();
     createPopupMenus();
-    createTypingInput();
     createTools();
     applyColors();
 
@@ -555,27 +556,7 @@ void MainWindow::createControls()
     m_openPanel->installEventFilter(this);
 
     // Typing input bar.
-    m_typingBar = makePanel(central, "pnlBTMain");
-    m_typingBar->setMinimumHeight(31);
-    auto* bar = new QHBoxLayout(m_typingBar);
-    bar->setContentsMargins(8, 0, 6, 0);
-    bar->setSpacing(6);
-    auto* typingLabel = new QLabel(tr("Typing Input"), m_typingBar);
-    typingLabel->setObjectName(QStringLiteral("lblTypingInput"));
-    m_realTimeBox = new QCheckBox(tr("Real Time"), m_typingBar);
-    m_realTimeBox->setObjectName(QStringLiteral("cbRealMode"));
-    m_realTimeBox->setFocusPolicy(Qt::ClickFocus);
-    m_sendToAllBox = new QCheckBox(tr("Send All Open Sessions"), m_typingBar);
-    m_sendToAllBox->setObjectName(QStringLiteral("cbxAll"));
-    m_sendToAllBox->setFocusPolicy(Qt::ClickFocus);
-    m_commandEdit = new QLineEdit(m_typingBar);
-    m_commandEdit->setObjectName(QStringLiteral("edtCommand"));
-    m_sendButton = makeButton(m_typingBar, "btnSend", tr("Send"), QStringLiteral("main/btnSend"));
-    bar->addWidget(typingLabel);
-    bar->addWidget(m_realTimeBox);
-    bar->addWidget(m_sendToAllBox);
-    bar->addWidget(m_commandEdit, 1);
-    bar->addWidget(m_sendButton);
+    m_typingBar = new TypingBar(m_mdiArea, central);
     outer->addWidget(m_typingBar);
 
     setCentralWidget(central);
@@ -674,24 +655,30 @@ void MainWindow::createMenus()
     QMenu* importMenu = file->addMenu(tr("Import"));
     importMenu->setObjectName(QStringLiteral("mm_Import"));
     QAction* importSsh = makeAction(this, "mm_ImportSshConfig", tr("OpenSSH Configuration…"));
-    connect(importSsh, &QAction::triggered, this, &MainWindow::importOpenSshConfig);
+    connect(importSsh, &QAction::triggered, this,
+            [this] { importOrExport(&ImportController::importOpenSshConfig); });
     importMenu->addAction(importSsh);
     QAction* importCsvAction = makeAction(this, "mm_ImportCsv", tr("CSV…"));
-    connect(importCsvAction, &QAction::triggered, this, &MainWindow::importCsv);
+    connect(importCsvAction, &QAction::triggered, this,
+            [this] { importOrExport(&ImportController::importCsv); });
     importMenu->addAction(importCsvAction);
     QMenu* exportMenu = file->addMenu(tr("Export"));
     exportMenu->setObjectName(QStringLiteral("mm_Export"));
     QAction* exportCsvAction = makeAction(this, "mm_ExportCsv", tr("CSV…"));
-    connect(exportCsvAction, &QAction::triggered, this, &MainWindow::exportCsv);
+    connect(exportCsvAction, &QAction::triggered, this,
+            [this] { importOrExport(&ImportController::exportCsv); });
     exportMenu->addAction(exportCsvAction);
     QAction* importPutty = makeAction(this, "mm_ImportPutty", tr("PuTTY Sessions…"));
-    connect(importPutty, &QAction::triggered, this, &MainWindow::importPuttySessions);
+    connect(importPutty, &QAction::triggered, this,
+            [this] { importOrExport(&ImportController::importPuttySessions); });
     importMenu->addAction(importPutty);
     QAction* importRemmina = makeAction(this, "mm_ImportRemmina", tr("Remmina Profiles…"));
-    connect(importRemmina, &QAction::triggered, this, &MainWindow::importRemminaProfiles);
+    connect(importRemmina, &QAction::triggered, this,
+            [this] { importOrExport(&ImportController::importRemminaProfiles); });
     importMenu->addAction(importRemmina);
     QAction* importMRemoteNg = makeAction(this, "mm_ImportMRemoteNg", tr("mRemoteNG Connections…"));
-    connect(importMRemoteNg, &QAction::triggered, this, &MainWindow::importMRemoteNgConnections);
+    connect(importMRemoteNg, &QAction::triggered, this,
+            [this] { importOrExport(&ImportController::importMRemoteNgConnections); });
     importMenu->addAction(importMRemoteNg);
     file->addSeparator();
     m_setPasswordAction = makeAction(this, "mm_SetMasterPassword", tr("Set Master Password…"));

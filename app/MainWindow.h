@@ -11,22 +11,17 @@
 #include "views/OpenSessionItem.h"
 #include "views/SessionTreeModel.h"
 #include "catalog/Catalog.h"
-#include "import/ImportedSession.h"
 #include "catalog/SessionStore.h"
 
 #include <QMainWindow>
 #include <QPersistentModelIndex>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 
 class QAction;
-class QCheckBox;
-class QJsonObject;
 class QKeyEvent;
 class QLabel;
-class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -42,8 +37,10 @@ namespace korvane {
 
 class FindBox;
 class ImageButton;
+class ImportController;
 class SessionFilterModel;
 class TabStrip;
+class TypingBar;
 class FolderDialog;
 class SessionDialog;
 class OptionsDialog;
@@ -169,19 +166,6 @@ public Q_SLOTS:
     // Copies the selected sessions; one copy opens in the session dialog.
     void duplicateSelection();
     void undoLastChange();
-    // File → Import → OpenSSH Configuration: ~/.ssh/config (or a chosen file).
-    void importOpenSshConfig();
-    // File → Import → CSV: Korvane's own columns or mRemoteNG's CSV export.
-    void importCsv();
-    // File → Export → CSV: every session in Korvane's columns, passwords
-    // only when the user ticks them and confirms the warning.
-    void exportCsv();
-    // File → Import → PuTTY Sessions: PuTTY's sessions folder or a registry export (.reg).
-    void importPuttySessions();
-    // File → Import → Remmina Profiles: chosen .remmina files, passwords decrypted with remmina.pref.
-    void importRemminaProfiles();
-    // File → Import → mRemoteNG Connections: a confCons.xml, asking for its password when it has one.
-    void importMRemoteNgConnections();
     void openSelectedNotes();
     void showOptions();
     void showAbout();
@@ -227,9 +211,9 @@ public Q_SLOTS:
     void bringToFront();
 
 public:
-    // What a later start of the program asks of this one (InstanceChannel):
-    // {"command": "raise"} or {"command": "open", "name": NAME}.
-    QJsonObject answerInstanceRequest(const QJsonObject& request);
+    // The start-up file, when it is still to be read after the first paint, is
+    // read now (for a request from outside that needs the catalogue at once).
+    void readStartFileNow();
     // The Recent menu's sessions, newest first: keys of the open file only.
     QStringList recentSessionKeys() const;
 
@@ -295,18 +279,8 @@ private:
     void openSessions(const QList<QPair<catalog::SessionRecord, QString>>& records, const QString& question);
     // False, after saying how to make one, while no session file is open.
     bool hasSessionFileOrSaySo();
-    // Shows an importer's findings for the user to choose from, and adds what
-    // was chosen (into folderName, a new folder, unless another is chosen).
-    void importSessions(const QString& source, import::ImportResult result, const QString& folderName);
-    // Runs an importer on a thread of its own; a progress dialog shows while it takes long.
-    import::ImportResult readWithProgress(const QString& source, const std::function<import::ImportResult()>& read);
-    // An importer's result: its error shown, or its OpenSSH keys offered for
-    // conversion and then the preview (importSessions).
-    void importFromSource(const QString& source, import::ImportResult result, const QString& folderName);
-    // Offers to convert the OpenSSH private keys of the sessions into PuTTY
-    // keys in the key folder with puttygen; a converted session names the
-    // new key, the others keep theirs (which the preview then leaves out).
-    void offerKeyConversion(import::ImportResult* result);
+    // Runs a File → Import or Export step of the import controller on the open file.
+    void importOrExport(void (ImportController::*step)());
     void sessionTreePressed(QMouseEvent* event);
     void sessionTreeDoubleClicked();
     // Enter opens, Delete deletes, F2 modifies the selected node; true when the key was one of them.
@@ -359,11 +333,6 @@ private:
     // The tree font of Tools -> Options on both trees.
     void applyTreeFont();
     QObject* m_pingMonitor = nullptr;
-
-    // Typing input bar (MainWindowTyping.cpp): wires the bar's controls; made
-    // once at start-up. m_typingInput may hold the bar's own state.
-    void createTypingInput();
-    QObject* m_typingInput = nullptr;
 
     // Tools menu and SFTP clients (MainWindowTools.cpp): wires the Tools menu;
     // made once at start-up.
@@ -430,11 +399,9 @@ private:
     QPushButton* m_emptyUnlockButton = nullptr;
 
     // Controls, named as the rest of the program knows them.
-    QWidget* m_typingBar = nullptr;
-    QCheckBox* m_realTimeBox = nullptr;
-    QCheckBox* m_sendToAllBox = nullptr;
-    QLineEdit* m_commandEdit = nullptr;
-    ImageButton* m_sendButton = nullptr;
+    TypingBar* m_typingBar = nullptr;
+    // File → Import and Export.
+    ImportController* m_importController = nullptr;
     QSplitter* m_splitter = nullptr;
     QWidget* m_sessionPanel = nullptr;
     QWidget* m_sessionPanelHeader = nullptr;

@@ -4,6 +4,7 @@
 
 #include "app/MainWindow.h"
 
+#include "app/ImportController.h"
 #include "dialogs/FolderChooser.h"
 #include "dialogs/FolderDialog.h"
 #include "dialogs/MessageBoxes.h"
@@ -189,6 +190,12 @@ bool MainWindow::hasSessionFileOrSaySo()
     showCenteredMessage(this, QMessageBox::Warning,
                         tr("Create a session save file first.\r\n(File -> New Session File)"));
     return false;
+}
+
+void MainWindow::importOrExport(void (ImportController::*step)())
+{
+    if (hasSessionFileOrSaySo())
+        (m_importController->*step)();
 }
 
 void MainWindow::undoLastChange()

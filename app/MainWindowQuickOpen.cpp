@@ -1,6 +1,6 @@
 // Opening sessions by other ways than the tree: a typed address (quick
 // connect), the Recent menu, and a name handed over by a later start of the
-// program ("korvane open NAME").
+// program ("korvane open NAME", answered by InstanceStart's wiring).
 
 #include "app/MainWindow.h"
 
@@ -14,11 +14,9 @@
 #include "sessions/QuickConnectTarget.h"
 
 #include <QAction>
-#include <QJsonObject>
 #include <QMenu>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 
 namespace korvane {
 
@@ -31,11 +29,6 @@ QString menuText(QString text)
 {
     // "&" would mark a shortcut letter.
     return text.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
-QJsonObject answer(int exitCode, const QString& out, const QString& err = {})
-{
-    return {{QStringLiteral("exit"), exitCode}, {QStringLiteral("out"), out}, {QStringLiteral("err"), err}};
 }
 
 } // namespace
@@ -196,41 +189,13 @@ void MainWindow::bringToFront()
     platform::WindowSystem::instance().activateTopLevel(winId());
 }
 
-QJsonObject MainWindow::answerInstanceRequest(const QJsonObject& request)
+void MainWindow::readStartFileNow()
 {
-    const QString command = request.value(QStringLiteral("command")).toString();
-    if (command != QLatin1String("raise") && command != QLatin1String("open"))
-        return answer(2, {}, tr("Unknown request \"%1\".").arg(command));
-    // Found or not, the user looks at this window next.
-    QTimer::singleShot(0, this, &MainWindow::bringToFront);
-    if (command == QLatin1String("raise"))
-        return answer(0, tr("Korvane is already running (configuration %1); its window was brought to the front.")
-                             .arg(configName()));
-
-    const QString name = request.value(QStringLiteral("name")).toString();
-    // A request may come while the start-up file is still being read (the
-    // socket listens from the first moment): it is read now, not guessed about.
     if (m_loadAfterPaint && !m_catalog->isOpen()) {
         while (catalog::isReadingAhead(m_sessionFile))
             QThread::msleep(2);
         loadLastFile();
     }
-    if (!m_catalog->isOpen() && m_catalog->lastErrorNeedsPassword()) {
-        openSessionWhenLoaded(name);
-        return answer(0, tr("Korvane opens \"%1\" once its session file is unlocked.").arg(name));
-    }
-    if (isLocked())
-        return answer(1, {}, tr("The session file is locked: unlock it in Korvane's window, then try again."));
-    if (!m_catalog->isOpen())
-        return answer(1, {}, tr("Korvane has no session file open."));
-    const catalog::SessionLookup lookup = catalog::findSession(*m_catalog, name);
-    if (lookup.found()) {
-        const QString key = lookup.key;
-        // After the answer has gone: opening runs the event loop for a while.
-        QTimer::singleShot(0, this, [this, key] { openSessionByKey(key); });
-        return answer(0, tr("Opening %1").arg(catalog::sessionPath(*m_catalog, key)));
-    }
-    return answer(1, {}, catalog::describeLookupFailure(*m_catalog, name, lookup));
 }
 
 } // namespace korvane

@@ -202,6 +202,22 @@ The file has been left unencrypted and unchanged.</source>
         <source>No Korvane of configuration %1 is running, and without a display none can be started to open &quot;%2&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Korvane opens &quot;%1&quot; once its session file is unlocked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The session file is locked: unlock it in Korvane&apos;s window, then try again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korvane has no session file open.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opening %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>korvane::FindBox</name>
@@ -268,6 +284,153 @@ The file has been left unencrypted and unchanged.</source>
     </message>
     <message>
         <source>Add this session to the session tree</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>korvane::ImportController</name>
+    <message>
+        <source>%1 is protected by a password of its own. Type it to import the connections.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: converted into the PuTTY key %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the key could not be converted: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the key folder could not be made, no key was converted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Adding %n session(s)…</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>모든 파일 (*)</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export CSV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Export the %n session(s) of the catalogue to a CSV file?</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Import CSV</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import OpenSSH Configuration</source>
+        <translation>OpenSSH 설정 가져오기</translation>
+    </message>
+    <message>
+        <source>Import PuTTY Registry Export</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import PuTTY Sessions Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Remmina Profiles</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import Without Keys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import mRemoteNG Connections</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import the sessions PuTTY keeps on this computer (%1), or a registry export (.reg) of PuTTY on Windows?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Include passwords</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No session to import was found in %1.</source>
+        <translation>%1에서 가져올 세션을 찾지 못했습니다.</translation>
+    </message>
+    <message>
+        <source>Nothing was imported.
+
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PuTTY cannot use these OpenSSH private keys as they are:
+
+%1
+
+Convert them with puttygen into PuTTY keys in the key folder (%2)? A key with a passphrase keeps it. Otherwise the sessions are imported without their key.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading %1…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Registry Export…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Registry exports (*.reg);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remmina profiles (*.remmina);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sessions Folder…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>That passphrase does not open the key.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>That password does not open the file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file will hold the passwords in the clear: whoever can read it can log in to those hosts. It is made readable by you only; keep it so, and delete it when it has served.
+
+Export the passwords?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key %1 is protected by a passphrase. Type it to convert the key (the PuTTY key keeps the same passphrase).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>mRemoteNG connections (*.xml);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>puttygen could not read the key: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -374,6 +537,14 @@ The file has been left unencrypted and unchanged.</source>
         <source>The request cannot be read.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Unknown request &quot;%1&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Korvane is already running (configuration %1); its window was brought to the front.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>korvane::MainWindow</name>
@@ -408,22 +579,6 @@ The file has been left unencrypted and unchanged.</source>
     <message>
         <source>Open Sessions</source>
         <translation>열린 세션</translation>
-    </message>
-    <message>
-        <source>Typing Input</source>
-        <translation>동시 입력</translation>
-    </message>
-    <message>
-        <source>Real Time</source>
-        <translation>실시간</translation>
-    </message>
-    <message>
-        <source>Send All Open Sessions</source>
-        <translation>열린 세션 모두에 보내기</translation>
-    </message>
-    <message>
-        <source>Send</source>
-        <translation>보내기</translation>
     </message>
     <message>
         <source>File</source>
@@ -618,18 +773,6 @@ The file has been left unencrypted and unchanged.</source>
         <translation>다시 묻지 않기</translation>
     </message>
     <message>
-        <source>Import OpenSSH Configuration</source>
-        <translation>OpenSSH 설정 가져오기</translation>
-    </message>
-    <message>
-        <source>All files (*)</source>
-        <translation>모든 파일 (*)</translation>
-    </message>
-    <message>
-        <source>No session to import was found in %1.</source>
-        <translation>%1에서 가져올 세션을 찾지 못했습니다.</translation>
-    </message>
-    <message>
         <source>Create the new folder inside &quot;%1&quot;?
 (No: at the top level)</source>
         <translation>새 폴더를 &quot;%1&quot; 안에 만드시겠습니까?
@@ -758,30 +901,6 @@ Key files named without a folder are looked for in the folder &quot;key&quot; be
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Type a command; Enter runs it in every session with &quot;Typing Input&quot; ticked</source>
-        <translation>명령을 입력하세요. Enter를 누르면 &quot;동시 입력&quot;이 선택된 모든 세션에서 실행됩니다</translation>
-    </message>
-    <message>
-        <source>Real Time: every key goes at once to the sessions with &quot;Typing Input&quot; ticked</source>
-        <translation>실시간: 누르는 키가 &quot;동시 입력&quot;이 선택된 세션으로 바로 전달됩니다</translation>
-    </message>
-    <message>
-        <source>no session</source>
-        <translation>세션 없음</translation>
-    </message>
-    <message>
-        <source>1 session</source>
-        <translation>세션 1개</translation>
-    </message>
-    <message>
-        <source>%1 sessions</source>
-        <translation>세션 %1개</translation>
-    </message>
-    <message>
-        <source>Tick &quot;Typing Input&quot; in a session window to type into it</source>
-        <translation>세션 창에서 &quot;동시 입력&quot;을 선택하면 그 세션에 입력됩니다</translation>
-    </message>
-    <message>
         <source>The SQLite library in use cannot encrypt session files (PRAGMA cipher_version answers nothing). Korvane will not start.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -830,138 +949,6 @@ Key files named without a folder are looked for in the folder &quot;key&quot; be
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Import the sessions PuTTY keeps on this computer (%1), or a registry export (.reg) of PuTTY on Windows?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sessions Folder…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Registry Export…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import PuTTY Sessions Folder</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import PuTTY Registry Export</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Registry exports (*.reg);;All files (*)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import Remmina Profiles</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Remmina profiles (*.remmina);;All files (*)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import mRemoteNG Connections</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>mRemoteNG connections (*.xml);;All files (*)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is protected by a password of its own. Type it to import the connections.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>That password does not open the file.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Nothing was imported.
-
-%1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>PuTTY cannot use these OpenSSH private keys as they are:
-
-%1
-
-Convert them with puttygen into PuTTY keys in the key folder (%2)? A key with a passphrase keeps it. Otherwise the sessions are imported without their key.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Convert</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import Without Keys</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: the key folder could not be made, no key was converted</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The key %1 is protected by a passphrase. Type it to convert the key (the PuTTY key keeps the same passphrase).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: the key could not be converted: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>That passphrase does not open the key.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>puttygen could not read the key: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: converted into the PuTTY key %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import CSV</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>CSV files (*.csv);;All files (*)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reading %1…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <source>Adding %n session(s)…</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Export the %n session(s) of the catalogue to a CSV file?</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Include passwords</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The file will hold the passwords in the clear: whoever can read it can log in to those hosts. It is made readable by you only; keep it so, and delete it when it has served.
-
-Export the passwords?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Export CSV</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Add a folder first: a session is kept in a folder of the session tree.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -971,30 +958,6 @@ Export the passwords?</source>
     </message>
     <message>
         <source>&quot;%1&quot; was not opened: no session file is open.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unknown request &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Korvane is already running (configuration %1); its window was brought to the front.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Korvane opens &quot;%1&quot; once its session file is unlocked.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The session file is locked: unlock it in Korvane&apos;s window, then try again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Korvane has no session file open.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Opening %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1484,6 +1447,49 @@ user@host, user@host:port, [IPv6]:port or rdp://user@host</source>
     <message>
         <source>PuTTY showed no window for %1.</source>
         <translation>PuTTY가 %1의 창을 띄우지 않았습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::TypingBar</name>
+    <message>
+        <source>Typing Input</source>
+        <translation>동시 입력</translation>
+    </message>
+    <message>
+        <source>Real Time</source>
+        <translation>실시간</translation>
+    </message>
+    <message>
+        <source>Send All Open Sessions</source>
+        <translation>열린 세션 모두에 보내기</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>보내기</translation>
+    </message>
+    <message>
+        <source>Type a command; Enter runs it in every session with &quot;Typing Input&quot; ticked</source>
+        <translation>명령을 입력하세요. Enter를 누르면 &quot;동시 입력&quot;이 선택된 모든 세션에서 실행됩니다</translation>
+    </message>
+    <message>
+        <source>Real Time: every key goes at once to the sessions with &quot;Typing Input&quot; ticked</source>
+        <translation>실시간: 누르는 키가 &quot;동시 입력&quot;이 선택된 세션으로 바로 전달됩니다</translation>
+    </message>
+    <message>
+        <source>no session</source>
+        <translation>세션 없음</translation>
+    </message>
+    <message>
+        <source>1 session</source>
+        <translation>세션 1개</translation>
+    </message>
+    <message>
+        <source>%1 sessions</source>
+        <translation>세션 %1개</translation>
+    </message>
+    <message>
+        <source>Tick &quot;Typing Input&quot; in a session window to type into it</source>
+        <translation>세션 창에서 &quot;동시 입력&quot;을 선택하면 그 세션에 입력됩니다</translation>
     </message>
 </context>
 <context>

@@ -1,12 +1,9 @@
-// The main window's imports and exports: another tool's host list read by an
-// importer (on a thread of its own, with a progress dialog while it takes
-// long), shown in the preview, and what the user ticked added to the
-// catalogue in one transaction; the catalogue written out as CSV.
-
-#include "app/MainWindow.h"
+#include "app/ImportController.h"
 
 #include "app/FileDialogs.h"
+#include "catalog/Catalog.h"
 #include "catalog/RecordJson.h"
+#include "dialogs/DialogHost.h"
 #include "dialogs/ImportDialog.h"
 #include "dialogs/MessageBoxes.h"
 #include "import/CsvSessions.h"
@@ -218,13 +215,20 @@ bool convertKey(const QString& puttygen, const QString& key, const QString& outp
 
 } // namespace
 
-void MainWindow::importPuttySessions()
+ImportController::ImportController(DialogHost& host, QObject* parent) : QObject(parent), m_host(host)
 {
-    if (!hasSessionFileOrSaySo())
-        return;
+}
+
+QWidget* ImportController::owner()
+{
+    return m_host.hostWindow();
+}
+
+void ImportController::importPuttySessions()
+{
     const QString folder = import::defaultPuttySessionsFolder();
     const QMessageBox::StandardButton answer = showCenteredChoice(
-        this,
+        owner(),
         tr("Import the sessions PuTTY keeps on this computer (%1), or a registry export (.reg) of PuTTY on "
            "Windows?")
             .arg(QDir::toNativeSeparators(folder)),
@@ -243,7 +247,7 @@ void MainWindow::importPuttySessions()
     } else {
         return;
     }
-    const QString path = runFileDialog(this, request);
+    const QString path = runFileDialog(owner(), request);
     if (path.isEmpty())
         return;
     importFromSource(QDir::toNativeSeparators(path),
@@ -251,10 +255,8 @@ void MainWindow::importPuttySessions()
                      QStringLiteral("PuTTY"));
 }
 
-void MainWindow::importRemminaProfiles()
+void ImportController::importRemminaProfiles()
 {
-    if (!hasSessionFileOrSaySo())
-        return;
     FileRequest request;
     request.title = tr("Import Remmina Profiles");
     request.filter = tr("Remmina profiles (*.remmina);;All files (*)");
@@ -264,7 +266,7 @@ void MainWindow::importRemminaProfiles()
     // Usually all of them are wanted: all are chosen to begin with.
     for (const QString& name : QDir(folder).entryList({QStringLiteral("*.remmina")}, QDir::Files, QDir::Name))
         request.proposedFiles << QDir(folder).filePath(name);
-    const QStringList files = runFilesDialog(this, request);
+    const QStringList files = runFilesDialog(owner(), request);
     if (files.isEmpty())
         return;
     const QString source = files.size() == 1 ? files.constFirst() : QFileInfo(files.constFirst()).absolutePath();
@@ -274,16 +276,14 @@ void MainWindow::importRemminaProfiles()
                      QStringLiteral("Remmina"));
 }
 
-void MainWindow::importMRemoteNgConnections()
+void ImportController::importMRemoteNgConnections()
 {
-    if (!hasSessionFileOrSaySo())
-        return;
     FileRequest request;
     request.title = tr("Import mRemoteNG Connections");
     request.filter = tr("mRemoteNG connections (*.xml);;All files (*)");
     request.proposedFile = QDir::homePath() + QStringLiteral("/confCons.xml");
     request.defaultSuffix.clear();
-    const QString path = runFileDialog(this, request);
+    const QString path = runFileDialog(owner(), request);
     if (path.isEmpty())
         return;
     import::ImportResult result = readWithProgress(path, [path] { return import::readMRemoteNgConnections(path); });
@@ -292,7 +292,7 @@ void MainWindow::importMRemoteNgConnections()
     QString problem;
     while (result.passwordRequired) {
         QString password;
-        if (!askImportSecret(this, text, problem, &password))
+        if (!askImportSecret(owner(), text, problem, &password))
             return;
         if (!password.isEmpty())
             result = readWithProgress(path, [path, password] { return import::readMRemoteNgConnections(path, password); });
@@ -302,10 +302,10 @@ void MainWindow::importMRemoteNgConnections()
     importFromSource(QDir::toNativeSeparators(path), result, QStringLiteral("mRemoteNG"));
 }
 
-void MainWindow::importFromSource(const QString& source, import::ImportResult result, const QString& folderName)
+void ImportController::importFromSource(const QString& source, import::ImportResult result, const QString& folderName)
 {
     if (!result.error.isEmpty()) {
-        showCenteredMessage(this, QMessageBox::Warning,
+        showCenteredMessage(owner(), QMessageBox::Warning,
                             tr("Nothing was imported.\n\n%1").arg(result.error));
         return;
     }
@@ -313,7 +313,7 @@ void MainWindow::importFromSource(const QString& source, import::ImportResult re
     importSessions(source, std::move(result), folderName);
 }
 
-void MainWindow::offerKeyConversion(import::ImportResult* result)
+void ImportController::offerKeyConversion(import::ImportResult* result)
 {
     QStringList keys;
     QHash<QString, bool> encrypted;
@@ -328,14 +328,14 @@ void MainWindow::offerKeyConversion(import::ImportResult* result)
         encrypted.insert(session.record.keyFile, kind.encrypted);
     }
     const QString puttygen = sessions::findProgram(QStringLiteral("putty"), QStringLiteral("puttygen"));
-    if (keys.isEmpty() || puttygen.isEmpty() || m_sessionFile.isEmpty())
+    if (keys.isEmpty() || puttygen.isEmpty() || m_host.sessionFile().isEmpty())
         return;
-    const QString folder = catalog::keyFolder(m_sessionFile);
+    const QString folder = catalog::keyFolder(m_host.sessionFile());
     QStringList shown;
     for (const QString& key : std::as_const(keys))
         shown << QStringLiteral("    ") + QDir::toNativeSeparators(key);
     const QMessageBox::StandardButton answer = showCenteredChoice(
-        this,
+        owner(),
         tr("PuTTY cannot use these OpenSSH private keys as they are:\n\n%1\n\nConvert them with puttygen into PuTTY "
            "keys in the key folder (%2)? A key with a passphrase keeps it. Otherwise the sessions are imported "
            "without their key.")
@@ -363,7 +363,7 @@ void MainWindow::offerKeyConversion(import::ImportResult* result)
         for (;;) {
             QString passphrase;
             if (encrypted.value(key) &&
-                !askImportSecret(this,
+                !askImportSecret(owner(),
                                  tr("The key %1 is protected by a passphrase. Type it to convert the key (the PuTTY "
                                     "key keeps the same passphrase).")
                                      .arg(QDir::toNativeSeparators(key)),
@@ -392,16 +392,14 @@ void MainWindow::offerKeyConversion(import::ImportResult* result)
     }
 }
 
-void MainWindow::importOpenSshConfig()
+void ImportController::importOpenSshConfig()
 {
-    if (!hasSessionFileOrSaySo())
-        return;
     FileRequest request;
     request.title = tr("Import OpenSSH Configuration");
     request.filter = tr("All files (*)");
     request.proposedFile = QDir::homePath() + QStringLiteral("/.ssh/config");
     request.defaultSuffix.clear(); // "config" has none
-    const QString path = runFileDialog(this, request);
+    const QString path = runFileDialog(owner(), request);
     if (path.isEmpty())
         return;
     importFromSource(path, readWithProgress(path, [path] {
@@ -410,23 +408,21 @@ void MainWindow::importOpenSshConfig()
                      QStringLiteral("OpenSSH"));
 }
 
-void MainWindow::importCsv()
+void ImportController::importCsv()
 {
-    if (!hasSessionFileOrSaySo())
-        return;
     FileRequest request;
     request.title = tr("Import CSV");
     request.filter = tr("CSV files (*.csv);;All files (*)");
     request.proposedFile = QDir::homePath() + QLatin1Char('/'); // the folder, no name chosen yet
     request.defaultSuffix.clear();
-    const QString path = runFileDialog(this, request);
+    const QString path = runFileDialog(owner(), request);
     if (path.isEmpty())
         return;
     importFromSource(path, readWithProgress(path, [path] { return import::readCsvSessions(path); }),
                      QStringLiteral("CSV"));
 }
 
-import::ImportResult MainWindow::readWithProgress(const QString& source,
+import::ImportResult ImportController::readWithProgress(const QString& source,
                                                   const std::function<import::ImportResult()>& read)
 {
     import::ImportResult result;
@@ -435,7 +431,7 @@ import::ImportResult MainWindow::readWithProgress(const QString& source,
     // Most files are read at once: then no event is handled in between.
     if (thread->wait(QDeadlineTimer(kProgressAfterMs)))
         return result;
-    const std::unique_ptr<QProgressDialog> progress = busyDialog(this, tr("Reading %1…").arg(source));
+    const std::unique_ptr<QProgressDialog> progress = busyDialog(owner(), tr("Reading %1…").arg(source));
     progress->show();
     QEventLoop loop;
     connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
@@ -445,53 +441,51 @@ import::ImportResult MainWindow::readWithProgress(const QString& source,
     return result;
 }
 
-void MainWindow::importSessions(const QString& source, import::ImportResult result, const QString& folderName)
+void ImportController::importSessions(const QString& source, import::ImportResult result, const QString& folderName)
 {
     if (!result.error.isEmpty()) {
-        reportError(result.error);
+        m_host.reportError(result.error);
         return;
     }
     if (result.sessions.isEmpty()) {
         QString text = tr("No session to import was found in %1.").arg(source);
         for (const import::SkippedEntry& entry : std::as_const(result.skipped))
             text += QStringLiteral("\n%1: %2").arg(entry.what, entry.reason);
-        showCenteredMessage(this, QMessageBox::Information, text);
+        showCenteredMessage(owner(), QMessageBox::Information, text);
         return;
     }
     import::leaveOutForeignKeys(&result);
-    ImportDialog dialog(*m_catalog, source, result, folderName, this);
+    ImportDialog dialog(m_host.sessionCatalog(), source, result, folderName, owner());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const import::ImportPlan plan = import::planImport(*m_catalog, result, dialog.chosenSessions(),
+    const import::ImportPlan plan = import::planImport(m_host.sessionCatalog(), result, dialog.chosenSessions(),
                                                        dialog.targetFolderKey(), dialog.newFolderName());
     std::unique_ptr<QProgressDialog> progress;
     if (plan.sessions.size() >= kProgressFromSessions) {
         // One transaction, so there is no step to count: the dialog says what is under way.
-        progress = busyDialog(this, tr("Adding %n session(s)…", nullptr, static_cast<int>(plan.sessions.size())));
+        progress = busyDialog(owner(), tr("Adding %n session(s)…", nullptr, static_cast<int>(plan.sessions.size())));
         showPainted(progress.get());
     }
     QString error;
-    const bool added = m_catalog->addAll(plan.folders, plan.sessions, plan.notes, &error);
+    const bool added = m_host.sessionCatalog().addAll(plan.folders, plan.sessions, plan.notes, &error);
     progress.reset();
     if (!added) {
-        reportError(error);
+        m_host.reportError(error);
         return;
     }
-    selectTreeNode(plan.targetKey);
+    Q_EMIT imported(plan.targetKey);
 }
 
-void MainWindow::exportCsv()
+void ImportController::exportCsv()
 {
-    if (!hasSessionFileOrSaySo())
-        return;
     bool withPasswords = false;
     const QString question =
-        tr("Export the %n session(s) of the catalogue to a CSV file?", nullptr, m_catalog->sessionCount());
-    if (showCenteredQuestion(this, question, QMessageBox::Ok | QMessageBox::Cancel, tr("Include passwords"),
+        tr("Export the %n session(s) of the catalogue to a CSV file?", nullptr, m_host.sessionCatalog().sessionCount());
+    if (showCenteredQuestion(owner(), question, QMessageBox::Ok | QMessageBox::Cancel, tr("Include passwords"),
                              &withPasswords) != QMessageBox::Ok)
         return;
     if (withPasswords &&
-        showCenteredMessage(this, QMessageBox::Warning,
+        showCenteredMessage(owner(), QMessageBox::Warning,
                             tr("The file will hold the passwords in the clear: whoever can read it can log in to "
                                "those hosts. It is made readable by you only; keep it so, and delete it when it "
                                "has served.\n\nExport the passwords?"),
@@ -503,14 +497,14 @@ void MainWindow::exportCsv()
     request.filter = tr("CSV files (*.csv);;All files (*)");
     request.proposedFile = QDir::homePath() + QStringLiteral("/sessions.csv");
     request.defaultSuffix = QStringLiteral("csv");
-    const QString path = runFileDialog(this, request);
+    const QString path = runFileDialog(owner(), request);
     if (path.isEmpty())
         return;
     QList<import::ImportedSession> sessions;
     QString error;
-    if (!import::catalogSessions(*m_catalog, &sessions, &error) ||
+    if (!import::catalogSessions(m_host.sessionCatalog(), &sessions, &error) ||
         !import::writeCsvSessions(path, sessions, withPasswords, &error))
-        reportError(error);
+        m_host.reportError(error);
 }
 
 } // namespace korvane
