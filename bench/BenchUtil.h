@@ -24,10 +24,20 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace korvane::bench {
+
+// Says on standard error, under the program's name, why the benchmark could
+// not measure; the program's exit code.
+inline int failed(const char* why)
+{
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why);
+    return 1;
+}
 
 inline const QString kCipher = QStringLiteral("zng-chq-387:cssis9596&%Qbyf!");
 

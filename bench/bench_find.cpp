@@ -40,12 +40,6 @@ using namespace korvane::bench;
 
 namespace {
 
-int failed(const char* why)
-{
-    std::fprintf(stderr, "bench_find: %s\n", why);
-    return 1;
-}
-
 // The resident set now (VmRSS), in kB, after giving freed memory back.
 qint64 memoryKb()
 {

@@ -40,12 +40,6 @@ namespace {
 constexpr int kSessions = 10000;
 constexpr int kMeasureMs = 5000;
 
-int failed(const char* why)
-{
-    std::fprintf(stderr, "bench_idle: %s\n", why);
-    return 1;
-}
-
 // Counts the paint events of one top-level window and the widgets in it.
 class PaintCounter : public QObject {
 public:

@@ -36,12 +36,6 @@ namespace {
 constexpr int kSessions = 10000;
 constexpr int kRuns = 5;
 
-int failed(const char* why)
-{
-    std::fprintf(stderr, "bench_import: %s\n", why);
-    return 1;
-}
-
 // 10,000 rows in 100 folders of 10 subfolders each, loopback addresses.
 QByteArray csvText()
 {

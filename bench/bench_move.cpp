@@ -28,12 +28,6 @@ using namespace korvane::bench;
 
 namespace {
 
-int failed(const char* why)
-{
-    std::fprintf(stderr, "bench_move: %s\n", why);
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])

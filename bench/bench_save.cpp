@@ -37,12 +37,6 @@ using namespace korvane::bench;
 
 namespace {
 
-int failed(const char* why)
-{
-    std::fprintf(stderr, "bench_save: %s\n", why);
-    return 1;
-}
-
 QDialog* openSessionDialog(QWidget* window)
 {
     for (QDialog* dialog : window->findChildren<QDialog*>(QStringLiteral("frmPuttyConfig"))) {

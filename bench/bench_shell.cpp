@@ -1,14 +1,18 @@
-// Main window benchmark (needs a display; run it under its own Xvfb):
+// Main window benchmark (needs a display; run it under its own Xvfb, without
+// a window manager):
 //
-//  1. Start-up, from the spawn of a process to the first paint of its main
-//     window: Korvane with a 1,000-session file (goal: at most 1.5x the floor)
-//     and with a 10,000-session file (goal: at most 2x), against the same
-//     program showing an empty QMainWindow of the same size (the floor). The
-//     three kinds take turns, round after round; medians. Korvane reads its
-//     file after that first paint: the time until the tree has painted every
-//     session is printed beside it.
+//  1. Start-up as a user sees it, from the spawn of the program to the first
+//     frame of its window on the X server (watched from outside with X Damage,
+//     so loading the libraries and all work before the first paint count):
+//     the korvane program with a 1,000-session file (goal: at most 1.3x the
+//     floor) and with a 10,000-session file (goal: at most 1.4x), against a Qt
+//     program of its own showing an empty QMainWindow of the same size (the
+//     floor). The three take turns, round after round; medians. Then, inside
+//     a child that is this program (its clock also from the spawn), the time
+//     until the tree has painted every session: Korvane reads its file after
+//     the first paint.
 //  2. Peak memory (VmHWM) of a process showing the main window with 10,000
-//     sessions, against the empty QMainWindow. Goal: at most 1.6x.
+//     sessions, against the empty QMainWindow. Goal: at most 1.45x.
 //  3. Building the tree of 10,000 sessions: File > Open of the file in a
 //     running main window, and a new main window made with the file as its
 //     last file, until the tree shows every session; against the raw walk of
@@ -23,6 +27,7 @@
 //                                  configuration "Bench" naming it, for profiling one start)
 
 #include "BenchUtil.h"
+#include "FirstFrameWatch.h"
 
 #include "app/FileDialogs.h"
 #include "app/MainWindow.h"
@@ -149,6 +154,32 @@ ChildResult runChildProcess(const QString& config, int sessions, int settleMs)
     return result;
 }
 
+// The spawn of a program until the first frame of its window, in ms; the
+// program is ended right after.
+double firstFrameMs(FirstFrameWatch& watch, const QString& program, const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    const qint64 spawnNs = monotonicNs();
+    child.start(program, arguments);
+    if (!child.waitForStarted(10000)) {
+        std::fprintf(stderr, "%s does not start\n", qPrintable(program));
+        std::exit(1);
+    }
+    const qint64 frameNs = watch.waitForFirstFrame(child.processId(), 30000);
+    child.terminate();
+    if (!child.waitForFinished(10000)) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    if (frameNs == 0) {
+        std::fprintf(stderr, "%s showed no frame\n", qPrintable(program));
+        std::exit(1);
+    }
+    return static_cast<double>(frameNs - spawnNs) / 1e6;
+}
+
 // Every run, in the order taken, to judge how steady the medians are.
 void printRuns(const std::vector<double>& runs)
 {
@@ -215,7 +246,48 @@ int main(int argc, char* argv[])
     Config(config1k).set(Config::SessionFile, small);
     Config(config10k).set(Config::SessionFile, big);
 
-    // 1. Start-up, the three kinds taking turns.
+    // 1. Start-up of the programs themselves, the three taking turns.
+    FirstFrameWatch watch;
+    if (!watch.isValid()) {
+        std::fprintf(stderr, "no X display with the Damage extension\n");
+        return 1;
+    }
+    // KORVANE_BENCH_PROGRAM: another build of korvane, to compare two builds in one run.
+    const QString korvane = qEnvironmentVariableIsEmpty("KORVANE_BENCH_PROGRAM")
+                                ? QStringLiteral(KORVANE_PROGRAM)
+                                : qEnvironmentVariable("KORVANE_BENCH_PROGRAM");
+    struct Program {
+        QString program;
+        QStringList arguments;
+        std::vector<double> runs;
+    };
+    const auto startOf = [](const QString& config) {
+        return QStringList{QStringLiteral("-service"), config, QStringLiteral("--new-instance")};
+    };
+    std::vector<Program> programs = {{QStringLiteral(EMPTY_WINDOW_PROGRAM), {}, {}},
+                                     {korvane, startOf(config1k), {}},
+                                     {korvane, startOf(config10k), {}}};
+    for (Program& program : programs)
+        firstFrameMs(watch, program.program, program.arguments); // warms the file cache
+    const int programRounds = 21;
+    for (int round = 0; round < programRounds; ++round) {
+        for (size_t k = 0; k < programs.size(); ++k) {
+            Program& program = programs[(k + static_cast<size_t>(round)) % programs.size()];
+            program.runs.push_back(firstFrameMs(watch, program.program, program.arguments));
+        }
+    }
+    const double frameFloor = median(programs[0].runs);
+    std::printf("start-up, spawn of the program to the first frame of its window (medians of %d alternating rounds)\n",
+                programRounds);
+    std::printf("floor, a Qt program showing an empty QMainWindow of 1242x752: %.1f ms\n", frameFloor);
+    printRuns(programs[0].runs);
+    printRatio("korvane with 1,000 sessions", median(programs[1].runs), "ms", frameFloor, 1.3);
+    printRuns(programs[1].runs);
+    printRatio("korvane with 10,000 sessions", median(programs[2].runs), "ms", frameFloor, 1.4);
+    printRuns(programs[2].runs);
+    std::fflush(stdout);
+
+    // Until the tree has painted, inside children that are this program.
     struct Kind {
         QString config;
         int sessions;
@@ -235,13 +307,15 @@ int main(int argc, char* argv[])
         }
     }
     const double startFloor = median(kinds[0].runs);
-    std::printf("start-up, spawn to the first paint of the main window (medians of %d alternating rounds)\n", rounds);
-    std::printf("floor, an empty QMainWindow of 1242x752: %.1f ms\n", startFloor);
+    std::printf("inside children that are this program, from their spawn (medians of %d alternating rounds)\n", rounds);
+    std::printf("floor, an empty QMainWindow of 1242x752 painted: %.1f ms\n", startFloor);
     printRuns(kinds[0].runs);
-    printRatio("start-up with 1,000 sessions", median(kinds[1].runs), "ms", startFloor, 1.5);
-    printRuns(kinds[1].runs);
-    printRatio("start-up with 10,000 sessions", median(kinds[2].runs), "ms", startFloor, 2.0);
-    printRuns(kinds[2].runs);
+    for (size_t k = 1; k < kinds.size(); ++k) {
+        const double painted = median(kinds[k].runs);
+        std::printf("  %d sessions, first paint: %.1f ms (%.2fx the floor)\n", kinds[k].sessions, painted,
+                    painted / startFloor);
+        printRuns(kinds[k].runs);
+    }
     std::printf("then until the tree has painted every session (the file is read after the first paint)\n");
     for (size_t k = 1; k < kinds.size(); ++k) {
         const double filled = median(kinds[k].filled);
@@ -260,7 +334,7 @@ int main(int argc, char* argv[])
     std::printf("peak memory (VmHWM) one second after the first paint (medians of 3)\n");
     std::printf("floor, an empty QMainWindow of 1242x752: %.1f MB\n", memoryFloor);
     printRuns(emptyPeaks);
-    printRatio("peak memory with 10,000 sessions", median(korvanePeaks), "MB", memoryFloor, 1.6);
+    printRatio("peak memory with 10,000 sessions", median(korvanePeaks), "MB", memoryFloor, 1.45);
     printRuns(korvanePeaks);
     std::fflush(stdout);
 
