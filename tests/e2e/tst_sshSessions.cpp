@@ -123,21 +123,28 @@ private:
     }
 
     // Waits for PuTTY's fatal error box, checks where it is and dismisses it.
-    bool dismissFatalError(SshSessionWindow* session)
+    // Empty, or what was not as it should be.
+    QString dismissFatalError(SshSessionWindow* session)
     {
         WindowSystem& ws = WindowSystem::instance();
         platform::WindowHandle box = 0;
+        const qint64 pid = session->puttyPid();
         if (!QTest::qWaitFor(
-                [&] {
-                    return (box =
-                                ws.findProcessWindowByClass(session->puttyPid(), QStringLiteral("PuTTY Fatal Error")));
-                },
-                15000))
-            return false;
-        if (!QTest::qWaitFor([&] { return overSession(session, box); }, 3000))
-            return false;
+                [&] { return (box = ws.findProcessWindowByClass(pid, QStringLiteral("PuTTY Fatal Error"))); }, 15000))
+            return QStringLiteral("PuTTY %1 (%2) showed no fatal error box within 15 s; the window says \"%3\"")
+                .arg(pid)
+                .arg(processAlive(pid) ? QStringLiteral("running") : QStringLiteral("ended"), session->message());
+        if (!QTest::qWaitFor([&] { return overSession(session, box); }, 3000)) {
+            const QRect at = ws.windowRect(box);
+            return QStringLiteral("the fatal error box (%1,%2 %3x%4, %5) is not over the session window")
+                .arg(at.x())
+                .arg(at.y())
+                .arg(at.width())
+                .arg(at.height())
+                .arg(ws.isViewable(box) ? QStringLiteral("viewable") : QStringLiteral("not viewable"));
+        }
         ws.postClose(box);
-        return true;
+        return {};
     }
 
     int shells() const { return test::loginShells(m_server.user()); }
@@ -310,7 +317,8 @@ private Q_SLOTS:
         QCOMPARE(sessions().size(), 1);
         SshSessionWindow* session = sessions().constFirst();
         const qint64 pid = session->puttyPid();
-        QVERIFY(dismissFatalError(session));
+        const QString dismissed = dismissFatalError(session);
+        QVERIFY2(dismissed.isEmpty(), qPrintable(dismissed));
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
         // The window's own look at the port may answer after PuTTY has gone
         // (a busy machine): the message first says only that it failed, then why.
@@ -358,7 +366,8 @@ private Q_SLOTS:
         const QList<qint64> servers = sessionServers(m_server.user());
         QCOMPARE(servers.size(), 1);
         ::kill(static_cast<pid_t>(servers.constFirst()), SIGKILL);
-        QVERIFY(dismissFatalError(session));
+        const QString dismissed = dismissFatalError(session);
+        QVERIFY2(dismissed.isEmpty(), qPrintable(dismissed));
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
         QTRY_VERIFY(!session->message().isEmpty());
         QVERIFY2(session->message().contains(QStringLiteral("127.0.0.1:%1").arg(m_server.port())), qPrintable(session->message()));
