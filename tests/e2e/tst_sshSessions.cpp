@@ -44,6 +44,25 @@ using test::freePort;
 using test::processAlive;
 using test::typeText;
 
+// A process's parent, 0 when it is gone.
+qint64 parentOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("PPid:"))
+            return line.mid(5).trimmed().toLongLong();
+    }
+    return 0;
+}
+
+QByteArray commandLineOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The server's processes that serve the user's login shells (their parents).
 QList<qint64> sessionServers(const QString& user)
 {
@@ -130,10 +149,17 @@ private:
         platform::WindowHandle box = 0;
         const qint64 pid = session->puttyPid();
         if (!QTest::qWaitFor(
-                [&] { return (box = ws.findProcessWindowByClass(pid, QStringLiteral("PuTTY Fatal Error"))); }, 15000))
-            return QStringLiteral("PuTTY %1 (%2) showed no fatal error box within 15 s; the window says \"%3\"")
+                [&] { return (box = ws.findProcessWindowByClass(pid, QStringLiteral("PuTTY Fatal Error"))); }, 15000)) {
+            QStringList windows;
+            for (const platform::WindowHandle window : ws.processWindows(pid))
+                windows << QStringLiteral("\"%1\"%2").arg(ws.windowTitle(window),
+                                                          ws.isViewable(window) ? QString() : QStringLiteral(" (hidden)"));
+            return QStringLiteral("PuTTY %1 (%2) showed no fatal error box within 15 s; the window says \"%3\"; "
+                                  "PuTTY's windows: %4")
                 .arg(pid)
-                .arg(processAlive(pid) ? QStringLiteral("running") : QStringLiteral("ended"), session->message());
+                .arg(processAlive(pid) ? QStringLiteral("running") : QStringLiteral("ended"), session->message(),
+                     windows.join(QStringLiteral(", ")));
+        }
         if (!QTest::qWaitFor([&] { return overSession(session, box); }, 3000)) {
             const QRect at = ws.windowRect(box);
             return QStringLiteral("the fatal error box (%1,%2 %3x%4, %5) is not over the session window")
@@ -365,7 +391,13 @@ private Q_SLOTS:
         const qint64 pid = session->puttyPid();
         const QList<qint64> servers = sessionServers(m_server.user());
         QCOMPARE(servers.size(), 1);
+        // The session's server and its privileged monitor: the monitor holds the
+        // connection too, and while it cleans up after its child (PAM can take
+        // long) the connection would stay open.
+        const qint64 monitor = parentOf(servers.constFirst());
         ::kill(static_cast<pid_t>(servers.constFirst()), SIGKILL);
+        if (monitor > 0 && commandLineOf(monitor).contains("[priv]"))
+            ::kill(static_cast<pid_t>(monitor), SIGKILL);
         const QString dismissed = dismissFatalError(session);
         QVERIFY2(dismissed.isEmpty(), qPrintable(dismissed));
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
