@@ -12,45 +12,45 @@
 #include "dialogs/OptionsDialog.h"
 #include "dialogs/SessionDialog.h"
 #include "notes/NoteWindow.h"
+#include "platform/WindowSystem.h"
+#include "rdp/RdpLaunch.h"
+#include "rdp/RdpSessionWindow.h"
 #include "resources/AppIcon.h"
 #include "resources/ButtonPictures.h"
+#include "sessions/KeyboardHandOff.h"
+#include "sessions/SessionOpeners.h"
+#include "ssh/SshLaunch.h"
+#include "ssh/SshSessionWindow.h"
 #include "views/SessionFilterModel.h"
 #include "views/SessionTreeView.h"
 #include "views/TabStrip.h"
 #include "widgets/FindBox.h"
 #include "widgets/FontScale.h"
 #include "widgets/ImageButton.h"
-#include "platform/WindowSystem.h"
-#include "rdp/RdpLaunch.h"
-#include "rdp/RdpSessionWindow.h"
-#include "sessions/KeyboardHandOff.h"
-#include "sessions/SessionOpeners.h"
-#include "ssh/SshLaunch.h"
-#include "ssh/SshSessionWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QActionGroup>
-#include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
-#include <QSet>
-#include <QSplitter>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
+#include <QSet>
+#include <QSplitter>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -232,12 +232,16 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmPTMain"));
     // The protocols this program opens; the rest of it opens any session the same way.
-    sessions::registerOpener(catalog::Protocol::Ssh,
-                             [](SessionHost& host, const catalog::SessionRecord& record, const QString& folderName)
-                                 -> HostedSessionWindow* { return ssh::openSshSession(host, record, folderName); });
-    sessions::registerOpener(catalog::Protocol::Rdp,
-                             [](SessionHost& host, const catalog::SessionRecord& record, const QString& folderName)
-                                 -> HostedSessionWindow* { return rdp::openRdpSession(host, record, folderName); });
+    sessions::registerOpener(
+        catalog::Protocol::Ssh,
+        [](SessionHost& host, const catalog::SessionRecord& record, const QString& folderName) -> HostedSessionWindow* {
+            return ssh::openSshSession(host, record, folderName);
+        });
+    sessions::registerOpener(
+        catalog::Protocol::Rdp,
+        [](SessionHost& host, const catalog::SessionRecord& record, const QString& folderName) -> HostedSessionWindow* {
+            return rdp::openRdpSession(host, record, folderName);
+        });
     // A file made with the built-in passphrase opens without a master password also where db.cipher names another.
     m_catalog->store().setFallbackCipher(Config::builtInCipher());
     prefetchSessionKey(configName);
@@ -655,22 +659,18 @@ void MainWindow::createMenus()
     QMenu* importMenu = file->addMenu(tr("Import"));
     importMenu->setObjectName(QStringLiteral("mm_Import"));
     QAction* importSsh = makeAction(this, "mm_ImportSshConfig", tr("OpenSSH Configuration…"));
-    connect(importSsh, &QAction::triggered, this,
-            [this] { importOrExport(&ImportController::importOpenSshConfig); });
+    connect(importSsh, &QAction::triggered, this, [this] { importOrExport(&ImportController::importOpenSshConfig); });
     importMenu->addAction(importSsh);
     QAction* importCsvAction = makeAction(this, "mm_ImportCsv", tr("CSV…"));
-    connect(importCsvAction, &QAction::triggered, this,
-            [this] { importOrExport(&ImportController::importCsv); });
+    connect(importCsvAction, &QAction::triggered, this, [this] { importOrExport(&ImportController::importCsv); });
     importMenu->addAction(importCsvAction);
     QMenu* exportMenu = file->addMenu(tr("Export"));
     exportMenu->setObjectName(QStringLiteral("mm_Export"));
     QAction* exportCsvAction = makeAction(this, "mm_ExportCsv", tr("CSV…"));
-    connect(exportCsvAction, &QAction::triggered, this,
-            [this] { importOrExport(&ImportController::exportCsv); });
+    connect(exportCsvAction, &QAction::triggered, this, [this] { importOrExport(&ImportController::exportCsv); });
     exportMenu->addAction(exportCsvAction);
     QAction* importPutty = makeAction(this, "mm_ImportPutty", tr("PuTTY Sessions…"));
-    connect(importPutty, &QAction::triggered, this,
-            [this] { importOrExport(&ImportController::importPuttySessions); });
+    connect(importPutty, &QAction::triggered, this, [this] { importOrExport(&ImportController::importPuttySessions); });
     importMenu->addAction(importPutty);
     QAction* importRemmina = makeAction(this, "mm_ImportRemmina", tr("Remmina Profiles…"));
     connect(importRemmina, &QAction::triggered, this,

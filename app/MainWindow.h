@@ -6,12 +6,12 @@
 // settings of the configuration chosen on the command line and the editing
 // dialogs (at most one of each kind).
 
-#include "sessions/SessionHost.h"
-#include "config/Config.h"
-#include "views/OpenSessionItem.h"
-#include "views/SessionTreeModel.h"
 #include "catalog/Catalog.h"
 #include "catalog/SessionStore.h"
+#include "config/Config.h"
+#include "sessions/SessionHost.h"
+#include "views/OpenSessionItem.h"
+#include "views/SessionTreeModel.h"
 
 #include <QMainWindow>
 #include <QPersistentModelIndex>

@@ -44,10 +44,10 @@ bool MainWindow::quickConnect(const QString& text)
     catalog::SessionRecord record = target.record;
     if (record.isRdp()) {
         // The logon needs it; PuTTY asks for an SSH password in its own window.
-        const QString server = record.port == 0 ? (record.address.contains(QLatin1Char(':'))
-                                                        ? QStringLiteral("[%1]").arg(record.address)
-                                                        : record.address)
-                                                 : catalog::hostWithPort(record.address, record.port);
+        const QString server =
+            record.port == 0 ? (record.address.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(record.address)
+                                                                          : record.address)
+                             : catalog::hostWithPort(record.address, record.port);
         if (!askQuickConnectPassword(this, record.user, server, &record.password))
             return false;
     }

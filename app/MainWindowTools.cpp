@@ -174,7 +174,8 @@ SftpStart makeSftpStart(const catalog::SessionRecord& record, const QString& ses
                            QStringLiteral("/privatekey=") + catalog::resolveKeyFile(sessionFile, record.keyFile)};
     } else {
         // For a key session FileZilla gets the key file's name where the password goes.
-        start.arguments = {QStringLiteral("sftp://") + userInfo(user, keyFile ? record.keyFile : record.password, true) + server};
+        start.arguments = {QStringLiteral("sftp://") +
+                           userInfo(user, keyFile ? record.keyFile : record.password, true) + server};
     }
     return start;
 }

@@ -1,6 +1,5 @@
 #include "catalog/Protocol.h"
 
-
 namespace korvane::catalog {
 
 QLatin1StringView protocolName(Protocol protocol)

@@ -71,8 +71,9 @@ QString SessionRecord::toJson() const
 {
     const StoredTexts stored = storedTexts();
     QList<JsonMember> members = {
-        {kFolderKey, folderKey}, {kKey, key},   {kName, name},         {kAddress, address}, {kPort, stored.port},
-        {kUser, user},           {kSecret, stored.secret}, {kScript, script},
+        {kFolderKey, folderKey},  {kKey, key},          {kName, name},
+        {kAddress, address},      {kPort, stored.port}, {kUser, user},
+        {kSecret, stored.secret}, {kScript, script},
     };
     // A record without a type or key type keeps going without one.
     if (!stored.type.isEmpty())

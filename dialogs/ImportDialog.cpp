@@ -89,13 +89,12 @@ ImportDialog::ImportDialog(const catalog::Catalog& catalog, const QString& sourc
         QTreeWidgetItem* parent = folderItem(session.folderPath);
         const catalog::SessionRecord& record = session.record;
         const QString address = catalog::hostWithPort(record.address, record.effectivePort());
-        const QStringList columns{record.name, catalog::protocolDisplayName(record.protocol) + QLatin1Char(' ') + address,
-                                  record.user};
+        const QStringList columns{
+            record.name, catalog::protocolDisplayName(record.protocol) + QLatin1Char(' ') + address, record.user};
         auto* item = parent ? new QTreeWidgetItem(parent, columns) : new QTreeWidgetItem(m_tree, columns);
         item->setData(0, kIndexRole, i);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        const bool duplicate =
-            known.contains(import::sessionSignature(session.record));
+        const bool duplicate = known.contains(import::sessionSignature(session.record));
         item->setCheckState(0, duplicate ? Qt::Unchecked : Qt::Checked);
         if (duplicate) {
             item->setText(3, tr("already in the catalogue"));

@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const SessionRecord again = SessionRecord::fromJson(written);
     if (!parseRecord(written) || again.name != record.name || again.address != record.address ||
         again.password != record.password || again.keyFile != record.keyFile || again.port != record.port ||
-        again.protocol != record.protocol || again.login != record.login ||
-        again.extra.size() != record.extra.size())
+        again.protocol != record.protocol || again.login != record.login || again.extra.size() != record.extra.size())
         __builtin_trap();
     if (!object)
         return 0;

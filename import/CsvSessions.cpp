@@ -188,7 +188,8 @@ bool sessionOfKorvaneRow(const Columns& columns, const CsvRow& row, ImportedSess
     session->record.name = columns.value(fields, "Name"); // as written: it came from a name field
     if (session->record.name.trimmed().isEmpty())
         session->record.name = session->record.address;
-    const std::optional<catalog::Protocol> protocol = catalog::protocolFromName(columns.value(fields, "Protocol").trimmed());
+    const std::optional<catalog::Protocol> protocol =
+        catalog::protocolFromName(columns.value(fields, "Protocol").trimmed());
     if (!protocol) {
         *reason = QStringLiteral("protocol \"%1\" is neither ssh nor rdp").arg(columns.value(fields, "Protocol"));
         return false;

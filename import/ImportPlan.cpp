@@ -29,8 +29,8 @@ void leaveOutForeignKeys(ImportResult* result)
         const QString line =
             QStringLiteral("Key file %1 (not a PuTTY key: convert it with PuTTYgen to use it)").arg(keyFile);
         session.note = session.note.isEmpty() ? line : session.note + QLatin1Char('\n') + line;
-        result->notices << QStringLiteral("%1: the key %2 was left out, it is not a PuTTY key")
-                               .arg(session.record.name, keyFile);
+        result->notices
+            << QStringLiteral("%1: the key %2 was left out, it is not a PuTTY key").arg(session.record.name, keyFile);
         keyFile.clear();
     }
 }
@@ -82,8 +82,8 @@ ImportPlan planImport(const catalog::Catalog& catalog, const ImportResult& resul
         record.key = catalog::createKey();
         record.folderKey = folderFor(found.folderPath);
         // A key file, when the source named one, is the login; else the password.
-        record.login = record.keyFile.isEmpty() ? catalog::SessionRecord::Login::Password
-                                                : catalog::SessionRecord::Login::KeyFile;
+        record.login =
+            record.keyFile.isEmpty() ? catalog::SessionRecord::Login::Password : catalog::SessionRecord::Login::KeyFile;
         (record.usesKeyFile() ? record.password : record.keyFile).clear();
         if (!found.note.isEmpty())
             plan.notes.insert(record.key, catalog::writeNoteText({{catalog::defaultTabName(), found.note}}));

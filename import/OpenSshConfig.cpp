@@ -380,7 +380,8 @@ ImportResult readOpenSshConfig(const QString& path, const OpenSshEnvironment& en
         const QString host = name.toLower();
         const QString hostName = values.value(QStringLiteral("hostname")).value(0);
         session.record.address = hostName.isEmpty() ? host : percentExpand(hostName, {{QLatin1Char('h'), host}});
-        if (const QString reason = takePort(&session, values.value(QStringLiteral("port")).value(0)); !reason.isEmpty()) {
+        if (const QString reason = takePort(&session, values.value(QStringLiteral("port")).value(0));
+            !reason.isEmpty()) {
             result.skipped.append({QStringLiteral("Host ") + name, reason});
             continue;
         }

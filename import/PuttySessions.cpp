@@ -70,7 +70,8 @@ void addSession(const SavedSession& saved, ImportResult* result)
         result->skipped.append({saved.name, QStringLiteral("no host name")});
         return;
     }
-    if (const QString reason = takePort(&session, saved.values.value(QStringLiteral("PortNumber"))); !reason.isEmpty()) {
+    if (const QString reason = takePort(&session, saved.values.value(QStringLiteral("PortNumber")));
+        !reason.isEmpty()) {
         result->skipped.append({saved.name, reason});
         return;
     }

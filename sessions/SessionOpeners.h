@@ -20,8 +20,8 @@ namespace sessions {
 
 // Opens the record in a new session window; nullptr when it could not be
 // opened (the host's error report has said why).
-using OpenFunction =
-    std::function<HostedSessionWindow*(SessionHost& host, const catalog::SessionRecord& record, const QString& folderName)>;
+using OpenFunction = std::function<HostedSessionWindow*(SessionHost& host, const catalog::SessionRecord& record,
+                                                        const QString& folderName)>;
 
 // The function that opens sessions of that protocol; a later one replaces it.
 void registerOpener(catalog::Protocol protocol, OpenFunction open);

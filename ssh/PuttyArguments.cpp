@@ -20,7 +20,8 @@ PuttyCommand makePuttyArguments(const catalog::SessionRecord& record, const QStr
         return launch;
     }
     if (const QString port = record.invalidPortText(); !port.isEmpty()) {
-        launch.error = QCoreApplication::translate("ssh", "The port \"%1\" of the session is not a port number.").arg(port);
+        launch.error =
+            QCoreApplication::translate("ssh", "The port \"%1\" of the session is not a port number.").arg(port);
         return launch;
     }
 

@@ -50,7 +50,8 @@ bool waitFor(int ms, const std::function<bool()>& done)
 } // namespace
 
 SshSessionWindow::SshSessionWindow(SessionHost& host, qint64 puttyPid)
-    : HostedSessionWindow(host, QStringLiteral("frmPuttyClient"), QStringLiteral("Putty Client"), QStringLiteral("ssh")),
+    : HostedSessionWindow(host, QStringLiteral("frmPuttyClient"), QStringLiteral("Putty Client"),
+                          QStringLiteral("ssh")),
       m_puttyPid(puttyPid)
 {
     QWidget* body = widget();

@@ -274,7 +274,8 @@ private Q_SLOTS:
         QCOMPARE(treeText(tree()), QStringList());
         QString error;
         QVERIFY(catalog.saveNote(QStringLiteral("s-web1"),
-                                 catalog::writeNoteText({{QStringLiteral("n"), QStringLiteral("feeds the zebra")}}), &error));
+                                 catalog::writeNoteText({{QStringLiteral("n"), QStringLiteral("feeds the zebra")}}),
+                                 &error));
         QTRY_COMPARE(treeText(tree()), (QStringList{QStringLiteral("Production"), QStringLiteral("  Web"),
                                                     QStringLiteral("    web-01")}));
         catalog::SessionRecord renamed = *catalog.session(QStringLiteral("s-dev"));

@@ -1701,7 +1701,8 @@ private Q_SLOTS:
             addSession(QStringLiteral("Lab"), 0, QStringLiteral("web"), QStringLiteral("127.0.0.1"));
             addSession(QStringLiteral("Lab"), 1, QStringLiteral("desk"), QStringLiteral("127.0.0.2"));
             QCOMPARE(node(window->sessionTree(), QStringLiteral("desk")).image(), int(RdpIcon));
-            QCOMPARE(window->sessionCatalog().session(node(window->sessionTree(), QStringLiteral("desk")).key())->port, quint16(3389));
+            QCOMPARE(window->sessionCatalog().session(node(window->sessionTree(), QStringLiteral("desk")).key())->port,
+                     quint16(3389));
 
             // Modify: a new name sorts the session to its new place.
             node(window->sessionTree(), QStringLiteral("web")).select();

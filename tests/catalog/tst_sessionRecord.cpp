@@ -272,12 +272,14 @@ private Q_SLOTS:
                               "\"opts\":{\"x\":true},\"tags\":[\"a\",1],\"weight\":2.5}");
         QTest::newRow("spellings Korvane does not write")
             << QStringLiteral("{\"svport\":\" 022\",\"stype\":\"SSH2\",\"keytype\":\"key\"}")
-            << QStringLiteral("{\"cid\":\"\",\"sid\":\"\",\"svnm\":\"\",\"svip\":\"\",\"svport\":\" 022\",\"userid\":\"\","
-                              "\"password\":\"\",\"script\":\"\",\"stype\":\"SSH2\",\"keytype\":\"key\"}");
+            << QStringLiteral(
+                   "{\"cid\":\"\",\"sid\":\"\",\"svnm\":\"\",\"svip\":\"\",\"svport\":\" 022\",\"userid\":\"\","
+                   "\"password\":\"\",\"script\":\"\",\"stype\":\"SSH2\",\"keytype\":\"key\"}");
         QTest::newRow("a port that is no port number")
             << QStringLiteral("{\"svport\":\"22;ls\",\"stype\":\"rdp\",\"keytype\":\"ppk\",\"password\":\"k.ppk\"}")
-            << QStringLiteral("{\"cid\":\"\",\"sid\":\"\",\"svnm\":\"\",\"svip\":\"\",\"svport\":\"22;ls\",\"userid\":\"\","
-                              "\"password\":\"k.ppk\",\"script\":\"\",\"stype\":\"rdp\",\"keytype\":\"ppk\"}");
+            << QStringLiteral(
+                   "{\"cid\":\"\",\"sid\":\"\",\"svnm\":\"\",\"svip\":\"\",\"svport\":\"22;ls\",\"userid\":\"\","
+                   "\"password\":\"k.ppk\",\"script\":\"\",\"stype\":\"rdp\",\"keytype\":\"ppk\"}");
         QTest::newRow("a number where text is usual")
             << QStringLiteral("{\"svport\":2222}")
             << QStringLiteral("{\"cid\":\"\",\"sid\":\"\",\"svnm\":\"\",\"svip\":\"\",\"svport\":\"2222\",\"userid\":\"\","

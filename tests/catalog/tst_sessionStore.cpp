@@ -251,7 +251,8 @@ private Q_SLOTS:
         batch.putFolder(value, QStringLiteral("again"));
         db.apply(batch);
         QCOMPARE(categories(db), sorted({stored + QStringLiteral("|again"), QStringLiteral("other|kept")}));
-        QCOMPARE(sessions(db), QStringList{QStringList({stored, stored, QStringLiteral("again"), stored}).join(QLatin1Char('|'))});
+        QCOMPARE(sessions(db),
+                 QStringList{QStringList({stored, stored, QStringLiteral("again"), stored}).join(QLatin1Char('|'))});
 
         db.deleteFolder(value);
         QCOMPARE(categories(db), QStringList{QStringLiteral("other|kept")});
@@ -297,12 +298,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("trigger");
         QTest::addColumn<QString>("operation");
-        QTest::newRow("new folder") << "BEFORE INSERT ON CATEGORY" << "folder c9";
-        QTest::newRow("folder there") << "BEFORE UPDATE ON CATEGORY" << "folder c1";
-        QTest::newRow("new session") << "BEFORE INSERT ON SESSION" << "session s9";
-        QTest::newRow("session there") << "BEFORE UPDATE ON SESSION" << "session s1";
-        QTest::newRow("note") << "BEFORE UPDATE ON SESSION" << "note s1";
-        QTest::newRow("batch, second change") << "BEFORE INSERT ON SESSION" << "batch";
+        QTest::newRow("new folder") << "BEFORE INSERT ON CATEGORY"
+                                    << "folder c9";
+        QTest::newRow("folder there") << "BEFORE UPDATE ON CATEGORY"
+                                      << "folder c1";
+        QTest::newRow("new session") << "BEFORE INSERT ON SESSION"
+                                     << "session s9";
+        QTest::newRow("session there") << "BEFORE UPDATE ON SESSION"
+                                       << "session s1";
+        QTest::newRow("note") << "BEFORE UPDATE ON SESSION"
+                              << "note s1";
+        QTest::newRow("batch, second change") << "BEFORE INSERT ON SESSION"
+                                              << "batch";
     }
 
     // The file is byte for byte what it was, the store has let go of it, and

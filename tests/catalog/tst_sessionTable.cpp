@@ -46,7 +46,8 @@ private:
         const char* const types[] = {"ssh", "rdp", "", "SSH2"};
         const char* const keyTypes[] = {"password", "", "ppk"};
         r.setStoredTexts({QString::fromLatin1(ports[random.bounded(4)]), text(random),
-                          QString::fromLatin1(types[random.bounded(4)]), QString::fromLatin1(keyTypes[random.bounded(3)])});
+                          QString::fromLatin1(types[random.bounded(4)]),
+                          QString::fromLatin1(keyTypes[random.bounded(3)])});
         if (random.bounded(4) == 0)
             r.port = quint16(random.bounded(1, 65536)); // set here: written in Korvane's form
         if (random.bounded(10) == 0)

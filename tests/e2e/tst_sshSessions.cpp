@@ -152,8 +152,9 @@ private:
                 [&] { return (box = ws.findProcessWindowByClass(pid, QStringLiteral("PuTTY Fatal Error"))); }, 15000)) {
             QStringList windows;
             for (const platform::WindowHandle window : ws.processWindows(pid))
-                windows << QStringLiteral("\"%1\"%2").arg(ws.windowTitle(window),
-                                                          ws.isViewable(window) ? QString() : QStringLiteral(" (hidden)"));
+                windows << QStringLiteral("\"%1\"%2")
+                               .arg(ws.windowTitle(window),
+                                    ws.isViewable(window) ? QString() : QStringLiteral(" (hidden)"));
             return QStringLiteral("PuTTY %1 (%2) showed no fatal error box within 15 s; the window says \"%3\"; "
                                   "PuTTY's windows: %4")
                 .arg(pid)

@@ -25,8 +25,15 @@ const QByteArray kHeader = "Name,Folder,Protocol,Hostname,Port,Username,Password
 QString compact(const ImportedSession& s)
 {
     const catalog::SessionRecord& r = s.record;
-    return QStringList{r.name, s.folderPath.join(QStringLiteral(" > ")), QString(catalog::protocolName(r.protocol)),
-                       r.address, r.port ? QString::number(r.port) : QString(), r.user, r.password, r.keyFile, s.note}
+    return QStringList{r.name,
+                       s.folderPath.join(QStringLiteral(" > ")),
+                       QString(catalog::protocolName(r.protocol)),
+                       r.address,
+                       r.port ? QString::number(r.port) : QString(),
+                       r.user,
+                       r.password,
+                       r.keyFile,
+                       s.note}
         .join(QLatin1Char('|'));
 }
 

@@ -20,8 +20,12 @@ QStringList rows(const ImportResult& result)
 {
     QStringList out;
     for (const ImportedSession& s : result.sessions)
-        out << QStringList{s.folderPath.join(QLatin1Char('/')), s.record.name, QString(korvane::catalog::protocolName(s.record.protocol)),
-                           s.record.address, s.record.port ? QString::number(s.record.port) : QString(), s.record.user,
+        out << QStringList{s.folderPath.join(QLatin1Char('/')),
+                           s.record.name,
+                           QString(korvane::catalog::protocolName(s.record.protocol)),
+                           s.record.address,
+                           s.record.port ? QString::number(s.record.port) : QString(),
+                           s.record.user,
                            s.record.password}
                    .join(QLatin1Char('|'));
     return out;

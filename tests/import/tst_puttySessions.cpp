@@ -26,8 +26,10 @@ QStringList rows(const ImportResult& result)
 {
     QStringList out;
     for (const ImportedSession& s : result.sessions)
-        out << QStringList{s.record.name, QString(korvane::catalog::protocolName(s.record.protocol)), s.record.address,
-                           s.record.port ? QString::number(s.record.port) : QString(), s.record.user, s.record.keyFile}.join(QLatin1Char('|'));
+        out << QStringList{s.record.name,    QString(korvane::catalog::protocolName(s.record.protocol)),
+                           s.record.address, s.record.port ? QString::number(s.record.port) : QString(),
+                           s.record.user,    s.record.keyFile}
+                   .join(QLatin1Char('|'));
     return out;
 }
 

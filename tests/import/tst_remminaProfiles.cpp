@@ -28,10 +28,14 @@ QString writeProfile(const QTemporaryDir& dir, const QString& name, const QByteA
 // "folder/path|name|type|host|port|user|password|key"
 QString row(const ImportedSession& s)
 {
-    return QStringList{
-        s.folderPath.join(QLatin1Char('/')), s.record.name, QString(korvane::catalog::protocolName(s.record.protocol)),
-        s.record.address, s.record.port ? QString::number(s.record.port) : QString(), s.record.user, s.record.password,
-        s.record.keyFile}
+    return QStringList{s.folderPath.join(QLatin1Char('/')),
+                       s.record.name,
+                       QString(korvane::catalog::protocolName(s.record.protocol)),
+                       s.record.address,
+                       s.record.port ? QString::number(s.record.port) : QString(),
+                       s.record.user,
+                       s.record.password,
+                       s.record.keyFile}
         .join(QLatin1Char('|'));
 }
 

@@ -225,14 +225,14 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QVERIFY(prepareFile(dir,
-                            {sessionRecord(QStringLiteral("s1"), QStringLiteral("nowhere"),
-                                           QStringLiteral("kvsvc.invalid"), QStringLiteral("ssh")),
-                             sessionRecord(QStringLiteral("s2"), QStringLiteral("web"), QStringLiteral("127.0.0.1"),
-                                           QStringLiteral("ssh")),
-                             sessionRecord(QStringLiteral("s3"), QStringLiteral("dc"), QStringLiteral("::1"),
-                                           QStringLiteral("rdp"))},
-                            {{QStringLiteral("monitor.checks"), QStringLiteral("icmp")}}));
+        QVERIFY(prepareFile(
+            dir,
+            {sessionRecord(QStringLiteral("s1"), QStringLiteral("nowhere"), QStringLiteral("kvsvc.invalid"),
+                           QStringLiteral("ssh")),
+             sessionRecord(QStringLiteral("s2"), QStringLiteral("web"), QStringLiteral("127.0.0.1"),
+                           QStringLiteral("ssh")),
+             sessionRecord(QStringLiteral("s3"), QStringLiteral("dc"), QStringLiteral("::1"), QStringLiteral("rdp"))},
+            {{QStringLiteral("monitor.checks"), QStringLiteral("icmp")}}));
 
         MainWindow window(QStringLiteral("Default"));
         // Each picture announced for a folder, in turn.

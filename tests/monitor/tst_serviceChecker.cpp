@@ -543,8 +543,7 @@ private Q_SLOTS:
         Tree tree;
         constexpr int kDropped = 30;
         for (int i = 0; i < kDropped; ++i)
-            tree.sessions.push_back(
-                {QStringLiteral("d%1").arg(i), kServer, quint16(kFirstPacedPort + i), 3, {}});
+            tree.sessions.push_back({QStringLiteral("d%1").arg(i), kServer, quint16(kFirstPacedPort + i), 3, {}});
         for (const char* key : {"open-a", "open-b"})
             tree.sessions.push_back({QString::fromLatin1(key), kServer, quint16(m_serverOpenPort), 3, {}});
 

@@ -5,8 +5,8 @@
 #include <QTest>
 
 using korvane::catalog::Protocol;
-using korvane::catalog::SessionRecord;
 using korvane::catalog::protocolName;
+using korvane::catalog::SessionRecord;
 using korvane::sessions::parseQuickConnect;
 
 class TestQuickConnectTarget : public QObject {

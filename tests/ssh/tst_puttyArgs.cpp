@@ -49,8 +49,13 @@ private Q_SLOTS:
         QTest::newRow("no user, port or password: PuTTY asks")
             << "" << "h" << "" << "" << "password" << QStringList{"-ssh", "h"} << QByteArray();
         // Values that look like options stay values of their own option.
-        QTest::newRow("hostile user") << "-oProxyCommand=touch /tmp/x" << "h" << "22" << "p" << ""
-                                      << QStringList{"-ssh", "-l", "-oProxyCommand=touch /tmp/x", "-P", "22", "-pwfile", "/dev/stdin", "h"}
+        QTest::newRow("hostile user") << "-oProxyCommand=touch /tmp/x"
+                                      << "h"
+                                      << "22"
+                                      << "p"
+                                      << "" << QStringList{"-ssh",       "-l", "-oProxyCommand=touch /tmp/x",
+                                                           "-P",         "22", "-pwfile",
+                                                           "/dev/stdin", "h"}
                                       << QByteArray("p\n");
         QTest::newRow("hostile password") << "u" << "h" << "22" << "-pw x; rm -rf ~ \"'" << ""
                                           << QStringList{"-ssh", "-l", "u", "-P", "22", "-pwfile", "/dev/stdin", "h"}
@@ -83,21 +88,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
-        QTest::newRow("empty") << "" << "22";
-        QTest::newRow("option") << "-oProxyCommand=x" << "22";
-        QTest::newRow("blank inside") << "a b" << "22";
+        QTest::newRow("empty") << ""
+                               << "22";
+        QTest::newRow("option") << "-oProxyCommand=x"
+                                << "22";
+        QTest::newRow("blank inside") << "a b"
+                                      << "22";
         // A port that is no port number never reaches PuTTY, not even as the value of -P.
-        QTest::newRow("hostile port") << "h" << "-load evil";
-        QTest::newRow("port above the range") << "h" << "65536";
+        QTest::newRow("hostile port") << "h"
+                                      << "-load evil";
+        QTest::newRow("port above the range") << "h"
+                                              << "65536";
     }
 
     void refusedHosts()
     {
         QFETCH(QString, host);
         QFETCH(QString, port);
-        const ssh::PuttyCommand launch = ssh::makePuttyArguments(record(QStringLiteral("u"), host, port,
-                                                                        QStringLiteral("p"), QString()),
-                                                                 QStringLiteral("/x/s.dat"));
+        const ssh::PuttyCommand launch = ssh::makePuttyArguments(
+            record(QStringLiteral("u"), host, port, QStringLiteral("p"), QString()), QStringLiteral("/x/s.dat"));
         QVERIFY(!launch.error.isEmpty());
         QVERIFY(launch.arguments.isEmpty());
     }
