@@ -30,10 +30,6 @@ void keepPrivate(const QString& path)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
-} // namespace
-
-namespace {
-
 // Where a key's value lives in the file.
 enum class Place {
     Plain,       // the stored name, outside any group

@@ -30,7 +30,6 @@ int s_connectTimeoutMs = 15000;
 constexpr int kConnectWatchMs = 250;
 // Keeps the end of xfreerdp's output: enough for the last error and a certificate.
 constexpr qsizetype kOutputKept = 64 * 1024;
-// Where accepted server certificates are remembered, one value per server.
 
 QString xfreerdpProgram()
 {
@@ -122,8 +121,14 @@ QSize RdpSessionWindow::desktopSize()
 
 QString RdpSessionWindow::certificateKey() const
 {
-    // One settings value per server; a "/" would open a group of its own.
-    return QString(m_server).replace(QLatin1Char('/'), QLatin1Char('_')).toLower();
+    // One settings value per server (Config keeps a "/" in it from opening a group).
+    return m_server.toLower();
+}
+
+QString RdpSessionWindow::acceptedFingerprint() const
+{
+    return m_acceptedFingerprint.isEmpty() ? host().config().get(Config::RdpCertificate, certificateKey()).toString()
+                                           : m_acceptedFingerprint;
 }
 
 void RdpSessionWindow::showMessage(const QString& text)
@@ -139,9 +144,7 @@ void RdpSessionWindow::openSession()
 
     const rdp::RdpCommand target = rdp::makeRdpArguments(record(), {}, 0, {});
     m_server = target.host + QLatin1Char(':') + QString::number(target.port);
-    const QString fingerprint = m_acceptedFingerprint.isEmpty()
-                                    ? host().config().get(Config::RdpCertificate, certificateKey()).toString()
-                                    : m_acceptedFingerprint;
+    const QString fingerprint = acceptedFingerprint();
     const rdp::RdpCommand launch = rdp::makeRdpArguments(record(), desktopSize(), m_desktopArea->winId(), fingerprint);
     if (!launch.error.isEmpty()) {
         showMessage(launch.error);
@@ -219,9 +222,7 @@ void RdpSessionWindow::askAboutCertificate()
     request.server = m_server;
     request.certificate = certificate;
     // A certificate accepted before that is not this one: the server's identity has changed.
-    const QString accepted = m_acceptedFingerprint.isEmpty()
-                                 ? host().config().get(Config::RdpCertificate, certificateKey()).toString()
-                                 : m_acceptedFingerprint;
+    const QString accepted = acceptedFingerprint();
     if (!accepted.isEmpty() && accepted != certificate.fingerprint)
         request.rememberedFingerprint = accepted;
 

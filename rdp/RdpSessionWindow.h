@@ -59,6 +59,8 @@ private:
     void showMessage(const QString& text);
     QSize desktopSize();
     QString certificateKey() const;
+    // The fingerprint accepted for this server: in this window, else remembered in the settings.
+    QString acceptedFingerprint() const;
 
     // The connection: none until the first, replaced by every reconnection.
     QProcess* m_process = nullptr;
