@@ -1,5 +1,7 @@
 #include "app/QuickConnectDialog.h"
 
+#include "catalog/Protocol.h"
+#include "dialogs/MessageBoxes.h"
 #include "sessions/QuickConnectTarget.h"
 
 #include <QDialogButtonBox>
@@ -89,6 +91,26 @@ bool askQuickConnectPassword(QWidget* parent, const QString& user, const QString
     *password = edit->text();
     edit->clear();
     return true;
+}
+
+std::optional<catalog::SessionRecord> quickConnectRecord(QWidget* parent, const QString& text)
+{
+    const sessions::QuickConnectTarget target = sessions::parseQuickConnect(text);
+    if (!target.isValid()) {
+        // Input the user can correct: a hint, not an error of the program.
+        showCenteredMessage(parent, QMessageBox::Warning, target.error);
+        return std::nullopt;
+    }
+    catalog::SessionRecord record = target.record;
+    if (record.isRdp()) {
+        const QString server =
+            record.port == 0 ? (record.address.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(record.address)
+                                                                          : record.address)
+                             : catalog::hostWithPort(record.address, record.port);
+        if (!askQuickConnectPassword(parent, record.user, server, &record.password))
+            return std::nullopt;
+    }
+    return record;
 }
 
 } // namespace korvane

@@ -4,7 +4,11 @@
 // ("user@host:port", "rdp://user@host"). OK is refused, with the reason shown
 // under the line, until the text is one Korvane can open.
 
+#include "catalog/SessionRecord.h"
+
 #include <QDialog>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -28,5 +32,10 @@ private:
 // user cancels. The password is never shown.
 // server is the address with its port when it has one.
 bool askQuickConnectPassword(QWidget* parent, const QString& user, const QString& server, QString* password);
+
+// The session a typed server names, with the password a Remote Desktop logon
+// needs (PuTTY asks for an SSH password in its own window); none when the text
+// is refused (the reason is shown over parent) or the question is cancelled.
+std::optional<catalog::SessionRecord> quickConnectRecord(QWidget* parent, const QString& text);
 
 } // namespace korvane

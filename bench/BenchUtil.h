@@ -200,7 +200,7 @@ private:
 template <typename View>
 View* sessionTreeView(QObject* window)
 {
-    for (const char* name : {"tvSessionList", "lvList"}) {
+    for (const char* name : {"sessionTree", "lvList"}) {
         if (auto* view = window->findChild<View*>(QString::fromLatin1(name)))
             return view;
     }

@@ -15,6 +15,8 @@
 #include "BenchUtil.h"
 
 #include "app/MainWindow.h"
+#include "app/ReachabilityMonitor.h"
+#include "app/SessionTreePanel.h"
 #include "catalog/Catalog.h"
 #include "catalog/NoteCodec.h"
 #include "config/Config.h"
@@ -96,7 +98,7 @@ int main(int argc, char* argv[])
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return failed("the main window was never shown");
-    window.pingTimer()->stop(); // the monitor's repaints would be counted as the filter's
+    window.reachabilityMonitor()->timer()->stop(); // the monitor's repaints would be counted as the filter's
     auto* tree = sessionTreeView<QAbstractItemView>(&window);
     if (!tree || !waitFor(10000, [&] { return sessionCount(*tree->model()) == 10000; }))
         return failed("the tree does not show the 10,000 sessions");
@@ -104,16 +106,16 @@ int main(int argc, char* argv[])
     for (int f = 0; f < tree->model()->rowCount(); ++f)
         static_cast<QTreeView*>(tree)->collapse(tree->model()->index(f, 0));
     waitFor(100, [] { return false; });
-    if (window.sessionFilter()->hasKeys())
+    if (window.sessionTreePanel()->filter()->hasKeys())
         return failed("the find keys were made before the box was used");
     catalog::Catalog& catalog = window.sessionCatalog();
-    FindBox* box = window.findBox();
+    FindBox* box = window.sessionTreePanel()->findBox();
     const qint64 unusedKb = memoryKb();
     // The keys are made as the box gets the keyboard.
     QElapsedTimer keysTimer;
     keysTimer.start();
     box->setFocus();
-    window.sessionFilter()->prepare(); // where the window is not the active one
+    window.sessionTreePanel()->filter()->prepare(); // where the window is not the active one
     const double keysMs = elapsedMs(keysTimer);
     const qint64 keysKb = memoryKb() - unusedKb;
 

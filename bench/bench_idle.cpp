@@ -17,6 +17,8 @@
 #include "BenchUtil.h"
 
 #include "app/MainWindow.h"
+#include "app/ReachabilityMonitor.h"
+#include "app/SessionTreePanel.h"
 #include "views/SessionFilterModel.h"
 #include "views/SessionTreeModel.h"
 #include "views/TreeImage.h"
@@ -143,7 +145,7 @@ int main(int argc, char* argv[])
     if (!tree || !waitFor(20000, [&] { return sessionCount(*tree->model()) == kSessions; }))
         return failed("the tree does not show the 10,000 sessions");
 
-    QTimer* ping = window.pingTimer();
+    QTimer* ping = window.reachabilityMonitor()->timer();
     const int interval = ping->interval();
     ping->setInterval(0);
     QElapsedTimer settle;
@@ -159,7 +161,7 @@ int main(int argc, char* argv[])
     const double settleS = elapsedMs(settle) / 1000;
     // The rows the monitor visits next are on screen: their folder open, scrolled to the top.
     const QModelIndex visited =
-        window.sessionFilter()->mapFromSource(window.sessionModel()->sessionIndex(window.pingedKey()));
+        window.sessionTreePanel()->filter()->mapFromSource(window.sessionTreePanel()->model()->sessionIndex(window.reachabilityMonitor()->visitedKey()));
     auto* view = static_cast<QTreeView*>(tree);
     if (visited.isValid()) {
         view->expand(visited.parent());
@@ -168,10 +170,10 @@ int main(int argc, char* argv[])
     waitFor(1000, [] { return false; }); // the last marks painted
     int announced = 0;
     const QMetaObject::Connection counting =
-        QObject::connect(window.sessionModel(), &QAbstractItemModel::dataChanged, [&] { ++announced; });
-    const QString firstVisited = window.pingedKey();
+        QObject::connect(window.sessionTreePanel()->model(), &QAbstractItemModel::dataChanged, [&] { ++announced; });
+    const QString firstVisited = window.reachabilityMonitor()->visitedKey();
     const Idle ours = idleFor(&window, kMeasureMs);
-    const QString lastVisited = window.pingedKey();
+    const QString lastVisited = window.reachabilityMonitor()->visitedKey();
     QObject::disconnect(counting);
 
     std::printf("Idle main window: %d sessions, %d marks known (first round %.1f s), over %.1f s\n", kSessions,
@@ -181,8 +183,8 @@ int main(int argc, char* argv[])
     std::printf("  goal     no paint once every mark is known  %s\n", ours.paints == 0 ? "ok" : "OVER GOAL");
     if (detail) {
         const auto rowOf = [&](const QString& key) {
-            return window.sessionModel()->sessionIndex(key).isValid()
-                       ? window.sessionModel()->sessionIndex(key).row()
+            return window.sessionTreePanel()->model()->sessionIndex(key).isValid()
+                       ? window.sessionTreePanel()->model()->sessionIndex(key).row()
                        : -1;
         };
         std::printf("    the monitor went from row %d to row %d; the model announced %d changes\n",

@@ -109,11 +109,11 @@ int main(int argc, char* argv[])
         if (!folder.isValid())
             return failed("the folder is not in the tree");
         tree->setCurrentIndex(folder);
-        auto* addSession = window.findChild<QWidget*>(QStringLiteral("btnNewSession"));
+        auto* addSession = window.findChild<QWidget*>(QStringLiteral("addSessionButton"));
         if (addSession)
             QTest::mouseClick(addSession, Qt::LeftButton, {}, addSession->rect().center());
         else
-            window.findChild<QAction*>(QStringLiteral("AddSession1"))->trigger();
+            window.findChild<QAction*>(QStringLiteral("addSessionAction"))->trigger();
         QDialog* dialog = nullptr;
         if (!waitFor(2000, [&] { return (dialog = openSessionDialog(&window)) != nullptr; }))
             return failed("Add Session opened no session dialog");

@@ -343,7 +343,7 @@ int main(int argc, char* argv[])
     setFileDialogHandler([&](const FileRequest&) { return chosenFile; });
     auto openFile = [&](MainWindow& window, const QString& file) {
         chosenFile = file;
-        window.findChild<QAction*>(QStringLiteral("mm_OpenDB"))->trigger();
+        window.findChild<QAction*>(QStringLiteral("openSessionFileAction"))->trigger();
     };
     MainWindow window(QStringLiteral("BenchOpen")); // no last file
     window.show();

@@ -21,6 +21,7 @@
 #include "widgets/ImageButton.h"
 #include "platform/WindowSystem.h"
 #include "app/MainWindow.h"
+#include "app/SessionTreePanel.h"
 #include "ssh/SshSessionWindow.h"
 #include "catalog/SessionRecord.h"
 
@@ -222,11 +223,11 @@ int main(int argc, char** argv)
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         return skipped(QStringLiteral("the main window was never shown"));
-    QTreeView* tree = window->sessionTree();
+    QTreeView* tree = window->sessionTreePanel()->view();
     const QModelIndex node = findRow(*tree->model(), QStringLiteral("bench-host"), tree->model()->index(0, 0));
     for (int i = 0; i < sessions; ++i) {
         tree->setCurrentIndex(node);
-        window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("openSessionAction"))->trigger();
         if (!waitFor(15000, [&] { return countFiles(home, QStringLiteral("ready-*")) >= i + 1; })) {
             std::printf("bench_typing: session %d did not log in\n", i + 1);
             return 1;

@@ -220,6 +220,103 @@ The file has been left unencrypted and unchanged.</source>
     </message>
 </context>
 <context>
+    <name>korvane::ExternalTools</name>
+    <message>
+        <source>The session has no server address.</source>
+        <translation>세션에 서버 주소가 없습니다.</translation>
+    </message>
+    <message>
+        <source>The server address &quot;%1&quot; cannot be used in an SFTP address.</source>
+        <translation>서버 주소 &quot;%1&quot;은(는) SFTP 주소에 쓸 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>The port &quot;%1&quot; of the session is not a port number.</source>
+        <translation>세션의 포트 &quot;%1&quot;은(는) 포트 번호가 아닙니다.</translation>
+    </message>
+    <message>
+        <source>%1 was not found.
+%2</source>
+        <translation>%1을(를) 찾을 수 없습니다.
+%2</translation>
+    </message>
+    <message>
+        <source>Cannot start %1 (%2):
+%3</source>
+        <translation>%1(%2)을(를) 시작할 수 없습니다:
+%3</translation>
+    </message>
+    <message>
+        <source>
+
+Open a terminal in %1?</source>
+        <translation>
+
+%1에서 터미널을 여시겠습니까?</translation>
+    </message>
+    <message>
+        <source>the terminal</source>
+        <translation>터미널</translation>
+    </message>
+    <message>
+        <source>Put it in the folder &quot;WinsCP&quot; beside Korvane, or on the search path.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Install the package &quot;filezilla&quot;.</source>
+        <translation>&quot;filezilla&quot; 패키지를 설치하세요.</translation>
+    </message>
+    <message>
+        <source>Install the package &quot;putty&quot;, or put it in the folder &quot;putty&quot; beside Korvane.</source>
+        <translation>&quot;putty&quot; 패키지를 설치하거나 Korvane 옆의 &quot;putty&quot; 폴더에 넣으세요.</translation>
+    </message>
+    <message>
+        <source>PuTTY Key Generator</source>
+        <translation>PuTTY 키 생성기</translation>
+    </message>
+    <message>
+        <source>The PuTTY key generator (puttygen)</source>
+        <translation>PuTTY 키 생성기(puttygen)</translation>
+    </message>
+    <message>
+        <source>Install the package &quot;putty-tools&quot;, or put it in the folder &quot;putty&quot; beside Korvane.</source>
+        <translation>&quot;putty-tools&quot; 패키지를 설치하거나 Korvane 옆의 &quot;putty&quot; 폴더에 넣으세요.</translation>
+    </message>
+    <message>
+        <source>The PuTTY key generator (%1) runs in a terminal on Linux, for example:
+
+    puttygen -t ed25519 -o mykey.ppk
+
+Key files named without a folder are looked for in the folder &quot;key&quot; beside the session file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FileZilla FTP Client</source>
+        <translation>FileZilla FTP 클라이언트</translation>
+    </message>
+    <message>
+        <source>WinSCP Client</source>
+        <translation>WinSCP 클라이언트</translation>
+    </message>
+    <message>
+        <source>RDP(Remote Desktop)</source>
+        <translation>RDP(원격 데스크톱)</translation>
+    </message>
+    <message>
+        <source>A Remote Desktop client (remmina or xfreerdp)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Install the package &quot;remmina&quot; or &quot;freerdp2-x11&quot;.</source>
+        <translation>&quot;remmina&quot; 또는 &quot;freerdp2-x11&quot; 패키지를 설치하세요.</translation>
+    </message>
+    <message>
+        <source>The Remote Desktop client (%1) has no window of its own until it connects. Open Remote Desktop sessions from the session list, or connect from a terminal:
+
+    xfreerdp /v:server /u:user</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>korvane::FindBox</name>
     <message>
         <source>Find (Ctrl+F)</source>
@@ -547,39 +644,26 @@ Export the passwords?</source>
     </message>
 </context>
 <context>
+    <name>korvane::LockController</name>
+    <message>
+        <source>Set Master Password…</source>
+        <translation>마스터 비밀번호 설정…</translation>
+    </message>
+    <message>
+        <source>Change Master Password…</source>
+        <translation>마스터 비밀번호 변경…</translation>
+    </message>
+    <message>
+        <source>Remove Master Password…</source>
+        <translation>마스터 비밀번호 제거…</translation>
+    </message>
+    <message>
+        <source>Lock</source>
+        <translation>잠금</translation>
+    </message>
+</context>
+<context>
     <name>korvane::MainWindow</name>
-    <message>
-        <source>Session List</source>
-        <translation>세션 목록</translation>
-    </message>
-    <message>
-        <source>Add Folder</source>
-        <translation>폴더 추가</translation>
-    </message>
-    <message>
-        <source>Add Session</source>
-        <translation>세션 추가</translation>
-    </message>
-    <message>
-        <source>New Session File…</source>
-        <translation>새 세션 파일…</translation>
-    </message>
-    <message>
-        <source>Open Session File…</source>
-        <translation>세션 파일 열기…</translation>
-    </message>
-    <message>
-        <source>Add Folder…</source>
-        <translation>폴더 추가…</translation>
-    </message>
-    <message>
-        <source>Unlock…</source>
-        <translation>잠금 해제…</translation>
-    </message>
-    <message>
-        <source>Open Sessions</source>
-        <translation>열린 세션</translation>
-    </message>
     <message>
         <source>File</source>
         <translation>파일</translation>
@@ -603,22 +687,6 @@ Export the passwords?</source>
     <message>
         <source>OpenSSH Configuration…</source>
         <translation>OpenSSH 설정…</translation>
-    </message>
-    <message>
-        <source>Set Master Password…</source>
-        <translation>마스터 비밀번호 설정…</translation>
-    </message>
-    <message>
-        <source>Change Master Password…</source>
-        <translation>마스터 비밀번호 변경…</translation>
-    </message>
-    <message>
-        <source>Remove Master Password…</source>
-        <translation>마스터 비밀번호 제거…</translation>
-    </message>
-    <message>
-        <source>Lock</source>
-        <translation>잠금</translation>
     </message>
     <message>
         <source>Close All</source>
@@ -665,22 +733,6 @@ Export the passwords?</source>
         <translation>옵션</translation>
     </message>
     <message>
-        <source>PuTTY Key Generator</source>
-        <translation>PuTTY 키 생성기</translation>
-    </message>
-    <message>
-        <source>FileZilla FTP Client</source>
-        <translation>FileZilla FTP 클라이언트</translation>
-    </message>
-    <message>
-        <source>WinSCP Client</source>
-        <translation>WinSCP 클라이언트</translation>
-    </message>
-    <message>
-        <source>RDP(Remote Desktop)</source>
-        <translation>RDP(원격 데스크톱)</translation>
-    </message>
-    <message>
         <source>Windows</source>
         <translation>창</translation>
     </message>
@@ -713,192 +765,12 @@ Export the passwords?</source>
         <translation>정보</translation>
     </message>
     <message>
-        <source>Modify</source>
-        <translation>수정</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation>삭제</translation>
-    </message>
-    <message>
-        <source>Move to…</source>
-        <translation>이동…</translation>
-    </message>
-    <message>
-        <source>Open All Sessions</source>
-        <translation>모든 세션 열기</translation>
-    </message>
-    <message>
-        <source>Open Session</source>
-        <translation>세션 열기</translation>
-    </message>
-    <message>
-        <source>Duplicate</source>
-        <translation>복제</translation>
-    </message>
-    <message>
-        <source>Note</source>
-        <translation>메모</translation>
-    </message>
-    <message>
-        <source>The session file &quot;%1&quot; is locked. Type its master password to see its sessions again.</source>
-        <translation>세션 파일 &quot;%1&quot;이(가) 잠겨 있습니다. 세션을 다시 보려면 마스터 비밀번호를 입력하세요.</translation>
-    </message>
-    <message>
-        <source>No session file is open yet. Create one to keep your servers in, or open one you already have.</source>
-        <translation>아직 열린 세션 파일이 없습니다. 서버를 담을 파일을 새로 만들거나 가지고 있는 파일을 여세요.</translation>
-    </message>
-    <message>
-        <source>This session file has no folders yet. Add a folder, then add sessions to it.</source>
-        <translation>이 세션 파일에는 아직 폴더가 없습니다. 폴더를 추가한 다음 그 안에 세션을 추가하세요.</translation>
-    </message>
-    <message>
         <source>Create New File...</source>
         <translation>새 파일 만들기...</translation>
     </message>
     <message>
         <source>Open File...</source>
         <translation>파일 열기...</translation>
-    </message>
-    <message>
-        <source>Close 1 open session?</source>
-        <translation>열린 세션 1개를 닫으시겠습니까?</translation>
-    </message>
-    <message>
-        <source>Close %1 open sessions?</source>
-        <translation>열린 세션 %1개를 닫으시겠습니까?</translation>
-    </message>
-    <message>
-        <source>Don&apos;t ask again</source>
-        <translation>다시 묻지 않기</translation>
-    </message>
-    <message>
-        <source>Create the new folder inside &quot;%1&quot;?
-(No: at the top level)</source>
-        <translation>새 폴더를 &quot;%1&quot; 안에 만드시겠습니까?
-(아니요: 최상위에 만듦)</translation>
-    </message>
-    <message>
-        <source>Do you want delete?</source>
-        <translation>삭제하시겠습니까?</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n folder(s)</source>
-        <translation>
-            <numerusform>폴더 %n개</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n session(s)</source>
-        <translation>
-            <numerusform>세션 %n개</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n note(s)</source>
-        <translation>
-            <numerusform>메모 %n개</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source> will be deleted.</source>
-        <translation>가 삭제됩니다.</translation>
-    </message>
-    <message>
-        <source>Everything inside the selected folders is deleted with them.</source>
-        <translation>선택한 폴더 안의 모든 항목도 함께 삭제됩니다.</translation>
-    </message>
-    <message>
-        <source>Open %1 sessions?</source>
-        <translation>세션 %1개를 여시겠습니까?</translation>
-    </message>
-    <message>
-        <source>Open %1 SSH sessions?</source>
-        <translation>SSH 세션 %1개를 여시겠습니까?</translation>
-    </message>
-    <message>
-        <source>Create a session save file first.<byte value="xd"/>
-(File -&gt; New Session File)</source>
-        <translation>먼저 세션 저장 파일을 만드세요.<byte value="xd"/>
-(파일 -&gt; 새 세션 파일)</translation>
-    </message>
-    <message>
-        <source>The session has no server address.</source>
-        <translation>세션에 서버 주소가 없습니다.</translation>
-    </message>
-    <message>
-        <source>The server address &quot;%1&quot; cannot be used in an SFTP address.</source>
-        <translation>서버 주소 &quot;%1&quot;은(는) SFTP 주소에 쓸 수 없습니다.</translation>
-    </message>
-    <message>
-        <source>The port &quot;%1&quot; of the session is not a port number.</source>
-        <translation>세션의 포트 &quot;%1&quot;은(는) 포트 번호가 아닙니다.</translation>
-    </message>
-    <message>
-        <source>%1 was not found.
-%2</source>
-        <translation>%1을(를) 찾을 수 없습니다.
-%2</translation>
-    </message>
-    <message>
-        <source>Cannot start %1 (%2):
-%3</source>
-        <translation>%1(%2)을(를) 시작할 수 없습니다:
-%3</translation>
-    </message>
-    <message>
-        <source>
-
-Open a terminal in %1?</source>
-        <translation>
-
-%1에서 터미널을 여시겠습니까?</translation>
-    </message>
-    <message>
-        <source>the terminal</source>
-        <translation>터미널</translation>
-    </message>
-    <message>
-        <source>Put it in the folder &quot;WinsCP&quot; beside Korvane, or on the search path.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Install the package &quot;filezilla&quot;.</source>
-        <translation>&quot;filezilla&quot; 패키지를 설치하세요.</translation>
-    </message>
-    <message>
-        <source>Install the package &quot;putty&quot;, or put it in the folder &quot;putty&quot; beside Korvane.</source>
-        <translation>&quot;putty&quot; 패키지를 설치하거나 Korvane 옆의 &quot;putty&quot; 폴더에 넣으세요.</translation>
-    </message>
-    <message>
-        <source>The PuTTY key generator (puttygen)</source>
-        <translation>PuTTY 키 생성기(puttygen)</translation>
-    </message>
-    <message>
-        <source>Install the package &quot;putty-tools&quot;, or put it in the folder &quot;putty&quot; beside Korvane.</source>
-        <translation>&quot;putty-tools&quot; 패키지를 설치하거나 Korvane 옆의 &quot;putty&quot; 폴더에 넣으세요.</translation>
-    </message>
-    <message>
-        <source>The PuTTY key generator (%1) runs in a terminal on Linux, for example:
-
-    puttygen -t ed25519 -o mykey.ppk
-
-Key files named without a folder are looked for in the folder &quot;key&quot; beside the session file.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A Remote Desktop client (remmina or xfreerdp)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Install the package &quot;remmina&quot; or &quot;freerdp2-x11&quot;.</source>
-        <translation>&quot;remmina&quot; 또는 &quot;freerdp2-x11&quot; 패키지를 설치하세요.</translation>
-    </message>
-    <message>
-        <source>The Remote Desktop client (%1) has no window of its own until it connects. Open Remote Desktop sessions from the session list, or connect from a terminal:
-
-    xfreerdp /v:server /u:user</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>The SQLite library in use cannot encrypt session files (PRAGMA cipher_version answers nothing). Korvane will not start.</source>
@@ -945,15 +817,7 @@ Key files named without a folder are looked for in the folder &quot;key&quot; be
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>No session matches.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Add a folder first: a session is kept in a folder of the session tree.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No sessions opened yet</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1276,6 +1140,36 @@ user@host, user@host:port, [IPv6]:port or rdp://user@host</source>
     </message>
 </context>
 <context>
+    <name>korvane::RecentSessions</name>
+    <message>
+        <source>No sessions opened yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>korvane::SessionArea</name>
+    <message>
+        <source>Open Sessions</source>
+        <translation>열린 세션</translation>
+    </message>
+    <message>
+        <source>Close All</source>
+        <translation>모두 닫기</translation>
+    </message>
+    <message>
+        <source>Close 1 open session?</source>
+        <translation>열린 세션 1개를 닫으시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Close %1 open sessions?</source>
+        <translation>열린 세션 %1개를 닫으시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Don&apos;t ask again</source>
+        <translation>다시 묻지 않기</translation>
+    </message>
+</context>
+<context>
     <name>korvane::SessionDialog</name>
     <message>
         <source>Session Information</source>
@@ -1384,6 +1278,131 @@ user@host, user@host:port, [IPv6]:port or rdp://user@host</source>
     <message>
         <source>&quot;Port&quot; must be a number from 1 to 65535</source>
         <translation>&quot;포트&quot;는 1부터 65535까지의 숫자여야 합니다</translation>
+    </message>
+</context>
+<context>
+    <name>korvane::SessionTreePanel</name>
+    <message>
+        <source>Session List</source>
+        <translation>세션 목록</translation>
+    </message>
+    <message>
+        <source>Add Folder</source>
+        <translation>폴더 추가</translation>
+    </message>
+    <message>
+        <source>Add Session</source>
+        <translation>세션 추가</translation>
+    </message>
+    <message>
+        <source>No session matches.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Session File…</source>
+        <translation>새 세션 파일…</translation>
+    </message>
+    <message>
+        <source>Open Session File…</source>
+        <translation>세션 파일 열기…</translation>
+    </message>
+    <message>
+        <source>Add Folder…</source>
+        <translation>폴더 추가…</translation>
+    </message>
+    <message>
+        <source>Unlock…</source>
+        <translation>잠금 해제…</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>수정</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>삭제</translation>
+    </message>
+    <message>
+        <source>Move to…</source>
+        <translation>이동…</translation>
+    </message>
+    <message>
+        <source>Open All Sessions</source>
+        <translation>모든 세션 열기</translation>
+    </message>
+    <message>
+        <source>Open Session</source>
+        <translation>세션 열기</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>복제</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>메모</translation>
+    </message>
+    <message>
+        <source>The session file &quot;%1&quot; is locked. Type its master password to see its sessions again.</source>
+        <translation>세션 파일 &quot;%1&quot;이(가) 잠겨 있습니다. 세션을 다시 보려면 마스터 비밀번호를 입력하세요.</translation>
+    </message>
+    <message>
+        <source>No session file is open yet. Create one to keep your servers in, or open one you already have.</source>
+        <translation>아직 열린 세션 파일이 없습니다. 서버를 담을 파일을 새로 만들거나 가지고 있는 파일을 여세요.</translation>
+    </message>
+    <message>
+        <source>This session file has no folders yet. Add a folder, then add sessions to it.</source>
+        <translation>이 세션 파일에는 아직 폴더가 없습니다. 폴더를 추가한 다음 그 안에 세션을 추가하세요.</translation>
+    </message>
+    <message>
+        <source>Create a session save file first.<byte value="xd"/>
+(File -&gt; New Session File)</source>
+        <translation>먼저 세션 저장 파일을 만드세요.<byte value="xd"/>
+(파일 -&gt; 새 세션 파일)</translation>
+    </message>
+    <message>
+        <source>Open %1 sessions?</source>
+        <translation>세션 %1개를 여시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Open %1 SSH sessions?</source>
+        <translation>SSH 세션 %1개를 여시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Create the new folder inside &quot;%1&quot;?
+(No: at the top level)</source>
+        <translation>새 폴더를 &quot;%1&quot; 안에 만드시겠습니까?
+(아니요: 최상위에 만듦)</translation>
+    </message>
+    <message>
+        <source>Do you want delete?</source>
+        <translation>삭제하시겠습니까?</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n folder(s)</source>
+        <translation>
+            <numerusform>폴더 %n개</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n session(s)</source>
+        <translation>
+            <numerusform>세션 %n개</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n note(s)</source>
+        <translation>
+            <numerusform>메모 %n개</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> will be deleted.</source>
+        <translation>가 삭제됩니다.</translation>
+    </message>
+    <message>
+        <source>Everything inside the selected folders is deleted with them.</source>
+        <translation>선택한 폴더 안의 모든 항목도 함께 삭제됩니다.</translation>
     </message>
 </context>
 <context>

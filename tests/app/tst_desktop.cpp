@@ -4,6 +4,7 @@
 // and says so clearly when there is no X server at all.
 
 #include "app/MainWindow.h"
+#include "app/SessionTreePanel.h"
 #include "catalog/SessionRecord.h"
 #include "catalog/SessionStore.h"
 #include "dialogs/MessageBoxes.h"
@@ -101,7 +102,7 @@ private:
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return nullptr;
-        if (!QTest::qWaitFor([&] { return bool(node(window->sessionTree(), QStringLiteral("web1"))); }, 5000))
+        if (!QTest::qWaitFor([&] { return bool(node(window->sessionTreePanel()->view(), QStringLiteral("web1"))); }, 5000))
             return nullptr;
         return window;
     }
@@ -161,20 +162,20 @@ private Q_SLOTS:
     void windowsCarryTheIcon_data()
     {
         QTest::addColumn<Opener>("open");
-        QTest::newRow("About box") << Opener([](MainWindow& w) { triggerAction(w, "About1"); });
+        QTest::newRow("About box") << Opener([](MainWindow& w) { triggerAction(w, "aboutAction"); });
         QTest::newRow("error box") << Opener([](MainWindow& w) { w.reportError(QStringLiteral("something failed")); });
-        QTest::newRow("options dialog") << Opener([](MainWindow& w) { triggerAction(w, "Options1"); });
+        QTest::newRow("options dialog") << Opener([](MainWindow& w) { triggerAction(w, "optionsAction"); });
         QTest::newRow("folder dialog") << Opener([](MainWindow& w) {
-            node(w.sessionTree(), QStringLiteral("servers")).select();
-            triggerAction(w, "N_Group_Modify");
+            node(w.sessionTreePanel()->view(), QStringLiteral("servers")).select();
+            triggerAction(w, "modifyFolderAction");
         });
         QTest::newRow("session dialog") << Opener([](MainWindow& w) {
-            node(w.sessionTree(), QStringLiteral("web1")).select();
-            triggerAction(w, "N_Session_Modify");
+            node(w.sessionTreePanel()->view(), QStringLiteral("web1")).select();
+            triggerAction(w, "modifySessionAction");
         });
         QTest::newRow("notes window") << Opener([](MainWindow& w) {
-            node(w.sessionTree(), QStringLiteral("web1")).select();
-            triggerAction(w, "Note1");
+            node(w.sessionTreePanel()->view(), QStringLiteral("web1")).select();
+            triggerAction(w, "noteAction");
         });
     }
 
@@ -231,7 +232,7 @@ private Q_SLOTS:
             requests << request;
             return QMessageBox::Ok;
         });
-        triggerAction(*window, "About1");
+        triggerAction(*window, "aboutAction");
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].title, QStringLiteral("About Korvane"));
         QVERIFY(!requests[0].picture.isNull());
@@ -259,8 +260,8 @@ private Q_SLOTS:
         window->resize(900, 640);
         QTRY_COMPARE(window->pos(), QPoint(40, 50));
 
-        node(window->sessionTree(), QStringLiteral("web1")).select();
-        triggerAction(*window, "Note1");
+        node(window->sessionTreePanel()->view(), QStringLiteral("web1")).select();
+        triggerAction(*window, "noteAction");
         NoteWindow* note = window->findChild<NoteWindow*>();
         QVERIFY(note);
         note->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("kept at log-out"));
@@ -274,7 +275,7 @@ private Q_SLOTS:
                 boxShown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
                 window->exitWithoutQuestions();
             });
-            triggerAction(*window, "About1"); // returns once the box has gone
+            triggerAction(*window, "aboutAction"); // returns once the box has gone
             QVERIFY(boxShown);
             QVERIFY(!QApplication::activeModalWidget());
         } else {

@@ -4,6 +4,7 @@
 // and opening it, and the ways the keyboard gets to the box.
 
 #include "app/MainWindow.h"
+#include "app/SessionTreePanel.h"
 #include "catalog/Catalog.h"
 #include "catalog/NoteCodec.h"
 #include "catalog/SessionRecord.h"
@@ -166,8 +167,8 @@ private:
             return nullptr;
         return m_window.get();
     }
-    QTreeView* tree() const { return m_window->sessionTree(); }
-    FindBox* box() const { return m_window->findBox(); }
+    QTreeView* tree() const { return m_window->sessionTreePanel()->view(); }
+    FindBox* box() const { return m_window->sessionTreePanel()->findBox(); }
     QString expandSetting(const QString& folderKey) const
     {
         return QSettings(settingsPath(), QSettings::IniFormat).value(folderKey + QStringLiteral("/expand")).toString();
@@ -253,13 +254,13 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QStringList, shown);
         QVERIFY(start());
-        QVERIFY(!m_window->sessionFilter()->hasKeys()); // nothing kept before the box is used
+        QVERIFY(!m_window->sessionTreePanel()->filter()->hasKeys()); // nothing kept before the box is used
         box()->setFocus();
         type(box(), typed);
         QCOMPARE(box()->text(), typed);
         QCOMPARE(treeText(tree()), shown);
         QCOMPARE(closedFolders(tree()), QStringList());
-        QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("lblNothingFound"))->isVisible(), shown.isEmpty());
+        QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("nothingFoundLabel"))->isVisible(), shown.isEmpty());
         // The first session found is the one Enter would open.
         if (!shown.isEmpty())
             QCOMPARE(currentRow(tree()).text(), shown.constLast().trimmed());
@@ -333,7 +334,7 @@ private Q_SLOTS:
         QTest::keyClicks(box(), QStringLiteral("nothing like it"));
         QCOMPARE(treeText(tree()), QStringList());
         box()->clear();
-        QVERIFY(!m_window->findChild<QLabel*>(QStringLiteral("lblNothingFound"))->isVisible());
+        QVERIFY(!m_window->findChild<QLabel*>(QStringLiteral("nothingFoundLabel"))->isVisible());
         QCOMPARE(expansion(), before);
         QCOMPARE(currentRow(tree()).text(), QStringLiteral("관제"));
         // Esc in the empty box hands the keyboard back to the tree.
@@ -373,7 +374,7 @@ private Q_SLOTS:
     void keyboardReachesTheBox()
     {
         QVERIFY(start());
-        QAction* find = m_window->findChild<QAction*>(QStringLiteral("mm_Find"));
+        QAction* find = m_window->findChild<QAction*>(QStringLiteral("findAction"));
         QVERIFY(find);
         QCOMPARE(find->shortcut(), QKeySequence(QKeySequence::Find));
 
@@ -396,7 +397,7 @@ private Q_SLOTS:
         QVERIFY(box()->hasFocus());
         QCOMPARE(box()->selectedText(), QStringLiteral("ki"));
         // Also when the session list was hidden.
-        m_window->findChild<QWidget*>(QStringLiteral("pnlDBMain"))->hide();
+        m_window->findChild<QWidget*>(QStringLiteral("sessionTreePanel"))->hide();
         find->trigger();
         QVERIFY(box()->isVisible());
         QVERIFY(box()->hasFocus());

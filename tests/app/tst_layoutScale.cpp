@@ -318,7 +318,7 @@ private Q_SLOTS:
                                                    },
                                                    {}};
         QTest::newRow("about box") << box(
-            [](MainWindow& window) { window.findChild<QAction*>(QStringLiteral("About1"))->trigger(); });
+            [](MainWindow& window) { window.findChild<QAction*>(QStringLiteral("aboutAction"))->trigger(); });
         QTest::newRow("question with check box") << box([](MainWindow& window) {
             bool dontAsk = false;
             showCenteredQuestion(&window, QStringLiteral("Close 2 open sessions?"), QMessageBox::Yes | QMessageBox::No,

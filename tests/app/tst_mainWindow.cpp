@@ -7,6 +7,8 @@
 #include "dialogs/SessionDialog.h"
 #include "app/FileDialogs.h"
 #include "app/MainWindow.h"
+#include "app/ReachabilityMonitor.h"
+#include "app/SessionTreePanel.h"
 #include "catalog/Catalog.h"
 #include "catalog/SessionRecord.h"
 #include "catalog/SessionStore.h"
@@ -183,7 +185,7 @@ private:
     {
         auto window = std::make_unique<MainWindow>(config);
         if (monitorHeld)
-            window->pingTimer()->stop();
+            window->reachabilityMonitor()->timer()->stop();
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return nullptr;
@@ -299,16 +301,16 @@ private Q_SLOTS:
         QCOMPARE(window->size(), QSize(1242, 752));
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCOMPARE(window->pos(), QPoint((screen.width() - 1242) / 2, (screen.height() - 752) / 2));
-        QCOMPARE(window->findChild<QWidget*>(QStringLiteral("pnlDBMain"))->width(), 150);
-        QVERIFY(!window->findChild<QWidget*>(QStringLiteral("pnlOpenMain"))->isVisible());
+        QCOMPARE(window->findChild<QWidget*>(QStringLiteral("sessionTreePanel"))->width(), 150);
+        QVERIFY(!window->findChild<QWidget*>(QStringLiteral("openSessionsPanel"))->isVisible());
         // No family of its own: the system font, whatever it is.
-        QCOMPARE(window->sessionTree()->font().family(), QApplication::font().family());
-        QCOMPARE(window->sessionTree()->font().pointSize(), 9);
-        QCOMPARE(topRowCount(window->sessionTree()), 0);
+        QCOMPARE(window->sessionTreePanel()->view()->font().family(), QApplication::font().family());
+        QCOMPARE(window->sessionTreePanel()->view()->font().pointSize(), 9);
+        QCOMPARE(topRowCount(window->sessionTreePanel()->view()), 0);
         // "Add Folder" can be clicked, to say why it cannot add one yet.
-        auto* addFolder = window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"));
+        auto* addFolder = window->findChild<ImageButton*>(QStringLiteral("addFolderButton"));
         QVERIFY(addFolder->isButtonEnabled());
-        QCOMPARE(window->findChild<QTabBar*>(QStringLiteral("TabManager"))->count(), 0);
+        QCOMPARE(window->findChild<QTabBar*>(QStringLiteral("tabStrip"))->count(), 0);
 
         // PuTTY's defaults are reset at every start.
         QFile defaults(QDir::homePath() + QStringLiteral("/.putty/sessions/Default%20Settings"));
@@ -332,13 +334,13 @@ private Q_SLOTS:
     {
         auto window = start();
         QVERIFY(window);
-        auto* empty = window->findChild<QWidget*>(QStringLiteral("pnlEmptyTree"));
-        auto* label = window->findChild<QLabel*>(QStringLiteral("lblEmptyTree"));
-        auto* newFile = window->findChild<QPushButton*>(QStringLiteral("btnEmptyNewFile"));
-        auto* openFile = window->findChild<QPushButton*>(QStringLiteral("btnEmptyOpenFile"));
-        auto* addFolder = window->findChild<QPushButton*>(QStringLiteral("btnEmptyAddFolder"));
+        auto* empty = window->findChild<QWidget*>(QStringLiteral("emptyTreePanel"));
+        auto* label = window->findChild<QLabel*>(QStringLiteral("emptyTreeLabel"));
+        auto* newFile = window->findChild<QPushButton*>(QStringLiteral("newFileButton"));
+        auto* openFile = window->findChild<QPushButton*>(QStringLiteral("openFileButton"));
+        auto* addFolder = window->findChild<QPushButton*>(QStringLiteral("addFirstFolderButton"));
         QVERIFY(empty->isVisible());
-        QVERIFY(!window->sessionTree()->isVisible());
+        QVERIFY(!window->sessionTreePanel()->view()->isVisible());
         QVERIFY(label->text().startsWith(QStringLiteral("No session file is open")));
         QCOMPARE(newFile->text(), QStringLiteral("New Session File…"));
         QCOMPARE(openFile->text(), QStringLiteral("Open Session File…"));
@@ -364,11 +366,11 @@ private Q_SLOTS:
         QTest::keyClick(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), Qt::Key_Return);
         QTRY_VERIFY(!FolderDialog::current());
         QVERIFY(!empty->isVisible());
-        QVERIFY(window->sessionTree()->isVisible());
+        QVERIFY(window->sessionTreePanel()->view()->isVisible());
 
         // Deleting the last folder brings the hint back.
-        node(window->sessionTree(), QStringLiteral("Lab")).select();
-        window->deleteSelection();
+        node(window->sessionTreePanel()->view(), QStringLiteral("Lab")).select();
+        window->sessionTreePanel()->deleteSelection();
         QVERIFY(empty->isVisible());
         QVERIFY(addFolder->isVisible());
     }
@@ -482,8 +484,8 @@ private Q_SLOTS:
         putSetting(QStringLiteral("tree.font.size"), QStringLiteral("big"));
         auto window = start();
         QVERIFY(window);
-        QTRY_COMPARE(window->findChild<QWidget*>(QStringLiteral("pnlDBMain"))->width(), 230);
-        for (const char* name : {"tvSessionList", "lvOpenList"}) {
+        QTRY_COMPARE(window->findChild<QWidget*>(QStringLiteral("sessionTreePanel"))->width(), 230);
+        for (const char* name : {"sessionTree", "openSessionList"}) {
             auto* tree = window->findChild<QAbstractItemView*>(QString::fromLatin1(name));
             QCOMPARE(tree->font().family(), QStringLiteral("DejaVu Sans"));
             QCOMPARE(tree->font().pointSize(), 9); // not a number
@@ -491,16 +493,16 @@ private Q_SLOTS:
         // A size set while the window is open (Tools -> Options) reaches the trees at once.
         window->config().set(Config::TreeFontSize, 14);
         QCOMPARE(setting(QStringLiteral("tree.font.size")), QStringLiteral("14"));
-        QCOMPARE(window->findChild<QTreeWidget*>(QStringLiteral("lvOpenList"))->font().pointSize(), 14);
-        QCOMPARE(window->sessionTree()->font().family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(window->findChild<QTreeWidget*>(QStringLiteral("openSessionList"))->font().pointSize(), 14);
+        QCOMPARE(window->sessionTreePanel()->view()->font().family(), QStringLiteral("DejaVu Sans"));
     }
 
     void splitterKeepsPanelsWide()
     {
         auto window = start();
         QVERIFY(window);
-        auto* panel = window->findChild<QWidget*>(QStringLiteral("pnlDBMain"));
-        auto* handle = window->findChild<QWidget*>(QStringLiteral("SplitterDB"));
+        auto* panel = window->findChild<QWidget*>(QStringLiteral("sessionTreePanel"));
+        auto* handle = window->findChild<QWidget*>(QStringLiteral("sessionTreeHandle"));
         QVERIFY(handle);
         auto drag = [&](int dx) {
             const QPoint from = handle->rect().center();
@@ -522,18 +524,18 @@ private Q_SLOTS:
         auto window = startWithMonitorHeld();
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
-        QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->isButtonEnabled());
+        QVERIFY(window->findChild<ImageButton*>(QStringLiteral("addFolderButton"))->isButtonEnabled());
         // Sorted at both levels; the session of a missing folder is not shown.
-        QCOMPARE(treeText(window->sessionTree()),
+        QCOMPARE(treeText(window->sessionTreePanel()->view()),
                  QStringList({QStringLiteral("a servers"), QStringLiteral("  dc"), QStringLiteral("  web1"),
                               QStringLiteral("  web2"), QStringLiteral("b servers")}));
-        TreeRow dc = node(window->sessionTree(), QStringLiteral("dc"));
-        TreeRow web1 = node(window->sessionTree(), QStringLiteral("web1"));
+        TreeRow dc = node(window->sessionTreePanel()->view(), QStringLiteral("dc"));
+        TreeRow web1 = node(window->sessionTreePanel()->view(), QStringLiteral("web1"));
         QCOMPARE(dc.image(), int(RdpIcon));
         QCOMPARE(web1.image(), int(SshIcon));
         QCOMPARE(web1.index().data(Qt::ToolTipRole).toString(), QStringLiteral("web1 web1.invalid/22"));
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("a servers")).image(), int(FolderOpenIcon));
-        QCOMPARE(window->treeTag(), 1);
+        QCOMPARE(node(window->sessionTreePanel()->view(), QStringLiteral("a servers")).image(), int(FolderOpenIcon));
+        QCOMPARE(window->sessionTreePanel()->remembersExpansion(), true);
     }
 
     // The program's own first window paints before it reads its file, then
@@ -557,27 +559,27 @@ private Q_SLOTS:
         MainWindow::prepareStart(QStringLiteral("Default"));
         auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         // Nothing read yet, and nothing said about a missing file either.
-        QCOMPARE(window->sessionModel()->rowCount(), 0);
-        QVERIFY(!window->findChild<QWidget*>(QStringLiteral("pnlEmptyTree"))->isVisibleTo(window.get()));
+        QCOMPARE(window->sessionTreePanel()->model()->rowCount(), 0);
+        QVERIFY(!window->findChild<QWidget*>(QStringLiteral("emptyTreePanel"))->isVisibleTo(window.get()));
         QCOMPARE(m_messages, QStringList());
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
 
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         if (readable) {
-            QTRY_COMPARE(treeText(window->sessionTree()),
+            QTRY_COMPARE(treeText(window->sessionTreePanel()->view()),
                          QStringList({QStringLiteral("a servers"), QStringLiteral("  dc"), QStringLiteral("  web1"),
                                       QStringLiteral("  web2"), QStringLiteral("b servers")}));
             QCOMPARE(m_messages, QStringList());
         } else {
             QTRY_COMPARE(m_messages.size(), 1);
             QVERIFY2(m_messages.first().contains(file), qPrintable(m_messages.first()));
-            QVERIFY(window->findChild<QWidget*>(QStringLiteral("pnlEmptyTree"))->isVisible());
+            QVERIFY(window->findChild<QWidget*>(QStringLiteral("emptyTreePanel"))->isVisible());
         }
 
         // Only the first window of the program waits for its paint.
         auto second = std::make_unique<MainWindow>(QStringLiteral("Default"));
-        QCOMPARE(second->sessionModel()->rowCount(), readable ? 2 : 0);
+        QCOMPARE(second->sessionTreePanel()->model()->rowCount(), readable ? 2 : 0);
     }
 
     void expansionIsRemembered()
@@ -586,7 +588,7 @@ private Q_SLOTS:
         {
             auto window = start();
             QVERIFY(window);
-            TreeRow folder = node(window->sessionTree(), QStringLiteral("a servers"));
+            TreeRow folder = node(window->sessionTreePanel()->view(), QStringLiteral("a servers"));
             QVERIFY(folder.isExpanded());
             folder.setExpanded(false);
             QCOMPARE(folder.image(), int(FolderClosedIcon));
@@ -599,7 +601,7 @@ private Q_SLOTS:
         }
         auto window = start();
         QVERIFY(window);
-        TreeRow folder = node(window->sessionTree(), QStringLiteral("a servers"));
+        TreeRow folder = node(window->sessionTreePanel()->view(), QStringLiteral("a servers"));
         QVERIFY(!folder.isExpanded());
         QCOMPARE(folder.image(), int(FolderClosedIcon));
     }
@@ -609,18 +611,18 @@ private Q_SLOTS:
         prepareFile();
         auto window = startWithMonitorHeld();
         QVERIFY(window);
-        node(window->sessionTree(), QStringLiteral("web1")).setImage(SshAnsweredIcon);
-        node(window->sessionTree(), QStringLiteral("dc")).setImage(RdpAnsweredIcon);
+        node(window->sessionTreePanel()->view(), QStringLiteral("web1")).setImage(SshAnsweredIcon);
+        node(window->sessionTreePanel()->view(), QStringLiteral("dc")).setImage(RdpAnsweredIcon);
         // web1 becomes a Remote Desktop session while its host answered.
         window->sessionStore().saveSession(
             QStringLiteral("f-a"), QStringLiteral("s3"),
             sessionRecord(QStringLiteral("f-a"), QStringLiteral("s3"), QStringLiteral("web1"), QStringLiteral("rdp")));
         window->loadSessionList();
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("web1")).image(), int(RdpAnsweredIcon));
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("dc")).image(), int(RdpAnsweredIcon));
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("web2")).image(), int(SshIcon));
-        QVERIFY(window->pingTimer()->isActive());
-        QCOMPARE(window->pingedKey(), QString());
+        QCOMPARE(node(window->sessionTreePanel()->view(), QStringLiteral("web1")).image(), int(RdpAnsweredIcon));
+        QCOMPARE(node(window->sessionTreePanel()->view(), QStringLiteral("dc")).image(), int(RdpAnsweredIcon));
+        QCOMPARE(node(window->sessionTreePanel()->view(), QStringLiteral("web2")).image(), int(SshIcon));
+        QVERIFY(window->reachabilityMonitor()->timer()->isActive());
+        QCOMPARE(window->reachabilityMonitor()->visitedKey(), QString());
     }
 
     void clicksMenusAndOpening()
@@ -630,8 +632,8 @@ private Q_SLOTS:
         QVERIFY(window);
         RecordingOpener opener;
         window->setSessionOpener(&opener);
-        QTreeView* tree = window->sessionTree();
-        auto* addSession = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
+        QTreeView* tree = window->sessionTreePanel()->view();
+        auto* addSession = window->findChild<ImageButton*>(QStringLiteral("addSessionButton"));
 
         clickRow(tree, node(tree, QStringLiteral("a servers")));
         QVERIFY(addSession->isButtonEnabled());
@@ -654,22 +656,22 @@ private Q_SLOTS:
         // Open All Sessions: the SSH sessions only, in name order.
         opener.opened.clear();
         node(tree, QStringLiteral("a servers")).select();
-        window->openAllSessionsOfFolder();
+        window->sessionTreePanel()->openAllSessionsOfFolder();
         QCOMPARE(opener.opened, QStringList({QStringLiteral("ssh:web1"), QStringLiteral("ssh:web2")}));
 
         // The session menu hides the SFTP items for Remote Desktop sessions.
-        auto* sessionMenu = window->findChild<QMenu*>(QStringLiteral("popmList"));
-        auto* sftp = sessionMenu->findChild<QAction*>(QStringLiteral("ftp1"));
+        auto* sessionMenu = window->findChild<QMenu*>(QStringLiteral("sessionMenu"));
+        auto* sftp = sessionMenu->findChild<QAction*>(QStringLiteral("sftpAutoAction"));
         clickRow(tree, node(tree, QStringLiteral("dc")), Qt::RightButton);
         QTRY_VERIFY(sessionMenu->isVisible());
         QVERIFY(!sftp->isVisible());
-        QVERIFY(!sessionMenu->findChild<QAction*>(QStringLiteral("N4"))->isVisible());
+        QVERIFY(!sessionMenu->findChild<QAction*>(QStringLiteral("sftpSeparator"))->isVisible());
         sessionMenu->close();
         clickRow(tree, node(tree, QStringLiteral("web1")), Qt::RightButton);
         QTRY_VERIFY(sessionMenu->isVisible());
         QVERIFY(sftp->isVisible());
         sessionMenu->close();
-        auto* folderMenu = window->findChild<QMenu*>(QStringLiteral("popmGroup"));
+        auto* folderMenu = window->findChild<QMenu*>(QStringLiteral("folderMenu"));
         clickRow(tree, node(tree, QStringLiteral("b servers")), Qt::RightButton);
         QTRY_VERIFY(folderMenu->isVisible());
         QVERIFY(addSession->isButtonEnabled());
@@ -685,8 +687,8 @@ private Q_SLOTS:
         QVERIFY(window);
         RecordingOpener opener;
         window->setSessionOpener(&opener);
-        QTreeView* tree = window->sessionTree();
-        auto* addSession = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
+        QTreeView* tree = window->sessionTreePanel()->view();
+        auto* addSession = window->findChild<ImageButton*>(QStringLiteral("addSessionButton"));
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         tree->setFocus();
@@ -730,20 +732,20 @@ private Q_SLOTS:
         prepareNestedFile();
         auto window = start();
         QVERIFY(window);
-        QTreeView* tree = window->sessionTree();
+        QTreeView* tree = window->sessionTreePanel()->view();
         QCOMPARE(treeText(tree), (QStringList{"a servers", "  dc", "  web1", "  web2", "b servers", "  prod",
                                               "    web", "      w1", "      w2", "  aa-first", "ops", "  o1"}));
         // A folder's expansion is remembered per folder, at any depth.
         node(tree, QStringLiteral("web")).setExpanded(false);
         window.reset();
         window = start();
-        tree = window->sessionTree();
+        tree = window->sessionTreePanel()->view();
         QVERIFY(!node(tree, QStringLiteral("web")).isExpanded());
         QVERIFY(node(tree, QStringLiteral("prod")).isExpanded());
 
         // Add Folder with a folder selected offers to put it inside.
         node(tree, QStringLiteral("prod")).select();
-        window->addFolder();
+        window->sessionTreePanel()->addFolder();
         QVERIFY(m_messages.constLast().startsWith(QStringLiteral("Create the new folder inside \"prod\"?")));
         QTRY_VERIFY(FolderDialog::current());
         auto* name = FolderDialog::current()->findChild<QLineEdit*>(QStringLiteral("edtGroupName"));
@@ -761,7 +763,7 @@ private Q_SLOTS:
         const QString file = prepareNestedFile();
         auto window = start();
         QVERIFY(window);
-        QTreeView* tree = window->sessionTree();
+        QTreeView* tree = window->sessionTreePanel()->view();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         tree->setFocus();
@@ -795,7 +797,7 @@ private Q_SLOTS:
         catalog::SessionStore db(kCipher);
         db.setSessionFile(file);
         QCOMPARE(db.note(QStringLiteral("w1")), QStringLiteral("[{\"name\":\"n\",\"text\":\"t\"}]"));
-        QVERIFY(!window->findChild<QAction*>(QStringLiteral("mm_Undo"))->isEnabled());
+        QVERIFY(!window->findChild<QAction*>(QStringLiteral("undoAction"))->isEnabled());
 
         // Move to…: the chooser refuses the folder itself and what lies in it.
         clickRow(tree, node(tree, QStringLiteral("b servers")));
@@ -812,7 +814,7 @@ private Q_SLOTS:
             folders->setCurrentItem(folders->findItems(QStringLiteral("a servers"), Qt::MatchExactly).constFirst());
             chooser->accept();
         });
-        window->moveSelection();
+        window->sessionTreePanel()->moveSelection();
         QVERIFY(sawChooser);
         QCOMPARE(treeText(tree), (QStringList{"a servers", "  b servers", "    prod", "      web", "        w1",
                                               "        w2", "    aa-first", "  dc", "  o1", "  web1", "  web2", "ops"}));
@@ -823,7 +825,7 @@ private Q_SLOTS:
 
         // Duplicate opens the copy in the session dialog.
         clickRow(tree, node(tree, QStringLiteral("w2")));
-        window->duplicateSelection();
+        window->sessionTreePanel()->duplicateSelection();
         QTRY_VERIFY(SessionDialog::current());
         const QString copyKey = SessionDialog::current()->sessionKey();
         QVERIFY(copyKey != QStringLiteral("w2"));
@@ -852,7 +854,7 @@ private Q_SLOTS:
         QVERIFY(window);
         RecordingOpener opener;
         window->setSessionOpener(&opener);
-        QTreeView* tree = window->sessionTree();
+        QTreeView* tree = window->sessionTreePanel()->view();
         clickRow(tree, node(tree, QStringLiteral("dc")));
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, node(tree, QStringLiteral("o1")).rect().center());
         QTest::keyClick(tree, Qt::Key_Return);
@@ -862,11 +864,11 @@ private Q_SLOTS:
         node(tree, QStringLiteral("b servers")).select();
         m_answer = QMessageBox::No;
         m_messages.clear();
-        window->openAllSessionsOfFolder();
+        window->sessionTreePanel()->openAllSessionsOfFolder();
         QCOMPARE(m_messages, QStringList{QStringLiteral("Open 13 SSH sessions?")});
         QVERIFY(opener.opened.isEmpty());
         m_answer = QMessageBox::Yes;
-        window->openAllSessionsOfFolder();
+        window->sessionTreePanel()->openAllSessionsOfFolder();
         QCOMPARE(opener.opened.size(), 13);
         QCOMPARE(opener.opened.constFirst(), QStringLiteral("ssh:w1")); // in the order shown
         QCOMPARE(opener.opened.constLast(), QStringLiteral("ssh:aa-first"));
@@ -883,7 +885,7 @@ private Q_SLOTS:
         auto window = start();
         QVERIFY(window);
         window->activateWindow();
-        QTreeView* tree = window->sessionTree();
+        QTreeView* tree = window->sessionTreePanel()->view();
         const auto drag = [&](const QString& from, const QPoint& toLocal) {
             const TreeRow row = node(tree, from);
             clickRow(tree, row);
@@ -943,7 +945,7 @@ private Q_SLOTS:
         }
         auto window = start();
         QVERIFY(window);
-        QTreeView* tree = window->sessionTree();
+        QTreeView* tree = window->sessionTreePanel()->view();
         m_chosenFile = config;
         QStringList previewed;
         QStringList skippedShown;
@@ -961,7 +963,7 @@ private Q_SLOTS:
             QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edtImportFolder"))->text(), QStringLiteral("OpenSSH"));
             dialog->findChild<QPushButton*>(QStringLiteral("btnImport"))->click();
         });
-        window->findChild<QAction*>(QStringLiteral("mm_ImportSshConfig"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("importOpenSshAction"))->trigger();
         QCOMPARE(m_fileRequests.size(), 1);
         QVERIFY(m_fileRequests.constFirst().proposedFile.endsWith(QStringLiteral("/.ssh/config")));
         QVERIFY(m_fileRequests.constFirst().defaultSuffix.isEmpty()); // the dialog would look for "config.dat"
@@ -1011,12 +1013,12 @@ private Q_SLOTS:
         prepareFile();
         auto window = start();
         QVERIFY(window);
-        QTreeView* tree = window->sessionTree();
+        QTreeView* tree = window->sessionTreePanel()->view();
         const QString csv = m_dir->filePath(QStringLiteral("export.csv"));
         m_chosenFile = csv;
         m_tick = tick;
         m_answer = static_cast<QMessageBox::StandardButton>(warningAnswer);
-        window->findChild<QAction*>(QStringLiteral("mm_ExportCsv"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("exportCsvAction"))->trigger();
         QCOMPARE(m_messages.size(), tick ? 2 : 1);
         if (tick)
             QVERIFY2(m_messages.constLast().contains(QStringLiteral("in the clear")), qPrintable(m_messages.constLast()));
@@ -1053,7 +1055,7 @@ private Q_SLOTS:
             importButton->click();
         });
         m_chosenFile = csv;
-        window->findChild<QAction*>(QStringLiteral("mm_ImportCsv"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("importCsvAction"))->trigger();
         QCOMPARE(unticked, (QStringList{"web2", "dc", "web1"}));
         QCOMPARE(treeText(tree, node(tree, QStringLiteral("CSV")).index()),
                  (QStringList{"a servers", "  dc", "  web1", "  web2"}));
@@ -1085,7 +1087,7 @@ private Q_SLOTS:
         }
         auto window = start();
         QVERIFY(window);
-        QTreeView* tree = window->sessionTree();
+        QTreeView* tree = window->sessionTreePanel()->view();
         // Registry export rather than the sessions folder; then convert the key.
         QStringList questions;
         setMessageHandler([&](const MessageRequest& request) {
@@ -1100,7 +1102,7 @@ private Q_SLOTS:
                 skippedShown << skipped->topLevelItem(i)->text(0);
             test::DialogScript::click(dialog, QStringLiteral("btnImport"));
         });
-        window->findChild<QAction*>(QStringLiteral("mm_ImportPutty"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("importPuttyAction"))->trigger();
         QVERIFY(m_script->done());
         QCOMPARE(questions.size(), 2);
         QVERIFY(questions.at(1).contains(key));
@@ -1128,9 +1130,9 @@ private Q_SLOTS:
         const QString file = prepareFile();
         auto window = start();
         QVERIFY(window);
-        QTreeView* tree = window->sessionTree();
+        QTreeView* tree = window->sessionTreePanel()->view();
         m_chosenFile = QStringLiteral(KORVANE_IMPORT_DATA "/mremoteng/gcm-custom.xml");
-        QAction* action = window->findChild<QAction*>(QStringLiteral("mm_ImportMRemoteNg"));
+        QAction* action = window->findChild<QAction*>(QStringLiteral("importMRemoteNgAction"));
 
         m_script->expect(QStringLiteral("ImportPasswordDialog"),
                          [](QWidget* dialog) { test::DialogScript::click(dialog, QStringLiteral("btnCancel")); });
@@ -1185,7 +1187,7 @@ private Q_SLOTS:
         }
         auto window = start();
         QVERIFY(window);
-        QTreeView* tree = window->sessionTree();
+        QTreeView* tree = window->sessionTreePanel()->view();
         m_chosenFile = profile;
         QStringList problems;
         const auto answer = [&](const QString& passphrase) {
@@ -1200,7 +1202,7 @@ private Q_SLOTS:
         m_script->expect(QStringLiteral("ImportPasswordDialog"), answer(QStringLiteral("open sesame")));
         m_script->expect(QStringLiteral("frmImport"),
                          [](QWidget* dialog) { test::DialogScript::click(dialog, QStringLiteral("btnImport")); });
-        window->findChild<QAction*>(QStringLiteral("mm_ImportRemmina"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("importRemminaAction"))->trigger();
         QVERIFY(m_script->done());
         QCOMPARE(m_fileRequests.size(), 1);
         QVERIFY(m_fileRequests.constFirst().multiple);
@@ -1239,12 +1241,12 @@ private Q_SLOTS:
         const QString file = prepareFile();
         auto window = start();
         QVERIFY(window);
-        QTreeView* tree = window->sessionTree();
+        QTreeView* tree = window->sessionTreePanel()->view();
 
         // "No" keeps everything.
         m_answer = QMessageBox::No;
         node(tree, QStringLiteral("a servers")).select();
-        window->deleteSelection();
+        window->sessionTreePanel()->deleteSelection();
         // A folder: the question says what goes with it.
         QCOMPARE(m_messages, QStringList{QStringLiteral("Do you want delete?\n\n1 folder(s), 3 session(s), 1 note(s) will be "
                                                         "deleted.\nEverything inside the selected folders is deleted "
@@ -1253,10 +1255,10 @@ private Q_SLOTS:
 
         m_answer = QMessageBox::Yes;
         node(tree, QStringLiteral("web2")).select();
-        window->deleteSelection();
+        window->sessionTreePanel()->deleteSelection();
         QVERIFY(!node(tree, QStringLiteral("web2")));
         node(tree, QStringLiteral("a servers")).select();
-        window->deleteSelection();
+        window->sessionTreePanel()->deleteSelection();
         QCOMPARE(treeText(tree), QStringList{QStringLiteral("b servers")});
 
         // In the file: the folder, its sessions and their notes are gone; the orphan stays.
@@ -1296,14 +1298,14 @@ private Q_SLOTS:
         QCOMPARE(m_fileRequests.last().title, QStringLiteral("Open File..."));
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
         QCOMPARE(setting(QStringLiteral("db")), existing);
-        QCOMPARE(topRowCount(window->sessionTree()), 2);
-        QVERIFY(window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"))->isButtonEnabled());
+        QCOMPARE(topRowCount(window->sessionTreePanel()->view()), 2);
+        QVERIFY(window->findChild<ImageButton*>(QStringLiteral("addFolderButton"))->isButtonEnabled());
 
         // New over the current file: deleted and made again, empty.
         window->newSessionFile();
-        QCOMPARE(topRowCount(window->sessionTree()), 0);
+        QCOMPARE(topRowCount(window->sessionTreePanel()->view()), 0);
         window->loadSessionList();
-        QCOMPARE(topRowCount(window->sessionTree()), 0);
+        QCOMPARE(topRowCount(window->sessionTreePanel()->view()), 0);
         QCOMPARE(window->sessionFile(), existing);
 
         // A file encrypted with another key: reported, caption and setting stay.
@@ -1343,7 +1345,7 @@ private Q_SLOTS:
         const QString current = prepareFile();
         auto window = start();
         QVERIFY(window);
-        const QStringList treeBefore = treeText(window->sessionTree());
+        const QStringList treeBefore = treeText(window->sessionTreePanel()->view());
 
         const QString bad = m_dir->filePath(QStringLiteral("bad.dat"));
         if (kind == QLatin1String("foreign")) {
@@ -1363,7 +1365,7 @@ private Q_SLOTS:
         QString intro;
         if (kind == QLatin1String("foreign"))
             m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QString(), false, &intro));
-        window->findChild<QAction*>(QStringLiteral("mm_OpenDB"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("openSessionFileAction"))->trigger();
         QVERIFY(m_script->done());
         QCOMPARE(m_messages.size(), kind == QLatin1String("foreign") ? 0 : 1);
         const QString said = kind == QLatin1String("foreign") ? intro : m_messages.first();
@@ -1373,18 +1375,18 @@ private Q_SLOTS:
         QCOMPARE(window->sessionFile(), current);
         QCOMPARE(window->sessionStore().sessionFile(), current);
         QCOMPARE(setting(QStringLiteral("db")), current);
-        QCOMPARE(treeText(window->sessionTree()), treeBefore);
+        QCOMPARE(treeText(window->sessionTreePanel()->view()), treeBefore);
 
         // Saving still goes to the current file, without a word.
         m_messages.clear();
-        window->addFolder();
+        window->sessionTreePanel()->addFolder();
         QDialog* folder = FolderDialog::current();
         QVERIFY(folder);
         QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("c servers"));
         QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         QTRY_VERIFY(!FolderDialog::current());
         QCOMPARE(m_messages, QStringList());
-        QVERIFY(node(window->sessionTree(), QStringLiteral("c servers")));
+        QVERIFY(node(window->sessionTreePanel()->view(), QStringLiteral("c servers")));
         catalog::SessionStore db(kCipher);
         db.setSessionFile(current);
         db.selectFolders();
@@ -1432,15 +1434,15 @@ private Q_SLOTS:
         if (typed.last().isNull()) {
             QVERIFY(window->isVisible());
             QCOMPARE(window->sessionCatalog().fileName(), QString());
-            QTRY_VERIFY(window->findChild<QLabel*>(QStringLiteral("lblEmptyTree"))->text().startsWith(
+            QTRY_VERIFY(window->findChild<QLabel*>(QStringLiteral("emptyTreeLabel"))->text().startsWith(
                 QStringLiteral("No session file is open")));
-            QVERIFY(!window->findChild<QAction*>(QStringLiteral("mm_Lock"))->isEnabled());
+            QVERIFY(!window->findChild<QAction*>(QStringLiteral("lockAction"))->isEnabled());
             return;
         }
-        QTRY_COMPARE(topRowCount(window->sessionTree()), 2);
+        QTRY_COMPARE(topRowCount(window->sessionTreePanel()->view()), 2);
         QVERIFY(window->sessionCatalog().hasMasterPassword());
-        QVERIFY(window->findChild<QAction*>(QStringLiteral("mm_ChangeMasterPassword"))->isEnabled());
-        QVERIFY(!window->findChild<QAction*>(QStringLiteral("mm_SetMasterPassword"))->isEnabled());
+        QVERIFY(window->findChild<QAction*>(QStringLiteral("changeMasterPasswordAction"))->isEnabled());
+        QVERIFY(!window->findChild<QAction*>(QStringLiteral("setMasterPasswordAction"))->isEnabled());
     }
 
     // A file made with the built-in passphrase opens without a word where
@@ -1452,7 +1454,7 @@ private Q_SLOTS:
         m_script->cancelOthers(QStringLiteral("UnlockDialog"));
         auto window = start();
         QVERIFY(window);
-        QTRY_COMPARE(topRowCount(window->sessionTree()), 2);
+        QTRY_COMPARE(topRowCount(window->sessionTreePanel()->view()), 2);
         QCOMPARE(m_script->seen, QStringList());
         QCOMPARE(m_messages, QStringList());
         QVERIFY(!window->sessionCatalog().hasMasterPassword());
@@ -1472,11 +1474,11 @@ private Q_SLOTS:
         auto window = start();
         QVERIFY(window);
         auto action = [&](const char* name) { return window->findChild<QAction*>(QString::fromLatin1(name)); };
-        QVERIFY(action("mm_SetMasterPassword")->isEnabled());
-        QVERIFY(!action("mm_ChangeMasterPassword")->isEnabled());
-        QVERIFY(!action("mm_RemoveMasterPassword")->isEnabled());
-        QVERIFY(!action("mm_Lock")->isEnabled());
-        QCOMPARE(action("mm_Lock")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+        QVERIFY(action("setMasterPasswordAction")->isEnabled());
+        QVERIFY(!action("changeMasterPasswordAction")->isEnabled());
+        QVERIFY(!action("removeMasterPasswordAction")->isEnabled());
+        QVERIFY(!action("lockAction")->isEnabled());
+        QCOMPARE(action("lockAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
         using test::DialogScript;
         const auto message = [](QWidget* dialog) {
             return dialog->findChild<QLabel*>(QStringLiteral("lblMessage"))->text();
@@ -1493,13 +1495,13 @@ private Q_SLOTS:
             strength = dialog->findChild<QLabel*>(QStringLiteral("lblStrength"))->text();
             DialogScript::click(dialog, QStringLiteral("btnOk"));
         });
-        action("mm_SetMasterPassword")->trigger();
+        action("setMasterPasswordAction")->trigger();
         QVERIFY(m_script->done());
         QCOMPARE(strength, QStringLiteral("12 characters, about 78 bits: good"));
         QVERIFY(window->sessionCatalog().hasMasterPassword());
         QVERIFY(catalog::SessionStore::unlock(file, "first Pass 1"));
-        QVERIFY(action("mm_Lock")->isEnabled());
-        QCOMPARE(topRowCount(window->sessionTree()), 2);
+        QVERIFY(action("lockAction")->isEnabled());
+        QCOMPARE(topRowCount(window->sessionTreePanel()->view()), 2);
 
         m_script->expect(QStringLiteral("MasterPasswordDialog"), [&](QWidget* dialog) {
             DialogScript::type(dialog, QStringLiteral("edtCurrentPassword"), QStringLiteral("first Pass"));
@@ -1512,7 +1514,7 @@ private Q_SLOTS:
             DialogScript::type(dialog, QStringLiteral("edtCurrentPassword"), QStringLiteral("first Pass 1"));
             DialogScript::click(dialog, QStringLiteral("btnOk"));
         });
-        action("mm_ChangeMasterPassword")->trigger();
+        action("changeMasterPasswordAction")->trigger();
         QVERIFY(m_script->done());
         QVERIFY(!catalog::SessionStore::unlock(file, "first Pass 1"));
         QVERIFY(catalog::SessionStore::unlock(file, "second"));
@@ -1524,7 +1526,7 @@ private Q_SLOTS:
             DialogScript::type(dialog, QStringLiteral("edtCurrentPassword"), QStringLiteral("second"));
             DialogScript::click(dialog, QStringLiteral("btnOk"));
         });
-        action("mm_RemoveMasterPassword")->trigger();
+        action("removeMasterPasswordAction")->trigger();
         QVERIFY(m_script->done());
         QVERIFY(warning.contains(QStringLiteral("anyone who has Korvane can read")));
         QVERIFY(!window->sessionCatalog().hasMasterPassword());
@@ -1532,7 +1534,7 @@ private Q_SLOTS:
         plain.setSessionFile(file);
         QCOMPARE(plain.readAll().folderRecords.size(), 2);
         QCOMPARE(m_messages, QStringList());
-        QCOMPARE(topRowCount(window->sessionTree()), 2);
+        QCOMPARE(topRowCount(window->sessionTreePanel()->view()), 2);
 
         // Nothing Korvane wrote holds a password in the clear.
         for (const QString& folder : {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), m_dir->path()}) {
@@ -1572,19 +1574,19 @@ private Q_SLOTS:
             test::DialogScript::type(dialog, QStringLiteral("edtConfirmPassword"), password);
             test::DialogScript::click(dialog, QStringLiteral("btnOk"));
         });
-        window->findChild<QAction*>(QStringLiteral("ac_NewDB"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("newSessionFileAction"))->trigger();
         QVERIFY(m_script->done());
         QVERIFY(warning.contains(QStringLiteral("anyone who has Korvane can read")));
         QCOMPARE(m_messages, QStringList());
         QCOMPARE(window->sessionCatalog().hasMasterPassword(), !password.isEmpty());
         QCOMPARE(bool(catalog::SessionStore::unlock(m_chosenFile, "fresh one")), !password.isEmpty());
-        window->addFolder();
+        window->sessionTreePanel()->addFolder();
         QDialog* folder = FolderDialog::current();
         QVERIFY(folder);
         QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("Lab"));
         QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
         QTRY_VERIFY(!FolderDialog::current());
-        QCOMPARE(topRowCount(window->sessionTree()), 1);
+        QCOMPARE(topRowCount(window->sessionTreePanel()->view()), 1);
     }
 
     // Lock (File -> Lock, or idle minutes): the catalogue, the notes and the
@@ -1605,10 +1607,10 @@ private Q_SLOTS:
         m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QStringLiteral("open sesame"), true));
         auto window = start();
         QVERIFY(window);
-        QTRY_COMPARE(topRowCount(window->sessionTree()), 2);
-        clickRow(window->sessionTree(), node(window->sessionTree(), QStringLiteral("web2")));
-        window->openSelectedNotes();
-        window->modifySelectedSession();
+        QTRY_COMPARE(topRowCount(window->sessionTreePanel()->view()), 2);
+        clickRow(window->sessionTreePanel()->view(), node(window->sessionTreePanel()->view(), QStringLiteral("web2")));
+        window->sessionTreePanel()->openSelectedNotes();
+        window->sessionTreePanel()->modifySelectedSession();
         QPointer<SessionDialog> dialog = SessionDialog::current();
         QVERIFY(dialog && dialog->isVisible());
         QPointer<QWidget> note;
@@ -1619,30 +1621,30 @@ private Q_SLOTS:
         QVERIFY(note);
 
         if (idle) {
-            auto* timer = window->findChild<QTimer*>(QStringLiteral("TimerIdleLock"));
+            auto* timer = window->findChild<QTimer*>(QStringLiteral("idleLockTimer"));
             QVERIFY(timer->isActive());
             QCOMPARE(timer->interval(), 2 * 60 * 1000);
             timer->start(50); // two minutes are long for a test
             QTRY_VERIFY(window->isLocked());
         } else {
-            window->findChild<QAction*>(QStringLiteral("mm_Lock"))->trigger();
+            window->findChild<QAction*>(QStringLiteral("lockAction"))->trigger();
             QVERIFY(window->isLocked());
         }
         QCOMPARE(window->sessionCatalog().fileName(), QString());
         QVERIFY(!window->sessionCatalog().fileKey());
-        QCOMPARE(topRowCount(window->sessionTree()), 0);
+        QCOMPARE(topRowCount(window->sessionTreePanel()->view()), 0);
         QVERIFY(dialog && !dialog->isVisible());
         QVERIFY(note && !note->isVisible());
-        auto* unlock = window->findChild<QPushButton*>(QStringLiteral("btnEmptyUnlock"));
+        auto* unlock = window->findChild<QPushButton*>(QStringLiteral("unlockButton"));
         QVERIFY(unlock->isVisible());
-        QVERIFY(window->findChild<QLabel*>(QStringLiteral("lblEmptyTree"))->text().contains(QStringLiteral("locked")));
+        QVERIFY(window->findChild<QLabel*>(QStringLiteral("emptyTreeLabel"))->text().contains(QStringLiteral("locked")));
 
         m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QStringLiteral("open sesam"), false));
         m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QStringLiteral("open sesame"), true));
         QTest::mouseClick(unlock, Qt::LeftButton);
         QTRY_VERIFY(m_script->done());
         QVERIFY(!window->isLocked());
-        QCOMPARE(topRowCount(window->sessionTree()), 2);
+        QCOMPARE(topRowCount(window->sessionTreePanel()->view()), 2);
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(note && note->isVisible());
         QCOMPARE(m_messages, QStringList());
@@ -1657,9 +1659,9 @@ private Q_SLOTS:
             auto window = start();
             QVERIFY(window);
             m_chosenFile = file;
-            window->findChild<QAction*>(QStringLiteral("ac_NewDB"))->trigger();
+            window->findChild<QAction*>(QStringLiteral("newSessionFileAction"))->trigger();
             QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [new.dat]"));
-            auto* addFolder = window->findChild<ImageButton*>(QStringLiteral("btnGroupAdd"));
+            auto* addFolder = window->findChild<ImageButton*>(QStringLiteral("addFolderButton"));
             QVERIFY(addFolder->isButtonEnabled());
 
             // With a folder selected, "No" puts the new one at the top level.
@@ -1672,16 +1674,16 @@ private Q_SLOTS:
                 folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName"))->insert(name);
                 QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
                 QTRY_VERIFY(!FolderDialog::current());
-                QCOMPARE(currentRow(window->sessionTree()).text(), name); // the new folder stays selected
-                QVERIFY(currentRow(window->sessionTree()).isSelected());
+                QCOMPARE(currentRow(window->sessionTreePanel()->view()).text(), name); // the new folder stays selected
+                QVERIFY(currentRow(window->sessionTreePanel()->view()).isSelected());
             }
-            QCOMPARE(treeText(window->sessionTree()), QStringList({QStringLiteral("Lab"), QStringLiteral("운영 서버")}));
+            QCOMPARE(treeText(window->sessionTreePanel()->view()), QStringList({QStringLiteral("Lab"), QStringLiteral("운영 서버")}));
             m_answer = QMessageBox::Yes;
 
             auto addSession = [&](const QString& folderName, int type, const QString& name, const QString& ip) {
-                QTreeView* tree = window->sessionTree();
+                QTreeView* tree = window->sessionTreePanel()->view();
                 clickRow(tree, node(tree, folderName));
-                auto* button = window->findChild<ImageButton*>(QStringLiteral("btnNewSession"));
+                auto* button = window->findChild<ImageButton*>(QStringLiteral("addSessionButton"));
                 QVERIFY(button->isButtonEnabled());
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
                 QDialog* dialog = SessionDialog::current();
@@ -1700,13 +1702,13 @@ private Q_SLOTS:
             };
             addSession(QStringLiteral("Lab"), 0, QStringLiteral("web"), QStringLiteral("127.0.0.1"));
             addSession(QStringLiteral("Lab"), 1, QStringLiteral("desk"), QStringLiteral("127.0.0.2"));
-            QCOMPARE(node(window->sessionTree(), QStringLiteral("desk")).image(), int(RdpIcon));
-            QCOMPARE(window->sessionCatalog().session(node(window->sessionTree(), QStringLiteral("desk")).key())->port,
+            QCOMPARE(node(window->sessionTreePanel()->view(), QStringLiteral("desk")).image(), int(RdpIcon));
+            QCOMPARE(window->sessionCatalog().session(node(window->sessionTreePanel()->view(), QStringLiteral("desk")).key())->port,
                      quint16(3389));
 
             // Modify: a new name sorts the session to its new place.
-            node(window->sessionTree(), QStringLiteral("web")).select();
-            window->modifySelectedSession();
+            node(window->sessionTreePanel()->view(), QStringLiteral("web")).select();
+            window->sessionTreePanel()->modifySelectedSession();
             QDialog* dialog = SessionDialog::current();
             QVERIFY(dialog);
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("edtServerName"));
@@ -1714,18 +1716,18 @@ private Q_SLOTS:
             QTest::keyClicks(name, QStringLiteral("alpha"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
             QTRY_VERIFY(!SessionDialog::current());
-            QCOMPARE(currentRow(window->sessionTree()).text(), QStringLiteral("alpha"));
-            node(window->sessionTree(), QStringLiteral("운영 서버")).setExpanded(false);
+            QCOMPARE(currentRow(window->sessionTreePanel()->view()).text(), QStringLiteral("alpha"));
+            node(window->sessionTreePanel()->view(), QStringLiteral("운영 서버")).setExpanded(false);
             window->close();
         }
         // After a restart: the same file, tree and folder state.
         auto window = start();
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [new.dat]"));
-        QCOMPARE(treeText(window->sessionTree()),
+        QCOMPARE(treeText(window->sessionTreePanel()->view()),
                  QStringList({QStringLiteral("Lab"), QStringLiteral("  alpha"), QStringLiteral("  desk"), QStringLiteral("운영 서버")}));
-        QVERIFY(!node(window->sessionTree(), QStringLiteral("운영 서버")).isExpanded());
-        QCOMPARE(node(window->sessionTree(), QStringLiteral("alpha")).image(), int(SshIcon));
+        QVERIFY(!node(window->sessionTreePanel()->view(), QStringLiteral("운영 서버")).isExpanded());
+        QCOMPARE(node(window->sessionTreePanel()->view(), QStringLiteral("alpha")).image(), int(SshIcon));
     }
 
     // Without Real Time the input line is a command line: Enter sends, Up and
@@ -1783,7 +1785,7 @@ private Q_SLOTS:
     {
         auto window = start();
         QVERIFY(window);
-        window->findChild<QAction*>(QStringLiteral("About1"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("aboutAction"))->trigger();
         QCOMPARE(m_messages.size(), 1);
         // The version, the licence and the libraries actually loaded.
         const QString text = m_messages.first();

@@ -5,6 +5,9 @@
 #include "dialogs/MessageBoxes.h"
 #include "config/Config.h"
 #include "app/MainWindow.h"
+#include "app/SessionArea.h"
+#include "app/SessionTreePanel.h"
+#include "views/OpenSessionItem.h"
 #include "views/TabStrip.h"
 
 #include <QAction>
@@ -104,7 +107,7 @@ private:
     }
     void fillTheArea(bool on)
     {
-        QAction* fill = m_window->findChild<QAction*>(QStringLiteral("mm_FillArea"));
+        QAction* fill = m_window->findChild<QAction*>(QStringLiteral("fillAreaAction"));
         QVERIFY(fill && fill->isCheckable());
         if (fill->isChecked() != on)
             fill->trigger();
@@ -118,8 +121,8 @@ private:
         QStringList windows;
         for (QMdiSubWindow* child : m_window->clientArea()->subWindowList(QMdiArea::CreationOrder))
             windows << child->windowTitle();
-        const QStringList listed = entries(m_window->openSessionList());
-        const QStringList tabbed = tabs(m_window->tabStrip());
+        const QStringList listed = entries(m_window->sessionArea()->openSessionList());
+        const QStringList tabbed = tabs(m_window->sessionArea()->tabStrip());
         if (listed != windows || tabbed != windows)
             return {QStringLiteral("out of step: ") + windows.join(',') + " / " + listed.join(',') + " / " + tabbed.join(',')};
         return windows;
@@ -156,13 +159,13 @@ private Q_SLOTS:
         TestChild* first = open(QStringLiteral("web01"));
         open(QStringLiteral("web01"));
         QCOMPARE(views(), QStringList({QStringLiteral("web01 [1]"), QStringLiteral("web01 [2]")}));
-        auto* entry = static_cast<OpenSessionItem*>(m_window->openSessionList()->topLevelItem(0));
+        auto* entry = static_cast<OpenSessionItem*>(m_window->sessionArea()->openSessionList()->topLevelItem(0));
         QCOMPARE(entry->serverName, QStringLiteral("web01"));
         QCOMPARE(entry->form.data(), first);
-        QCOMPARE(m_window->tabStrip()->tabWindow(0), first);
-        QCOMPARE(m_window->tabStrip()->currentIndex(), 1); // the new tab is active
+        QCOMPARE(m_window->sessionArea()->tabStrip()->tabWindow(0), first);
+        QCOMPARE(m_window->sessionArea()->tabStrip()->currentIndex(), 1); // the new tab is active
 
-        m_window->findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("closeAllSessionsAction"))->trigger();
         QCOMPARE(views(), QStringList());
         open(QStringLiteral("db"));
         QCOMPARE(views(), QStringList{QStringLiteral("db [3]")});
@@ -180,7 +183,7 @@ private Q_SLOTS:
         QTRY_COMPARE(views(), QStringList({QStringLiteral("a [1]"), QStringLiteral("c [3]"), QStringLiteral("d [4]")}));
 
         // The tab's close button: that tab goes, exactly once, and no neighbour with it.
-        TabStrip* strip = m_window->tabStrip();
+        TabStrip* strip = m_window->sessionArea()->tabStrip();
         QWidget* closeButton = strip->tabButton(1, QTabBar::RightSide);
         QVERIFY(closeButton);
         QTest::mouseClick(closeButton, Qt::LeftButton);
@@ -196,7 +199,7 @@ private Q_SLOTS:
         TestChild* a = open(QStringLiteral("a"));
         TestChild* b = open(QStringLiteral("b"));
         TestChild* c = open(QStringLiteral("c"));
-        TabStrip* strip = m_window->tabStrip();
+        TabStrip* strip = m_window->sessionArea()->tabStrip();
         QMdiArea* area = m_window->clientArea();
 
         // Tab -> window.
@@ -209,8 +212,8 @@ private Q_SLOTS:
         QCOMPARE(strip->currentIndex(), 2);
 
         // List -> window; a release over empty space selects and activates nothing.
-        m_window->findChild<QAction*>(QStringLiteral("mm_OpenList"))->trigger();
-        QTreeWidget* list = m_window->openSessionList();
+        m_window->findChild<QAction*>(QStringLiteral("showOpenSessionsAction"))->trigger();
+        QTreeWidget* list = m_window->sessionArea()->openSessionList();
         QTRY_VERIFY(list->isVisible());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
         QTRY_COMPARE(area->activeSubWindow(), b);
@@ -225,8 +228,8 @@ private Q_SLOTS:
         open(QStringLiteral("a"));
         TestChild* b = open(QStringLiteral("b"));
         TestChild* c = open(QStringLiteral("c"));
-        TabStrip* strip = m_window->tabStrip();
-        auto* menu = strip->findChild<QMenu*>(QStringLiteral("TabMenu"));
+        TabStrip* strip = m_window->sessionArea()->tabStrip();
+        auto* menu = strip->findChild<QMenu*>(QStringLiteral("tabMenu"));
 
         // A right click makes the tab current first.
         QTest::mouseClick(strip, Qt::RightButton, {}, strip->tabRect(1).center());
@@ -239,11 +242,10 @@ private Q_SLOTS:
         const QList<QAction*> items = menu->actions();
         QCOMPARE(items.size(), 5);
         QCOMPARE(items[0]->text(), QStringLiteral("Close All"));
-        QCOMPARE(items[0]->data().toInt(), 0);
         QVERIFY(items[1]->isSeparator());
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(items[2 + i]->text(), strip->tabText(i));
-            QCOMPARE(items[2 + i]->data().toInt(), 10 + i);
+            QCOMPARE(items[2 + i]->data().value<QObject*>(), strip->tabWindow(i));
             QVERIFY(items[2 + i]->isCheckable());
             QCOMPARE(items[2 + i]->isChecked(), i == 1);
         }
@@ -266,15 +268,15 @@ private Q_SLOTS:
     {
         for (int i = 0; i < 87; ++i)
             open(QStringLiteral("s%1").arg(i));
-        TabStrip* strip = m_window->tabStrip();
-        auto* menu = strip->findChild<QMenu*>(QStringLiteral("TabMenu"));
+        TabStrip* strip = m_window->sessionArea()->tabStrip();
+        auto* menu = strip->findChild<QMenu*>(QStringLiteral("tabMenu"));
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(1, 1), strip->mapToGlobal(QPoint(1, 1)));
         QApplication::sendEvent(strip, &event);
         QTRY_VERIFY(menu->isVisible());
         const QList<QAction*> items = menu->actions();
         QCOMPARE(items.size(), 2 + 87);
-        QVERIFY(items[2 + 84]->isCheckable());  // the 85th tab, tag 94
-        QVERIFY(!items[2 + 85]->isCheckable()); // the 86th tab, tag 95
+        QVERIFY(items[2 + 84]->isCheckable());  // the 85th tab
+        QVERIFY(!items[2 + 85]->isCheckable()); // the 86th tab
         QVERIFY(!items[2 + 86]->isCheckable());
         menu->close();
         QCOMPARE(views().size(), 87);
@@ -286,12 +288,12 @@ private Q_SLOTS:
         TestChild* b = open(QStringLiteral("b"));
         b->showMaximized();
         QTRY_VERIFY(b->isMaximized());
-        m_window->findChild<QAction*>(QStringLiteral("N_400X300"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("size400x300Action"))->trigger();
         QVERIFY(!b->isMaximized());
         QCOMPARE(b->size(), QSize(400, 300));
         QCOMPARE(a->size(), QSize(400, 300));
         const QPoint kept = a->pos();
-        m_window->findChild<QAction*>(QStringLiteral("N_600x400"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("size600x400Action"))->trigger();
         QCOMPARE(a->frameGeometry().size(), QSize(600, 400));
         QCOMPARE(a->pos(), kept);
     }
@@ -301,14 +303,14 @@ private Q_SLOTS:
         TestChild* a = open(QStringLiteral("a"));
         TestChild* b = open(QStringLiteral("b"));
         const QRect area = m_window->clientArea()->viewport()->rect();
-        m_window->findChild<QAction*>(QStringLiteral("mm_TitleHorz"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("tileHorizontallyAction"))->trigger();
         QCOMPARE(a->width(), area.width());
         QCOMPARE(b->width(), area.width());
         QCOMPARE(a->height() + b->height(), area.height());
-        m_window->findChild<QAction*>(QStringLiteral("mm_TitleVert"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("tileVerticallyAction"))->trigger();
         QCOMPARE(a->height(), area.height());
         QCOMPARE(a->width() + b->width(), area.width());
-        m_window->findChild<QAction*>(QStringLiteral("mm_Cascade"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("cascadeAction"))->trigger();
         QVERIFY(a->pos() != b->pos());
     }
 
@@ -341,11 +343,11 @@ private Q_SLOTS:
         TestChild* first = opened.first();
         first->move(freeArea().width() - 40, freeArea().height() - 20);
         QTRY_VERIFY(!outOfView().isEmpty());
-        QTest::mouseClick(m_window->tabStrip(), Qt::LeftButton, {}, m_window->tabStrip()->tabRect(0).center());
+        QTest::mouseClick(m_window->sessionArea()->tabStrip(), Qt::LeftButton, {}, m_window->sessionArea()->tabStrip()->tabRect(0).center());
         QTRY_COMPARE(outOfView(), QString());
         first->move(-300, -200);
-        m_window->findChild<QAction*>(QStringLiteral("mm_OpenList"))->trigger();
-        QTreeWidget* list = m_window->openSessionList();
+        m_window->findChild<QAction*>(QStringLiteral("showOpenSessionsAction"))->trigger();
+        QTreeWidget* list = m_window->sessionArea()->openSessionList();
         QTRY_VERIFY(list->isVisible());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
         QTRY_COMPARE(outOfView(), QString());
@@ -370,7 +372,7 @@ private Q_SLOTS:
         for (int i = 0; i < count; ++i)
             open(QStringLiteral("s%1").arg(i));
         QMdiSubWindow* active = m_window->clientArea()->activeSubWindow();
-        m_window->findChild<QAction*>(QStringLiteral("mm_Cascade"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("cascadeAction"))->trigger();
         const QRect area = freeArea();
         for (QMdiSubWindow* child : m_window->clientArea()->subWindowList()) {
             QVERIFY2(child->width() * 3 >= area.width() * 2 && child->height() * 3 >= area.height() * 2,
@@ -403,7 +405,7 @@ private Q_SLOTS:
         QCOMPARE(outOfView(), QString());
 
         // Tabs switch between full-size sessions.
-        QTest::mouseClick(m_window->tabStrip(), Qt::LeftButton, {}, m_window->tabStrip()->tabRect(0).center());
+        QTest::mouseClick(m_window->sessionArea()->tabStrip(), Qt::LeftButton, {}, m_window->sessionArea()->tabStrip()->tabRect(0).center());
         QTRY_COMPARE(m_window->clientArea()->activeSubWindow(), floating);
         QCOMPARE(floating->geometry(), freeArea());
 
@@ -412,7 +414,7 @@ private Q_SLOTS:
         m_window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QVERIFY(m_window->findChild<QAction*>(QStringLiteral("mm_FillArea"))->isChecked());
+        QVERIFY(m_window->findChild<QAction*>(QStringLiteral("fillAreaAction"))->isChecked());
         QCOMPARE(open(QStringLiteral("c"))->geometry(), freeArea());
 
         fillTheArea(false);
@@ -432,7 +434,7 @@ private Q_SLOTS:
         TestChild* c = open(QStringLiteral("c"));
         a->showMaximized();
         m_window->fitToFreeArea(b);
-        TabStrip* strip = m_window->tabStrip();
+        TabStrip* strip = m_window->sessionArea()->tabStrip();
         for (int round = 0; round < 2; ++round) {
             for (int tab : {2, 0, 2, 1}) {
                 QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(tab).center());
@@ -451,24 +453,24 @@ private Q_SLOTS:
 
     void sidePanelsAndTabStrip()
     {
-        auto* strip = m_window->findChild<QWidget*>(QStringLiteral("pnlTabMain"));
+        auto* strip = m_window->findChild<QWidget*>(QStringLiteral("tabPanel"));
         QWidget* client = m_window->centralWidget();
         auto left = [&] { return strip->mapTo(client, QPoint(0, 0)).x(); };
-        auto* sessions = m_window->findChild<QWidget*>(QStringLiteral("pnlDBMain"));
+        auto* sessions = m_window->findChild<QWidget*>(QStringLiteral("sessionTreePanel"));
         QCOMPARE(left(), sessions->width() + 4);
 
-        m_window->findChild<QAction*>(QStringLiteral("mm_OpenList"))->trigger();
-        auto* openPanel = m_window->findChild<QWidget*>(QStringLiteral("pnlOpenMain"));
+        m_window->findChild<QAction*>(QStringLiteral("showOpenSessionsAction"))->trigger();
+        auto* openPanel = m_window->findChild<QWidget*>(QStringLiteral("openSessionsPanel"));
         QTRY_VERIFY(openPanel->isVisible());
         QTRY_COMPARE(left(), sessions->width() + 4 + openPanel->width() + 4);
         QVERIFY(openPanel->mapTo(client, QPoint(0, 0)).x() > sessions->mapTo(client, QPoint(0, 0)).x());
 
-        m_window->hideSessionTree();
-        m_window->hideOpenSessionList();
+        m_window->sessionTreePanel()->hide();
+        m_window->sessionArea()->hideOpenSessionList();
         QTRY_COMPARE(left(), 0);
         QCOMPARE(strip->width(), client->width());
 
-        m_window->findChild<QAction*>(QStringLiteral("mm_ViewSessionTree"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("showSessionTreeAction"))->trigger();
         QTRY_COMPARE(left(), sessions->width() + 4);
     }
 
@@ -478,9 +480,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("endsProgram");
-        QTest::newRow("Windows, Close All") << "mm_CloseAll" << false;
-        QTest::newRow("tab menu, Close All") << "TabMenu" << false;
-        QTest::newRow("File, Exit") << "mm_Exit" << true;
+        QTest::newRow("Windows, Close All") << "closeAllSessionsAction" << false;
+        QTest::newRow("tab menu, Close All") << "tabMenu" << false;
+        QTest::newRow("File, Exit") << "exitAction" << true;
         QTest::newRow("close box") << "" << true;
     }
     void closingSessionsAsksOnce()
@@ -490,9 +492,9 @@ private Q_SLOTS:
         auto command = [&] {
             if (how.isEmpty()) {
                 m_window->close();
-            } else if (how == QLatin1String("TabMenu")) {
-                auto* menu = m_window->findChild<QMenu*>(QStringLiteral("TabMenu"));
-                Q_EMIT m_window->tabStrip()->tabPopupMenu(0, QPoint(10, 10));
+            } else if (how == QLatin1String("tabMenu")) {
+                auto* menu = m_window->findChild<QMenu*>(QStringLiteral("tabMenu"));
+                Q_EMIT m_window->sessionArea()->tabStrip()->tabPopupMenu(0, QPoint(10, 10));
                 QTRY_VERIFY(menu->isVisible());
                 menu->actions().constFirst()->trigger();
                 menu->close();
@@ -536,15 +538,15 @@ private Q_SLOTS:
     {
         open(QStringLiteral("a"));
         open(QStringLiteral("b"));
-        QWidget* closeButton = m_window->tabStrip()->tabButton(0, QTabBar::RightSide);
+        QWidget* closeButton = m_window->sessionArea()->tabStrip()->tabButton(0, QTabBar::RightSide);
         QVERIFY(closeButton);
         QTest::mouseClick(closeButton, Qt::LeftButton);
         QTRY_COMPARE(views(), QStringList{QStringLiteral("b [2]")});
-        m_window->findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("closeAllSessionsAction"))->trigger();
         QCOMPARE(m_messages, QStringList({QStringLiteral("Close 1 open session?"), QStringLiteral("Don't ask again")}));
         QCOMPARE(views(), QStringList());
         m_messages.clear();
-        m_window->findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("closeAllSessionsAction"))->trigger();
         m_window->close();
         QCOMPARE(m_messages, QStringList());
         QVERIFY(!m_window->isVisible());

@@ -3,6 +3,7 @@
 // it, and the Recent menu.
 
 #include "app/MainWindow.h"
+#include "app/SessionTreePanel.h"
 #include "catalog/SessionLookup.h"
 #include "config/Config.h"
 #include "dialogs/MessageBoxes.h"
@@ -61,7 +62,7 @@ class TestQuickOpen : public QObject {
     QStringList m_messages;
     QStringList m_keys; // s0 .. s11 in folder Lab
 
-    QMenu* recentSubmenu() const { return m_window->findChild<QMenu*>(QStringLiteral("mm_Recent")); }
+    QMenu* recentSubmenu() const { return m_window->findChild<QMenu*>(QStringLiteral("recentMenu")); }
     // The Recent menu as the user sees it when it opens.
     QStringList recentEntries() const
     {
@@ -203,7 +204,7 @@ private Q_SLOTS:
     // box; hostile text is refused there as well and stays for correcting.
     void quickConnectFromTheFindBox()
     {
-        auto* box = m_window->findChild<QLineEdit*>(QStringLiteral("edtFind"));
+        auto* box = m_window->findChild<QLineEdit*>(QStringLiteral("findBox"));
         QVERIFY(box);
         box->setFocus();
         QTest::keyClicks(box, QStringLiteral("root@-x"));
@@ -235,7 +236,7 @@ private Q_SLOTS:
             test::DialogScript::type(dialog, QStringLiteral("edtQuickConnect"), QStringLiteral("root@localhost:2022"));
             test::DialogScript::click(dialog, QStringLiteral("btnOk"));
         });
-        m_window->findChild<QAction*>(QStringLiteral("mm_QuickConnect"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("quickConnectAction"))->trigger();
         QVERIFY(m_script->done());
         QCOMPARE(m_opener.opened.size(), 1);
         QCOMPARE(m_opener.opened.constFirst().record.address, QStringLiteral("localhost"));
@@ -304,7 +305,7 @@ private Q_SLOTS:
         QVERIFY(save && save->isVisible());
         QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("btnNote"))->isButtonEnabled());
 
-        node(m_window->sessionTree(), QStringLiteral("Lab & Test")).select();
+        node(m_window->sessionTreePanel()->view(), QStringLiteral("Lab & Test")).select();
         QTest::mouseClick(save, Qt::LeftButton);
         QWidget* dialog = nullptr;
         QTRY_VERIFY((dialog = SessionDialog::current()) && dialog->isVisible());
@@ -326,7 +327,7 @@ private Q_SLOTS:
         QVERIFY2(session->windowTitle().startsWith(QStringLiteral("Lab & Test / ")),
                  qPrintable(session->windowTitle()));
         QCOMPARE(m_window->recentSessionKeys(), QStringList{saved->key});
-        QVERIFY(node(m_window->sessionTree(), QStringLiteral("win-lab")));
+        QVERIFY(node(m_window->sessionTreePanel()->view(), QStringLiteral("win-lab")));
     }
 };
 

@@ -9,6 +9,7 @@
 // usage: session_holder SSH-SESSION-NAME RDP-SESSION-NAME [connecting]
 
 #include "app/MainWindow.h"
+#include "app/SessionTreePanel.h"
 #include "rdp/RdpCertificateDialog.h"
 #include "rdp/RdpSessionWindow.h"
 #include "ssh/SshSessionWindow.h"
@@ -30,11 +31,11 @@ namespace {
 template <typename Session>
 Session* openSession(MainWindow& window, const QString& name)
 {
-    const TreeRow found = node(window.sessionTree(), name);
+    const TreeRow found = node(window.sessionTreePanel()->view(), name);
     if (!found)
         return nullptr;
     found.select();
-    window.findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
+    window.findChild<QAction*>(QStringLiteral("openSessionAction"))->trigger();
     const QList<QMdiSubWindow*> children = window.clientArea()->subWindowList();
     return children.isEmpty() ? nullptr : qobject_cast<Session*>(children.constLast());
 }
@@ -51,7 +52,7 @@ int main(int argc, char* argv[])
     MainWindow window(QStringLiteral("Default"));
     window.exitOnSignals();
     window.show();
-    if (!QTest::qWaitFor([&] { return bool(node(window.sessionTree(), QString::fromLocal8Bit(argv[1]))); }, 10000))
+    if (!QTest::qWaitFor([&] { return bool(node(window.sessionTreePanel()->view(), QString::fromLocal8Bit(argv[1]))); }, 10000))
         return 3;
     auto* ssh = openSession<SshSessionWindow>(window, QString::fromLocal8Bit(argv[1]));
     auto* rdp = openSession<RdpSessionWindow>(window, QString::fromLocal8Bit(argv[2]));

@@ -5,6 +5,7 @@
 // usage: ssh_survivor SESSION-NAME
 
 #include "app/MainWindow.h"
+#include "app/SessionTreePanel.h"
 #include "ssh/SshSessionWindow.h"
 #include "tests/common/SessionTreeRows.h"
 
@@ -28,11 +29,11 @@ int main(int argc, char* argv[])
         return 2;
     MainWindow window(QStringLiteral("Default"));
     window.show();
-    const TreeRow found = node(window.sessionTree(), QString::fromLocal8Bit(argv[1]));
+    const TreeRow found = node(window.sessionTreePanel()->view(), QString::fromLocal8Bit(argv[1]));
     if (!found)
         return 3;
     found.select();
-    window.findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
+    window.findChild<QAction*>(QStringLiteral("openSessionAction"))->trigger();
     const QList<QMdiSubWindow*> children = window.clientArea()->subWindowList();
     auto* session = children.isEmpty() ? nullptr : qobject_cast<SshSessionWindow*>(children.constFirst());
     if (!session)

@@ -14,6 +14,8 @@
 
 #include "platform/WindowSystem.h"
 #include "app/MainWindow.h"
+#include "app/SessionArea.h"
+#include "app/SessionTreePanel.h"
 #include "views/TabStrip.h"
 #include "ssh/SshSessionWindow.h"
 #include "tests/e2e/E2eUtil.h"
@@ -109,11 +111,11 @@ private:
 
     SshSessionWindow* openAndLogIn(const QString& name, int shellsBefore)
     {
-        const TreeRow found = node(m_window->sessionTree(), name);
+        const TreeRow found = node(m_window->sessionTreePanel()->view(), name);
         if (!found)
             return nullptr;
         found.select();
-        m_window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("openSessionAction"))->trigger();
         const auto windows = m_window->clientArea()->subWindowList(QMdiArea::CreationOrder);
         auto* session = windows.isEmpty() ? nullptr : qobject_cast<SshSessionWindow*>(windows.constLast());
         if (!session || !QTest::qWaitFor([&] { return shells() > shellsBefore && session->puttyWindow(); }, 30000))
@@ -131,16 +133,16 @@ private:
 
     QPoint tab(SshSessionWindow* session) const
     {
-        TabStrip* strip = m_window->tabStrip();
+        TabStrip* strip = m_window->sessionArea()->tabStrip();
         return centreOf(strip, strip->tabRect(strip->indexOfWindow(session)));
     }
 
     QPoint listEntry(SshSessionWindow* session) const
     {
-        auto* list = m_window->findChild<QTreeWidget*>(QStringLiteral("lvOpenList"));
+        auto* list = m_window->findChild<QTreeWidget*>(QStringLiteral("openSessionList"));
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             if (list->topLevelItem(i)->text(0) ==
-                m_window->tabStrip()->tabText(m_window->tabStrip()->indexOfWindow(session)))
+                m_window->sessionArea()->tabStrip()->tabText(m_window->sessionArea()->tabStrip()->indexOfWindow(session)))
                 return centreOf(list->viewport(), list->visualItemRect(list->topLevelItem(i)));
         }
         return {};
@@ -151,14 +153,14 @@ private:
     // not come up or did not close.
     bool aboutBox()
     {
-        QMenu* help = m_window->findChild<QMenu*>(QStringLiteral("mm_Help"));
+        QMenu* help = m_window->findChild<QMenu*>(QStringLiteral("helpMenu"));
         QMenuBar* bar = m_window->menuBar();
         const QRect item = bar->actionGeometry(help->menuAction());
         if (!clickAt(centreOf(bar, item)))
             return false;
         if (!QTest::qWaitFor([&] { return help->isVisible(); }, 5000))
             return false;
-        QAction* about = m_window->findChild<QAction*>(QStringLiteral("About1"));
+        QAction* about = m_window->findChild<QAction*>(QStringLiteral("aboutAction"));
         const QPoint entry = help->mapToGlobal(help->actionGeometry(about).center());
         // The box runs its own event loop until it closes: what happens while it
         // is open is driven from inside that loop.
@@ -234,7 +236,7 @@ private Q_SLOTS:
         m_window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         m_window->setGeometry(40, 40, 1400, 860); // all of it on the 1600 x 1000 screen
         m_window->show();
-        m_window->findChild<QAction*>(QStringLiteral("mm_OpenList"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("showOpenSessionsAction"))->trigger();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         m_line = m_window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));

@@ -7,6 +7,8 @@
 #include "widgets/ImageButton.h"
 #include "platform/WindowSystem.h"
 #include "app/MainWindow.h"
+#include "app/SessionArea.h"
+#include "app/SessionTreePanel.h"
 #include "views/TabStrip.h"
 #include "sessions/ProgramLauncher.h"
 #include "ssh/SshSessionWindow.h"
@@ -105,7 +107,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     QString m_skip;
 
-    TreeRow node(const QString& text) { return testing::node(m_window->sessionTree(), text); }
+    TreeRow node(const QString& text) { return testing::node(m_window->sessionTreePanel()->view(), text); }
 
     QList<SshSessionWindow*> sessions() const
     {
@@ -124,7 +126,7 @@ private:
             return nullptr;
         const int before = static_cast<int>(sessions().size());
         item.select();
-        m_window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("openSessionAction"))->trigger();
         if (sessions().size() != before + 1)
             return nullptr;
         SshSessionWindow* session = sessions().constLast();
@@ -218,7 +220,7 @@ private Q_SLOTS:
         SshSessionWindow* session = openAndLogIn(QStringLiteral("by-password"), 0);
         QVERIFY2(session, qPrintable(m_server.log()));
         QCOMPARE(session->windowTitle(), QStringLiteral("Lab / by-password [1] / 127.0.0.1"));
-        QCOMPARE(m_window->tabStrip()->tabText(0), QStringLiteral("by-password [1]"));
+        QCOMPARE(m_window->sessionArea()->tabStrip()->tabText(0), QStringLiteral("by-password [1]"));
         const qint64 pid = session->puttyPid();
         QVERIFY(processAlive(pid));
 
@@ -281,8 +283,8 @@ private Q_SLOTS:
         QPointer<SshSessionWindow> watch = session;
         typeText(session->puttyWindow(), QStringLiteral("exit\r"));
         QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 1000);
-        QCOMPARE(m_window->tabStrip()->count(), 0);
-        QCOMPARE(m_window->openSessionList()->topLevelItemCount(), 0);
+        QCOMPARE(m_window->sessionArea()->tabStrip()->count(), 0);
+        QCOMPARE(m_window->sessionArea()->openSessionList()->topLevelItemCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 3000);
     }
 
@@ -295,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(sessions().size(), 1);
         SshSessionWindow* session = sessions().constFirst();
         QVERIFY(!session->isInCatalogue());
-        QCOMPARE(m_window->tabStrip()->tabText(0), QStringLiteral("%1@127.0.0.1 [1]").arg(m_server.user()));
+        QCOMPARE(m_window->sessionArea()->tabStrip()->tabText(0), QStringLiteral("%1@127.0.0.1 [1]").arg(m_server.user()));
         // Nothing but the keyboard carries the password: no pipe, no argument.
         QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(session->puttyPid()));
         QVERIFY(commandLine.open(QIODevice::ReadOnly));
@@ -353,7 +355,7 @@ private Q_SLOTS:
         QVERIFY2(session->message().contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(session->message()));
         QVERIFY(session->findChild<QWidget*>(QStringLiteral("btnReconnect"))->isVisible());
         QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->isButtonEnabled());
-        QCOMPARE(m_window->tabStrip()->count(), 1);
+        QCOMPARE(m_window->sessionArea()->tabStrip()->count(), 1);
     }
 
     // A server PuTTY does not know yet: its host key question is over the session.
@@ -418,7 +420,7 @@ private Q_SLOTS:
         QPointer<SshSessionWindow> watch = session;
         typeText(session->puttyWindow(), QStringLiteral("exit\r"));
         QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 10000); // a logout on a busy machine
-        QCOMPARE(m_window->tabStrip()->count(), 0);
+        QCOMPARE(m_window->sessionArea()->tabStrip()->count(), 0);
     }
 
     void keySessionAndClosingEndsPutty()
@@ -443,7 +445,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(firstPid), 3000);
         QTRY_VERIFY(watch.isNull()); // the window goes on the next event pass
         QVERIFY(processAlive(second->puttyPid()));
-        QCOMPARE(m_window->tabStrip()->count(), 1);
+        QCOMPARE(m_window->sessionArea()->tabStrip()->count(), 1);
     }
 
     void keyboardFollowsTheUser()
@@ -498,7 +500,7 @@ private Q_SLOTS:
         // Choosing a session by its tab gives that session the keyboard.
         SshSessionWindow* second = openAndLogIn(QStringLiteral("by-key"), 1);
         QVERIFY(second);
-        TabStrip* strip = m_window->tabStrip();
+        TabStrip* strip = m_window->sessionArea()->tabStrip();
         const QPoint tab = strip->mapToGlobal(strip->tabRect(0).center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(tab.x()), QString::number(tab.y()), QStringLiteral("click"), QStringLiteral("1")}));
         QTRY_VERIFY(ws.hasInputFocus(first->puttyWindow()));
@@ -571,7 +573,7 @@ private Q_SLOTS:
         TreeRow item = node(QStringLiteral("by-password"));
         m_window->openSession(item.record(), QString());
         QCOMPARE(sessions().size(), 0);
-        QCOMPARE(m_window->tabStrip()->count(), 0);
+        QCOMPARE(m_window->sessionArea()->tabStrip()->count(), 0);
         ssh::testing::setPuttyProgram({});
         QCOMPARE(m_window->makeSessionTitle(QStringLiteral("x")), QStringLiteral("x [1]")); // no number was used
     }

@@ -7,6 +7,7 @@
 #include "dialogs/MessageBoxes.h"
 #include "app/FileDialogs.h"
 #include "app/MainWindow.h"
+#include "app/SessionTreePanel.h"
 #include "catalog/SqlCipher.h"
 #include "catalog/SessionStore.h"
 #include "catalog/SessionRecord.h"
@@ -237,7 +238,7 @@ private Q_SLOTS:
         } else {
             window = std::make_unique<MainWindow>(QStringLiteral("Default"));
             setFileDialogHandler([&](const FileRequest&) { return file; });
-            window->findChild<QAction*>(QStringLiteral("mm_OpenDB"))->trigger();
+            window->findChild<QAction*>(QStringLiteral("openSessionFileAction"))->trigger();
         }
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -247,7 +248,7 @@ private Q_SLOTS:
             QVERIFY2(unlockText.contains(file), qPrintable(unlockText));
             QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QStringLiteral(" | "))));
             QCOMPARE(bytesOf(file), before);
-            QCOMPARE(topRowCount(window->sessionTree()), 0);
+            QCOMPARE(topRowCount(window->sessionTreePanel()->view()), 0);
         } else if (expected == QLatin1String("message")) {
             QVERIFY2(script.done() == false, "asked for a password");
             QVERIFY2(m_messages.size() == 1, qPrintable(m_messages.join(QStringLiteral(" | "))));
@@ -258,7 +259,7 @@ private Q_SLOTS:
             QCOMPARE(window->windowTitle(), QStringLiteral("Korvane"));
         } else if (expected == QLatin1String("opens")) {
             QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QStringLiteral(" | "))));
-            QVERIFY(topRowCount(window->sessionTree()) >= 1);
+            QVERIFY(topRowCount(window->sessionTreePanel()->view()) >= 1);
         } else {
             // Encrypted in place: afterwards no longer a plain file, whatever else is reported.
             QVERIFY(!bytesOf(file).startsWith(QByteArray("SQLite format 3\0", 16)));
@@ -267,7 +268,7 @@ private Q_SLOTS:
         }
         // Korvane is still there and answers.
         m_messages.clear();
-        window->findChild<QAction*>(QStringLiteral("About1"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("aboutAction"))->trigger();
         QCOMPARE(m_messages.size(), 1);
     }
 };

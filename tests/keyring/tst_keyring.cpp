@@ -6,6 +6,8 @@
 // asked past and forgotten; nothing lands in a file in the clear.
 
 #include "app/MainWindow.h"
+#include "app/LockController.h"
+#include "app/SessionTreePanel.h"
 #include "catalog/FileKey.h"
 #include "catalog/SessionStore.h"
 #include "dialogs/MessageBoxes.h"
@@ -103,7 +105,7 @@ private:
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return nullptr;
-        if (!QTest::qWaitFor([&] { return script.done() && topRowCount(window->sessionTree()) == 1; }, 20000))
+        if (!QTest::qWaitFor([&] { return script.done() && topRowCount(window->sessionTreePanel()->view()) == 1; }, 20000))
             return nullptr;
         return window;
     }
@@ -170,10 +172,10 @@ private Q_SLOTS:
         QCOMPARE(script.seen, QStringList());
 
         // A lock is undone by the password only.
-        window->findChild<QAction*>(QStringLiteral("mm_Lock"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("lockAction"))->trigger();
         QVERIFY(window->isLocked());
         script.expect(QStringLiteral("UnlockDialog"), unlock(kPassword, false));
-        window->unlockSessionFile();
+        window->lockController()->unlock();
         QVERIFY(script.done());
         QVERIFY(!window->isLocked());
 
@@ -184,7 +186,7 @@ private Q_SLOTS:
             test::DialogScript::type(dialog, QStringLiteral("edtConfirmPassword"), QStringLiteral("changed"));
             test::DialogScript::click(dialog, QStringLiteral("btnOk"));
         });
-        window->findChild<QAction*>(QStringLiteral("mm_ChangeMasterPassword"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("changeMasterPasswordAction"))->trigger();
         QVERIFY(script.done());
         const auto remembered = keyring::rememberedKey(file);
         QVERIFY(remembered && catalog::SessionStore::keyOpensFile(file, *remembered));
@@ -205,7 +207,7 @@ private Q_SLOTS:
             test::DialogScript::type(dialog, QStringLiteral("edtCurrentPassword"), QStringLiteral("changed"));
             test::DialogScript::click(dialog, QStringLiteral("btnOk"));
         });
-        window->findChild<QAction*>(QStringLiteral("mm_RemoveMasterPassword"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("removeMasterPasswordAction"))->trigger();
         QVERIFY(script.done());
         QVERIFY(!keyring::rememberedKey(file));
         QCOMPARE(m_messages, QStringList());

@@ -8,6 +8,7 @@
 #include "widgets/ImageButton.h"
 #include "dialogs/MessageBoxes.h"
 #include "app/MainWindow.h"
+#include "app/SessionTreePanel.h"
 #include "ssh/SshSessionWindow.h"
 #include "catalog/SessionRecord.h"
 #include "tests/common/SessionTreeRows.h"
@@ -116,7 +117,7 @@ private Q_SLOTS:
         window.resize(1400, 900);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const TreeRow found = node(window.sessionTree(), QStringLiteral("target"));
+        const TreeRow found = node(window.sessionTreePanel()->view(), QStringLiteral("target"));
         QVERIFY(found);
         auto* all = window.findChild<QCheckBox*>(QStringLiteral("cbxAll"));
         auto* command = window.findChild<QLineEdit*>(QStringLiteral("edtCommand"));
@@ -131,7 +132,7 @@ private Q_SLOTS:
         for (int round = 0; round < rounds; ++round) {
             for (int i = 0; i < kSessions; ++i) {
                 found.select();
-                window.findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
+                window.findChild<QAction*>(QStringLiteral("openSessionAction"))->trigger();
             }
             const QList<QMdiSubWindow*> children = window.clientArea()->subWindowList();
             QCOMPARE(children.size(), kSessions);
@@ -155,7 +156,7 @@ private Q_SLOTS:
 
             // The question before closing running sessions is answered as a user would.
             setMessageHandler([](const MessageRequest&) { return QMessageBox::Yes; });
-            window.findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
+            window.findChild<QAction*>(QStringLiteral("closeAllSessionsAction"))->trigger();
             setMessageHandler({});
             QCOMPARE(window.clientArea()->subWindowList().size(), 0);
             QTRY_COMPARE_WITH_TIMEOUT(shells(), 0, 20000);

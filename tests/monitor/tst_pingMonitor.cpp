@@ -5,6 +5,8 @@
 // once every mark is known, the tree is not painted again.
 
 #include "app/MainWindow.h"
+#include "app/ReachabilityMonitor.h"
+#include "app/SessionTreePanel.h"
 #include "catalog/SessionRecord.h"
 #include "tests/common/SessionTreeRows.h"
 
@@ -140,7 +142,7 @@ public:
 // Chooses the checks in Tools -> Options and confirms.
 void chooseChecks(MainWindow& window, const QString& text)
 {
-    window.findChild<QAction*>(QStringLiteral("Options1"))->trigger();
+    window.findChild<QAction*>(QStringLiteral("optionsAction"))->trigger();
     QTRY_VERIFY(OptionsDialog::current());
     QDialog* dialog = OptionsDialog::current();
     auto* box = dialog->findChild<QComboBox*>(QStringLiteral("cbxReachChecks"));
@@ -186,7 +188,7 @@ private Q_SLOTS:
         MainWindow window(QStringLiteral("Default"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTreeView* tree = window.sessionTree();
+        QTreeView* tree = window.sessionTreePanel()->view();
         TreeRow web = node(tree, QStringLiteral("web"));
         TreeRow dc = node(tree, QStringLiteral("dc"));
         TreeRow odd = node(tree, QStringLiteral("odd"));
@@ -200,8 +202,8 @@ private Q_SLOTS:
         TreeRow deep = node(tree, QStringLiteral("deep"));
         QVERIFY(deep);
         QTRY_COMPARE_WITH_TIMEOUT(deep.image(), int(SshAnsweredIcon), 4000);
-        QTRY_COMPARE_WITH_TIMEOUT(window.pingedKey(), odd.key(), 4000);
-        QTRY_VERIFY_WITH_TIMEOUT(window.pingedKey() != odd.key(), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.reachabilityMonitor()->visitedKey(), odd.key(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.reachabilityMonitor()->visitedKey() != odd.key(), 4000);
         QCOMPARE(odd.image(), int(SshDownIcon));
         // The closed folder shows that something inside it does not answer.
         const TreeRow folder(tree, web.index().parent());
@@ -215,7 +217,7 @@ private Q_SLOTS:
         window.loadSessionList();
         QCOMPARE(node(tree, QStringLiteral("web")).image(), int(SshAnsweredIcon));
         QCOMPARE(node(tree, QStringLiteral("dc")).image(), int(RdpAnsweredIcon));
-        QVERIFY(window.pingTimer()->isActive());
+        QVERIFY(window.reachabilityMonitor()->timer()->isActive());
     }
 
     // Once every mark is known nothing is painted: the monitor's further
@@ -237,7 +239,7 @@ private Q_SLOTS:
         MainWindow window(QStringLiteral("Default"));
         // Each picture announced for a folder, in turn.
         QHash<QString, QList<qint64>> folderPictures;
-        connect(window.sessionModel(), &QAbstractItemModel::dataChanged, this,
+        connect(window.sessionTreePanel()->model(), &QAbstractItemModel::dataChanged, this,
                 [&](const QModelIndex& row, const QModelIndex&, const QList<int>& roles) {
                     if (SessionTreeModel::isFolder(row) && roles.contains(Qt::DecorationRole))
                         folderPictures[SessionTreeModel::key(row)]
@@ -245,7 +247,7 @@ private Q_SLOTS:
                 });
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTreeView* tree = window.sessionTree();
+        QTreeView* tree = window.sessionTreePanel()->view();
         TreeRow web = node(tree, QStringLiteral("web"));
         TreeRow dc = node(tree, QStringLiteral("dc"));
         TreeRow nowhere = node(tree, QStringLiteral("nowhere"));
@@ -295,7 +297,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // The monitor finds no rows and stops.
-        QTRY_VERIFY_WITH_TIMEOUT(!window.pingTimer()->isActive(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.reachabilityMonitor()->timer()->isActive(), 4000);
 
         catalog::Catalog& catalog = window.sessionCatalog();
         QString error;
@@ -308,7 +310,7 @@ private Q_SLOTS:
                                                            QStringLiteral("127.0.0.1"), QStringLiteral("ssh"),
                                                            QStringLiteral("22"), QStringLiteral("f-new")));
         QVERIFY2(catalog.saveSession(session, &error), qPrintable(error));
-        TreeRow web = node(window.sessionTree(), QStringLiteral("web"));
+        TreeRow web = node(window.sessionTreePanel()->view(), QStringLiteral("web"));
         QVERIFY(web);
         QTRY_COMPARE_WITH_TIMEOUT(web.image(), int(SshAnsweredIcon), 5000);
     }
@@ -336,7 +338,7 @@ private Q_SLOTS:
         MainWindow window(QStringLiteral("Default"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTreeView* tree = window.sessionTree();
+        QTreeView* tree = window.sessionTreePanel()->view();
         TreeRow openRow = node(tree, QStringLiteral("open"));
         TreeRow closedRow = node(tree, QStringLiteral("closed"));
         TreeRow nowhereRow = node(tree, QStringLiteral("nowhere"));
@@ -395,7 +397,7 @@ private Q_SLOTS:
         QVERIFY(!shownToolTip(tree, openRow).contains(QLatin1String("Port")));
 
         // The dialog shows the stored choice the next time.
-        window.findChild<QAction*>(QStringLiteral("Options1"))->trigger();
+        window.findChild<QAction*>(QStringLiteral("optionsAction"))->trigger();
         QTRY_VERIFY(OptionsDialog::current());
         QCOMPARE(OptionsDialog::current()->findChild<QComboBox*>(QStringLiteral("cbxReachChecks"))->currentText(),
                  QStringLiteral("ICMP only"));

@@ -1,6 +1,8 @@
 // Notes opened from the session tree of the real main window.
 
 #include "app/MainWindow.h"
+#include "app/SessionArea.h"
+#include "app/SessionTreePanel.h"
 #include "catalog/SessionRecord.h"
 #include "dialogs/MessageBoxes.h"
 #include "notes/NoteWindow.h"
@@ -85,9 +87,9 @@ private Q_SLOTS:
         auto window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTreeView* tree = window->sessionTree();
-        auto* sessionMenu = window->findChild<QMenu*>(QStringLiteral("popmList"));
-        auto* note1 = sessionMenu->findChild<QAction*>(QStringLiteral("Note1"));
+        QTreeView* tree = window->sessionTreePanel()->view();
+        auto* sessionMenu = window->findChild<QMenu*>(QStringLiteral("sessionMenu"));
+        auto* note1 = sessionMenu->findChild<QAction*>(QStringLiteral("noteAction"));
         QVERIFY(note1);
 
         // A folder selected: nothing opens.
@@ -169,11 +171,11 @@ private Q_SLOTS:
         sessionNote->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("session note"));
         const QString question = QStringLiteral("Save changes to the notes of web1?");
 
-        QTest::mouseClick(window->tabStrip()->tabButton(0, QTabBar::RightSide), Qt::LeftButton);
+        QTest::mouseClick(window->sessionArea()->tabStrip()->tabButton(0, QTabBar::RightSide), Qt::LeftButton);
         QCOMPARE(messages, QStringList{question});
         QVERIFY(session);
         messages.clear();
-        window->findChild<QAction*>(QStringLiteral("mm_CloseAll"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("closeAllSessionsAction"))->trigger();
         QCOMPARE(messages, QStringList({QStringLiteral("Close 1 open session?"), question}));
         QVERIFY(session);
 
@@ -185,7 +187,7 @@ private Q_SLOTS:
         treeNote->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("tree note"));
         messages.clear();
         noteAnswers = {QMessageBox::Discard, QMessageBox::Cancel};
-        window->findChild<QAction*>(QStringLiteral("mm_Exit"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("exitAction"))->trigger();
         QCOMPARE(messages.size(), 3);
         QCOMPARE(messages.at(2), QStringLiteral("Save changes to the notes of db1?"));
         QVERIFY(window->isVisible());
@@ -193,7 +195,7 @@ private Q_SLOTS:
 
         messages.clear();
         noteAnswers = {QMessageBox::Save};
-        window->findChild<QAction*>(QStringLiteral("mm_Exit"))->trigger();
+        window->findChild<QAction*>(QStringLiteral("exitAction"))->trigger();
         // The session's notes were discarded before: only the tree's are asked about.
         QCOMPARE(messages, QStringList({QStringLiteral("Close 1 open session?"), QStringLiteral("Save changes to the notes of db1?")}));
         QVERIFY(!window->isVisible());

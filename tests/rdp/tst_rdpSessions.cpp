@@ -9,6 +9,8 @@
 #include "rdp/RdpCertificateDialog.h"
 #include "rdp/RdpSessionWindow.h"
 #include "app/MainWindow.h"
+#include "app/SessionArea.h"
+#include "app/SessionTreePanel.h"
 #include "views/TabStrip.h"
 #include "sessions/ProgramLauncher.h"
 #include "catalog/SessionRecord.h"
@@ -87,12 +89,12 @@ private:
     // Opens a session of the tree as the user does, by "Open Session".
     RdpSessionWindow* open(const QString& name)
     {
-        const TreeRow found = node(m_window->sessionTree(), name);
+        const TreeRow found = node(m_window->sessionTreePanel()->view(), name);
         if (!found)
             return nullptr;
         const auto before = sessions().size();
         found.select();
-        m_window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
+        m_window->findChild<QAction*>(QStringLiteral("openSessionAction"))->trigger();
         return sessions().size() == before + 1 ? sessions().constLast() : nullptr;
     }
 
@@ -251,8 +253,8 @@ private Q_SLOTS:
         RdpSessionWindow* session = open(QStringLiteral("desk"));
         QVERIFY(session);
         QCOMPARE(session->windowTitle(), QStringLiteral("Lab / desk [1] / 127.0.0.1"));
-        QCOMPARE(m_window->tabStrip()->tabText(0), QStringLiteral("desk [1]"));
-        QCOMPARE(m_window->openSessionList()->topLevelItemCount(), 1);
+        QCOMPARE(m_window->sessionArea()->tabStrip()->tabText(0), QStringLiteral("desk [1]"));
+        QCOMPARE(m_window->sessionArea()->openSessionList()->topLevelItemCount(), 1);
         QTRY_VERIFY2_WITH_TIMEOUT(session->remoteWindow() != 0, qPrintable(session->message()), 15000);
 
         // The server's self-signed certificate was put to the user, once.
@@ -293,7 +295,7 @@ private Q_SLOTS:
         // Choosing the window (as its tab or list entry does) gives the remote desktop the keyboard ...
         ws.setInputFocus(m_window->winId());
         QTRY_VERIFY(!ws.hasInputFocus(session->remoteWindow()));
-        m_window->activateSessionWindow(session);
+        m_window->sessionArea()->activateSessionWindow(session);
         QTRY_VERIFY(ws.hasInputFocus(session->remoteWindow()));
         QTRY_COMPARE(session->findChild<QWidget*>(QStringLiteral("pnlActiveLine"))->palette().color(QPalette::Window),
                      QColor(Qt::red));
@@ -343,11 +345,11 @@ private Q_SLOTS:
         // Closing the tab ends xfreerdp and removes the list entry.
         const qint64 last = session->processId();
         QPointer<RdpSessionWindow> watch = session;
-        qobject_cast<QAbstractButton*>(m_window->tabStrip()->tabButton(0, QTabBar::RightSide))->click();
+        qobject_cast<QAbstractButton*>(m_window->sessionArea()->tabStrip()->tabButton(0, QTabBar::RightSide))->click();
         QTRY_VERIFY(watch.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(last), 5000);
-        QCOMPARE(m_window->openSessionList()->topLevelItemCount(), 0);
-        QTRY_COMPARE(m_window->tabStrip()->count(), 0);
+        QCOMPARE(m_window->sessionArea()->openSessionList()->topLevelItemCount(), 0);
+        QTRY_COMPARE(m_window->sessionArea()->tabStrip()->count(), 0);
     }
 
     void failuresStayInTheWindow_data()
@@ -377,8 +379,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(allEnded(), 5000);
         QCOMPARE(session->remoteWindow(), platform::WindowHandle(0));
         QCOMPARE(sessions().size(), 1);
-        QCOMPARE(m_window->openSessionList()->topLevelItemCount(), 1);
-        QCOMPARE(m_window->tabStrip()->count(), 1);
+        QCOMPARE(m_window->sessionArea()->openSessionList()->topLevelItemCount(), 1);
+        QCOMPARE(m_window->sessionArea()->tabStrip()->count(), 1);
 
         // Reconnect tries again with a new process, and fails the same way.
         const auto starts = m_started.size();

@@ -10,6 +10,7 @@
 #include "rdp/RdpCertificateDialog.h"
 #include "rdp/RdpSessionWindow.h"
 #include "app/MainWindow.h"
+#include "app/SessionTreePanel.h"
 #include "ssh/SshSessionWindow.h"
 #include "catalog/SessionRecord.h"
 #include "tests/common/SessionTreeRows.h"
@@ -130,10 +131,10 @@ private Q_SLOTS:
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             for (const char* name : {"ssh", "rdp"}) {
-                const TreeRow found = node(window.sessionTree(), QString::fromLatin1(name));
+                const TreeRow found = node(window.sessionTreePanel()->view(), QString::fromLatin1(name));
                 QVERIFY(found);
                 found.select();
-                window.findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
+                window.findChild<QAction*>(QStringLiteral("openSessionAction"))->trigger();
             }
             QCOMPARE(window.clientArea()->subWindowList().size(), 2);
             // Both log in (the RDP picture arrives; the SSH user's shell runs).

@@ -4,6 +4,7 @@
 
 #include "dialogs/MessageBoxes.h"
 #include "app/MainWindow.h"
+#include "app/SessionTreePanel.h"
 #include "sessions/ProgramLauncher.h"
 #include "catalog/SessionRecord.h"
 #include "tests/common/SessionTreeRows.h"
@@ -72,7 +73,7 @@ private:
                                          {QStringLiteral("keytype"), keytype}});
     }
 
-    TreeRow node(const QString& text) { return testing::node(m_window->sessionTree(), text); }
+    TreeRow node(const QString& text) { return testing::node(m_window->sessionTreePanel()->view(), text); }
 
     void trigger(const char* action)
     {
@@ -168,20 +169,20 @@ private Q_SLOTS:
         const QString keyFile = QFileInfo(m_dbFile).absolutePath() + QStringLiteral("/key/id.ppk");
         const QStringList passwordUrl = {QStringLiteral("sftp://admin:s3cret@srv.invalid:2222")};
         const QStringList keyUrl = {QStringLiteral("scp://admin@srv.invalid:2222"), QStringLiteral("/privatekey=") + keyFile};
-        QTest::newRow("auto, password") << "pw" << "ftp1" << "filezilla" << passwordUrl;
-        QTest::newRow("auto, key") << "key" << "ftp1" << "WinSCP" << keyUrl;
-        QTest::newRow("WinSCP, password") << "pw" << "ftpWinSCP" << "WinSCP" << passwordUrl;
-        QTest::newRow("WinSCP, key") << "key" << "ftpWinSCP" << "WinSCP" << keyUrl;
-        QTest::newRow("FileZilla, password") << "pw" << "ftpFileZilla" << "filezilla" << passwordUrl;
+        QTest::newRow("auto, password") << "pw" << "sftpAutoAction" << "filezilla" << passwordUrl;
+        QTest::newRow("auto, key") << "key" << "sftpAutoAction" << "WinSCP" << keyUrl;
+        QTest::newRow("WinSCP, password") << "pw" << "sftpWinScpAction" << "WinSCP" << passwordUrl;
+        QTest::newRow("WinSCP, key") << "key" << "sftpWinScpAction" << "WinSCP" << keyUrl;
+        QTest::newRow("FileZilla, password") << "pw" << "sftpFileZillaAction" << "filezilla" << passwordUrl;
         // FileZilla takes no key file: the stored name goes where the password goes.
-        QTest::newRow("FileZilla, key") << "key" << "ftpFileZilla" << "filezilla"
+        QTest::newRow("FileZilla, key") << "key" << "sftpFileZillaAction" << "filezilla"
                                         << QStringList{QStringLiteral("sftp://admin:id.ppk@srv.invalid:2222")};
-        QTest::newRow("key file with a folder") << "key-path" << "ftp1" << "WinSCP"
+        QTest::newRow("key file with a folder") << "key-path" << "sftpAutoAction" << "WinSCP"
                                                 << QStringList{QStringLiteral("scp://ops@srv.invalid:22"),
                                                                QStringLiteral("/privatekey=/srv/keys/ops key.ppk")};
-        QTest::newRow("IPv6 address") << "ipv6" << "ftp1" << "filezilla"
+        QTest::newRow("IPv6 address") << "ipv6" << "sftpAutoAction" << "filezilla"
                                       << QStringList{QStringLiteral("sftp://admin:pw@[::1]:22")};
-        QTest::newRow("no user, password or port") << "bare" << "ftp1" << "filezilla"
+        QTest::newRow("no user, password or port") << "bare" << "sftpAutoAction" << "filezilla"
                                                    << QStringList{QStringLiteral("sftp://srv.invalid")};
         // The SSH window's "Open SFTP Client" is "SFTP - Auto" for its record.
         QTest::newRow("SSH window, password") << "pw" << "window" << "filezilla" << passwordUrl;
@@ -216,8 +217,8 @@ private Q_SLOTS:
         makeTool(QStringLiteral("filezilla"));
         makeTool(QStringLiteral("WinSCP"));
         node(QStringLiteral("hostile")).select();
-        trigger("ftp1");
-        trigger("ftpWinSCP");
+        trigger("sftpAutoAction");
+        trigger("sftpWinScpAction");
         QCOMPARE(m_started.size(), 2);
         for (const Started& started : std::as_const(m_started)) {
             QCOMPARE(started.arguments.size(), 1);
@@ -236,15 +237,15 @@ private Q_SLOTS:
         for (const char* session : {"bad-host", "bad-port"}) {
             m_messages.clear();
             node(QString::fromLatin1(session)).select();
-            trigger("ftp1");
+            trigger("sftpAutoAction");
             QCOMPARE(m_messages.size(), 1);
             QVERIFY2(m_messages[0].contains(QStringLiteral("evil.invalid")), qPrintable(m_messages[0]));
         }
         QCOMPARE(m_started.size(), 2);
 
         // A folder selected: nothing.
-        topRow(m_window->sessionTree(), 0).select();
-        trigger("ftp1");
+        topRow(m_window->sessionTreePanel()->view(), 0).select();
+        trigger("sftpAutoAction");
         QCOMPARE(m_started.size(), 2);
     }
 
@@ -252,7 +253,7 @@ private Q_SLOTS:
     {
         // No FileZilla on the search path: the one beside Korvane, which is not there either.
         node(QStringLiteral("pw")).select();
-        trigger("ftp1");
+        trigger("sftpAutoAction");
         QCOMPARE(m_started.size(), 1);
         QCOMPARE(m_started[0].program, QCoreApplication::applicationDirPath() + QStringLiteral("/FileZilla/filezilla"));
         QCOMPARE(m_messages.size(), 1);
@@ -261,7 +262,7 @@ private Q_SLOTS:
 
         // No WinSCP anywhere: nothing starts, and the message names it.
         m_messages.clear();
-        trigger("ftpWinSCP");
+        trigger("sftpWinScpAction");
         QCOMPARE(m_started.size(), 1);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].startsWith(QStringLiteral("WinSCP was not found")), qPrintable(m_messages[0]));
@@ -275,25 +276,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("started");      // program expected to start, empty: none
         QTest::addColumn<QString>("message");      // start of the message expected, empty: none
 
-        QTest::newRow("PuTTY") << "Putty1" << QStringList{"putty"} << 0 << "putty" << "";
-        QTest::newRow("PuTTY missing") << "Putty1" << QStringList{} << 0 << "" << "PuTTY was not found";
-        QTest::newRow("FileZilla") << "FileZilla1" << QStringList{"filezilla"} << 0 << "filezilla" << "";
-        QTest::newRow("WinSCP") << "WinSCPClient1" << QStringList{"winscp"} << 0 << "winscp" << "";
-        QTest::newRow("WinSCP missing") << "WinSCPClient1" << QStringList{} << 0 << "" << "WinSCP was not found";
-        QTest::newRow("Remote Desktop: Remmina") << "RDPmstsc1" << QStringList{"remmina", "xfreerdp"} << 0 << "remmina" << "";
-        QTest::newRow("Remote Desktop: xfreerdp") << "RDPmstsc1" << QStringList{"xfreerdp"} << 0 << ""
+        QTest::newRow("PuTTY") << "puttyAction" << QStringList{"putty"} << 0 << "putty" << "";
+        QTest::newRow("PuTTY missing") << "puttyAction" << QStringList{} << 0 << "" << "PuTTY was not found";
+        QTest::newRow("FileZilla") << "fileZillaAction" << QStringList{"filezilla"} << 0 << "filezilla" << "";
+        QTest::newRow("WinSCP") << "winScpAction" << QStringList{"winscp"} << 0 << "winscp" << "";
+        QTest::newRow("WinSCP missing") << "winScpAction" << QStringList{} << 0 << "" << "WinSCP was not found";
+        QTest::newRow("Remote Desktop: Remmina") << "remoteDesktopAction" << QStringList{"remmina", "xfreerdp"} << 0 << "remmina" << "";
+        QTest::newRow("Remote Desktop: xfreerdp") << "remoteDesktopAction" << QStringList{"xfreerdp"} << 0 << ""
                                                   << "The Remote Desktop client";
-        QTest::newRow("Remote Desktop missing") << "RDPmstsc1" << QStringList{} << 0 << ""
+        QTest::newRow("Remote Desktop missing") << "remoteDesktopAction" << QStringList{} << 0 << ""
                                                 << "A Remote Desktop client (remmina or xfreerdp) was not found";
         // puttygen is a command-line program: a terminal is offered where there is one.
-        QTest::newRow("key generator, no terminal") << "PuttyGenexe1" << QStringList{"puttygen"} << 0 << ""
+        QTest::newRow("key generator, no terminal") << "puttygenAction" << QStringList{"puttygen"} << 0 << ""
                                                     << "The PuTTY key generator";
         QTest::newRow("key generator, terminal taken")
-            << "PuttyGenexe1" << QStringList{"puttygen", "x-terminal-emulator"} << int(QMessageBox::Yes)
+            << "puttygenAction" << QStringList{"puttygen", "x-terminal-emulator"} << int(QMessageBox::Yes)
             << "x-terminal-emulator" << "The PuTTY key generator";
         QTest::newRow("key generator, terminal declined")
-            << "PuttyGenexe1" << QStringList{"puttygen", "xterm"} << int(QMessageBox::No) << "" << "The PuTTY key generator";
-        QTest::newRow("key generator missing") << "PuttyGenexe1" << QStringList{} << 0 << ""
+            << "puttygenAction" << QStringList{"puttygen", "xterm"} << int(QMessageBox::No) << "" << "The PuTTY key generator";
+        QTest::newRow("key generator missing") << "puttygenAction" << QStringList{} << 0 << ""
                                                << "The PuTTY key generator (puttygen) was not found";
     }
 
@@ -321,7 +322,7 @@ private Q_SLOTS:
             QCOMPARE(m_messages.size(), 1);
             QVERIFY2(m_messages[0].startsWith(message), qPrintable(m_messages[0]));
         }
-        if (action == QLatin1String("PuttyGenexe1") && !started.isEmpty()) {
+        if (action == QLatin1String("puttygenAction") && !started.isEmpty()) {
             // The terminal opens where the session file keeps its keys (no key folder yet: beside the file).
             QCOMPARE(m_started[0].workingDirectory, QFileInfo(m_dbFile).absolutePath());
         }

@@ -7,6 +7,7 @@
 #include "widgets/ImageButton.h"
 #include "platform/WindowSystem.h"
 #include "app/MainWindow.h"
+#include "app/SessionTreePanel.h"
 #include "ssh/SshSessionWindow.h"
 #include "catalog/SessionRecord.h"
 #include "tests/e2e/E2eUtil.h"
@@ -101,13 +102,13 @@ private:
     {
         const int before = static_cast<int>(sessions().size());
         const int readyBefore = static_cast<int>(readyShells().size());
-        QTreeView* tree = m_window->sessionTree();
+        QTreeView* tree = m_window->sessionTreePanel()->view();
         const TreeRow found = node(tree, QStringLiteral("lab-host"));
         if (!found)
             return {};
         for (int i = before; i < before + count; ++i) {
             found.select();
-            m_window->findChild<QAction*>(QStringLiteral("OpenSession1"))->trigger();
+            m_window->findChild<QAction*>(QStringLiteral("openSessionAction"))->trigger();
             if (!QTest::qWaitFor([&] { return readyShells().size() == readyBefore + i - before + 1; }, 15000))
                 return {};
             typeText(sessions().constLast()->puttyWindow(), QStringLiteral("export w=%1\r").arg(i + 1));

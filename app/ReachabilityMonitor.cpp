@@ -1,14 +1,15 @@
-#include "app/MainWindow.h"
+#include "app/ReachabilityMonitor.h"
+
+#include "config/Config.h"
 #include "monitor/PingScheduler.h"
 #include "monitor/Pinger.h"
 #include "monitor/ReachChecks.h"
 #include "monitor/ServiceChecker.h"
+#include "views/SessionTreeModel.h"
 
-#include <QHash>
-
-#include <algorithm>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace korvane {
@@ -17,33 +18,16 @@ static_assert(SshIcon == 3 && RdpIcon == 4 && SshAnsweredIcon == 5 && RdpAnswere
                   RdpPortSilentIcon == 9 && SshDownIcon == 10 && RdpDownIcon == 11,
               "the reachability monitor writes these indexes");
 
-namespace {
-
-// The monitor's view of the session tree's rows (in the order shown, folders
-// included, closed or not), and the owner of its pinger, service checker and
-// scheduler.
-class PingMonitor : public QObject, public PingTree {
+// The scheduler's view of the session tree's rows: a flat list in the order
+// shown, folders included, made again after any change of the tree's shape.
+class TreeRows : public QObject, public PingTree {
 public:
-    PingMonitor(MainWindow& window, SessionTreeModel& model, QTimer& timer)
-        : QObject(&window), m_window(window), m_model(model)
+    TreeRows(ReachabilityMonitor& monitor, SessionTreeModel& model)
+        : QObject(&monitor), m_monitor(monitor), m_model(model)
     {
-        m_pinger = new IcmpPinger(PingMethod::Auto, this);
-        m_checker = new TcpServiceChecker(this);
-        m_scheduler = new PingScheduler(*this, *m_pinger, m_checker, timer, this);
-        // The flat list of rows is made again after any change of the tree's shape.
-        // A monitor that found no rows goes on once some come.
-        const auto changed = [this] {
-            m_dirty = true;
-            m_scheduler->treeChanged();
-        };
-        connect(&model, &QAbstractItemModel::modelReset, this, changed);
-        connect(&model, &QAbstractItemModel::rowsInserted, this, changed);
-        connect(&model, &QAbstractItemModel::rowsRemoved, this, changed);
-        connect(&model, &QAbstractItemModel::rowsMoved, this, changed);
-        connect(&model, &QAbstractItemModel::layoutChanged, this, changed);
     }
 
-    PingScheduler& scheduler() { return *m_scheduler; }
+    void markChanged() { m_dirty = true; }
 
     int nodeCount() const override
     {
@@ -71,7 +55,7 @@ public:
     }
     void setImageIndex(int position, int index) override { m_model.setImage(indexAt(position), index); }
     void setReachText(int position, const QString& text) override { m_model.setReachText(indexAt(position), text); }
-    void setCurrentItem(int position) override { m_window.setPingedKey(SessionTreeModel::key(indexAt(position))); }
+    void setCurrentItem(int position) override { m_monitor.m_visitedKey = SessionTreeModel::key(indexAt(position)); }
     int findSession(const QString& key, int hint) const override
     {
         if (hint >= 0 && isSessionAt(hint) && keyAt(hint) == key)
@@ -128,34 +112,65 @@ private:
         }
     }
 
-    MainWindow& m_window;
+    ReachabilityMonitor& m_monitor;
     SessionTreeModel& m_model;
-    IcmpPinger* m_pinger = nullptr;
-    TcpServiceChecker* m_checker = nullptr;
-    PingScheduler* m_scheduler = nullptr;
     // The rows by their model's id of them: made again after any change of
     // the tree's shape, so that none is kept that the model no longer has.
     mutable std::vector<quintptr> m_rows;
     mutable bool m_dirty = true;
 };
 
-} // namespace
-
-void MainWindow::createPingMonitor()
+ReachabilityMonitor::ReachabilityMonitor(SessionTreeModel& model, Config& config, QObject* parent)
+    : QObject(parent), m_model(model), m_config(config)
 {
-    m_pingMonitor = new PingMonitor(*this, *m_sessionModel, *m_pingTimer);
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("reachabilityTimer"));
+    m_timer->setInterval(150);
+    m_rows = new TreeRows(*this, model);
+    auto* pinger = new IcmpPinger(PingMethod::Auto, this);
+    auto* checker = new TcpServiceChecker(this);
+    m_scheduler = new PingScheduler(*m_rows, *pinger, checker, *m_timer, this);
+    connect(m_timer, &QTimer::timeout, m_scheduler, &PingScheduler::pingNext);
+
+    // The flat list of rows is made again after any change of the tree's
+    // shape; a monitor that found no rows goes on once some come.
+    const auto changed = [this] {
+        m_rows->markChanged();
+        m_scheduler->treeChanged();
+    };
+    connect(&model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(&model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(&model, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, [this, changed] {
+        changed();
+        if (!m_visitedKey.isEmpty() && !m_model.sessionIndex(m_visitedKey).isValid() &&
+            !m_model.folderIndex(m_visitedKey).isValid())
+            m_visitedKey.clear();
+    });
+    // Another file, or the file read again: the walk begins anew.
+    connect(&model, &QAbstractItemModel::modelReset, this, [this, changed] {
+        changed();
+        m_visitedKey.clear();
+        m_timer->stop();
+        m_timer->start();
+    });
+    connect(&config, &Config::changed, this, [this](Config::Key key) {
+        if (key == Config::ReachabilityChecks)
+            applyChecks();
+    });
+    applyChecks();
 }
 
-void MainWindow::applyReachChecks()
+ReachabilityMonitor::~ReachabilityMonitor() = default;
+
+void ReachabilityMonitor::applyChecks()
 {
-    if (auto* monitor = static_cast<PingMonitor*>(m_pingMonitor))
-        monitor->scheduler().setChecks(reachChecksFromSetting(m_config.get(Config::ReachabilityChecks).toString()));
+    m_scheduler->setChecks(reachChecksFromSetting(m_config.get(Config::ReachabilityChecks).toString()));
 }
 
-void MainWindow::pingNext()
+void ReachabilityMonitor::stop()
 {
-    if (auto* monitor = static_cast<PingMonitor*>(m_pingMonitor))
-        monitor->scheduler().pingNext();
+    m_timer->stop();
 }
 
 } // namespace korvane

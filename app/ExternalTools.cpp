@@ -1,14 +1,15 @@
-#include "app/MainWindowTools.h"
+#include "app/ExternalTools.h"
 
-#include "dialogs/MessageBoxes.h"
-#include "app/MainWindow.h"
-#include "sessions/ProgramLauncher.h"
 #include "catalog/SessionRecord.h"
+#include "dialogs/DialogHost.h"
+#include "dialogs/MessageBoxes.h"
+#include "sessions/ProgramLauncher.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -45,8 +46,7 @@ QString userInfo(const QString& user, const QString& password, bool withPassword
     const QString encodedUser = QString::fromLatin1(QUrl::toPercentEncoding(user));
     if (!withPassword || password.isEmpty())
         return encodedUser.isEmpty() ? QString() : encodedUser + QLatin1Char('@');
-    return encodedUser + QLatin1Char(':') + QString::fromLatin1(QUrl::toPercentEncoding(password)) +
-           QLatin1Char('@');
+    return encodedUser + QLatin1Char(':') + QString::fromLatin1(QUrl::toPercentEncoding(password)) + QLatin1Char('@');
 }
 
 // "host:port" for a URL, or the empty text (error set) when the record's values
@@ -55,7 +55,7 @@ QString hostPort(const catalog::SessionRecord& record, QString* error)
 {
     const QString& host = record.address;
     if (host.isEmpty()) {
-        *error = QCoreApplication::translate("korvane::MainWindow", "The session has no server address.");
+        *error = ExternalTools::tr("The session has no server address.");
         return {};
     }
     auto onlyOf = [](const QString& text, const auto& allowed) {
@@ -64,27 +64,24 @@ QString hostPort(const catalog::SessionRecord& record, QString* error)
     QString authority;
     if (host.contains(QLatin1Char(':'))) {
         // An IPv6 address goes in brackets.
-        const QString bare = host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')) ? host.mid(1, host.size() - 2) : host;
+        const QString bare =
+            host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')) ? host.mid(1, host.size() - 2) : host;
         if (!onlyOf(bare, [](QChar c) { return c.isDigit() || QStringLiteral("abcdefABCDEF:.").contains(c); })) {
-            *error = QCoreApplication::translate("korvane::MainWindow",
-                                                 "The server address \"%1\" cannot be used in an SFTP address.")
-                         .arg(host);
+            *error = ExternalTools::tr("The server address \"%1\" cannot be used in an SFTP address.").arg(host);
             return {};
         }
         authority = QLatin1Char('[') + bare + QLatin1Char(']');
     } else {
-        if (!onlyOf(host, [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('_'); })) {
-            *error = QCoreApplication::translate("korvane::MainWindow",
-                                                 "The server address \"%1\" cannot be used in an SFTP address.")
-                         .arg(host);
+        if (!onlyOf(host, [](QChar c) {
+                return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('_');
+            })) {
+            *error = ExternalTools::tr("The server address \"%1\" cannot be used in an SFTP address.").arg(host);
             return {};
         }
         authority = host;
     }
     if (const QString port = record.invalidPortText(); !port.isEmpty()) {
-        *error =
-            QCoreApplication::translate("korvane::MainWindow", "The port \"%1\" of the session is not a port number.")
-                .arg(port);
+        *error = ExternalTools::tr("The port \"%1\" of the session is not a port number.").arg(port);
         return {};
     }
     if (record.port == 0)
@@ -98,14 +95,13 @@ bool startTool(const QString& name, const QString& program, const QStringList& a
                QString* error, const QString& workingDirectory = QString())
 {
     if (program.isEmpty()) {
-        *error = QCoreApplication::translate("korvane::MainWindow", "%1 was not found.\n%2").arg(name, howToGet);
+        *error = ExternalTools::tr("%1 was not found.\n%2").arg(name, howToGet);
         return false;
     }
     qint64 pid = 0;
     QString reason;
     if (!sessions::startProgram({program, arguments, {}, workingDirectory}, &pid, &reason)) {
-        *error =
-            QCoreApplication::translate("korvane::MainWindow", "Cannot start %1 (%2):\n%3").arg(name, program, reason);
+        *error = ExternalTools::tr("Cannot start %1 (%2):\n%3").arg(name, program, reason);
         return false;
     }
     return true;
@@ -121,12 +117,11 @@ bool offerTerminal(QWidget* owner, const QString& text, const QString& folder, Q
         return true;
     }
     if (showCenteredMessage(owner, QMessageBox::Question,
-                            text + QCoreApplication::translate("korvane::MainWindow", "\n\nOpen a terminal in %1?")
-                                       .arg(QDir::toNativeSeparators(folder)),
+                            text +
+                                ExternalTools::tr("\n\nOpen a terminal in %1?").arg(QDir::toNativeSeparators(folder)),
                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return true;
-    return startTool(QCoreApplication::translate("korvane::MainWindow", "the terminal"), terminal, {}, QString(), error,
-                     folder);
+    return startTool(ExternalTools::tr("the terminal"), terminal, {}, QString(), error, folder);
 }
 
 // False, with error set, when the record cannot be passed to the client safely
@@ -138,13 +133,11 @@ bool startSftp(const catalog::SessionRecord& record, const QString& sessionFile,
         *error = start.error;
         return false;
     }
-    return startTool(
-        start.client, start.program, start.arguments,
-        start.client == kWinSCP
-            ? QCoreApplication::translate("korvane::MainWindow",
-                                          "Put it in the folder \"WinsCP\" beside Korvane, or on the search path.")
-            : QCoreApplication::translate("korvane::MainWindow", "Install the package \"filezilla\"."),
-        error);
+    return startTool(start.client, start.program, start.arguments,
+                     start.client == kWinSCP
+                         ? ExternalTools::tr("Put it in the folder \"WinsCP\" beside Korvane, or on the search path.")
+                         : ExternalTools::tr("Install the package \"filezilla\"."),
+                     error);
 }
 
 } // namespace
@@ -180,23 +173,26 @@ SftpStart makeSftpStart(const catalog::SessionRecord& record, const QString& ses
     return start;
 }
 
-void MainWindow::createTools()
+ExternalTools::ExternalTools(DialogHost& host, QObject* parent) : QObject(parent), m_host(host) {}
+
+void ExternalTools::addActions(QMenu* menu)
 {
     // Each action returns false with the reason when it fails; the error report shows it.
-    auto wire = [this](const char* name, auto action) {
-        if (QAction* item = findChild<QAction*>(QString::fromLatin1(name)))
-            connect(item, &QAction::triggered, this, [this, action] {
-                QString error;
-                if (!action(&error))
-                    reportError(error);
-            });
+    auto add = [this, menu](const char* name, const QString& caption, auto action) {
+        QAction* item = menu->addAction(caption);
+        item->setObjectName(QString::fromLatin1(name));
+        connect(item, &QAction::triggered, this, [this, action] {
+            QString error;
+            if (!action(&error))
+                m_host.reportError(error);
+        });
     };
-    wire("Putty1", [](QString* error) {
+    add("puttyAction", QStringLiteral("PuTTY"), [](QString* error) {
         return startTool(QStringLiteral("PuTTY"),
                          sessions::findProgram(QStringLiteral("putty"), QStringLiteral("putty")), {},
                          tr("Install the package \"putty\", or put it in the folder \"putty\" beside Korvane."), error);
     });
-    wire("PuttyGenexe1", [this](QString* error) {
+    add("puttygenAction", tr("PuTTY Key Generator"), [this](QString* error) {
         const QString puttygen = sessions::findProgram(QStringLiteral("putty"), QStringLiteral("puttygen"));
         if (puttygen.isEmpty())
             return startTool(tr("The PuTTY key generator (puttygen)"), QString(), {},
@@ -204,10 +200,11 @@ void MainWindow::createTools()
                                 "beside Korvane."),
                              error);
         // puttygen has no window on Linux: it is used in a terminal.
-        QString folder = m_sessionFile.isEmpty() ? QString() : catalog::keyFolder(m_sessionFile);
+        const QString sessionFile = m_host.sessionFile();
+        QString folder = sessionFile.isEmpty() ? QString() : catalog::keyFolder(sessionFile);
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
-            folder = m_sessionFile.isEmpty() ? QDir::homePath() : QFileInfo(m_sessionFile).absolutePath();
-        return offerTerminal(this,
+            folder = sessionFile.isEmpty() ? QDir::homePath() : QFileInfo(sessionFile).absolutePath();
+        return offerTerminal(m_host.hostWindow(),
                              tr("The PuTTY key generator (%1) runs in a terminal on Linux, for example:\n\n"
                                 "    puttygen -t ed25519 -o mykey.ppk\n\n"
                                 "Key files named without a folder are looked for in the folder \"key\" "
@@ -215,12 +212,13 @@ void MainWindow::createTools()
                                  .arg(QDir::toNativeSeparators(puttygen)),
                              folder, error);
     });
-    wire("FileZilla1", [](QString* error) { return startTool(kFileZilla, fileZillaPath(), {}, QString(), error); });
-    wire("WinSCPClient1", [](QString* error) {
+    add("fileZillaAction", tr("FileZilla FTP Client"),
+        [](QString* error) { return startTool(kFileZilla, fileZillaPath(), {}, QString(), error); });
+    add("winScpAction", tr("WinSCP Client"), [](QString* error) {
         return startTool(kWinSCP, winScpPath(), {},
                          tr("Put it in the folder \"WinsCP\" beside Korvane, or on the search path."), error);
     });
-    wire("RDPmstsc1", [this](QString* error) {
+    add("remoteDesktopAction", tr("RDP(Remote Desktop)"), [this](QString* error) {
         const QString remmina = QStandardPaths::findExecutable(QStringLiteral("remmina"));
         if (!remmina.isEmpty())
             return startTool(QStringLiteral("Remmina"), remmina, {}, QString(), error);
@@ -229,7 +227,7 @@ void MainWindow::createTools()
             return startTool(tr("A Remote Desktop client (remmina or xfreerdp)"), QString(), {},
                              tr("Install the package \"remmina\" or \"freerdp2-x11\"."), error);
         // xfreerdp shows a window only once it is connected to a server.
-        return offerTerminal(this,
+        return offerTerminal(m_host.hostWindow(),
                              tr("The Remote Desktop client (%1) has no window of its own until it connects. "
                                 "Open Remote Desktop sessions from the session list, or connect from a "
                                 "terminal:\n\n    xfreerdp /v:server /u:user")
@@ -238,30 +236,11 @@ void MainWindow::createTools()
     });
 }
 
-void MainWindow::openSftpClient(const catalog::SessionRecord& record)
+void ExternalTools::openSftpClient(const catalog::SessionRecord& record, const QString& client)
 {
-    if (m_opener) {
-        m_opener->openSftpClient(record, QStringLiteral("Auto"));
-        return;
-    }
     QString error;
-    if (!startSftp(record, m_sessionFile, QStringLiteral("Auto"), &error))
-        reportError(error);
-}
-
-void MainWindow::openSftpClientOfSelection(const QString& client)
-{
-    const std::optional<catalog::SessionRecord> selected = sessionModel()->session(selectedIndex());
-    if (!selected)
-        return;
-    const catalog::SessionRecord record = *selected;
-    if (m_opener) {
-        m_opener->openSftpClient(record, client);
-        return;
-    }
-    QString error;
-    if (!startSftp(record, m_sessionFile, client, &error))
-        reportError(error);
+    if (!startSftp(record, m_host.sessionFile(), client, &error))
+        m_host.reportError(error);
 }
 
 } // namespace korvane
