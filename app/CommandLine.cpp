@@ -5,14 +5,10 @@
 #include "catalog/SqlCipher.h"
 #include "config/Config.h"
 #include "import/CsvSessions.h"
+#include "import/ImportFormats.h"
 #include "import/ImportPlan.h"
-#include "import/MRemoteNgConnections.h"
-#include "import/OpenSshConfig.h"
-#include "import/PuttySessions.h"
-#include "import/RemminaProfiles.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -27,37 +23,6 @@ namespace korvane {
 namespace {
 
 enum ExitCode { kDone = 0, kFailed = 1, kWrongUsage = 2 };
-
-// The formats `korvane import` reads. filePassword: the source's own
-// password, when it said it wants one (passwordRequired).
-struct ImportFormat {
-    const char* name;
-    const char* folderName; // the new folder an import goes into by default
-    import::ImportResult (*read)(const QString& path, const QString& filePassword);
-};
-
-const ImportFormat kImportFormats[] = {
-    {"ssh-config", "OpenSSH",
-     [](const QString& path, const QString&) {
-         return import::readOpenSshConfig(path, import::OpenSshEnvironment::current());
-     }},
-    {"putty", "PuTTY", [](const QString& path, const QString&) { return import::readPuttySessions(path); }},
-    {"remmina", "Remmina",
-     [](const QString& path, const QString&) {
-         // A folder stands for the profiles in it.
-         QStringList files{path};
-         if (QFileInfo(path).isDir()) {
-             files.clear();
-             const QDir folder(path);
-             for (const QString& name : folder.entryList({QStringLiteral("*.remmina")}, QDir::Files, QDir::Name))
-                 files << folder.filePath(name);
-         }
-         return import::readRemminaProfiles(files, import::defaultRemminaPref());
-     }},
-    {"mremoteng", "mRemoteNG",
-     [](const QString& path, const QString& password) { return import::readMRemoteNgConnections(path, password); }},
-    {"csv", "CSV", [](const QString& path, const QString&) { return import::readCsvSessions(path); }},
-};
 
 void printLine(FILE* stream, const QString& text)
 {
@@ -254,23 +219,23 @@ int runImport(const QString& configName, const QStringList& arguments)
     Options options;
     QString error;
     if (!parseOptions(arguments,
-                      {QStringLiteral("--folder"), QStringLiteral("--session-file"), QStringLiteral("--skip-duplicates"),
-                       QStringLiteral("--dry-run"), QStringLiteral("--password-stdin")},
+                      {QStringLiteral("--folder"), QStringLiteral("--session-file"),
+                       QStringLiteral("--skip-duplicates"), QStringLiteral("--dry-run"),
+                       QStringLiteral("--password-stdin")},
                       &options, &error))
         return wrongUsage(error);
     if (options.positional.size() != 2)
         return wrongUsage(QStringLiteral("import takes a format and a path"));
     const QString formatName = options.positional.at(0);
     const QString path = options.positional.at(1);
-    const ImportFormat* format = nullptr;
-    QStringList names;
-    for (const ImportFormat& candidate : kImportFormats) {
-        names << QString::fromLatin1(candidate.name);
-        if (formatName == QLatin1String(candidate.name))
-            format = &candidate;
+    const import::ImportFormat* format = import::findImportFormat(formatName);
+    if (!format) {
+        QStringList names;
+        for (const import::ImportFormat& known : import::importFormats())
+            names << QString::fromLatin1(known.name);
+        return wrongUsage(
+            QStringLiteral("unknown format %1 (one of %2)").arg(formatName, names.join(QLatin1String(", "))));
     }
-    if (!format)
-        return wrongUsage(QStringLiteral("unknown format %1 (one of %2)").arg(formatName, names.join(QLatin1String(", "))));
 
     const Config config(configName);
     catalog::Catalog catalog(config.get(Config::SessionCipher).toString());
@@ -280,12 +245,12 @@ int runImport(const QString& configName, const QStringList& arguments)
     // Some readers list a source they cannot read as skipped; for a script it is an error.
     if (!QFileInfo(path).isReadable())
         return fail(QStringLiteral("cannot read %1").arg(path));
-    import::ImportResult result = format->read(path, QString());
+    import::ImportResult result = format->read({path}, QString());
     if (result.passwordRequired) {
         QByteArray password;
         if (!readPassword(options.passwordStdin, QStringLiteral("Password of %1: ").arg(path), &password, &error))
             return fail(QStringLiteral("%1 is protected by a password: %2").arg(path, error));
-        result = format->read(path, QString::fromUtf8(password));
+        result = format->read({path}, QString::fromUtf8(password));
         catalog::wipeBytes(password);
         if (result.passwordRequired)
             return fail(QStringLiteral("the password does not open %1").arg(path));
@@ -337,9 +302,9 @@ int runImport(const QString& configName, const QStringList& arguments)
     };
     const QString verb = options.dryRun ? QStringLiteral("would import") : QStringLiteral("imported");
     for (qsizetype i = 0; i < chosen.size(); ++i) {
-        printLine(stdout, QStringLiteral("%1: %2 into %3")
-                              .arg(verb, describe(result.sessions.at(chosen.at(i))),
-                                   pathOf(plan.sessions.at(i).folderKey)));
+        printLine(stdout,
+                  QStringLiteral("%1: %2 into %3")
+                      .arg(verb, describe(result.sessions.at(chosen.at(i))), pathOf(plan.sessions.at(i).folderKey)));
     }
     for (const import::SkippedEntry& entry : std::as_const(result.skipped))
         printLine(stdout, QStringLiteral("skipped: %1: %2").arg(entry.what, entry.reason));
@@ -361,10 +326,10 @@ int runExport(const QString& configName, const QStringList& arguments)
 {
     Options options;
     QString error;
-    if (!parseOptions(arguments,
-                      {QStringLiteral("--session-file"), QStringLiteral("--with-passwords"),
-                       QStringLiteral("--password-stdin")},
-                      &options, &error))
+    if (!parseOptions(
+            arguments,
+            {QStringLiteral("--session-file"), QStringLiteral("--with-passwords"), QStringLiteral("--password-stdin")},
+            &options, &error))
         return wrongUsage(error);
     if (options.positional.size() != 2 || options.positional.at(0) != QLatin1String("csv"))
         return wrongUsage(QStringLiteral("export takes the format csv and a path"));
@@ -381,7 +346,7 @@ int runExport(const QString& configName, const QStringList& arguments)
     printLine(stdout, QStringLiteral("Exported %1 session(s) to %2%3")
                           .arg(sessions.size())
                           .arg(path, options.withPasswords ? QStringLiteral(" with their passwords (the file is "
-                                                                             "readable by you only)")
+                                                                            "readable by you only)")
                                                            : QStringLiteral(" without passwords")));
     return kDone;
 }

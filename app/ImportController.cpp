@@ -7,9 +7,8 @@
 #include "dialogs/ImportDialog.h"
 #include "dialogs/MessageBoxes.h"
 #include "import/CsvSessions.h"
+#include "import/ImportFormats.h"
 #include "import/ImportPlan.h"
-#include "import/MRemoteNgConnections.h"
-#include "import/OpenSshConfig.h"
 #include "import/PuttySessions.h"
 #include "import/RemminaProfiles.h"
 #include "sessions/ProgramLauncher.h"
@@ -152,8 +151,7 @@ PrivateKeyKind privateKeyKind(const QString& path)
 // private folder, removed as soon as puttygen ends: never on its command line
 // or in its environment. The event loop runs meanwhile. False with puttygen's
 // words in error.
-bool convertKey(const QString& puttygen, const QString& key, const QString& output, QString passphrase,
-                QString* error)
+bool convertKey(const QString& puttygen, const QString& key, const QString& output, QString passphrase, QString* error)
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     QTemporaryDir folder((runtime.isEmpty() ? QDir::tempPath() : QFile::decodeName(runtime)) +
@@ -177,8 +175,13 @@ bool convertKey(const QString& puttygen, const QString& key, const QString& outp
     }
     sessions::ProgramStart start;
     start.program = puttygen;
-    start.arguments = {key, QStringLiteral("-O"), QStringLiteral("private"), QStringLiteral("-o"), output,
-                       QStringLiteral("--old-passphrase"), passphraseFile};
+    start.arguments = {key,
+                       QStringLiteral("-O"),
+                       QStringLiteral("private"),
+                       QStringLiteral("-o"),
+                       output,
+                       QStringLiteral("--old-passphrase"),
+                       passphraseFile};
     QProcess* process = sessions::startAttachedProgram(start, nullptr, error);
     if (!process) {
         QFile::remove(passphraseFile);
@@ -197,8 +200,8 @@ bool convertKey(const QString& puttygen, const QString& key, const QString& outp
         process->kill();
         process->waitForFinished(2000);
     }
-    const bool converted = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 &&
-                           QFileInfo(output).isFile();
+    const bool converted =
+        process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 && QFileInfo(output).isFile();
     if (!converted) {
         *error = QString::fromLocal8Bit(process->readAll()).trimmed();
         // puttygen ends its words with a prompt it could not show.
@@ -215,9 +218,7 @@ bool convertKey(const QString& puttygen, const QString& key, const QString& outp
 
 } // namespace
 
-ImportController::ImportController(DialogHost& host, QObject* parent) : QObject(parent), m_host(host)
-{
-}
+ImportController::ImportController(DialogHost& host, QObject* parent) : QObject(parent), m_host(host) {}
 
 QWidget* ImportController::owner()
 {
@@ -250,15 +251,14 @@ void ImportController::importPuttySessions()
     const QString path = runFileDialog(owner(), request);
     if (path.isEmpty())
         return;
-    importFromSource(QDir::toNativeSeparators(path),
-                     readWithProgress(path, [path] { return import::readPuttySessions(path); }),
-                     QStringLiteral("PuTTY"));
+    readAndImport(import::importFormat(import::ImportFormatId::PuttySessions), {path}, path);
 }
 
 void ImportController::importRemminaProfiles()
 {
+    const import::ImportFormat& format = import::importFormat(import::ImportFormatId::RemminaProfiles);
     FileRequest request;
-    request.title = tr("Import Remmina Profiles");
+    request.title = tr("Import %1").arg(format.translatedName());
     request.filter = tr("Remmina profiles (*.remmina);;All files (*)");
     request.multiple = true;
     const QString folder = import::defaultRemminaFolder();
@@ -270,43 +270,49 @@ void ImportController::importRemminaProfiles()
     if (files.isEmpty())
         return;
     const QString source = files.size() == 1 ? files.constFirst() : QFileInfo(files.constFirst()).absolutePath();
-    importFromSource(QDir::toNativeSeparators(source), readWithProgress(source, [files] {
-                         return import::readRemminaProfiles(files, import::defaultRemminaPref());
-                     }),
-                     QStringLiteral("Remmina"));
+    readAndImport(format, files, source);
 }
 
 void ImportController::importMRemoteNgConnections()
 {
+    const import::ImportFormat& format = import::importFormat(import::ImportFormatId::MRemoteNgConnections);
     FileRequest request;
-    request.title = tr("Import mRemoteNG Connections");
+    request.title = tr("Import %1").arg(format.translatedName());
     request.filter = tr("mRemoteNG connections (*.xml);;All files (*)");
     request.proposedFile = QDir::homePath() + QStringLiteral("/confCons.xml");
     request.defaultSuffix.clear();
     const QString path = runFileDialog(owner(), request);
     if (path.isEmpty())
         return;
-    import::ImportResult result = readWithProgress(path, [path] { return import::readMRemoteNgConnections(path); });
+    readAndImport(format, {path}, path);
+}
+
+void ImportController::readAndImport(const import::ImportFormat& format, const QStringList& paths,
+                                     const QString& source)
+{
+    const auto read = [&format, paths](const QString& password) { return format.read(paths, password); };
+    import::ImportResult result;
+    result = readWithProgress(source, [&read] { return read(QString()); });
+    // Only mRemoteNG's files have a password of their own so far.
     const QString text = tr("%1 is protected by a password of its own. Type it to import the connections.")
-                             .arg(QDir::toNativeSeparators(path));
+                             .arg(QDir::toNativeSeparators(source));
     QString problem;
     while (result.passwordRequired) {
         QString password;
         if (!askImportSecret(owner(), text, problem, &password))
             return;
         if (!password.isEmpty())
-            result = readWithProgress(path, [path, password] { return import::readMRemoteNgConnections(path, password); });
+            result = readWithProgress(source, [&read, password] { return read(password); });
         password.fill(QLatin1Char(' '));
         problem = tr("That password does not open the file.");
     }
-    importFromSource(QDir::toNativeSeparators(path), result, QStringLiteral("mRemoteNG"));
+    importFromSource(QDir::toNativeSeparators(source), std::move(result), QString::fromLatin1(format.folderName));
 }
 
 void ImportController::importFromSource(const QString& source, import::ImportResult result, const QString& folderName)
 {
     if (!result.error.isEmpty()) {
-        showCenteredMessage(owner(), QMessageBox::Warning,
-                            tr("Nothing was imported.\n\n%1").arg(result.error));
+        showCenteredMessage(owner(), QMessageBox::Warning, tr("Nothing was imported.\n\n%1").arg(result.error));
         return;
     }
     offerKeyConversion(&result);
@@ -318,7 +324,8 @@ void ImportController::offerKeyConversion(import::ImportResult* result)
     QStringList keys;
     QHash<QString, bool> encrypted;
     for (const import::ImportedSession& session : std::as_const(result->sessions)) {
-        if (session.record.keyFile.isEmpty() || session.record.keyFile.endsWith(QLatin1String(".ppk"), Qt::CaseInsensitive) ||
+        if (session.record.keyFile.isEmpty() ||
+            session.record.keyFile.endsWith(QLatin1String(".ppk"), Qt::CaseInsensitive) ||
             keys.contains(session.record.keyFile))
             continue;
         const PrivateKeyKind kind = privateKeyKind(session.record.keyFile);
@@ -353,8 +360,8 @@ void ImportController::offerKeyConversion(import::ImportResult* result)
     }
     for (const QString& key : std::as_const(keys)) {
         // A name of its own in the key folder: an existing key is never overwritten.
-        const QString base = QFileInfo(key).completeBaseName().isEmpty() ? QStringLiteral("key")
-                                                                          : QFileInfo(key).completeBaseName();
+        const QString base =
+            QFileInfo(key).completeBaseName().isEmpty() ? QStringLiteral("key") : QFileInfo(key).completeBaseName();
         QString name = base + QStringLiteral(".ppk");
         for (int n = 2; QFileInfo::exists(folder + name); ++n)
             name = QStringLiteral("%1-%2.ppk").arg(base).arg(n);
@@ -394,32 +401,30 @@ void ImportController::offerKeyConversion(import::ImportResult* result)
 
 void ImportController::importOpenSshConfig()
 {
+    const import::ImportFormat& format = import::importFormat(import::ImportFormatId::OpenSshConfig);
     FileRequest request;
-    request.title = tr("Import OpenSSH Configuration");
+    request.title = tr("Import %1").arg(format.translatedName());
     request.filter = tr("All files (*)");
     request.proposedFile = QDir::homePath() + QStringLiteral("/.ssh/config");
     request.defaultSuffix.clear(); // "config" has none
     const QString path = runFileDialog(owner(), request);
     if (path.isEmpty())
         return;
-    importFromSource(path, readWithProgress(path, [path] {
-                         return import::readOpenSshConfig(path, import::OpenSshEnvironment::current());
-                     }),
-                     QStringLiteral("OpenSSH"));
+    readAndImport(format, {path}, path);
 }
 
 void ImportController::importCsv()
 {
+    const import::ImportFormat& format = import::importFormat(import::ImportFormatId::Csv);
     FileRequest request;
-    request.title = tr("Import CSV");
+    request.title = tr("Import %1").arg(format.translatedName());
     request.filter = tr("CSV files (*.csv);;All files (*)");
     request.proposedFile = QDir::homePath() + QLatin1Char('/'); // the folder, no name chosen yet
     request.defaultSuffix.clear();
     const QString path = runFileDialog(owner(), request);
     if (path.isEmpty())
         return;
-    importFromSource(path, readWithProgress(path, [path] { return import::readCsvSessions(path); }),
-                     QStringLiteral("CSV"));
+    readAndImport(format, {path}, path);
 }
 
 import::ImportResult ImportController::readWithProgress(const QString& source,

@@ -1,7 +1,8 @@
 #pragma once
 
 // File → Import and File → Export of the main window. An import reads another
-// tool's host list with its importer on a thread of its own (a progress
+// tool's host list with its format's reader (import::importFormats(), the
+// table `korvane import` reads too) on a thread of its own (a progress
 // dialog shows while that takes long), offers to convert the OpenSSH private
 // keys it names into PuTTY keys in the key folder, shows the preview, and adds
 // what the user ticked to the catalogue in one transaction (ImportPlan, as
@@ -10,6 +11,7 @@
 // It works on the host's catalogue, which must be open when a slot runs, and
 // shows its dialogs and errors over the host's window.
 
+#include "import/ImportFormats.h"
 #include "import/ImportedSession.h"
 
 #include <QObject>
@@ -51,6 +53,11 @@ private:
     QWidget* owner();
     // Runs an importer on a thread of its own; a progress dialog shows while it takes long.
     import::ImportResult readWithProgress(const QString& source, const std::function<import::ImportResult()>& read);
+    // Reads the paths chosen with the format's reader, asking for the
+    // source's own password for as long as it wants one, and goes on with
+    // importFromSource into a new folder named after the format. source: what
+    // the user chose, as messages name it.
+    void readAndImport(const import::ImportFormat& format, const QStringList& paths, const QString& source);
     // An importer's result: its error shown, or its OpenSSH keys offered for
     // conversion and then the preview (importSessions).
     void importFromSource(const QString& source, import::ImportResult result, const QString& folderName);

@@ -95,32 +95,36 @@ QString kindName(const QJsonValue& value)
     }
 }
 
-// A member read as text: a string's contents or a number's text; missing or
-// null gives `fallback`; anything else cannot be shown in a tab.
-QString memberText(const QJsonObject& object, const QString& member, int position, const QString& fallback)
+// A member read as text into *text: a string's contents or a number's text;
+// missing or null gives `fallback`; anything else cannot be shown in a tab.
+bool readMemberText(const QJsonObject& object, const QString& member, int position, const QString& fallback,
+                    QString* text, QString* error)
 {
     const QJsonValue value = object.value(member);
     switch (value.type()) {
     case QJsonValue::Undefined:
     case QJsonValue::Null:
-        return fallback;
+        *text = fallback;
+        return true;
     case QJsonValue::String:
-        return value.toString();
+        *text = value.toString();
+        return true;
     case QJsonValue::Double:
-        return numberText(value.toDouble());
+        *text = numberText(value.toDouble());
+        return true;
     default:
-        throw NoteFormatError(
-            QCoreApplication::translate(
-                "NoteWindow", "The notes of this session cannot be read: the \"%1\" of tab %2 is %3, not a text.")
-                .arg(member)
-                .arg(position)
-                .arg(kindName(value)));
+        if (error)
+            *error =
+                QCoreApplication::translate(
+                    "NoteWindow", "The notes of this session cannot be read: the \"%1\" of tab %2 is %3, not a text.")
+                    .arg(member)
+                    .arg(position)
+                    .arg(kindName(value));
+        return false;
     }
 }
 
 } // namespace
-
-NoteFormatError::NoteFormatError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
 
 QString defaultTabName()
 {
@@ -146,39 +150,50 @@ QString writeNoteText(const QList<NoteTab>& tabs)
     return out;
 }
 
-QList<NoteTab> readNoteText(const QString& data)
+bool readNoteText(const QString& data, QList<NoteTab>* tabs, QString* error)
 {
-    if (isBlankText(data))
-        return {{defaultTabName(), QString()}};
+    if (isBlankText(data)) {
+        *tabs = {{defaultTabName(), QString()}};
+        return true;
+    }
 
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(data.toUtf8(), &error);
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(data.toUtf8(), &parseError);
     // Text that is no JSON, or JSON other than an array: a note kept as plain text.
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return {{defaultTabName(), data}};
+    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
+        *tabs = {{defaultTabName(), data}};
+        return true;
+    }
 
     const QJsonArray array = document.array();
-    if (array.isEmpty())
-        return {{defaultTabName(), QString()}};
+    if (array.isEmpty()) {
+        *tabs = {{defaultTabName(), QString()}};
+        return true;
+    }
 
-    QList<NoteTab> tabs;
-    tabs.reserve(array.size());
+    QList<NoteTab> read;
+    read.reserve(array.size());
     int position = 0;
     for (const QJsonValue& element : array) {
         ++position;
-        if (!element.isObject())
-            throw NoteFormatError(
-                QCoreApplication::translate("NoteWindow",
-                                            "The notes of this session cannot be read: tab %1 is %2, not an object.")
-                    .arg(position)
-                    .arg(kindName(element)));
+        if (!element.isObject()) {
+            if (error)
+                *error = QCoreApplication::translate(
+                             "NoteWindow", "The notes of this session cannot be read: tab %1 is %2, not an object.")
+                             .arg(position)
+                             .arg(kindName(element));
+            return false;
+        }
         const QJsonObject object = element.toObject();
         NoteTab tab;
-        tab.name = memberText(object, QStringLiteral("name"), position, QStringLiteral("Tab %1").arg(position));
-        tab.text = memberText(object, QStringLiteral("text"), position, QString());
-        tabs << tab;
+        if (!readMemberText(object, QStringLiteral("name"), position, QStringLiteral("Tab %1").arg(position), &tab.name,
+                            error) ||
+            !readMemberText(object, QStringLiteral("text"), position, QString(), &tab.text, error))
+            return false;
+        read << tab;
     }
-    return tabs;
+    *tabs = std::move(read);
+    return true;
 }
 
 QString notePlainText(const QString& stored)
@@ -186,11 +201,8 @@ QString notePlainText(const QString& stored)
     if (stored.isEmpty())
         return {};
     QList<NoteTab> tabs;
-    try {
-        tabs = readNoteText(stored);
-    } catch (const NoteFormatError&) {
+    if (!readNoteText(stored, &tabs))
         return stored; // kept as it is rather than lost
-    }
     if (tabs.size() == 1 && tabs.constFirst().name == defaultTabName())
         return tabs.constFirst().text;
     QStringList parts;

@@ -12,8 +12,6 @@
 #include <QList>
 #include <QString>
 
-#include <stdexcept>
-
 namespace korvane::catalog {
 
 struct NoteTab {
@@ -23,27 +21,17 @@ struct NoteTab {
     bool operator==(const NoteTab&) const = default;
 };
 
-// A stored note that cannot be turned into tabs. Its text is ready for the
-// user's error report.
-class NoteFormatError : public std::runtime_error {
-public:
-    explicit NoteFormatError(const QString& text);
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
-};
-
 // The name of the one tab of an empty note, an empty array or a plain-text note.
 QString defaultTabName();
 
 // Compact JSON array of the tabs, in order, each object with "name" then "text".
 QString writeNoteText(const QList<NoteTab>& tabs);
 
-// The tabs of a stored note text; never empty. Throws NoteFormatError when an
+// The tabs of a stored note text into *tabs; never empty. False when an
 // element of the array is not an object, or its name or text is neither a
-// string nor a number.
-QList<NoteTab> readNoteText(const QString& data);
+// string nor a number: *tabs is then left as it was, and *error (when given)
+// says which, ready for the user's error report.
+bool readNoteText(const QString& data, QList<NoteTab>* tabs, QString* error = nullptr);
 
 // A stored note as plain text, for the find box and for the files other tools
 // read (`korvane export`): a note of one tab under the default name is just its

@@ -16,10 +16,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <future>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,7 +148,8 @@ FileKind probeFile(const QString& path, QByteArray* salt)
 
 bool syncPath(const QString& path, bool directory)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -250,14 +251,16 @@ std::shared_ptr<ReadAhead> readSessionList(const QString& path, const QString& c
         // older one can be told apart from its next change.
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
-        const qint64 ageMs = (now.tv_sec - before->modified.tv_sec) * 1000 +
-                             (now.tv_nsec - before->modified.tv_nsec) / 1000000;
+        const qint64 ageMs =
+            (now.tv_sec - before->modified.tv_sec) * 1000 + (now.tv_nsec - before->modified.tv_nsec) / 1000000;
         if (ageMs < 100)
             return nullptr;
         result->state = *before;
         return result;
-    } catch (...) {
-        return nullptr; // the normal open reports what is wrong
+    } catch (const std::exception&) {
+        // The engine's DbError, or the standard library's bad_alloc while the
+        // rows are kept: the normal open reports what is wrong.
+        return nullptr;
     }
 }
 
@@ -284,9 +287,9 @@ QString integrityOf(SqlConnection& connection)
 QString contentSummary(SqlConnection& connection)
 {
     QStringList counts;
-    for (const QString& sql : {QStringLiteral("SELECT count(*) FROM sqlite_master"),
-                               QStringLiteral("SELECT count(*) FROM CATEGORY"),
-                               QStringLiteral("SELECT count(*) FROM SESSION"), QStringLiteral("PRAGMA user_version")})
+    for (const QString& sql :
+         {QStringLiteral("SELECT count(*) FROM sqlite_master"), QStringLiteral("SELECT count(*) FROM CATEGORY"),
+          QStringLiteral("SELECT count(*) FROM SESSION"), QStringLiteral("PRAGMA user_version")})
         counts << QString::number(singleValue(connection, sql));
     return counts.join(QLatin1Char('/'));
 }
@@ -459,8 +462,9 @@ void SessionStore::openConnection()
         }
         createTables();
         setSynchronous();
-    } catch (...) {
-        // A half-opened connection would let the next operation skip these checks.
+    } catch (const std::exception&) {
+        // A half-opened connection would let the next operation skip these
+        // checks. DbError, or bad_alloc from the standard library.
         close();
         throw;
     }
@@ -524,7 +528,9 @@ void SessionStore::openKeyed(SqlConnection& connection, const QString& path, Sql
 
 std::shared_ptr<const FileKey> SessionStore::unlock(const QString& path, const QByteArray& password)
 {
-    ensureCipherSupport();
+    // Without encryption no key opens anything (and the main window never gets this far).
+    if (!hasCipherSupport())
+        return nullptr;
     const QByteArray salt = readSalt(path);
     if (salt.size() != kSaltSize || salt == kPlainHeader)
         return nullptr;
@@ -539,15 +545,15 @@ std::shared_ptr<const FileKey> SessionStore::unlock(const QString& path, const Q
 
 bool SessionStore::keyOpensFile(const QString& path, const FileKey& key)
 {
-    ensureCipherSupport();
+    if (!hasCipherSupport())
+        return false;
     return readSalt(path) == key.salt && keyOpens(path, key);
 }
 
 void SessionStore::changeKey(std::shared_ptr<const FileKey> newKey)
 {
     // Back to the built-in passphrase: its key, with a fresh salt, at the default strength.
-    const std::shared_ptr<const FileKey> target =
-        newKey ? newKey : newFileKey(m_cipher.toUtf8(), kLegacyKdfIterations);
+    const std::shared_ptr<const FileKey> target = newKey ? newKey : newFileKey(m_cipher.toUtf8(), kLegacyKdfIterations);
     const auto failed = [this](const QString& reason) {
         return QCoreApplication::translate("SessionStore", "Cannot change the master password of \"%1\": %2")
             .arg(m_file, reason);
@@ -620,7 +626,8 @@ void SessionStore::createEncryptedFile()
         m_connection->setKey(m_cipher.toUtf8());
         // Writing the version makes the codec write its salt and first page now.
         m_connection->exec(QStringLiteral("PRAGMA user_version = 0"));
-    } catch (...) {
+    } catch (const std::exception&) {
+        // DbError, or bad_alloc from the standard library: no half-made file stays behind.
         close();
         QFile::remove(m_file);
         throw;
@@ -797,7 +804,9 @@ void SessionStore::withOpenFile(const std::function<void()>& body)
     openConnection();
     try {
         body();
-    } catch (...) {
+    } catch (const std::exception&) {
+        // DbError, or bad_alloc from the standard library: the file is not
+        // left open either way.
         close();
         throw;
     }
@@ -811,7 +820,9 @@ void SessionStore::transaction(const std::function<void()>& body)
         try {
             body();
             m_connection->exec(QStringLiteral("COMMIT"));
-        } catch (...) {
+        } catch (const std::exception&) {
+            // DbError, or bad_alloc from the standard library: nothing of a
+            // failed body reaches the file.
             m_connection->tryExec(QStringLiteral("ROLLBACK"));
             throw;
         }

@@ -12,10 +12,10 @@
 // Errors are raised as DbError with a text that names the file.
 
 #include "catalog/FileKey.h"
-#include "catalog/SqlCipher.h"
 #include "catalog/FolderRecord.h"
 #include "catalog/SessionRecord.h"
 #include "catalog/SessionTable.h"
+#include "catalog/SqlCipher.h"
 
 #include <QHash>
 #include <QString>
@@ -59,8 +59,7 @@ public:
     // Inserts the session row, or changes its folder and its record together.
     void putSession(const QString& folderKey, const QString& sessionKey, const QString& data);
     // The same, with the notes text of the row (a row brought back).
-    void putSession(const QString& folderKey, const QString& sessionKey, const QString& data,
-                    const QString& note);
+    void putSession(const QString& folderKey, const QString& sessionKey, const QString& data, const QString& note);
     void deleteSession(const QString& sessionKey);
     bool isEmpty() const { return m_changes.isEmpty(); }
 
@@ -102,10 +101,11 @@ public:
     // The key a password gives an existing file: Korvane's strength first,
     // then SQLCipher 3's default (files made with its shell or another
     // passphrase). Null when neither opens it. Reads only, never writes; safe on
-    // any thread. Costs one derivation when the password is right and at
-    // Korvane's strength.
+    // any thread; throws nothing. Costs one derivation when the password is
+    // right and at Korvane's strength.
     static std::shared_ptr<const FileKey> unlock(const QString& path, const QByteArray& password);
-    // Whether key (one remembered earlier) opens the file as it is now. Reads only.
+    // Whether key (one remembered earlier) opens the file as it is now. Reads
+    // only; throws nothing.
     static bool keyOpensFile(const QString& path, const FileKey& key);
 
     // Writes the file anew under newKey (null: the built-in passphrase): a copy
@@ -164,8 +164,7 @@ private:
     void createEncryptedFile();
     void encryptInPlace();
     // Opens with key, or with the built-in passphrase when key is null.
-    void openKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode,
-                   const FileKey* key) const;
+    void openKeyed(SqlConnection& connection, const QString& path, SqlConnection::Mode mode, const FileKey* key) const;
     void selectAll(const char* sql);
     // Runs an operation between openConnection and close; closes also on failure.
     void withOpenFile(const std::function<void()>& body);

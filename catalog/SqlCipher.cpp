@@ -43,13 +43,18 @@ QString sqliteVersion()
     return QString::fromLatin1(sqlite3_libversion());
 }
 
-void ensureCipherSupport()
+bool hasCipherSupport()
 {
     static const bool supported = !cipherVersion().isEmpty();
-    if (!supported) {
+    return supported;
+}
+
+void ensureCipherSupport()
+{
+    if (!hasCipherSupport()) {
         throw DbError(QCoreApplication::translate(
             "SessionStore", "The SQLite library in use has no encryption (PRAGMA cipher_version answers nothing). "
-                   "Korvane will not read or write session files without it."));
+                            "Korvane will not read or write session files without it."));
     }
 }
 
@@ -202,9 +207,9 @@ void SqlStatement::bind(int index, QByteArrayView utf8)
 {
     // Bound as text, never as a blob: the columns hold text, and a blob
     // would compare unequal to the same key written as text.
-    if (!m_stmt || sqlite3_bind_text64(m_stmt, index, utf8.data() ? utf8.data() : "",
-                                       static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
-                                       SQLITE_UTF8) != SQLITE_OK)
+    if (!m_stmt ||
+        sqlite3_bind_text64(m_stmt, index, utf8.data() ? utf8.data() : "", static_cast<sqlite3_uint64>(utf8.size()),
+                            SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
         failBind(index);
 }
 
@@ -262,8 +267,9 @@ int SqlStatement::requiredColumn(QAnyStringView name) const
 {
     const int index = columnIndex(name);
     if (index < 0)
-        throw DbError(QCoreApplication::translate("SessionStore", "Session file \"%1\": field '%2' not found in \"%3\".")
-                          .arg(m_connection ? m_connection->path() : QString(), name.toString(), sqlText()));
+        throw DbError(
+            QCoreApplication::translate("SessionStore", "Session file \"%1\": field '%2' not found in \"%3\".")
+                .arg(m_connection ? m_connection->path() : QString(), name.toString(), sqlText()));
     return index;
 }
 

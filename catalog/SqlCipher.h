@@ -46,6 +46,8 @@ QString cipherVersion();
 // Version of the SQLite library SQLCipher is built on, as it reports itself.
 QString sqliteVersion();
 
+// Whether cipherVersion() is not empty; asked of the library once.
+bool hasCipherSupport();
 // Throws DbError when cipherVersion() is empty: session files must never be
 // written unencrypted by accident.
 void ensureCipherSupport();
@@ -117,11 +119,7 @@ public:
     void bind(int index, const QString& value);
     void bind(int index, QByteArrayView utf8);
     void bind(int index, qint64 value);
-    template <typename T>
-    void bind(const char* name, const T& value)
-    {
-        bind(parameterIndex(name), value);
-    }
+    template <typename T> void bind(const char* name, const T& value) { bind(parameterIndex(name), value); }
     // Number of a named parameter; throws DbError when the statement has none of that name.
     int parameterIndex(const char* name) const;
 

@@ -122,14 +122,10 @@ void PingScheduler::setChecks(ReachChecks checks)
     if (checks == m_checks)
         return;
     m_checks = checks;
-    try {
-        const int count = m_tree.nodeCount();
-        for (int position = 0; position < count; ++position) {
-            if (m_tree.isSessionAt(position))
-                showState(position);
-        }
-    } catch (...) {
-        // As for a result: the pictures wait for the next visit.
+    const int count = m_tree.nodeCount();
+    for (int position = 0; position < count; ++position) {
+        if (m_tree.isSessionAt(position))
+            showState(position);
     }
     resumeIfReady();
 }
@@ -250,20 +246,13 @@ void PingScheduler::resumeIfReady()
 
 void PingScheduler::pingFinished(const PingResult& result)
 {
-    try {
-        m_pings.insert(result.key,
-                       {true, result.replyTotal != 0, result.rttMs, result.error, QDateTime::currentDateTime()});
-        // Found by its key: a rebuild or a deletion may have moved the node
-        // since the request left, or removed it (the result is then dropped).
-        const int position = m_tree.findSession(result.key, result.pingId);
-        if (position >= 0)
-            showState(position);
-    } catch (...) {
-        // Swallowed on purpose, as every handler that touches the tree from a
-        // completion: the monitor rests until the next rebuild restarts it.
-        m_roundHeld = false;
-        return;
-    }
+    m_pings.insert(result.key,
+                   {true, result.replyTotal != 0, result.rttMs, result.error, QDateTime::currentDateTime()});
+    // Found by its key: a rebuild or a deletion may have moved the node
+    // since the request left, or removed it (the result is then dropped).
+    const int position = m_tree.findSession(result.key, result.pingId);
+    if (position >= 0)
+        showState(position);
     // Only the newest request paces the round. A request sent before a rebuild
     // that restarted the timer would otherwise keep a second round going
     // beside the first for good.
@@ -284,14 +273,9 @@ void PingScheduler::serviceCheckFinished(const ServiceCheckResult& result)
     Endpoint& endpoint = m_endpoints[check.endpoint];
     endpoint.inFlight = false;
     endpoint.outcome = {true, result.answered, result.rttMs, result.error, QDateTime::currentDateTime()};
-    try {
-        const int position = m_tree.findSession(result.key, check.position);
-        if (position >= 0)
-            showState(position);
-    } catch (...) {
-        m_roundHeld = false; // rests until the next rebuild, as after a failed ping result
-        return;
-    }
+    const int position = m_tree.findSession(result.key, check.position);
+    if (position >= 0)
+        showState(position);
     resumeIfReady();
 }
 

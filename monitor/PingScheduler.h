@@ -30,7 +30,9 @@ class QTimer;
 namespace korvane {
 
 // The session tree as the monitor sees it: every node in display order, depth
-// first (a folder, then its sessions), collapsed folders included.
+// first (a folder, then its sessions), collapsed folders included. The
+// scheduler asks only for positions below nodeCount() or found by
+// findSession(); no member throws (they run from the checks' completions).
 class PingTree {
 public:
     virtual ~PingTree() = default;
@@ -139,8 +141,8 @@ private:
     int m_position = 0;
     quint64 m_lastSerial = 0;
     quint64 m_lastCheckSerial = 0;
-    bool m_pingOut = false;   // the newest echo request's result is not in yet
-    bool m_roundHeld = false; // the timer is off until the round may go on
+    bool m_pingOut = false;        // the newest echo request's result is not in yet
+    bool m_roundHeld = false;      // the timer is off until the round may go on
     bool m_waitingForRows = false; // the timer is off until the tree has rows
     int m_checksInFlight = 0;
     QHash<QString, ProbeOutcome> m_pings; // by session key

@@ -31,7 +31,7 @@ struct IcmpPinger::Channel {
 namespace {
 
 constexpr int kPayloadSize = 56;
-constexpr int kSliceMs = 50;  // how often a waiting worker looks whether it should stop
+constexpr int kSliceMs = 50; // how often a waiting worker looks whether it should stop
 
 bool stopRequested()
 {
@@ -122,7 +122,7 @@ Echo echoBySocket(const PingAddress& address, const PingRequest& request, quint1
         ::setsockopt(fd.get(), IPPROTO_IPV6, IPV6_UNICAST_HOPS, &ttl, sizeof(ttl));
 
     unsigned char packet[8 + kPayloadSize] = {};
-    packet[0] = v4 ? 8 : 128;  // echo request
+    packet[0] = v4 ? 8 : 128; // echo request
     packet[6] = static_cast<unsigned char>(sequence >> 8);
     packet[7] = static_cast<unsigned char>(sequence & 0xff);
     for (int i = 0; i < kPayloadSize; ++i)
@@ -131,7 +131,7 @@ Echo echoBySocket(const PingAddress& address, const PingRequest& request, quint1
         const quint16 sum = checksum(packet, sizeof(packet));
         packet[2] = static_cast<unsigned char>(sum >> 8);
         packet[3] = static_cast<unsigned char>(sum & 0xff);
-    }  // the kernel sums ICMPv6 itself, over the pseudo header it alone knows
+    } // the kernel sums ICMPv6 itself, over the pseudo header it alone knows
     QElapsedTimer clock;
     clock.start();
     if (::sendto(fd.get(), packet, sizeof(packet), 0, address.data(), address.length) < 0) {
@@ -266,16 +266,12 @@ public:
         result.serial = request.serial;
         result.pingId = request.pingId;
         result.key = request.key;
-        try {
-            const Echo reply = echo(request, m_method, ++m_sequence);
-            result.replyTotal = reply.replies;
-            result.rttMs = reply.rttMs;
-            result.error = reply.error;
-        } catch (...) {
-            // Any failure on the way is an unanswered ping: the caller waits for one result per request.
-            result.replyTotal = 0;
-            result.error = ProbeError::Failed;
-        }
+        // echo() answers every failure on the way with an Echo of its own (the
+        // caller waits for one result per request); it throws nothing.
+        const Echo reply = echo(request, m_method, ++m_sequence);
+        result.replyTotal = reply.replies;
+        result.rttMs = reply.rttMs;
+        result.error = reply.error;
         QMutexLocker lock(&m_channel->mutex);
         if (IcmpPinger* receiver = m_channel->receiver) {
             QMetaObject::invokeMethod(
@@ -339,9 +335,9 @@ QString IcmpPinger::pingProgram()
 {
     // The system's own first: a ping program earlier on a user's PATH would
     // be handed every address of the session file.
-    const QString system = QStandardPaths::findExecutable(
-        QStringLiteral("ping"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/sbin"),
-                                 QStringLiteral("/sbin")});
+    const QString system =
+        QStandardPaths::findExecutable(QStringLiteral("ping"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
+                                                                QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     return system.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("ping")) : system;
 }
 

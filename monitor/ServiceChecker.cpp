@@ -135,18 +135,12 @@ void TcpServiceChecker::check(const ServiceCheckRequest& request)
 {
     std::shared_ptr<Channel> channel = m_channel;
     try {
-        std::thread([channel, request] {
-            ServiceCheckResult result;
-            try {
-                result = runCheck(request, channel->stop);
-            } catch (...) {
-                // Any failure on the way is a check without an answer: the caller waits for one result per request.
-                result = ServiceCheckResult{request.serial, request.key, false, -1, ProbeError::Failed};
-            }
-            deliver(channel, result);
-        }).detach();
+        // runCheck() answers every failure on the way with a result of its own
+        // (the caller waits for one result per request); it throws nothing.
+        std::thread([channel, request] { deliver(channel, runCheck(request, channel->stop)); }).detach();
     } catch (const std::system_error&) {
-        // No thread to be had: the check ends at once, unanswered.
+        // std::thread throws this when the system gives no more threads: the
+        // check ends at once, unanswered.
         deliver(channel, ServiceCheckResult{request.serial, request.key, false, -1, ProbeError::Failed});
     }
 }

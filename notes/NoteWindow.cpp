@@ -1,12 +1,12 @@
 #include "notes/NoteWindow.h"
 
+#include "catalog/Catalog.h"
+#include "catalog/NoteCodec.h"
+#include "catalog/SessionRecord.h"
 #include "dialogs/DialogHost.h"
 #include "dialogs/DialogParts.h"
 #include "dialogs/MessageBoxes.h"
 #include "notes/NoteTabBar.h"
-#include "catalog/Catalog.h"
-#include "catalog/NoteCodec.h"
-#include "catalog/SessionRecord.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -184,14 +184,9 @@ bool NoteWindow::setRecord(const catalog::SessionRecord& record)
 
     QString failure;
     QString stored;
-    if (m_host.sessionCatalog().note(record.key, &stored, &failure)) {
-        try {
-            loadNoteText(stored);
-            m_savedNote = noteText();
-            return true;
-        } catch (const catalog::NoteFormatError& e) {
-            failure = e.text();
-        }
+    if (m_host.sessionCatalog().note(record.key, &stored, &failure) && loadNoteText(stored, &failure)) {
+        m_savedNote = noteText();
+        return true;
     }
     m_loadFailed = true;
     m_host.reportError(failure);
@@ -394,10 +389,12 @@ QString NoteWindow::noteText()
     return catalog::writeNoteText(tabs);
 }
 
-void NoteWindow::loadNoteText(const QString& data)
+bool NoteWindow::loadNoteText(const QString& data, QString* error)
 {
     // Read in full first: a note that cannot be read leaves the window as it was.
-    const QList<catalog::NoteTab> tabs = catalog::readNoteText(data);
+    QList<catalog::NoteTab> tabs;
+    if (!catalog::readNoteText(data, &tabs, error))
+        return false;
     quietly([&] {
         clearTabItems();
         while (m_tabs->count() > 0)
@@ -411,6 +408,7 @@ void NoteWindow::loadNoteText(const QString& data)
     m_tabs->updateGeometry();
     m_activeTabIndex = 0;
     showTabText(0);
+    return true;
 }
 
 void NoteWindow::currentTabChanged(int index)

@@ -102,7 +102,8 @@ private:
     int addTabItem(const QString& tabName, const QString& tabText);
     void storeActiveText();
     void showTabText(int index);
-    void loadNoteText(const QString& data);
+    // False with the reason in *error when the stored note cannot be read.
+    bool loadNoteText(const QString& data, QString* error);
     bool isValidIndex(int index) const;
     // Runs a change of the strip whose notifications must not move texts.
     void quietly(const std::function<void()>& change);

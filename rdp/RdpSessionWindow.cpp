@@ -92,11 +92,7 @@ RdpSessionWindow::RdpSessionWindow(SessionHost& host)
 
 RdpSessionWindow::~RdpSessionWindow()
 {
-    try {
-        endConnection();
-    } catch (...) {
-        // Nothing to report while the window goes.
-    }
+    endConnection();
 }
 
 qint64 RdpSessionWindow::processId() const

@@ -4,8 +4,8 @@
 #include "resources/AppIcon.h"
 #include "resources/ButtonPictures.h"
 #include "sessions/KeyboardHandOff.h"
-#include "sessions/SessionHost.h"
 #include "sessions/SessionCaption.h"
+#include "sessions/SessionHost.h"
 #include "widgets/ImageButton.h"
 
 #include <QEvent>
@@ -48,11 +48,7 @@ HostedSessionWindow::HostedSessionWindow(SessionHost& host, const QString& name,
 
 HostedSessionWindow::~HostedSessionWindow()
 {
-    try {
-        m_host.removeOpenItem(this);
-    } catch (...) {
-        // The lists may be going away with the main window.
-    }
+    m_host.removeOpenItem(this);
 }
 
 void HostedSessionWindow::registerSession(const catalog::SessionRecord& record, const QString& folderName,

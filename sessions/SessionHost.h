@@ -23,7 +23,9 @@ public:
     virtual QString makeSessionTitle(const QString& serverName) = 0;
     // Registers a child window: one entry in the open-sessions list and one tab.
     virtual void addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* form) = 0;
-    // Every child window calls this while it is destroyed.
+    // Every child window calls this while it is destroyed, also while the
+    // main window itself goes (its lists may be gone by then): it must cope
+    // with that, and never throw, as it runs in a destructor.
     virtual void removeOpenItem(QMdiSubWindow* form) = 0;
     // Makes the tab of a window the active tab.
     virtual void selectTabOf(QMdiSubWindow* form) = 0;

@@ -431,14 +431,6 @@ Key files named without a folder are looked for in the folder &quot;key&quot; be
         </translation>
     </message>
     <message>
-        <source>Import CSV</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import OpenSSH Configuration</source>
-        <translation>OpenSSH 설정 가져오기</translation>
-    </message>
-    <message>
         <source>Import PuTTY Registry Export</source>
         <translation type="unfinished"></translation>
     </message>
@@ -447,15 +439,7 @@ Key files named without a folder are looked for in the folder &quot;key&quot; be
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Import Remmina Profiles</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Import Without Keys</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Import mRemoteNG Connections</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -529,6 +513,10 @@ Export the passwords?</source>
     <message>
         <source>puttygen could not read the key: %1</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Import %1</source>
+        <translation>%1 가져오기</translation>
     </message>
 </context>
 <context>
@@ -1567,6 +1555,29 @@ user@host, user@host:port, [IPv6]:port or rdp://user@host</source>
     <message>
         <source>Sessions with similar names:</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>korvane::import::ImportFormat</name>
+    <message>
+        <source>OpenSSH Configuration</source>
+        <translation>OpenSSH 설정</translation>
+    </message>
+    <message>
+        <source>PuTTY Sessions</source>
+        <translation>PuTTY 세션</translation>
+    </message>
+    <message>
+        <source>Remmina Profiles</source>
+        <translation>Remmina 프로필</translation>
+    </message>
+    <message>
+        <source>mRemoteNG Connections</source>
+        <translation>mRemoteNG 연결</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
     </message>
 </context>
 <context>

@@ -640,11 +640,7 @@ const QPixmap& ImageButton::stateGraphic() const
 void ImageButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    try {
-        paint(painter);
-    } catch (...) {
-        // A picture that cannot be drawn must not take the window down; the button just stays blank.
-    }
+    paint(painter);
 }
 
 void ImageButton::paint(QPainter& painter)

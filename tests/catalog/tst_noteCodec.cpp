@@ -17,6 +17,21 @@ template <> char* toString(const NoteTab& tab)
 }
 } // namespace QTest
 
+namespace {
+
+// The tabs read from a stored note; a refused note reads as one tab that
+// shows why, so that a comparison prints it.
+TabList tabsOf(const QString& stored)
+{
+    TabList tabs;
+    QString error;
+    if (!readNoteText(stored, &tabs, &error))
+        return {{QStringLiteral("(refused)"), error}};
+    return tabs;
+}
+
+} // namespace
+
 class TestNoteCodec : public QObject {
     Q_OBJECT
 
@@ -55,7 +70,7 @@ private Q_SLOTS:
         const QString written = writeNoteText(tabs);
         QCOMPARE(written, stored);
         // Whatever was written reads back as the same tabs.
-        QCOMPARE(readNoteText(written), tabs);
+        QCOMPARE(tabsOf(written), tabs);
     }
 
     void read_data()
@@ -98,7 +113,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, stored);
         QFETCH(TabList, tabs);
-        QCOMPARE(readNoteText(stored), tabs);
+        QCOMPARE(tabsOf(stored), tabs);
     }
 
     void unreadable_data()
@@ -123,12 +138,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, stored);
         QFETCH(QString, mentions);
-        try {
-            readNoteText(stored);
-            QFAIL("an unreadable note was accepted");
-        } catch (const NoteFormatError& e) {
-            QVERIFY2(e.text().contains(mentions), qPrintable(e.text()));
-        }
+        const TabList before{{QStringLiteral("kept"), QStringLiteral("as it was")}};
+        TabList tabs = before;
+        QString error;
+        QVERIFY2(!readNoteText(stored, &tabs, &error), "an unreadable note was accepted");
+        QVERIFY2(error.contains(mentions), qPrintable(error));
+        QCOMPARE(tabs, before);
     }
 
     // A note as the find box finds it and `korvane export` writes it.
@@ -168,7 +183,7 @@ private Q_SLOTS:
         const QString written = writeNoteText(tabs);
         for (const QChar ch : written)
             QVERIFY2(ch.unicode() >= 32 && ch.unicode() <= 127, qPrintable(QString::number(ch.unicode())));
-        QCOMPARE(readNoteText(written), tabs);
+        QCOMPARE(tabsOf(written), tabs);
     }
 };
 

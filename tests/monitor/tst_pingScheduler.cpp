@@ -9,7 +9,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <stdexcept>
 #include <vector>
 
 using namespace korvane;
@@ -19,7 +18,7 @@ Q_DECLARE_METATYPE(korvane::ReachChecks)
 namespace {
 
 struct Node {
-    QString key;  // empty for a folder
+    QString key; // empty for a folder
     QString svip;
     QString stype;
     int image = -1;
@@ -27,11 +26,12 @@ struct Node {
     QString reachText;
 };
 
+// Every member goes through at(): a scheduler that reaches a position the
+// tree no longer has fails the test with std::out_of_range.
 class FakeTree : public PingTree {
 public:
     std::vector<Node> nodes;
     int current = -2;
-    bool failOnImage = false;
 
     int nodeCount() const override { return int(nodes.size()); }
     bool isSessionAt(int position) const override { return !nodes.at(size_t(position)).key.isEmpty(); }
@@ -43,12 +43,7 @@ public:
         return node.port >= 0 ? quint16(node.port) : (node.stype == QLatin1String("rdp") ? 3389 : 22);
     }
     bool isRdpAt(int position) const override { return nodes.at(size_t(position)).stype == QLatin1String("rdp"); }
-    void setImageIndex(int position, int index) override
-    {
-        if (failOnImage)
-            throw std::runtime_error("tree gone");
-        nodes.at(size_t(position)).image = index;
-    }
+    void setImageIndex(int position, int index) override { nodes.at(size_t(position)).image = index; }
     void setReachText(int position, const QString& text) override { nodes.at(size_t(position)).reachText = text; }
     void setCurrentItem(int position) override { current = position; }
 
@@ -99,7 +94,10 @@ public:
     }
 };
 
-Node folder() { return {}; }
+Node folder()
+{
+    return {};
+}
 Node session(const QString& key, const QString& stype = QStringLiteral("ssh"))
 {
     return {key, QStringLiteral("host-") + key, stype, stype == QLatin1String("rdp") ? 4 : 3, -1, {}};
@@ -208,7 +206,7 @@ private Q_SLOTS:
     // visited last, or at 0 when the tree became too short for that.
     void positionSurvivesRebuild_data()
     {
-        QTest::addColumn<int>("visitBefore");  // ticks before the rebuild
+        QTest::addColumn<int>("visitBefore"); // ticks before the rebuild
         QTest::addColumn<int>("sizeAfter");
         QTest::addColumn<int>("nextPosition");
         QTest::newRow("same size") << 3 << 6 << 4;
@@ -238,7 +236,7 @@ private Q_SLOTS:
     // monitor keeps going.
     void resultAfterTreeChange_data()
     {
-        QTest::addColumn<bool>("rebuilt");     // a rebuild (timer restarted) or a deletion in place
+        QTest::addColumn<bool>("rebuilt"); // a rebuild (timer restarted) or a deletion in place
         QTest::addColumn<bool>("keyRemains");
         QTest::newRow("rebuild, node moved") << true << true;
         QTest::newRow("rebuild, node gone") << true << false;
@@ -294,21 +292,36 @@ private Q_SLOTS:
         QVERIFY(m_timer.isActive());
     }
 
-    // An error while applying a result is swallowed and leaves the monitor
-    // resting until the next rebuild.
-    void failedResultRestsUntilRebuild()
+    // Every row removed in place while a ping and a port check were out: their
+    // results reach no node, the round stops on the empty tree, and it goes
+    // on by itself once rows come again, with no rebuild of the timer's.
+    void resultsIntoAnEmptiedTree()
     {
-        PingScheduler scheduler(m_tree, m_pinger, m_timer);
+        FakeChecker checker;
+        PingScheduler scheduler(m_tree, m_pinger, &checker, m_timer);
         rebuild(m_tree, m_timer, {folder(), session(QStringLiteral("a"))});
         scheduler.pingNext();
-        m_tree.failOnImage = true;
+        QCOMPARE(m_pinger.requests.size(), 1);
+        QCOMPARE(checker.out.size(), 1);
+
+        m_tree.nodes.clear();
         m_pinger.answer(m_pinger.requests.constLast(), 1);
+        checker.answer(checker.out.constFirst(), true);
+        QCOMPARE(scheduler.checksInFlight(), 0);
+        QVERIFY(m_timer.isActive());
+        scheduler.pingNext();
         QVERIFY(!m_timer.isActive());
-        m_tree.failOnImage = false;
-        rebuild(m_tree, m_timer, {folder(), session(QStringLiteral("a"))});
+
+        m_tree.nodes = {folder(), session(QStringLiteral("b"))};
+        scheduler.treeChanged();
+        QVERIFY(m_timer.isActive());
         scheduler.pingNext();
         scheduler.pingNext();
         QCOMPARE(m_pinger.requests.size(), 2);
+        QCOMPARE(m_pinger.requests.constLast().key, QStringLiteral("b"));
+        m_pinger.answer(m_pinger.requests.constLast(), 1);
+        checker.answer(checker.out.constLast(), true);
+        QCOMPARE(m_tree.imageOf(QStringLiteral("b")), 5);
     }
 
     // ---- service checks ----

@@ -83,6 +83,16 @@ private:
 
     catalog::SessionStore& db() { return m_host->sessionStore(); }
 
+    // The tabs stored for s1; none when the stored note cannot be read.
+    QList<catalog::NoteTab> storedTabs()
+    {
+        QList<catalog::NoteTab> tabs;
+        QString error;
+        if (!catalog::readNoteText(db().note(QStringLiteral("s1")), &tabs, &error))
+            qWarning("stored note refused: %s", qPrintable(error));
+        return tabs;
+    }
+
     NoteWindow* open(const QString& storedNote = QString(), QWidget* owner = nullptr)
     {
         if (!storedNote.isNull())
@@ -109,7 +119,7 @@ private Q_SLOTS:
     {
         m_host = std::make_unique<DialogTestHost>();
         db().saveSession(QStringLiteral("f1"), QStringLiteral("s1"),
-                        record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")));
+                         record(QStringLiteral("s1"), QStringLiteral("web01"), QStringLiteral("10.0.0.5")));
         m_messages.clear();
         m_answer = QMessageBox::Yes;
         m_inputs.clear();
@@ -213,12 +223,14 @@ private Q_SLOTS:
         QTest::mouseClick(controls(note).close, Qt::LeftButton);
         test::flushDeletes();
 
-        QCOMPARE(m_messages, typed.isEmpty() ? QStringList()
-                                             : QStringList{QStringLiteral("Save changes to the notes of web01?")});
+        QCOMPARE(m_messages,
+                 typed.isEmpty() ? QStringList() : QStringList{QStringLiteral("Save changes to the notes of web01?")});
         QCOMPARE(note.isNull(), closes);
         if (!closes)
             QCOMPARE(controls(note).memo->toPlainText(), typed);
-        QCOMPARE(catalog::readNoteText(db().note(QStringLiteral("s1"))).constFirst().text, stored);
+        const QList<catalog::NoteTab> tabs = storedTabs();
+        QVERIFY(!tabs.isEmpty());
+        QCOMPARE(tabs.constFirst().text, stored);
     }
 
     // The owner window's close asks too; Cancel keeps the owner and the notes,
@@ -247,7 +259,9 @@ private Q_SLOTS:
         QCOMPARE(m_messages, QStringList{QStringLiteral("Save changes to the notes of web01?")});
         QCOMPARE(owner.isNull(), ownerCloses);
         QCOMPARE(note.isNull(), ownerCloses);
-        const QString first = catalog::readNoteText(db().note(QStringLiteral("s1"))).constFirst().text;
+        const QList<catalog::NoteTab> tabs = storedTabs();
+        QVERIFY(!tabs.isEmpty());
+        const QString first = tabs.constFirst().text;
         QCOMPARE(first, answer == QMessageBox::Save ? QStringLiteral("typed") : QStringLiteral("a"));
         if (ownerCloses)
             return;
@@ -315,7 +329,7 @@ private Q_SLOTS:
         QCOMPARE(c.tabs->tabText(c.tabs->currentIndex()), activeName);
         QTest::mouseClick(c.save, Qt::LeftButton);
         QStringList texts;
-        for (const catalog::NoteTab& tab : catalog::readNoteText(db().note(QStringLiteral("s1"))))
+        for (const catalog::NoteTab& tab : storedTabs())
             texts << tab.text;
         QCOMPARE(texts.join(QLatin1Char('|')), stored);
     }
@@ -400,17 +414,17 @@ private Q_SLOTS:
         QCOMPARE(tabNames(c.tabs).at(1), QStringLiteral("운영"));
         QCOMPARE(db().note(QStringLiteral("s1")), threeTabs()); // only Save writes it
         QTest::mouseClick(c.save, Qt::LeftButton);
-        QVERIFY(db().note(QStringLiteral("s1"))
-                    .contains(QStringLiteral("{\"name\":\"\\uC6B4\\uC601\",\"text\":\"b\"}")));
+        QVERIFY(
+            db().note(QStringLiteral("s1")).contains(QStringLiteral("{\"name\":\"\\uC6B4\\uC601\",\"text\":\"b\"}")));
     }
 
     // An "&" is a character of the name, never a keyboard shortcut.
     void ampersandShowsLiterally()
     {
         db().saveSession(QStringLiteral("f1"), QStringLiteral("s2"),
-                        record(QStringLiteral("s2"), QStringLiteral("R&D"), QStringLiteral("10.0.0.9")));
+                         record(QStringLiteral("s2"), QStringLiteral("R&D"), QStringLiteral("10.0.0.9")));
         db().saveNote(QStringLiteral("s2"),
-                     QStringLiteral("[{\"name\":\"one\",\"text\":\"1\"},{\"name\":\"a&b\",\"text\":\"2\"}]"));
+                      QStringLiteral("[{\"name\":\"one\",\"text\":\"1\"},{\"name\":\"a&b\",\"text\":\"2\"}]"));
         auto* note = new NoteWindow(*m_host, nullptr);
         QVERIFY(note->setRecord(catalog::SessionRecord::fromJson(
             record(QStringLiteral("s2"), QStringLiteral("R&D"), QStringLiteral("10.0.0.9")))));
