@@ -300,9 +300,9 @@ private Q_SLOTS:
         auto* session = qobject_cast<RdpSessionWindow*>(m_window->clientArea()->subWindowList().constFirst());
         QVERIFY(session);
         QVERIFY(!session->isInCatalogue());
-        auto* save = session->findChild<QPushButton*>(QStringLiteral("btnSaveToCatalogue"));
+        auto* save = session->findChild<QPushButton*>(QStringLiteral("saveToCatalogueButton"));
         QVERIFY(save && save->isVisible());
-        QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("btnNote"))->isButtonEnabled());
+        QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("noteButton"))->isButtonEnabled());
 
         node(m_window->sessionTree(), QStringLiteral("Lab & Test")).select();
         QTest::mouseClick(save, Qt::LeftButton);
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QVERIFY(saved->isRdp());
         QCOMPARE(saved->password, QStringLiteral("s3cret"));
         QVERIFY(!save->isVisible());
-        QVERIFY(session->findChild<ImageButton*>(QStringLiteral("btnNote"))->isButtonEnabled());
+        QVERIFY(session->findChild<ImageButton*>(QStringLiteral("noteButton"))->isButtonEnabled());
         QVERIFY2(session->windowTitle().startsWith(QStringLiteral("Lab & Test / ")),
                  qPrintable(session->windowTitle()));
         QCOMPARE(m_window->recentSessionKeys(), QStringList{saved->key});

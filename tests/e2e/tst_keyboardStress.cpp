@@ -125,7 +125,7 @@ private:
 
     QPoint terminal(SshSessionWindow* session) const
     {
-        auto* area = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
+        auto* area = session->findChild<QWidget*>(QStringLiteral("puttyArea"));
         return centreOf(area, area->rect());
     }
 
