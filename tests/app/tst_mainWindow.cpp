@@ -379,10 +379,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("on"); // checked, or focused for the edit field
-        QTest::newRow("check box") << "cbRealMode" << false;
-        QTest::newRow("ticked check box") << "cbxAll" << true;
-        QTest::newRow("edit field") << "edtCommand" << false;
-        QTest::newRow("focused edit field") << "edtCommand" << true;
+        QTest::newRow("check box") << "realTimeCheck" << false;
+        QTest::newRow("ticked check box") << "broadcastCheck" << true;
+        QTest::newRow("edit field") << "typingInput" << false;
+        QTest::newRow("focused edit field") << "typingInput" << true;
     }
     void controlsStandOutInTheDarkPalette()
     {
@@ -390,7 +390,7 @@ private Q_SLOTS:
         QFETCH(bool, on);
         auto window = start();
         QVERIFY(window);
-        auto* bar = window->findChild<QWidget*>(QStringLiteral("pnlBTMain"));
+        auto* bar = window->findChild<QWidget*>(QStringLiteral("typingBar"));
         auto* widget = bar->findChild<QWidget*>(control);
         QVERIFY(widget);
         QRect outline = QRect(widget->mapTo(bar, QPoint(0, 0)), widget->size());
@@ -1734,8 +1734,8 @@ private Q_SLOTS:
     {
         auto window = start();
         QVERIFY(window);
-        auto* line = window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));
-        auto* realTime = window->findChild<QCheckBox*>(QStringLiteral("cbRealMode"));
+        auto* line = window->findChild<QLineEdit*>(QStringLiteral("typingInput"));
+        auto* realTime = window->findChild<QCheckBox*>(QStringLiteral("realTimeCheck"));
         QVERIFY(line->placeholderText().contains(QStringLiteral("Enter")));
         line->setFocus();
 

@@ -237,7 +237,7 @@ private Q_SLOTS:
         m_window->findChild<QAction*>(QStringLiteral("mm_OpenList"))->trigger();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        m_line = m_window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));
+        m_line = m_window->findChild<QLineEdit*>(QStringLiteral("typingInput"));
         QVERIFY(m_line);
 
         m_a = openAndLogIn(QStringLiteral("alpha"), 0);

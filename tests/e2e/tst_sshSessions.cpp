@@ -464,7 +464,7 @@ private Q_SLOTS:
         SshSessionWindow* first = openAndLogIn(QStringLiteral("by-password"), 0);
         QVERIFY2(first, qPrintable(m_server.log()));
         WindowSystem& ws = WindowSystem::instance();
-        auto* command = m_window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));
+        auto* command = m_window->findChild<QLineEdit*>(QStringLiteral("typingInput"));
 
         // A click on one of Korvane's own controls keeps the keyboard there.
         const QPoint edit = command->mapToGlobal(command->rect().center());
