@@ -314,9 +314,9 @@ private Q_SLOTS:
         QTest::mouseClick(save, Qt::LeftButton);
         QTRY_VERIFY(SessionDialog::current() && SessionDialog::current()->isVisible());
         QWidget* dialog = SessionDialog::current();
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("edtServerName"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("serverNameEdit"));
         name->setText(QStringLiteral("typed-in"));
-        QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("okButton")), Qt::LeftButton);
         QTRY_VERIFY(session->isInCatalogue());
         QVERIFY(!save->isVisible());
         QVERIFY(node(QStringLiteral("typed-in")));

@@ -69,12 +69,12 @@ private:
     static test::DialogScript::Act unlock(const QByteArray& password, bool remember)
     {
         return [=](QWidget* dialog) {
-            auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("chkRememberKeyring"));
+            auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("keyringCheck"));
             QVERIFY(box && box->isVisible());
             QVERIFY(!box->isChecked()); // off by default
             box->setChecked(remember);
-            test::DialogScript::type(dialog, QStringLiteral("edtMasterPassword"), QString::fromUtf8(password));
-            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+            test::DialogScript::type(dialog, QStringLiteral("passwordEdit"), QString::fromUtf8(password));
+            test::DialogScript::click(dialog, QStringLiteral("okButton"));
         };
     }
 
@@ -156,7 +156,7 @@ private Q_SLOTS:
         const QString file = prepareFile(QStringLiteral("remembered.dat"));
         {
             test::DialogScript script;
-            script.expect(QStringLiteral("UnlockDialog"), unlock(kPassword, true));
+            script.expect(QStringLiteral("unlockDialog"), unlock(kPassword, true));
             auto window = start(script);
             QVERIFY(window);
         }
@@ -164,7 +164,7 @@ private Q_SLOTS:
 
         // The next start asks nothing.
         test::DialogScript script;
-        script.cancelOthers(QStringLiteral("UnlockDialog"));
+        script.cancelOthers(QStringLiteral("unlockDialog"));
         auto window = start(script);
         QVERIFY(window);
         QCOMPARE(script.seen, QStringList());
@@ -172,17 +172,17 @@ private Q_SLOTS:
         // A lock is undone by the password only.
         window->findChild<QAction*>(QStringLiteral("mm_Lock"))->trigger();
         QVERIFY(window->isLocked());
-        script.expect(QStringLiteral("UnlockDialog"), unlock(kPassword, false));
+        script.expect(QStringLiteral("unlockDialog"), unlock(kPassword, false));
         window->unlockSessionFile();
         QVERIFY(script.done());
         QVERIFY(!window->isLocked());
 
         // Change replaces the remembered key; Remove forgets it.
-        script.expect(QStringLiteral("MasterPasswordDialog"), [](QWidget* dialog) {
-            test::DialogScript::type(dialog, QStringLiteral("edtCurrentPassword"), QString::fromUtf8(kPassword));
-            test::DialogScript::type(dialog, QStringLiteral("edtNewPassword"), QStringLiteral("changed"));
-            test::DialogScript::type(dialog, QStringLiteral("edtConfirmPassword"), QStringLiteral("changed"));
-            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+        script.expect(QStringLiteral("masterPasswordDialog"), [](QWidget* dialog) {
+            test::DialogScript::type(dialog, QStringLiteral("currentPasswordEdit"), QString::fromUtf8(kPassword));
+            test::DialogScript::type(dialog, QStringLiteral("newPasswordEdit"), QStringLiteral("changed"));
+            test::DialogScript::type(dialog, QStringLiteral("confirmPasswordEdit"), QStringLiteral("changed"));
+            test::DialogScript::click(dialog, QStringLiteral("okButton"));
         });
         window->findChild<QAction*>(QStringLiteral("mm_ChangeMasterPassword"))->trigger();
         QVERIFY(script.done());
@@ -201,9 +201,9 @@ private Q_SLOTS:
                 QVERIFY2(!bytes.contains(secret), qPrintable(f.fileName()));
         }
 
-        script.expect(QStringLiteral("MasterPasswordDialog"), [](QWidget* dialog) {
-            test::DialogScript::type(dialog, QStringLiteral("edtCurrentPassword"), QStringLiteral("changed"));
-            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+        script.expect(QStringLiteral("masterPasswordDialog"), [](QWidget* dialog) {
+            test::DialogScript::type(dialog, QStringLiteral("currentPasswordEdit"), QStringLiteral("changed"));
+            test::DialogScript::click(dialog, QStringLiteral("okButton"));
         });
         window->findChild<QAction*>(QStringLiteral("mm_RemoveMasterPassword"))->trigger();
         QVERIFY(script.done());
@@ -219,7 +219,7 @@ private Q_SLOTS:
         const auto stale = catalog::makeFileKey(QByteArray(catalog::kPageKeyBytes, 'x'), QByteArray(16, 's'), 1000);
         QVERIFY(keyring::remember(file, *stale));
         test::DialogScript script;
-        script.expect(QStringLiteral("UnlockDialog"), unlock(kPassword, false));
+        script.expect(QStringLiteral("unlockDialog"), unlock(kPassword, false));
         auto window = start(script);
         QVERIFY(window);
         QVERIFY(!keyring::rememberedKey(file));

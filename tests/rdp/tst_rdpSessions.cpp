@@ -224,9 +224,9 @@ private Q_SLOTS:
     void quickConnectConnects()
     {
         test::DialogScript script;
-        script.expect(QStringLiteral("dlgQuickConnectPassword"), [this](QWidget* dialog) {
-            test::DialogScript::type(dialog, QStringLiteral("edtPassword"), m_server.password());
-            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+        script.expect(QStringLiteral("quickConnectPasswordDialog"), [this](QWidget* dialog) {
+            test::DialogScript::type(dialog, QStringLiteral("passwordEdit"), m_server.password());
+            test::DialogScript::click(dialog, QStringLiteral("okButton"));
         });
         QVERIFY(m_window->quickConnect(
             QStringLiteral("rdp://%1@127.0.0.1:%2").arg(m_server.user()).arg(m_server.port())));

@@ -182,11 +182,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("korean");
 
         // Korean since the first version: a Korean user reads them exactly as always.
-        QTest::newRow("session dialog: Linux only") << Probe([](Fixture& f) { return f.sessionDialogLabel("Label2"); })
-                                                    << "This option is available on Linux only."
-                                                    << "리눅스만 사용가능한 옵션입니다.";
+        QTest::newRow("session dialog: Linux only")
+            << Probe([](Fixture& f) { return f.sessionDialogLabel("linuxOnlyHint"); })
+            << "This option is available on Linux only."
+            << "리눅스만 사용가능한 옵션입니다.";
         QTest::newRow("session dialog: last line")
-            << Probe([](Fixture& f) { return f.sessionDialogLabel("Label3"); }) << "Put /bin/bash on the last line."
+            << Probe([](Fixture& f) { return f.sessionDialogLabel("lastLineHint"); })
+            << "Put /bin/bash on the last line."
             << "마지막 라인에 /bin/bash 를 넣으세요.";
         QTest::newRow("notes: tab menu") << Probe([](Fixture& f) {
             std::unique_ptr<NoteWindow> note(f.notes());
