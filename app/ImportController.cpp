@@ -46,7 +46,7 @@ constexpr int kProgressAfterMs = 400;
 std::unique_ptr<QProgressDialog> busyDialog(QWidget* owner, const QString& text)
 {
     auto dialog = std::make_unique<QProgressDialog>(text, QString(), 0, 0, owner);
-    dialog->setObjectName(QStringLiteral("frmImportProgress"));
+    dialog->setObjectName(QStringLiteral("importProgressDialog"));
     dialog->setWindowTitle(QStringLiteral("Korvane"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setCancelButton(nullptr);
@@ -73,29 +73,29 @@ void showPainted(QWidget* dialog)
 bool askImportSecret(QWidget* owner, const QString& text, const QString& problem, QString* secret)
 {
     QDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("ImportPasswordDialog"));
+    dialog.setObjectName(QStringLiteral("importPasswordDialog"));
     dialog.setWindowTitle(QStringLiteral("Korvane"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(text, &dialog);
-    label->setObjectName(QStringLiteral("lblImportPassword"));
+    label->setObjectName(QStringLiteral("promptLabel"));
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
     auto* edit = new QLineEdit(&dialog);
-    edit->setObjectName(QStringLiteral("edtImportPassword"));
+    edit->setObjectName(QStringLiteral("passwordEdit"));
     edit->setEchoMode(QLineEdit::Password);
     layout->addWidget(edit);
     if (!problem.isEmpty()) {
         auto* error = new QLabel(problem, &dialog);
-        error->setObjectName(QStringLiteral("lblImportPasswordError"));
+        error->setObjectName(QStringLiteral("errorLabel"));
         error->setWordWrap(true);
         error->setTextFormat(Qt::PlainText);
         error->setStyleSheet(QStringLiteral("color: #b00020"));
         layout->addWidget(error);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);

@@ -17,8 +17,8 @@ namespace {
 QDialogButtonBox* makeButtons(QDialog* dialog)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
@@ -28,22 +28,22 @@ QDialogButtonBox* makeButtons(QDialog* dialog)
 
 QuickConnectDialog::QuickConnectDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("dlgQuickConnect"));
+    setObjectName(QStringLiteral("quickConnectDialog"));
     setWindowTitle(tr("Quick Connect"));
     auto* layout = new QVBoxLayout(this);
     auto* hint = new QLabel(tr("Server to connect to, not kept in the catalogue:\n"
                                "user@host, user@host:port, [IPv6]:port or rdp://user@host"),
                             this);
-    hint->setObjectName(QStringLiteral("lblQuickConnectHint"));
+    hint->setObjectName(QStringLiteral("hintLabel"));
     layout->addWidget(hint);
     m_edit = new QLineEdit(this);
-    m_edit->setObjectName(QStringLiteral("edtQuickConnect"));
+    m_edit->setObjectName(QStringLiteral("addressEdit"));
     m_edit->setMaxLength(512);
     m_edit->setMinimumWidth(360);
     m_edit->setPlaceholderText(QStringLiteral("user@host:22"));
     layout->addWidget(m_edit);
     m_reason = new QLabel(this);
-    m_reason->setObjectName(QStringLiteral("lblQuickConnectReason"));
+    m_reason->setObjectName(QStringLiteral("reasonLabel"));
     m_reason->setWordWrap(true);
     QPalette warning = m_reason->palette();
     warning.setColor(QPalette::WindowText, QColor(0xd0, 0x30, 0x30));
@@ -74,14 +74,14 @@ void QuickConnectDialog::accept()
 bool askQuickConnectPassword(QWidget* parent, const QString& user, const QString& server, QString* password)
 {
     QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("dlgQuickConnectPassword"));
+    dialog.setObjectName(QStringLiteral("quickConnectPasswordDialog"));
     dialog.setWindowTitle(QObject::tr("Password"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(QObject::tr("Password of %1 on %2:").arg(user, server), &dialog);
     label->setTextFormat(Qt::PlainText);
     layout->addWidget(label);
     auto* edit = new QLineEdit(&dialog);
-    edit->setObjectName(QStringLiteral("edtPassword"));
+    edit->setObjectName(QStringLiteral("passwordEdit"));
     edit->setEchoMode(QLineEdit::Password);
     edit->setMinimumWidth(280);
     layout->addWidget(edit);

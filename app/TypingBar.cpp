@@ -146,23 +146,23 @@ bool reachesLine(const QKeyEvent* event)
 
 TypingBar::TypingBar(QMdiArea* sessionArea, QWidget* parent) : QWidget(parent), m_area(sessionArea)
 {
-    setObjectName(QStringLiteral("pnlBTMain"));
+    setObjectName(QStringLiteral("typingBar"));
     setMinimumHeight(31);
     auto* bar = new QHBoxLayout(this);
     bar->setContentsMargins(8, 0, 6, 0);
     bar->setSpacing(6);
     auto* typingLabel = new QLabel(tr("Typing Input"), this);
-    typingLabel->setObjectName(QStringLiteral("lblTypingInput"));
+    typingLabel->setObjectName(QStringLiteral("typingLabel"));
     m_realTimeBox = new QCheckBox(tr("Real Time"), this);
-    m_realTimeBox->setObjectName(QStringLiteral("cbRealMode"));
+    m_realTimeBox->setObjectName(QStringLiteral("realTimeCheck"));
     m_realTimeBox->setFocusPolicy(Qt::ClickFocus);
     m_sendToAllBox = new QCheckBox(tr("Send All Open Sessions"), this);
-    m_sendToAllBox->setObjectName(QStringLiteral("cbxAll"));
+    m_sendToAllBox->setObjectName(QStringLiteral("broadcastCheck"));
     m_sendToAllBox->setFocusPolicy(Qt::ClickFocus);
     m_commandEdit = new QLineEdit(this);
-    m_commandEdit->setObjectName(QStringLiteral("edtCommand"));
+    m_commandEdit->setObjectName(QStringLiteral("typingInput"));
     m_sendButton = new ImageButton(this);
-    m_sendButton->setObjectName(QStringLiteral("btnSend"));
+    m_sendButton->setObjectName(QStringLiteral("sendButton"));
     m_sendButton->setAutoSize(true);
     const QString picture = QStringLiteral("main/btnSend");
     m_sendButton->setPicture(buttonPicture(picture));
@@ -173,7 +173,7 @@ TypingBar::TypingBar(QMdiArea* sessionArea, QWidget* parent) : QWidget(parent), 
     m_sendButton->setCursor(Qt::PointingHandCursor);
     m_sendButton->setToolTipDuration(10000);
     m_targetsLabel = new QLabel(this);
-    m_targetsLabel->setObjectName(QStringLiteral("lblTypingTargets"));
+    m_targetsLabel->setObjectName(QStringLiteral("targetsLabel"));
     bar->addWidget(typingLabel);
     bar->addWidget(m_realTimeBox);
     bar->addWidget(m_sendToAllBox);

@@ -235,7 +235,7 @@ int main(int argc, char* argv[])
             const qint64 startNs = monotonicNs();
             ImportDialog dialog(catalog, csv, result, QStringLiteral("CSV"));
             PaintClock clock;
-            auto* tree = dialog.findChild<QTreeWidget*>(QStringLiteral("tvImport"));
+            auto* tree = dialog.findChild<QTreeWidget*>(QStringLiteral("importTree"));
             tree->viewport()->installEventFilter(&clock);
             dialog.show();
             if (!QTest::qWaitForWindowExposed(&dialog) || !waitFor(5000, [&] { return clock.paints > 0; }))

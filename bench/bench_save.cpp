@@ -18,6 +18,7 @@
 #include "app/MainWindow.h"
 #include "config/Config.h"
 #include "dialogs/MessageBoxes.h"
+#include "dialogs/SessionDialog.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -37,13 +38,10 @@ using namespace korvane::bench;
 
 namespace {
 
-QDialog* openSessionDialog(QWidget* window)
+QDialog* openSessionDialog()
 {
-    for (QDialog* dialog : window->findChildren<QDialog*>(QStringLiteral("frmPuttyConfig"))) {
-        if (dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
+    SessionDialog* dialog = SessionDialog::current();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
 // The key of the folder with this name, read through the store.
@@ -115,19 +113,19 @@ int main(int argc, char* argv[])
         else
             window.findChild<QAction*>(QStringLiteral("addSessionAction"))->trigger();
         QDialog* dialog = nullptr;
-        if (!waitFor(2000, [&] { return (dialog = openSessionDialog(&window)) != nullptr; }))
+        if (!waitFor(2000, [&] { return (dialog = openSessionDialog()) != nullptr; }))
             return failed("Add Session opened no session dialog");
         const QString name = QStringLiteral("bench-new-%1").arg(i + 1);
-        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtServerName")), name);
-        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtIP")), QStringLiteral("127.0.0.1"));
-        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtUserId")), QStringLiteral("admin"));
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("serverNameEdit")), name);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("hostEdit")), QStringLiteral("127.0.0.1"));
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("userEdit")), QStringLiteral("admin"));
         waitFor(30, [] { return false; }); // the dialog has painted; the tree is quiet
 
         PaintClock clock;
         tree->viewport()->installEventFilter(&clock);
         const qint64 okNs = monotonicNs();
         const qint64 okCpuNs = threadCpuNs();
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
         qint64 heldNs = 0;
         int paintsBefore = 0;
         const bool held = waitFor(5000, [&] {
@@ -144,7 +142,7 @@ int main(int argc, char* argv[])
         if (!waitFor(2000, [&] { return clock.paints > paintsBefore; }))
             return failed("the tree never painted the new session");
         tree->viewport()->removeEventFilter(&clock);
-        if (openSessionDialog(&window))
+        if (openSessionDialog())
             return failed("the session dialog stayed open");
         if (!messages.isEmpty())
             return failed(qPrintable(messages.join(QLatin1Char('\n'))));

@@ -233,10 +233,10 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    QTest::mouseClick(window->findChild<QCheckBox*>(QStringLiteral("cbxAll")), Qt::LeftButton);
+    QTest::mouseClick(window->findChild<QCheckBox*>(QStringLiteral("broadcastCheck")), Qt::LeftButton);
     waitFor(300, [] { return false; }); // let the windows settle
 
-    auto* command = window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));
+    auto* command = window->findChild<QLineEdit*>(QStringLiteral("typingInput"));
     const QString ran = homeFile(QStringLiteral("bench-ran"));
     bool allGoalsMet = true;
     for (int run = 1; run <= runs; ++run) {
@@ -303,7 +303,7 @@ int main(int argc, char** argv)
         const qint64 clickNs = monotonicNs();
         meter.start();
         lastTick = monotonicNs();
-        QTest::mouseClick(window->findChild<ImageButton*>(QStringLiteral("btnSend")), Qt::LeftButton);
+        QTest::mouseClick(window->findChild<ImageButton*>(QStringLiteral("sendButton")), Qt::LeftButton);
         const bool all = waitFor(5000, [&] { return countLines(ran) >= sessions; });
         const double allRanMs = (monotonicNs() - clickNs) / 1e6;
         meter.stop();

@@ -36,10 +36,10 @@ QFont editorFont(int pointSize)
     return font;
 }
 
-QLabel* attachEditLabel(QLineEdit* edit, const QString& text)
+QLabel* attachEditLabel(QLineEdit* edit, const QString& objectName, const QString& text)
 {
     auto* label = new QLabel(text, edit->parentWidget());
-    label->setObjectName(edit->objectName() + QLatin1String("Label"));
+    label->setObjectName(objectName);
     label->setBuddy(edit);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;

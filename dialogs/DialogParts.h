@@ -28,8 +28,8 @@ QFont dialogFont(int pointSize);
 QFont editorFont(int pointSize);
 
 // The label of a labelled edit, right-aligned, for the caller's layout to put
-// before the edit. Named "<edit>Label"; it is the edit's buddy.
-QLabel* attachEditLabel(QLineEdit* edit, const QString& text);
+// before the edit; it is the edit's buddy.
+QLabel* attachEditLabel(QLineEdit* edit, const QString& objectName, const QString& text);
 
 // A borderless panel that only groups its children.
 QWidget* createPanel(QWidget* parent, const QString& objectName);

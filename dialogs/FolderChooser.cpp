@@ -16,7 +16,7 @@ constexpr int kTopLevelRole = Qt::UserRole + 2;
 FolderChooser::FolderChooser(const catalog::Catalog& catalog, const catalog::Selection& moving, QWidget* parent)
     : QDialog(parent), m_catalog(catalog), m_moving(moving.folders.cbegin(), moving.folders.cend())
 {
-    setObjectName(QStringLiteral("frmFolderChooser"));
+    setObjectName(QStringLiteral("folderChooser"));
     setWindowTitle(tr("Move to"));
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(tr("Move %1 folder(s) and %2 session(s) to:")
@@ -25,7 +25,7 @@ FolderChooser::FolderChooser(const catalog::Catalog& catalog, const catalog::Sel
                              this);
     layout->addWidget(label);
     m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("tvFolders"));
+    m_tree->setObjectName(QStringLiteral("folderTree"));
     m_tree->setHeaderHidden(true);
     m_tree->setMinimumSize(320, 360);
     layout->addWidget(m_tree);

@@ -33,7 +33,7 @@ FolderDialog::FolderDialog(DialogHost& host) : QDialog(host.hostWindow()), m_hos
         previous->close();
     openDialog() = this;
 
-    setObjectName(QStringLiteral("frmGroupConfig"));
+    setObjectName(QStringLiteral("folderDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Folder"));
     setFont(dialogFont(8));
@@ -41,30 +41,30 @@ FolderDialog::FolderDialog(DialogHost& host) : QDialog(host.hostWindow()), m_hos
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    QWidget* namePanel = createPanel(this, QStringLiteral("Panel1"));
+    QWidget* namePanel = createPanel(this, QStringLiteral("namePanel"));
     auto* nameRow = new QHBoxLayout(namePanel);
     nameRow->setContentsMargins(12, 30, 40, 12);
     nameRow->setSpacing(10);
     m_nameEdit = new QLineEdit(namePanel);
-    m_nameEdit->setObjectName(QStringLiteral("edtGroupName"));
+    m_nameEdit->setObjectName(QStringLiteral("nameEdit"));
     m_nameEdit->setMinimumWidth(200);
     m_nameEdit->setMaxLength(255);
     nameRow->addStretch(1);
-    nameRow->addWidget(attachEditLabel(m_nameEdit, tr("Folder Name")));
+    nameRow->addWidget(attachEditLabel(m_nameEdit, QStringLiteral("nameLabel"), tr("Folder Name")));
     nameRow->addWidget(m_nameEdit);
     m_nameEdit->installEventFilter(this);
     outer->addWidget(namePanel);
     outer->addStretch(1);
 
-    QWidget* buttonPanel = createPanel(this, QStringLiteral("Panel2"));
+    QWidget* buttonPanel = createPanel(this, QStringLiteral("buttonPanel"));
     auto* buttonRow = new QHBoxLayout(buttonPanel);
     buttonRow->setContentsMargins(6, 4, 6, 6);
     buttonRow->setSpacing(2);
     buttonRow->addStretch(1);
     m_okButton = new QPushButton(tr("Ok"), buttonPanel);
-    m_okButton->setObjectName(QStringLiteral("btnOk"));
+    m_okButton->setObjectName(QStringLiteral("okButton"));
     m_cancelButton = new QPushButton(tr("Cancel"), buttonPanel);
-    m_cancelButton->setObjectName(QStringLiteral("btnCancel"));
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     // Enter belongs to the name box alone; no button may take it as default.
     for (QPushButton* button : {m_okButton, m_cancelButton}) {
         button->setAutoDefault(false);

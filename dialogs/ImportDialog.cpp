@@ -39,7 +39,7 @@ ImportDialog::ImportDialog(const catalog::Catalog& catalog, const QString& sourc
                            const import::ImportResult& result, const QString& newFolderName, QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("frmImport"));
+    setObjectName(QStringLiteral("importDialog"));
     setWindowTitle(tr("Import"));
     auto* layout = new QVBoxLayout(this);
     auto* from = new QLabel(tr("From %1").arg(source), this);
@@ -48,7 +48,7 @@ ImportDialog::ImportDialog(const catalog::Catalog& catalog, const QString& sourc
 
     auto* form = new QFormLayout;
     m_target = new QComboBox(this);
-    m_target->setObjectName(QStringLiteral("cbxImportTarget"));
+    m_target->setObjectName(QStringLiteral("targetFolderCombo"));
     m_target->addItem(tr("(a new folder)"), QString());
     QList<QPair<QString, QString>> folders;
     for (const catalog::FolderRecord& folder : catalog.folders())
@@ -58,12 +58,12 @@ ImportDialog::ImportDialog(const catalog::Catalog& catalog, const QString& sourc
         m_target->addItem(path, key);
     form->addRow(tr("Into folder:"), m_target);
     m_newFolder = new QLineEdit(newFolderName, this);
-    m_newFolder->setObjectName(QStringLiteral("edtImportFolder"));
+    m_newFolder->setObjectName(QStringLiteral("newFolderEdit"));
     form->addRow(tr("New folder's name:"), m_newFolder);
     layout->addLayout(form);
 
     m_tree = new QTreeWidget(this);
-    m_tree->setObjectName(QStringLiteral("tvImport"));
+    m_tree->setObjectName(QStringLiteral("importTree"));
     m_tree->setHeaderLabels({tr("Name"), tr("Address"), tr("User"), tr("Remark")});
     m_tree->setMinimumSize(560, 260);
     QHash<QString, QTreeWidgetItem*> folderItems;
@@ -113,7 +113,7 @@ ImportDialog::ImportDialog(const catalog::Catalog& catalog, const QString& sourc
     if (!result.skipped.isEmpty() || !result.notices.isEmpty()) {
         layout->addWidget(new QLabel(tr("Passed over, and worth knowing:"), this));
         auto* skipped = new QTreeWidget(this);
-        skipped->setObjectName(QStringLiteral("tvSkipped"));
+        skipped->setObjectName(QStringLiteral("skippedList"));
         skipped->setHeaderLabels({tr("Entry"), tr("Reason")});
         skipped->setRootIsDecorated(false);
         const auto addRow = [skipped](const QString& what, const QString& reason) {
@@ -136,7 +136,7 @@ ImportDialog::ImportDialog(const catalog::Catalog& catalog, const QString& sourc
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_importButton = buttons->button(QDialogButtonBox::Ok);
     m_importButton->setText(tr("Import"));
-    m_importButton->setObjectName(QStringLiteral("btnImport"));
+    m_importButton->setObjectName(QStringLiteral("importButton"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -34,7 +34,7 @@ QPointer<OptionsDialog>& openDialog()
 QComboBox* addMonitorPage(QTabWidget* pages, ReachChecks current)
 {
     auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tsMonitor"));
+    page->setObjectName(QStringLiteral("monitorPage"));
     pages->addTab(page, OptionsDialog::tr("Monitor"));
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(10, 14, 10, 10);
@@ -44,19 +44,19 @@ QComboBox* addMonitorPage(QTabWidget* pages, ReachChecks current)
     grid->setColumnMinimumWidth(1, 200);
     grid->setColumnStretch(2, 1);
     auto* box = new QComboBox(page);
-    box->setObjectName(QStringLiteral("cbxReachChecks"));
+    box->setObjectName(QStringLiteral("reachChecksCombo"));
     box->addItem(OptionsDialog::tr("ICMP only"), reachChecksSetting(ReachChecks::IcmpOnly));
     box->addItem(OptionsDialog::tr("TCP only"), reachChecksSetting(ReachChecks::TcpOnly));
     box->addItem(OptionsDialog::tr("Both ICMP and TCP"), reachChecksSetting(ReachChecks::Both));
     box->setCurrentIndex(box->findData(reachChecksSetting(current)));
     auto* label = new QLabel(OptionsDialog::tr("Check"), page);
-    label->setObjectName(QStringLiteral("lblReachChecks"));
+    label->setObjectName(QStringLiteral("reachChecksLabel"));
     label->setBuddy(box);
     auto* hint = new QLabel(OptionsDialog::tr("The session tree shows which servers answer. ICMP pings the host; TCP "
                                               "connects to the session's port (22 for SSH and 3389 for Remote "
                                               "Desktop when it has none)."),
                             page);
-    hint->setObjectName(QStringLiteral("lblReachHint"));
+    hint->setObjectName(QStringLiteral("reachChecksHint"));
     hint->setWordWrap(true);
     grid->addWidget(label, 0, 0);
     grid->addWidget(box, 0, 1);
@@ -73,7 +73,7 @@ OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
         previous->close();
     openDialog() = this;
 
-    setObjectName(QStringLiteral("frmOption"));
+    setObjectName(QStringLiteral("optionsDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Tool Options"));
     setFont(dialogFont(8));
@@ -81,16 +81,16 @@ OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    QWidget* pagePanel = createPanel(this, QStringLiteral("Panel1"));
+    QWidget* pagePanel = createPanel(this, QStringLiteral("pagePanel"));
     auto* panelLayout = new QVBoxLayout(pagePanel);
     panelLayout->setContentsMargins(4, 4, 4, 4);
     auto* pages = new QTabWidget(pagePanel);
-    pages->setObjectName(QStringLiteral("pgcMain"));
+    pages->setObjectName(QStringLiteral("pages"));
     pages->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 75px; }"));
     panelLayout->addWidget(pages);
     outer->addWidget(pagePanel, 1);
     auto* basicPage = new QWidget;
-    basicPage->setObjectName(QStringLiteral("tsMain"));
+    basicPage->setObjectName(QStringLiteral("basicPage"));
     pages->addTab(basicPage, tr("Basic"));
     auto* grid = new QGridLayout(basicPage);
     grid->setContentsMargins(10, 14, 10, 10);
@@ -102,25 +102,25 @@ OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
 
     // A sample of the font being chosen; its text is never stored.
     m_fontSampleEdit = new QLineEdit(QStringLiteral("ABCDabcd가나다라1234#$#$"), basicPage);
-    m_fontSampleEdit->setObjectName(QStringLiteral("edtTreeFont"));
+    m_fontSampleEdit->setObjectName(QStringLiteral("treeFontSample"));
     m_fontSampleEdit->setMaxLength(255);
-    m_fontButton = createImageButton(basicPage, QStringLiteral("btnTreeFont"), QStringLiteral("options/btnTreeFont"),
+    m_fontButton = createImageButton(basicPage, QStringLiteral("treeFontButton"), QStringLiteral("options/btnTreeFont"),
                                      tr("Select Font..."));
     m_fontButton->setFixedSize(18, 18);
     m_fontButton->setCursor(Qt::PointingHandCursor);
-    grid->addWidget(attachEditLabel(m_fontSampleEdit, tr("Tree Font")), 0, 0);
+    grid->addWidget(attachEditLabel(m_fontSampleEdit, QStringLiteral("treeFontLabel"), tr("Tree Font")), 0, 0);
     grid->addWidget(m_fontSampleEdit, 0, 1);
     grid->addWidget(m_fontButton, 0, 2);
 
     // 0: a file with a master password stays open until it is locked by hand.
     m_idleLockSpin = new QSpinBox(basicPage);
-    m_idleLockSpin->setObjectName(QStringLiteral("spnIdleLock"));
+    m_idleLockSpin->setObjectName(QStringLiteral("idleLockSpin"));
     m_idleLockSpin->setRange(0, 24 * 60);
     m_idleLockSpin->setSpecialValueText(tr("never"));
     m_idleLockSpin->setSuffix(tr(" min"));
     m_idleLockSpin->setMinimumWidth(100);
     auto* idleLabel = new QLabel(tr("Lock after idle minutes"), basicPage);
-    idleLabel->setObjectName(QStringLiteral("spnIdleLockLabel"));
+    idleLabel->setObjectName(QStringLiteral("idleLockLabel"));
     idleLabel->setBuddy(m_idleLockSpin);
     m_idleLockSpin->setValue(m_host.config().get(Config::IdleLockMinutes).toInt());
     // The caption on the left, the box under the end of the font sample.
@@ -132,15 +132,15 @@ OptionsDialog::OptionsDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     grid->addLayout(idleRow, 1, 0, 1, 2);
     grid->setRowStretch(2, 1);
 
-    QWidget* buttonPanel = createPanel(this, QStringLiteral("Panel2"));
+    QWidget* buttonPanel = createPanel(this, QStringLiteral("buttonPanel"));
     auto* buttonRow = new QHBoxLayout(buttonPanel);
     buttonRow->setContentsMargins(6, 4, 5, 6);
     buttonRow->setSpacing(5);
     buttonRow->addStretch(1);
     m_okButton = new QPushButton(tr("Ok"), buttonPanel);
-    m_okButton->setObjectName(QStringLiteral("btnOk"));
+    m_okButton->setObjectName(QStringLiteral("okButton"));
     m_cancelButton = new QPushButton(tr("Cancel"), buttonPanel);
-    m_cancelButton->setObjectName(QStringLiteral("btnCancel"));
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     for (QPushButton* button : {m_okButton, m_cancelButton}) {
         button->setAutoDefault(false);
         button->setMinimumSize(75, 25);
@@ -188,7 +188,7 @@ OptionsDialog* OptionsDialog::showOptions(DialogHost& host)
 void OptionsDialog::chooseTreeFont()
 {
     QFontDialog fontDialog(m_fontSampleEdit->font(), this);
-    fontDialog.setObjectName(QStringLiteral("FontDialog1"));
+    fontDialog.setObjectName(QStringLiteral("treeFontDialog"));
     if (fontDialog.exec() == QDialog::Accepted)
         m_fontSampleEdit->setFont(fontDialog.selectedFont());
 }

@@ -109,33 +109,33 @@ void runOffThread(const std::function<void()>& work)
 UnlockDialog::UnlockDialog(const QString& file, Check check, bool offerKeyring, QWidget* parent)
     : QDialog(parent), m_check(std::move(check))
 {
-    setObjectName(QStringLiteral("UnlockDialog"));
+    setObjectName(QStringLiteral("unlockDialog"));
     setWindowTitle(tr("Unlock Session File"));
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(tr("The session file \"%1\" is protected by a master password. Type it to "
                                 "open the file.")
                                  .arg(QFileInfo(file).absoluteFilePath()),
                              this);
-    intro->setObjectName(QStringLiteral("lblUnlockFile"));
+    intro->setObjectName(QStringLiteral("fileLabel"));
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto* form = new QFormLayout;
-    m_passwordEdit = passwordEdit(this, QStringLiteral("edtMasterPassword"));
+    m_passwordEdit = passwordEdit(this, QStringLiteral("passwordEdit"));
     form->addRow(tr("Master password:"), m_passwordEdit);
     layout->addLayout(form);
     m_showBox = new QCheckBox(tr("Show password"), this);
-    m_showBox->setObjectName(QStringLiteral("chkShowPassword"));
+    m_showBox->setObjectName(QStringLiteral("showPasswordCheck"));
     layout->addWidget(m_showBox);
     m_keyringBox = new QCheckBox(tr("Remember in the system keyring"), this);
-    m_keyringBox->setObjectName(QStringLiteral("chkRememberKeyring"));
+    m_keyringBox->setObjectName(QStringLiteral("keyringCheck"));
     m_keyringBox->setVisible(offerKeyring);
     layout->addWidget(m_keyringBox);
-    m_errorLabel = messageLabel(this, QStringLiteral("lblUnlockError"));
+    m_errorLabel = messageLabel(this, QStringLiteral("errorLabel"));
     layout->addWidget(m_errorLabel);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_okButton = buttons->button(QDialogButtonBox::Ok);
-    m_okButton->setObjectName(QStringLiteral("btnOk"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
     layout->addWidget(buttons);
     setMinimumWidth(420);
     // A window does not grow for a wrapped label by itself: room for its
@@ -186,36 +186,36 @@ MasterPasswordDialog::MasterPasswordDialog(Mode mode, const QString& file,
                                            std::function<bool(const QByteArray&)> checkCurrent, QWidget* parent)
     : QDialog(parent), m_mode(mode), m_checkCurrent(std::move(checkCurrent))
 {
-    setObjectName(QStringLiteral("MasterPasswordDialog"));
+    setObjectName(QStringLiteral("masterPasswordDialog"));
     static const char* const titles[] = {QT_TR_NOOP("Set Master Password"), QT_TR_NOOP("Change Master Password"),
                                          QT_TR_NOOP("Remove Master Password"),
                                          QT_TR_NOOP("Master Password for the New File")};
     setWindowTitle(tr(titles[static_cast<int>(mode)]));
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(tr("Session file: \"%1\"").arg(QFileInfo(file).absoluteFilePath()), this);
-    intro->setObjectName(QStringLiteral("lblPasswordFile"));
+    intro->setObjectName(QStringLiteral("fileLabel"));
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto* form = new QFormLayout;
     const bool asksCurrent = mode == Mode::Change || mode == Mode::Remove;
     const bool asksNew = mode != Mode::Remove;
     if (asksCurrent) {
-        m_currentEdit = passwordEdit(this, QStringLiteral("edtCurrentPassword"));
+        m_currentEdit = passwordEdit(this, QStringLiteral("currentPasswordEdit"));
         form->addRow(tr("Current password:"), m_currentEdit);
     }
     if (asksNew) {
-        m_newEdit = passwordEdit(this, QStringLiteral("edtNewPassword"));
+        m_newEdit = passwordEdit(this, QStringLiteral("newPasswordEdit"));
         form->addRow(tr("New password:"), m_newEdit);
-        m_confirmEdit = passwordEdit(this, QStringLiteral("edtConfirmPassword"));
+        m_confirmEdit = passwordEdit(this, QStringLiteral("confirmPasswordEdit"));
         form->addRow(tr("Repeat the new password:"), m_confirmEdit);
         m_strengthLabel = new QLabel(this);
-        m_strengthLabel->setObjectName(QStringLiteral("lblStrength"));
+        m_strengthLabel->setObjectName(QStringLiteral("strengthLabel"));
         form->addRow(tr("Strength:"), m_strengthLabel);
         connect(m_newEdit, &QLineEdit::textChanged, this, &MasterPasswordDialog::updateStrength);
     }
     layout->addLayout(form);
     auto* showBox = new QCheckBox(tr("Show passwords"), this);
-    showBox->setObjectName(QStringLiteral("chkShowPassword"));
+    showBox->setObjectName(QStringLiteral("showPasswordCheck"));
     layout->addWidget(showBox);
     if (mode == Mode::Remove || mode == Mode::NewFile) {
         const QString warningText = tr("Without a master password anyone who has Korvane can read "
@@ -224,18 +224,18 @@ MasterPasswordDialog::MasterPasswordDialog(Mode mode, const QString& file,
                                                         : warningText + tr(" Leave both fields empty to "
                                                                            "go on without one."),
                                    this);
-        warning->setObjectName(QStringLiteral("lblWarning"));
+        warning->setObjectName(QStringLiteral("warningLabel"));
         warning->setWordWrap(true);
         layout->addWidget(warning);
     }
-    m_messageLabel = messageLabel(this, QStringLiteral("lblMessage"));
+    m_messageLabel = messageLabel(this, QStringLiteral("messageLabel"));
     layout->addWidget(m_messageLabel);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_okButton = buttons->button(QDialogButtonBox::Ok);
-    m_okButton->setObjectName(QStringLiteral("btnOk"));
+    m_okButton->setObjectName(QStringLiteral("okButton"));
     if (mode == Mode::Remove)
         m_okButton->setText(tr("Remove"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
     layout->addWidget(buttons);
     setMinimumWidth(440);
 

@@ -45,7 +45,7 @@ public:
     // After Accepted: whether the user asked for the key to be remembered.
     bool rememberInKeyring() const;
 
-    // Tests find the open one through QApplication::activeModalWidget(); its objectName is "UnlockDialog".
+    // Tests find the open one through QApplication::activeModalWidget(); its objectName is "unlockDialog".
 
 private:
     void tryPassword();

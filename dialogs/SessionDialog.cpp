@@ -63,10 +63,12 @@ QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text)
 }
 
 // A row of the login page: the caption right-aligned before its field.
-void addRow(QGridLayout* grid, int row, QLineEdit* edit, const QString& caption)
+QLabel* addRow(QGridLayout* grid, int row, QLineEdit* edit, const QString& labelName, const QString& caption)
 {
-    grid->addWidget(attachEditLabel(edit, caption), row, 0);
+    QLabel* label = attachEditLabel(edit, labelName, caption);
+    grid->addWidget(label, row, 0);
     grid->addWidget(edit, row, 1);
+    return label;
 }
 
 } // namespace
@@ -77,7 +79,7 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
         previous->close();
     openDialog() = this;
 
-    setObjectName(QStringLiteral("frmPuttyConfig"));
+    setObjectName(QStringLiteral("sessionDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Session Information"));
     setFont(dialogFont(9));
@@ -85,11 +87,11 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    QWidget* pagePanel = createPanel(this, QStringLiteral("Panel1"));
+    QWidget* pagePanel = createPanel(this, QStringLiteral("pagePanel"));
     auto* pageLayout = new QVBoxLayout(pagePanel);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     m_pages = new QTabWidget(pagePanel);
-    m_pages->setObjectName(QStringLiteral("pgcMain"));
+    m_pages->setObjectName(QStringLiteral("pages"));
     // On the tab bar alone: a style sheet on an ancestor would cost the password box its mask character.
     m_pages->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { min-width: 100px; min-height: 25px; }"));
     pageLayout->addWidget(m_pages);
@@ -97,7 +99,7 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
 
     // Server Info: everything the launchers need.
     auto* loginPage = new QWidget;
-    loginPage->setObjectName(QStringLiteral("tsLogin"));
+    loginPage->setObjectName(QStringLiteral("serverPage"));
     m_pages->addTab(loginPage, tr("Server Info"));
     // Captions | fields | "Port" and the password button | port | its arrows.
     auto* grid = new QGridLayout(loginPage);
@@ -107,10 +109,10 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     grid->setColumnMinimumWidth(1, 200);
     grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 5);
 
-    auto* serverTypeLabel = makeLabel(loginPage, QStringLiteral("lblServerType"), tr("Server Type"));
+    auto* serverTypeLabel = makeLabel(loginPage, QStringLiteral("serverTypeLabel"), tr("Server Type"));
     serverTypeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_serverTypeBox = new QComboBox(loginPage);
-    m_serverTypeBox->setObjectName(QStringLiteral("cbxServerType"));
+    m_serverTypeBox->setObjectName(QStringLiteral("serverTypeCombo"));
     m_serverTypeBox->addItems({tr("SSH (Secure Shell)"), tr("RDP (Remote Desktop)")});
     m_serverTypeBox->setCurrentIndex(kSSHIndex);
     serverTypeLabel->setBuddy(m_serverTypeBox);
@@ -118,23 +120,23 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     grid->addWidget(m_serverTypeBox, 0, 1);
     grid->setRowMinimumHeight(1, 10);
 
-    m_serverNameEdit = makeEdit(loginPage, QStringLiteral("edtServerName"));
-    addRow(grid, 2, m_serverNameEdit, tr("Server Name"));
-    m_addressEdit = makeEdit(loginPage, QStringLiteral("edtIP"));
-    addRow(grid, 3, m_addressEdit, tr("IP or Domain"));
-    m_portEdit = makeEdit(loginPage, QStringLiteral("edtPort"));
+    m_serverNameEdit = makeEdit(loginPage, QStringLiteral("serverNameEdit"));
+    addRow(grid, 2, m_serverNameEdit, QStringLiteral("serverNameLabel"), tr("Server Name"));
+    m_addressEdit = makeEdit(loginPage, QStringLiteral("hostEdit"));
+    addRow(grid, 3, m_addressEdit, QStringLiteral("hostLabel"), tr("IP or Domain"));
+    m_portEdit = makeEdit(loginPage, QStringLiteral("portEdit"));
     m_portEdit->setMaxLength(5);
     m_portEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_portEdit));
     m_portEdit->setText(QStringLiteral("22"));
     // Room for the longest port, however large the font.
     m_portEdit->setFixedWidth(qMax(58, m_portEdit->fontMetrics().horizontalAdvance(QStringLiteral("655350")) + 12));
-    grid->addWidget(attachEditLabel(m_portEdit, tr("Port")), 3, 2);
+    grid->addWidget(attachEditLabel(m_portEdit, QStringLiteral("portLabel"), tr("Port")), 3, 2);
     grid->addWidget(m_portEdit, 3, 3);
 
     // Steps the port text itself; there is no spin box value behind it.
     auto* portArrows = new QWidget(loginPage);
-    portArrows->setObjectName(QStringLiteral("UpDown1"));
+    portArrows->setObjectName(QStringLiteral("portArrows"));
     // As tall as the port box beside it, whatever the arrows would like.
     portArrows->setFixedWidth(17);
     portArrows->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
@@ -142,10 +144,10 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     arrowLayout->setContentsMargins(0, 0, 0, 0);
     arrowLayout->setSpacing(0);
     m_portUpButton = new QToolButton(portArrows);
-    m_portUpButton->setObjectName(QStringLiteral("UpDown1Up"));
+    m_portUpButton->setObjectName(QStringLiteral("portUpButton"));
     m_portUpButton->setArrowType(Qt::UpArrow);
     m_portDownButton = new QToolButton(portArrows);
-    m_portDownButton->setObjectName(QStringLiteral("UpDown1Down"));
+    m_portDownButton->setObjectName(QStringLiteral("portDownButton"));
     m_portDownButton->setArrowType(Qt::DownArrow);
     for (QToolButton* arrow : {m_portUpButton, m_portDownButton}) {
         arrow->setAutoRepeat(true);
@@ -157,11 +159,10 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     grid->addWidget(portArrows, 3, 4);
     grid->setRowMinimumHeight(4, 13);
 
-    m_userEdit = makeEdit(loginPage, QStringLiteral("edtUserId"));
-    addRow(grid, 5, m_userEdit, tr("UserID"));
-    m_passwordEdit = makeEdit(loginPage, QStringLiteral("edtPassword"));
-    addRow(grid, 6, m_passwordEdit, tr("Password"));
-    m_passwordLabel = loginPage->findChild<QLabel*>(QStringLiteral("edtPasswordLabel"));
+    m_userEdit = makeEdit(loginPage, QStringLiteral("userEdit"));
+    addRow(grid, 5, m_userEdit, QStringLiteral("userLabel"), tr("UserID"));
+    m_passwordEdit = makeEdit(loginPage, QStringLiteral("passwordEdit"));
+    m_passwordLabel = addRow(grid, 6, m_passwordEdit, QStringLiteral("passwordLabel"), tr("Password"));
     // The mask character is taken from the style whenever the echo mode is set.
     m_passwordEdit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     m_passwordEdit->setEchoMode(QLineEdit::Password);
@@ -172,24 +173,24 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
     passwordButtons->setFixedSize(24, 24);
     auto* passwordButtonStack = new QStackedLayout(passwordButtons);
     passwordButtonStack->setStackingMode(QStackedLayout::StackAll);
-    m_showPasswordButton = createImageButton(passwordButtons, QStringLiteral("btnShowPassword"),
+    m_showPasswordButton = createImageButton(passwordButtons, QStringLiteral("showPasswordButton"),
                                              QStringLiteral("session/btnShowPassword"), tr("Show Password"));
-    m_keyFileButton = createImageButton(passwordButtons, QStringLiteral("btnPPK"), QStringLiteral("session/btnPPK"),
-                                        tr("Putty Private Key File"));
+    m_keyFileButton = createImageButton(passwordButtons, QStringLiteral("keyFileButton"),
+                                        QStringLiteral("session/btnPPK"), tr("Putty Private Key File"));
     passwordButtonStack->addWidget(m_showPasswordButton);
     passwordButtonStack->addWidget(m_keyFileButton);
     m_keyFileButton->hide();
     grid->addWidget(passwordButtons, 6, 2, Qt::AlignLeft | Qt::AlignVCenter);
 
-    QWidget* loginModePanel = createPanel(loginPage, QStringLiteral("Panel3"));
+    QWidget* loginModePanel = createPanel(loginPage, QStringLiteral("loginModePanel"));
     auto* loginModeLayout = new QHBoxLayout(loginModePanel);
     loginModeLayout->setContentsMargins(0, 0, 0, 0);
     loginModeLayout->setSpacing(8);
     m_passwordLoginButton = new QRadioButton(tr("Password"), loginModePanel);
-    m_passwordLoginButton->setObjectName(QStringLiteral("rbKeyPassword"));
+    m_passwordLoginButton->setObjectName(QStringLiteral("passwordLoginRadio"));
     m_passwordLoginButton->setChecked(true);
     m_keyFileLoginButton = new QRadioButton(tr("Private Key File"), loginModePanel);
-    m_keyFileLoginButton->setObjectName(QStringLiteral("rbKeyPPK"));
+    m_keyFileLoginButton->setObjectName(QStringLiteral("keyFileLoginRadio"));
     loginModeLayout->addWidget(m_passwordLoginButton);
     loginModeLayout->addWidget(m_keyFileLoginButton);
     loginModeLayout->addStretch(1);
@@ -198,38 +199,39 @@ SessionDialog::SessionDialog(DialogHost& host) : QDialog(host.hostWindow()), m_h
 
     // Command and Etc have no visible tab: the script only travels from load to save.
     auto* commandPage = new QWidget;
-    commandPage->setObjectName(QStringLiteral("tsOpt1"));
+    commandPage->setObjectName(QStringLiteral("commandPage"));
     m_pages->setTabVisible(m_pages->addTab(commandPage, tr("Command")), false);
-    auto* etcPage = new QWidget;
-    etcPage->setObjectName(QStringLiteral("tsEtc"));
-    m_pages->setTabVisible(m_pages->addTab(etcPage, tr("Etc")), false);
-    auto* etcGrid = new QGridLayout(etcPage);
-    etcGrid->setContentsMargins(12, 18, 12, 12);
-    etcGrid->setHorizontalSpacing(6);
-    auto* scriptLabel = makeLabel(etcPage, QStringLiteral("Label1"), tr("Init Script"));
+    auto* scriptPage = new QWidget;
+    scriptPage->setObjectName(QStringLiteral("scriptPage"));
+    m_pages->setTabVisible(m_pages->addTab(scriptPage, tr("Etc")), false);
+    auto* scriptGrid = new QGridLayout(scriptPage);
+    scriptGrid->setContentsMargins(12, 18, 12, 12);
+    scriptGrid->setHorizontalSpacing(6);
+    auto* scriptLabel = makeLabel(scriptPage, QStringLiteral("scriptLabel"), tr("Init Script"));
     scriptLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    m_scriptEdit = new QPlainTextEdit(etcPage);
-    m_scriptEdit->setObjectName(QStringLiteral("memoScript"));
+    m_scriptEdit = new QPlainTextEdit(scriptPage);
+    m_scriptEdit->setObjectName(QStringLiteral("scriptEdit"));
     m_scriptEdit->setMinimumSize(334, 127);
     m_scriptEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scriptEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_scriptEdit->setFont(editorFont(9));
-    etcGrid->addWidget(scriptLabel, 0, 0);
-    etcGrid->addWidget(m_scriptEdit, 0, 1);
-    etcGrid->addWidget(makeLabel(etcPage, QStringLiteral("Label2"), tr("This option is available on Linux only.")), 1,
-                       1);
-    etcGrid->addWidget(makeLabel(etcPage, QStringLiteral("Label3"), tr("Put /bin/bash on the last line.")), 2, 1);
-    etcGrid->setRowStretch(3, 1);
+    scriptGrid->addWidget(scriptLabel, 0, 0);
+    scriptGrid->addWidget(m_scriptEdit, 0, 1);
+    scriptGrid->addWidget(
+        makeLabel(scriptPage, QStringLiteral("linuxOnlyHint"), tr("This option is available on Linux only.")), 1, 1);
+    scriptGrid->addWidget(makeLabel(scriptPage, QStringLiteral("lastLineHint"), tr("Put /bin/bash on the last line.")),
+                          2, 1);
+    scriptGrid->setRowStretch(3, 1);
 
-    QWidget* buttonPanel = createPanel(this, QStringLiteral("Panel2"));
+    QWidget* buttonPanel = createPanel(this, QStringLiteral("buttonPanel"));
     auto* buttonRow = new QHBoxLayout(buttonPanel);
     buttonRow->setContentsMargins(6, 4, 6, 6);
     buttonRow->setSpacing(2);
     buttonRow->addStretch(1);
     m_okButton = new QPushButton(tr("Ok"), buttonPanel);
-    m_okButton->setObjectName(QStringLiteral("btnOk"));
+    m_okButton->setObjectName(QStringLiteral("okButton"));
     m_cancelButton = new QPushButton(tr("Cancel"), buttonPanel);
-    m_cancelButton->setObjectName(QStringLiteral("btnCancel"));
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     // Enter in any box means OK; OK itself says what is still missing.
     for (QPushButton* button : {m_okButton, m_cancelButton}) {
         button->setAutoDefault(false);
@@ -361,7 +363,7 @@ void SessionDialog::chooseKeyFile()
 {
     const QString keyFolder = catalog::keyFolder(m_host.sessionFile());
     QFileDialog keyFileDialog(this, tr("Select Private Key File"), keyFolder);
-    keyFileDialog.setObjectName(QStringLiteral("OpenDialogPPK"));
+    keyFileDialog.setObjectName(QStringLiteral("keyFileDialog"));
     keyFileDialog.setAcceptMode(QFileDialog::AcceptOpen);
     keyFileDialog.setFileMode(QFileDialog::ExistingFile);
     keyFileDialog.setNameFilters({tr("Putty Private Key Files (*.ppk)"), tr("All Files (*)")});

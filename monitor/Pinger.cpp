@@ -292,7 +292,7 @@ IcmpPinger::IcmpPinger(PingMethod method, QObject* parent)
 {
     qRegisterMetaType<PingResult>();
     m_channel->receiver = this;
-    m_thread->setObjectName(QStringLiteral("ping worker"));
+    m_thread->setObjectName(QStringLiteral("pingWorker"));
     m_worker = new PingWorker(method, m_channel);
     m_worker->moveToThread(m_thread);
     m_thread->start();

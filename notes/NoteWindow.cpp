@@ -76,7 +76,7 @@ QRect ownerRect(QWidget* owner)
 NoteWindow::NoteWindow(DialogHost& host, QWidget* owner)
     : QWidget(owner ? owner : host.hostWindow(), Qt::Window), m_host(host)
 {
-    setObjectName(QStringLiteral("frmNote"));
+    setObjectName(QStringLiteral("noteWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     if (owner) {
         // Its closing is the notes' closing too: asked about before it goes.
@@ -99,11 +99,11 @@ void NoteWindow::createControls()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    QWidget* headerPanel = createPanel(this, QStringLiteral("Panel3"));
+    QWidget* headerPanel = createPanel(this, QStringLiteral("headerPanel"));
     auto* headerRow = new QHBoxLayout(headerPanel);
     headerRow->setContentsMargins(6, 6, 6, 5);
     m_serverNameLabel = new QLabel(headerPanel);
-    m_serverNameLabel->setObjectName(QStringLiteral("lblServerName"));
+    m_serverNameLabel->setObjectName(QStringLiteral("serverNameLabel"));
     // Plain text: server names are shown as typed, markup and "&" included.
     m_serverNameLabel->setTextFormat(Qt::PlainText);
     QFont bold = dialogFont(10);
@@ -112,16 +112,16 @@ void NoteWindow::createControls()
     headerRow->addWidget(m_serverNameLabel, 1);
     outer->addWidget(headerPanel);
 
-    QWidget* tabPanel = createPanel(this, QStringLiteral("pnlTab"));
+    QWidget* tabPanel = createPanel(this, QStringLiteral("tabPanel"));
     auto* tabRow = new QHBoxLayout(tabPanel);
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->setSpacing(2);
     m_tabs = new NoteTabBar(tabPanel);
-    m_tabs->setObjectName(QStringLiteral("NoteTabs"));
+    m_tabs->setObjectName(QStringLiteral("noteTabs"));
     tabRow->addWidget(m_tabs);
     // Sits right after the last tab: the strip takes only the width of its tabs.
     m_addTabButton = new QToolButton(tabPanel);
-    m_addTabButton->setObjectName(QStringLiteral("NoteTabsAddButton"));
+    m_addTabButton->setObjectName(QStringLiteral("addTabButton"));
     m_addTabButton->setText(QStringLiteral("+"));
     m_addTabButton->setAutoRaise(true);
     m_addTabButton->setMinimumSize(22, 22);
@@ -129,26 +129,26 @@ void NoteWindow::createControls()
     tabRow->addStretch(1);
     outer->addWidget(tabPanel);
 
-    QWidget* editorPanel = createPanel(this, QStringLiteral("Panel1"));
+    QWidget* editorPanel = createPanel(this, QStringLiteral("editorPanel"));
     auto* editRow = new QVBoxLayout(editorPanel);
     editRow->setContentsMargins(0, 0, 0, 0);
     m_editor = new QPlainTextEdit(editorPanel);
-    m_editor->setObjectName(QStringLiteral("memoNote"));
+    m_editor->setObjectName(QStringLiteral("noteEditor"));
     m_editor->setFont(editorFont(10));
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     editRow->addWidget(m_editor);
     outer->addWidget(editorPanel, 1);
 
-    QWidget* buttonPanel = createPanel(this, QStringLiteral("Panel2"));
+    QWidget* buttonPanel = createPanel(this, QStringLiteral("buttonPanel"));
     auto* buttonRow = new QHBoxLayout(buttonPanel);
     buttonRow->setContentsMargins(0, 4, 6, 6);
     buttonRow->setSpacing(2);
     buttonRow->addStretch(1);
     m_saveButton = new QPushButton(tr("Save"), buttonPanel);
-    m_saveButton->setObjectName(QStringLiteral("btnOk"));
+    m_saveButton->setObjectName(QStringLiteral("saveButton"));
     m_closeButton = new QPushButton(tr("Close"), buttonPanel);
-    m_closeButton->setObjectName(QStringLiteral("btnCancel"));
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
     for (QPushButton* button : {m_saveButton, m_closeButton}) {
         button->setMinimumSize(75, 25);
         button->setAutoDefault(false);
@@ -159,9 +159,9 @@ void NoteWindow::createControls()
     resize(QSize(470, 318).expandedTo(sizeHint()));
 
     m_tabMenu = new QMenu(this);
-    m_tabMenu->setObjectName(QStringLiteral("pmTab"));
+    m_tabMenu->setObjectName(QStringLiteral("tabMenu"));
     m_renameTabAction = m_tabMenu->addAction(tr("Rename Tab"));
-    m_renameTabAction->setObjectName(QStringLiteral("miTabRename"));
+    m_renameTabAction->setObjectName(QStringLiteral("renameTabAction"));
     m_renameTabAction->setData(-1);
 
     connect(m_tabs, &QTabBar::currentChanged, this, &NoteWindow::currentTabChanged);

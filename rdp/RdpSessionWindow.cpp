@@ -44,26 +44,32 @@ void RdpSessionWindow::setConnectTimeout(int ms)
 }
 
 RdpSessionWindow::RdpSessionWindow(SessionHost& host)
-    : HostedSessionWindow(host, QStringLiteral("frmRDPClient"), QStringLiteral("RDP Client"), QStringLiteral("rdp"))
+    : HostedSessionWindow(host, QStringLiteral("rdpSessionWindow"), QStringLiteral("RDP Client"), QStringLiteral("rdp"))
 {
     // Picture buttons on the left of the bar, 8 pixels apart.
     auto* menu = new QHBoxLayout(menuPanel());
     menu->setContentsMargins(5, 3, 3, 3);
     menu->setSpacing(8);
-    const auto addButton = [this, menu](const char* name, const QString& hint, void (RdpSessionWindow::*slot)()) {
-        ImageButton* button = makeMenuButton(name, hint);
+    const auto addButton = [this, menu](const QString& name, const QString& picture, const QString& hint,
+                                        void (RdpSessionWindow::*slot)()) {
+        ImageButton* button = makeMenuButton(name, picture, hint);
+        connect(button, &ImageButton::clicked, this, slot);
+        return button;
+    };
+    const QList<ImageButton*> buttons{addButton(QStringLiteral("reconnectButton"), QStringLiteral("btnReconnect"),
+                                                tr("Reconnect"), &RdpSessionWindow::reconnect),
+                                      addButton(QStringLiteral("fitScreenButton"), QStringLiteral("btnRDPResize"),
+                                                tr("Reconnect & Fit Screen"), &RdpSessionWindow::reconnectFitted),
+                                      makeNoteButton(tr("Note"))};
+    for (ImageButton* button : buttons) {
         button->setFixedSize(18, 18);
         menu->addWidget(button);
-        connect(button, &ImageButton::clicked, this, slot);
-    };
-    addButton("btnReconnect", tr("Reconnect"), &RdpSessionWindow::reconnect);
-    addButton("btnRDPResize", tr("Reconnect & Fit Screen"), &RdpSessionWindow::reconnectFitted);
-    addButton("btnNote", tr("Note"), &RdpSessionWindow::openNotes);
+    }
     menu->addWidget(makeSaveButton());
     menu->addStretch(1);
 
     m_desktopArea = new QWidget(widget());
-    m_desktopArea->setObjectName(QStringLiteral("pnlRDPMain"));
+    m_desktopArea->setObjectName(QStringLiteral("desktopArea"));
     // xfreerdp's window becomes a child of this one: it needs a window of its own.
     m_desktopArea->setAttribute(Qt::WA_NativeWindow);
     setBackground(m_desktopArea, messageBackground());

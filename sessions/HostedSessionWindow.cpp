@@ -33,13 +33,13 @@ HostedSessionWindow::HostedSessionWindow(SessionHost& host, const QString& name,
     m_bodyLayout->setSpacing(0);
 
     m_menu = new QWidget(body);
-    m_menu->setObjectName(QStringLiteral("pnlMenu"));
+    m_menu->setObjectName(QStringLiteral("toolBar"));
     // Taller where a large font needs it.
     m_menu->setMinimumHeight(kMenuHeight);
     m_bodyLayout->addWidget(m_menu);
 
     m_activeLine = new QWidget(body);
-    m_activeLine->setObjectName(QStringLiteral("pnlActiveLine"));
+    m_activeLine->setObjectName(QStringLiteral("activeLine"));
     m_activeLine->setFixedHeight(kActiveLineHeight);
     setBackground(m_activeLine, palette().color(QPalette::Window));
     m_bodyLayout->addWidget(m_activeLine);
@@ -74,7 +74,7 @@ void HostedSessionWindow::becomeCatalogued(const catalog::SessionRecord& record,
 QPushButton* HostedSessionWindow::makeSaveButton()
 {
     m_saveButton = new QPushButton(tr("Save to Catalogue…"), m_menu);
-    m_saveButton->setObjectName(QStringLiteral("btnSaveToCatalogue"));
+    m_saveButton->setObjectName(QStringLiteral("saveToCatalogueButton"));
     m_saveButton->setToolTip(tr("Add this session to the session tree"));
     m_saveButton->setCursor(Qt::PointingHandCursor);
     m_saveButton->setFixedHeight(kMenuHeight - 6);
@@ -89,16 +89,23 @@ void HostedSessionWindow::showCatalogueState()
     if (m_saveButton)
         m_saveButton->setVisible(!isInCatalogue());
     // Notes belong to a session of the catalogue.
-    if (auto* note = m_menu->findChild<ImageButton*>(QStringLiteral("btnNote")))
-        note->setButtonEnabled(isInCatalogue());
+    if (m_noteButton)
+        m_noteButton->setButtonEnabled(isInCatalogue());
 }
 
-ImageButton* HostedSessionWindow::makeMenuButton(const char* name, const QString& hint)
+ImageButton* HostedSessionWindow::makeNoteButton(const QString& hint)
+{
+    m_noteButton = makeMenuButton(QStringLiteral("noteButton"), QStringLiteral("btnNote"), hint);
+    connect(m_noteButton, &ImageButton::clicked, this, &HostedSessionWindow::openNotes);
+    return m_noteButton;
+}
+
+ImageButton* HostedSessionWindow::makeMenuButton(const QString& name, const QString& pictureFile, const QString& hint)
 {
     auto* button = new ImageButton(m_menu);
-    button->setObjectName(QString::fromLatin1(name));
+    button->setObjectName(name);
     button->setAutoSize(true);
-    const QString pictureName = m_pictures + QLatin1Char('/') + QString::fromLatin1(name);
+    const QString pictureName = m_pictures + QLatin1Char('/') + pictureFile;
     const QPixmap picture = buttonPicture(pictureName);
     button->setPicture(picture);
     QPixmap disabled = disabledButtonPicture(pictureName);
@@ -120,7 +127,7 @@ ImageButton* HostedSessionWindow::makeMenuButton(const char* name, const QString
 QLabel* HostedSessionWindow::makeMessageLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("lblMessage"));
+    label->setObjectName(QStringLiteral("messageLabel"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     QPalette text = label->palette();

@@ -2,7 +2,7 @@
 
 // The child window of the main window's area that hosts another program's
 // window: PuTTY's terminal, xfreerdp's remote desktop. It owns what every such
-// window has: the tool bar (pnlMenu) over a red line (pnlActiveLine) that marks
+// window has: the tool bar (toolBar) over a red line (activeLine) that marks
 // the window holding the keyboard, the session record and its folder, the
 // notes button, the keyboard hand-off between the program and Korvane, and its
 // place among the open sessions: registered with the host by registerSession,
@@ -83,9 +83,13 @@ protected:
     QVBoxLayout* bodyLayout() const { return m_bodyLayout; }
     KeyboardHandOff* keyboard() const { return m_keyboard; }
 
-    // A tool bar button named name (its objectName and picture), with hint as
-    // its tooltip, sized to its picture; the subclass places it.
-    ImageButton* makeMenuButton(const char* name, const QString& hint);
+    // A tool bar button with objectName name, showing pictureFile (a picture of
+    // the window's picture folder) and hint as its tooltip, sized to its
+    // picture; the subclass places it.
+    ImageButton* makeMenuButton(const QString& name, const QString& pictureFile, const QString& hint);
+    // The notes button (openNotes), enabled only while the session is in the
+    // catalogue; the subclass places it.
+    ImageButton* makeNoteButton(const QString& hint);
     // "Save to Catalogue…", shown only while the session is not in the
     // catalogue; the subclass places it on its tool bar.
     QPushButton* makeSaveButton();
@@ -131,6 +135,7 @@ private:
     QString m_pictures;
     QString m_title;
     QPushButton* m_saveButton = nullptr;
+    ImageButton* m_noteButton = nullptr;
     catalog::SessionRecord m_record;
     QString m_folderName;
     bool m_active = false;

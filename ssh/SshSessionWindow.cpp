@@ -50,7 +50,7 @@ bool waitFor(int ms, const std::function<bool()>& done)
 } // namespace
 
 SshSessionWindow::SshSessionWindow(SessionHost& host, qint64 puttyPid)
-    : HostedSessionWindow(host, QStringLiteral("frmPuttyClient"), QStringLiteral("Putty Client"),
+    : HostedSessionWindow(host, QStringLiteral("sshSessionWindow"), QStringLiteral("Putty Client"),
                           QStringLiteral("ssh")),
       m_puttyPid(puttyPid)
 {
@@ -59,33 +59,40 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, qint64 puttyPid)
     auto* menu = new QHBoxLayout(bar);
     menu->setContentsMargins(3, 3, 3, 3);
     menu->setSpacing(6);
-    const auto addButton = [&](const char* name, const QString& hint, void (SshSessionWindow::*slot)()) {
-        ImageButton* button = makeMenuButton(name, hint);
+    const auto addButton = [&](const QString& name, const QString& picture, const QString& hint,
+                               void (SshSessionWindow::*slot)()) {
+        ImageButton* button = makeMenuButton(name, picture, hint);
         menu->addWidget(button);
         connect(button, &ImageButton::clicked, this, slot);
+        return button;
     };
-    addButton("btnPuttyConfig", tr("Putty Config"), &SshSessionWindow::openPuttySettings);
-    addButton("btnNewSession", tr("New Session"), &SshSessionWindow::openNewSession);
-    addButton("btn_Ftp", tr("Open SFTP Client"), &SshSessionWindow::openSftpClient);
-    addButton("btnNote", tr("Note"), &SshSessionWindow::openNotes);
+    m_puttyButtons << addButton(QStringLiteral("puttySettingsButton"), QStringLiteral("btnPuttyConfig"),
+                                tr("Putty Config"), &SshSessionWindow::openPuttySettings);
+    addButton(QStringLiteral("newSessionButton"), QStringLiteral("btnNewSession"), tr("New Session"),
+              &SshSessionWindow::openNewSession);
+    addButton(QStringLiteral("sftpButton"), QStringLiteral("btn_Ftp"), tr("Open SFTP Client"),
+              &SshSessionWindow::openSftpClient);
+    menu->addWidget(makeNoteButton(tr("Note")));
     menu->addWidget(makeSaveButton());
     auto* separator = new QWidget(bar);
-    separator->setObjectName(QStringLiteral("Panel1"));
+    separator->setObjectName(QStringLiteral("toolBarSeparator"));
     separator->setFixedSize(1, 15);
     setBackground(separator, Qt::black);
     menu->addWidget(separator);
-    addButton("btnCopy", tr("Copy"), &SshSessionWindow::copyToClipboard);
-    addButton("btnPaste", tr("Paste"), &SshSessionWindow::pasteFromClipboard);
+    m_puttyButtons << addButton(QStringLiteral("copyButton"), QStringLiteral("btnCopy"), tr("Copy"),
+                                &SshSessionWindow::copyToClipboard);
+    m_puttyButtons << addButton(QStringLiteral("pasteButton"), QStringLiteral("btnPaste"), tr("Paste"),
+                                &SshSessionWindow::pasteFromClipboard);
     menu->addStretch(1);
     m_typingInputBox = new QCheckBox(tr("Typing Input"), bar);
-    m_typingInputBox->setObjectName(QStringLiteral("cbxSimulInput"));
+    m_typingInputBox->setObjectName(QStringLiteral("typingInputCheck"));
     menu->addWidget(m_typingInputBox);
 
     m_terminal = new QWidget(body);
     auto* frameLayout = new QVBoxLayout(m_terminal);
     frameLayout->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
     m_puttyArea = new QWidget(m_terminal);
-    m_puttyArea->setObjectName(QStringLiteral("pnlPuttyMain"));
+    m_puttyArea->setObjectName(QStringLiteral("puttyArea"));
     // PuTTY's window becomes a child of this one: it needs a window of its own.
     m_puttyArea->setAttribute(Qt::WA_NativeWindow);
     m_puttyArea->setFocusPolicy(Qt::StrongFocus);
@@ -96,7 +103,7 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, qint64 puttyPid)
 
     // In place of the terminal once the connection has failed or broken.
     m_messagePanel = new QWidget(body);
-    m_messagePanel->setObjectName(QStringLiteral("pnlMessage"));
+    m_messagePanel->setObjectName(QStringLiteral("messagePanel"));
     setBackground(m_messagePanel, messageBackground());
     auto* messageLayout = new QVBoxLayout(m_messagePanel);
     messageLayout->addStretch(1);
@@ -104,7 +111,7 @@ SshSessionWindow::SshSessionWindow(SessionHost& host, qint64 puttyPid)
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     messageLayout->addWidget(m_message);
     m_reconnect = new QPushButton(tr("Reconnect"), m_messagePanel);
-    m_reconnect->setObjectName(QStringLiteral("btnReconnect"));
+    m_reconnect->setObjectName(QStringLiteral("reconnectButton"));
     connect(m_reconnect, &QPushButton::clicked, this, &SshSessionWindow::reconnect);
     messageLayout->addWidget(m_reconnect, 0, Qt::AlignHCenter);
     messageLayout->addStretch(1);
@@ -215,9 +222,8 @@ void SshSessionWindow::showMessage(const QString& text)
     // anew once the layout has settled.
     QTimer::singleShot(0, widget(), [body = widget()] { body->repaint(); });
     // PuTTY's own commands need PuTTY.
-    for (const char* name : {"btnPuttyConfig", "btnCopy", "btnPaste"})
-        if (auto* button = menuPanel()->findChild<ImageButton*>(QLatin1String(name)))
-            button->setButtonEnabled(text.isEmpty());
+    for (ImageButton* button : std::as_const(m_puttyButtons))
+        button->setButtonEnabled(text.isEmpty());
 }
 
 QString SshSessionWindow::serverName() const

@@ -95,6 +95,8 @@ private:
     QLabel* m_message = nullptr;
     QPushButton* m_reconnect = nullptr;
     QCheckBox* m_typingInputBox = nullptr;
+    // The tool bar's commands that need PuTTY's window (its settings, copy, paste).
+    QList<ImageButton*> m_puttyButtons;
     QTimer* m_adoptTimer = nullptr;
 };
 

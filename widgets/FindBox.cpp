@@ -39,7 +39,7 @@ FindBox::FindBox(QWidget* parent) : QLineEdit(parent)
     setPlaceholderText(tr("Find (Ctrl+F)"));
     setClearButtonEnabled(true);
     m_connectAction = new QAction(connectIcon(palette().color(QPalette::Text)), tr("Connect"), this);
-    m_connectAction->setObjectName(QStringLiteral("acFindConnect"));
+    m_connectAction->setObjectName(QStringLiteral("connectAction"));
     m_connectAction->setToolTip(tr("Connect to this address (Ctrl+Enter)"));
     m_connectAction->setEnabled(false);
     addAction(m_connectAction, QLineEdit::TrailingPosition);

@@ -264,7 +264,7 @@ private Q_SLOTS:
         triggerAction(*window, "noteAction");
         NoteWindow* note = window->findChild<NoteWindow*>();
         QVERIFY(note);
-        note->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("kept at log-out"));
+        note->findChild<QPlainTextEdit*>(QStringLiteral("noteEditor"))->setPlainText(QStringLiteral("kept at log-out"));
         QVERIFY(note->hasUnsavedChanges());
 
         QStringList asked;

@@ -248,7 +248,7 @@ private Q_SLOTS:
         const auto optionsPage = [](int page) {
             return [page](MainWindow& window) -> QWidget* {
                 auto* dialog = new OptionsDialog(window);
-                dialog->findChild<QTabWidget*>(QStringLiteral("pgcMain"))->setCurrentIndex(page);
+                dialog->findChild<QTabWidget*>(QStringLiteral("pages"))->setCurrentIndex(page);
                 return dialog;
             };
         };

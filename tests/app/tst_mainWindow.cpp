@@ -7,8 +7,8 @@
 #include "dialogs/SessionDialog.h"
 #include "app/FileDialogs.h"
 #include "app/MainWindow.h"
-#include "app/ReachabilityMonitor.h"
 #include "app/SessionTreePanel.h"
+#include "app/ReachabilityMonitor.h"
 #include "catalog/Catalog.h"
 #include "catalog/SessionRecord.h"
 #include "catalog/SessionStore.h"
@@ -138,21 +138,21 @@ private:
     {
         return [=](QWidget* dialog) {
             if (intro)
-                *intro = dialog->findChild<QLabel*>(QStringLiteral("lblUnlockFile"))->text();
+                *intro = dialog->findChild<QLabel*>(QStringLiteral("fileLabel"))->text();
             // Tests run without a D-Bus session: no keyring is offered.
-            QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("chkRememberKeyring"))->isHidden());
+            QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("keyringCheck"))->isHidden());
             if (password.isNull()) {
-                test::DialogScript::click(dialog, QStringLiteral("btnCancel"));
+                test::DialogScript::click(dialog, QStringLiteral("cancelButton"));
                 return;
             }
-            test::DialogScript::type(dialog, QStringLiteral("edtMasterPassword"), password);
-            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+            test::DialogScript::type(dialog, QStringLiteral("passwordEdit"), password);
+            test::DialogScript::click(dialog, QStringLiteral("okButton"));
             if (!right) {
                 QVERIFY(dialog->isVisible());
-                auto* error = dialog->findChild<QLabel*>(QStringLiteral("lblUnlockError"));
+                auto* error = dialog->findChild<QLabel*>(QStringLiteral("errorLabel"));
                 QVERIFY(error->isVisible());
                 QCOMPARE(error->text(), QStringLiteral("Wrong password. Try again."));
-                QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edtMasterPassword"))->selectedText(), password);
+                QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->selectedText(), password);
             }
         };
     }
@@ -263,7 +263,7 @@ private Q_SLOTS:
     {
         m_script = std::make_unique<test::DialogScript>();
         // New Session File offers a master password: declined unless a test says otherwise.
-        m_script->cancelOthers(QStringLiteral("MasterPasswordDialog"));
+        m_script->cancelOthers(QStringLiteral("masterPasswordDialog"));
         m_dir = std::make_unique<QTemporaryDir>();
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
         QDir(QDir::homePath() + QStringLiteral("/.putty")).removeRecursively();
@@ -362,8 +362,8 @@ private Q_SLOTS:
         QTest::mouseClick(addFolder, Qt::LeftButton);
         QDialog* folder = FolderDialog::current();
         QVERIFY(folder);
-        QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("Lab"));
-        QTest::keyClick(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), Qt::Key_Return);
+        QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("nameEdit")), QStringLiteral("Lab"));
+        QTest::keyClick(folder->findChild<QLineEdit*>(QStringLiteral("nameEdit")), Qt::Key_Return);
         QTRY_VERIFY(!FolderDialog::current());
         QVERIFY(!empty->isVisible());
         QVERIFY(window->sessionTreePanel()->view()->isVisible());
@@ -381,10 +381,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("on"); // checked, or focused for the edit field
-        QTest::newRow("check box") << "cbRealMode" << false;
-        QTest::newRow("ticked check box") << "cbxAll" << true;
-        QTest::newRow("edit field") << "edtCommand" << false;
-        QTest::newRow("focused edit field") << "edtCommand" << true;
+        QTest::newRow("check box") << "realTimeCheck" << false;
+        QTest::newRow("ticked check box") << "broadcastCheck" << true;
+        QTest::newRow("edit field") << "typingInput" << false;
+        QTest::newRow("focused edit field") << "typingInput" << true;
     }
     void controlsStandOutInTheDarkPalette()
     {
@@ -392,7 +392,7 @@ private Q_SLOTS:
         QFETCH(bool, on);
         auto window = start();
         QVERIFY(window);
-        auto* bar = window->findChild<QWidget*>(QStringLiteral("pnlBTMain"));
+        auto* bar = window->findChild<QWidget*>(QStringLiteral("typingBar"));
         auto* widget = bar->findChild<QWidget*>(control);
         QVERIFY(widget);
         QRect outline = QRect(widget->mapTo(bar, QPoint(0, 0)), widget->size());
@@ -748,7 +748,7 @@ private Q_SLOTS:
         window->sessionTreePanel()->addFolder();
         QVERIFY(m_messages.constLast().startsWith(QStringLiteral("Create the new folder inside \"prod\"?")));
         QTRY_VERIFY(FolderDialog::current());
-        auto* name = FolderDialog::current()->findChild<QLineEdit*>(QStringLiteral("edtGroupName"));
+        auto* name = FolderDialog::current()->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
         QTest::keyClicks(name, QStringLiteral("db"));
         QTest::keyClick(name, Qt::Key_Return);
         QTRY_VERIFY(!FolderDialog::current());
@@ -806,7 +806,7 @@ private Q_SLOTS:
         QTimer::singleShot(0, this, [&] {
             auto* chooser = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             QVERIFY(chooser);
-            auto* folders = chooser->findChild<QTreeWidget*>(QStringLiteral("tvFolders"));
+            auto* folders = chooser->findChild<QTreeWidget*>(QStringLiteral("folderTree"));
             const auto items = folders->findItems(QStringLiteral("prod"), Qt::MatchExactly | Qt::MatchRecursive);
             QCOMPARE(items.size(), 1);
             QVERIFY(!(items.constFirst()->flags() & Qt::ItemIsEnabled));
@@ -952,16 +952,16 @@ private Q_SLOTS:
         QTimer::singleShot(0, this, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            auto* found = dialog->findChild<QTreeWidget*>(QStringLiteral("tvImport"));
+            auto* found = dialog->findChild<QTreeWidget*>(QStringLiteral("importTree"));
             for (int i = 0; i < found->topLevelItemCount(); ++i) {
                 const QTreeWidgetItem* item = found->topLevelItem(i);
                 previewed << item->text(0) + (item->checkState(0) == Qt::Checked ? QString() : QStringLiteral(" -"));
             }
-            auto* skipped = dialog->findChild<QTreeWidget*>(QStringLiteral("tvSkipped"));
+            auto* skipped = dialog->findChild<QTreeWidget*>(QStringLiteral("skippedList"));
             for (int i = 0; i < skipped->topLevelItemCount(); ++i)
                 skippedShown << skipped->topLevelItem(i)->text(0);
-            QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edtImportFolder"))->text(), QStringLiteral("OpenSSH"));
-            dialog->findChild<QPushButton*>(QStringLiteral("btnImport"))->click();
+            QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("newFolderEdit"))->text(), QStringLiteral("OpenSSH"));
+            dialog->findChild<QPushButton*>(QStringLiteral("importButton"))->click();
         });
         window->findChild<QAction*>(QStringLiteral("importOpenSshAction"))->trigger();
         QCOMPARE(m_fileRequests.size(), 1);
@@ -1042,8 +1042,8 @@ private Q_SLOTS:
         QTimer::singleShot(0, this, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            auto* found = dialog->findChild<QTreeWidget*>(QStringLiteral("tvImport"));
-            auto* importButton = dialog->findChild<QPushButton*>(QStringLiteral("btnImport"));
+            auto* found = dialog->findChild<QTreeWidget*>(QStringLiteral("importTree"));
+            auto* importButton = dialog->findChild<QPushButton*>(QStringLiteral("importButton"));
             QTreeWidgetItem* folder = found->topLevelItem(0);
             for (int i = 0; i < folder->childCount(); ++i) {
                 if (folder->child(i)->checkState(0) == Qt::Unchecked)
@@ -1096,11 +1096,11 @@ private Q_SLOTS:
         });
         m_chosenFile = reg;
         QStringList skippedShown;
-        m_script->expect(QStringLiteral("frmImport"), [&](QWidget* dialog) {
-            auto* skipped = dialog->findChild<QTreeWidget*>(QStringLiteral("tvSkipped"));
+        m_script->expect(QStringLiteral("importDialog"), [&](QWidget* dialog) {
+            auto* skipped = dialog->findChild<QTreeWidget*>(QStringLiteral("skippedList"));
             for (int i = 0; i < skipped->topLevelItemCount(); ++i)
                 skippedShown << skipped->topLevelItem(i)->text(0);
-            test::DialogScript::click(dialog, QStringLiteral("btnImport"));
+            test::DialogScript::click(dialog, QStringLiteral("importButton"));
         });
         window->findChild<QAction*>(QStringLiteral("importPuttyAction"))->trigger();
         QVERIFY(m_script->done());
@@ -1134,8 +1134,8 @@ private Q_SLOTS:
         m_chosenFile = QStringLiteral(KORVANE_IMPORT_DATA "/mremoteng/gcm-custom.xml");
         QAction* action = window->findChild<QAction*>(QStringLiteral("importMRemoteNgAction"));
 
-        m_script->expect(QStringLiteral("ImportPasswordDialog"),
-                         [](QWidget* dialog) { test::DialogScript::click(dialog, QStringLiteral("btnCancel")); });
+        m_script->expect(QStringLiteral("importPasswordDialog"),
+                         [](QWidget* dialog) { test::DialogScript::click(dialog, QStringLiteral("cancelButton")); });
         action->trigger();
         QVERIFY(m_script->done());
         QVERIFY(!node(tree, QStringLiteral("mRemoteNG")));
@@ -1143,18 +1143,18 @@ private Q_SLOTS:
         QStringList problems;
         const auto answer = [&](const QString& password) {
             return [&problems, password](QWidget* dialog) {
-                auto* problem = dialog->findChild<QLabel*>(QStringLiteral("lblImportPasswordError"));
+                auto* problem = dialog->findChild<QLabel*>(QStringLiteral("errorLabel"));
                 problems << (problem ? problem->text() : QString());
-                QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edtImportPassword"))->echoMode(),
+                QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->echoMode(),
                          QLineEdit::Password);
-                test::DialogScript::type(dialog, QStringLiteral("edtImportPassword"), password);
-                test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+                test::DialogScript::type(dialog, QStringLiteral("passwordEdit"), password);
+                test::DialogScript::click(dialog, QStringLiteral("okButton"));
             };
         };
-        m_script->expect(QStringLiteral("ImportPasswordDialog"), answer(QStringLiteral("mR3m")));
-        m_script->expect(QStringLiteral("ImportPasswordDialog"), answer(QStringLiteral("Correct horse")));
-        m_script->expect(QStringLiteral("frmImport"),
-                         [](QWidget* dialog) { test::DialogScript::click(dialog, QStringLiteral("btnImport")); });
+        m_script->expect(QStringLiteral("importPasswordDialog"), answer(QStringLiteral("mR3m")));
+        m_script->expect(QStringLiteral("importPasswordDialog"), answer(QStringLiteral("Correct horse")));
+        m_script->expect(QStringLiteral("importDialog"),
+                         [](QWidget* dialog) { test::DialogScript::click(dialog, QStringLiteral("importButton")); });
         action->trigger();
         QVERIFY(m_script->done());
         QCOMPARE(problems, (QStringList{QString(), QStringLiteral("That password does not open the file.")}));
@@ -1192,16 +1192,16 @@ private Q_SLOTS:
         QStringList problems;
         const auto answer = [&](const QString& passphrase) {
             return [&problems, passphrase](QWidget* dialog) {
-                auto* problem = dialog->findChild<QLabel*>(QStringLiteral("lblImportPasswordError"));
+                auto* problem = dialog->findChild<QLabel*>(QStringLiteral("errorLabel"));
                 problems << (problem ? problem->text() : QString());
-                test::DialogScript::type(dialog, QStringLiteral("edtImportPassword"), passphrase);
-                test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+                test::DialogScript::type(dialog, QStringLiteral("passwordEdit"), passphrase);
+                test::DialogScript::click(dialog, QStringLiteral("okButton"));
             };
         };
-        m_script->expect(QStringLiteral("ImportPasswordDialog"), answer(QStringLiteral("open says me")));
-        m_script->expect(QStringLiteral("ImportPasswordDialog"), answer(QStringLiteral("open sesame")));
-        m_script->expect(QStringLiteral("frmImport"),
-                         [](QWidget* dialog) { test::DialogScript::click(dialog, QStringLiteral("btnImport")); });
+        m_script->expect(QStringLiteral("importPasswordDialog"), answer(QStringLiteral("open says me")));
+        m_script->expect(QStringLiteral("importPasswordDialog"), answer(QStringLiteral("open sesame")));
+        m_script->expect(QStringLiteral("importDialog"),
+                         [](QWidget* dialog) { test::DialogScript::click(dialog, QStringLiteral("importButton")); });
         window->findChild<QAction*>(QStringLiteral("importRemminaAction"))->trigger();
         QVERIFY(m_script->done());
         QCOMPARE(m_fileRequests.size(), 1);
@@ -1319,8 +1319,8 @@ private Q_SLOTS:
         m_messages.clear();
         // It might be a master password's: asked for, naming the file; Cancel keeps the current file.
         QString intro;
-        m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QStringLiteral("guess"), false, &intro));
-        m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QString(), false));
+        m_script->expect(QStringLiteral("unlockDialog"), unlockWith(QStringLiteral("guess"), false, &intro));
+        m_script->expect(QStringLiteral("unlockDialog"), unlockWith(QString(), false));
         window->openSessionFile();
         QVERIFY(m_script->done());
         QVERIFY2(intro.contains(foreign), qPrintable(intro));
@@ -1364,7 +1364,7 @@ private Q_SLOTS:
         // unlock dialog names it, and Cancel is the end of it.
         QString intro;
         if (kind == QLatin1String("foreign"))
-            m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QString(), false, &intro));
+            m_script->expect(QStringLiteral("unlockDialog"), unlockWith(QString(), false, &intro));
         window->findChild<QAction*>(QStringLiteral("openSessionFileAction"))->trigger();
         QVERIFY(m_script->done());
         QCOMPARE(m_messages.size(), kind == QLatin1String("foreign") ? 0 : 1);
@@ -1382,8 +1382,8 @@ private Q_SLOTS:
         window->sessionTreePanel()->addFolder();
         QDialog* folder = FolderDialog::current();
         QVERIFY(folder);
-        QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("c servers"));
-        QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("nameEdit")), QStringLiteral("c servers"));
+        QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
         QTRY_VERIFY(!FolderDialog::current());
         QCOMPARE(m_messages, QStringList());
         QVERIFY(node(window->sessionTreePanel()->view(), QStringLiteral("c servers")));
@@ -1422,7 +1422,7 @@ private Q_SLOTS:
         const QByteArray hash = hashOf(file);
         QString intro;
         for (const QString& password : std::as_const(typed))
-            m_script->expect(QStringLiteral("UnlockDialog"),
+            m_script->expect(QStringLiteral("unlockDialog"),
                              unlockWith(password, password == QLatin1String("open sesame"), &intro));
         auto window = start();
         QVERIFY(window);
@@ -1451,7 +1451,7 @@ private Q_SLOTS:
     {
         prepareFile();
         putSetting(QStringLiteral("db.cipher"), QStringLiteral("a passphrase of this site"));
-        m_script->cancelOthers(QStringLiteral("UnlockDialog"));
+        m_script->cancelOthers(QStringLiteral("unlockDialog"));
         auto window = start();
         QVERIFY(window);
         QTRY_COMPARE(topRowCount(window->sessionTreePanel()->view()), 2);
@@ -1481,19 +1481,19 @@ private Q_SLOTS:
         QCOMPARE(action("lockAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
         using test::DialogScript;
         const auto message = [](QWidget* dialog) {
-            return dialog->findChild<QLabel*>(QStringLiteral("lblMessage"))->text();
+            return dialog->findChild<QLabel*>(QStringLiteral("messageLabel"))->text();
         };
 
         QString strength;
-        m_script->expect(QStringLiteral("MasterPasswordDialog"), [&](QWidget* dialog) {
-            QVERIFY(!dialog->findChild<QLineEdit*>(QStringLiteral("edtCurrentPassword")));
-            DialogScript::type(dialog, QStringLiteral("edtNewPassword"), QStringLiteral("first Pass 1"));
-            DialogScript::type(dialog, QStringLiteral("edtConfirmPassword"), QStringLiteral("first Pass 2"));
-            DialogScript::click(dialog, QStringLiteral("btnOk"));
+        m_script->expect(QStringLiteral("masterPasswordDialog"), [&](QWidget* dialog) {
+            QVERIFY(!dialog->findChild<QLineEdit*>(QStringLiteral("currentPasswordEdit")));
+            DialogScript::type(dialog, QStringLiteral("newPasswordEdit"), QStringLiteral("first Pass 1"));
+            DialogScript::type(dialog, QStringLiteral("confirmPasswordEdit"), QStringLiteral("first Pass 2"));
+            DialogScript::click(dialog, QStringLiteral("okButton"));
             QCOMPARE(message(dialog), QStringLiteral("The two new passwords differ."));
-            DialogScript::type(dialog, QStringLiteral("edtConfirmPassword"), QStringLiteral("first Pass 1"));
-            strength = dialog->findChild<QLabel*>(QStringLiteral("lblStrength"))->text();
-            DialogScript::click(dialog, QStringLiteral("btnOk"));
+            DialogScript::type(dialog, QStringLiteral("confirmPasswordEdit"), QStringLiteral("first Pass 1"));
+            strength = dialog->findChild<QLabel*>(QStringLiteral("strengthLabel"))->text();
+            DialogScript::click(dialog, QStringLiteral("okButton"));
         });
         action("setMasterPasswordAction")->trigger();
         QVERIFY(m_script->done());
@@ -1503,16 +1503,16 @@ private Q_SLOTS:
         QVERIFY(action("lockAction")->isEnabled());
         QCOMPARE(topRowCount(window->sessionTreePanel()->view()), 2);
 
-        m_script->expect(QStringLiteral("MasterPasswordDialog"), [&](QWidget* dialog) {
-            DialogScript::type(dialog, QStringLiteral("edtCurrentPassword"), QStringLiteral("first Pass"));
-            DialogScript::type(dialog, QStringLiteral("edtNewPassword"), QStringLiteral("second"));
-            DialogScript::type(dialog, QStringLiteral("edtConfirmPassword"), QStringLiteral("second"));
-            DialogScript::click(dialog, QStringLiteral("btnOk"));
+        m_script->expect(QStringLiteral("masterPasswordDialog"), [&](QWidget* dialog) {
+            DialogScript::type(dialog, QStringLiteral("currentPasswordEdit"), QStringLiteral("first Pass"));
+            DialogScript::type(dialog, QStringLiteral("newPasswordEdit"), QStringLiteral("second"));
+            DialogScript::type(dialog, QStringLiteral("confirmPasswordEdit"), QStringLiteral("second"));
+            DialogScript::click(dialog, QStringLiteral("okButton"));
             QCOMPARE(message(dialog), QStringLiteral("Wrong password. Try again."));
-            QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edtCurrentPassword"))->selectedText(),
+            QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("currentPasswordEdit"))->selectedText(),
                      QStringLiteral("first Pass"));
-            DialogScript::type(dialog, QStringLiteral("edtCurrentPassword"), QStringLiteral("first Pass 1"));
-            DialogScript::click(dialog, QStringLiteral("btnOk"));
+            DialogScript::type(dialog, QStringLiteral("currentPasswordEdit"), QStringLiteral("first Pass 1"));
+            DialogScript::click(dialog, QStringLiteral("okButton"));
         });
         action("changeMasterPasswordAction")->trigger();
         QVERIFY(m_script->done());
@@ -1520,11 +1520,11 @@ private Q_SLOTS:
         QVERIFY(catalog::SessionStore::unlock(file, "second"));
 
         QString warning;
-        m_script->expect(QStringLiteral("MasterPasswordDialog"), [&](QWidget* dialog) {
-            warning = dialog->findChild<QLabel*>(QStringLiteral("lblWarning"))->text();
-            QVERIFY(!dialog->findChild<QLineEdit*>(QStringLiteral("edtNewPassword")));
-            DialogScript::type(dialog, QStringLiteral("edtCurrentPassword"), QStringLiteral("second"));
-            DialogScript::click(dialog, QStringLiteral("btnOk"));
+        m_script->expect(QStringLiteral("masterPasswordDialog"), [&](QWidget* dialog) {
+            warning = dialog->findChild<QLabel*>(QStringLiteral("warningLabel"))->text();
+            QVERIFY(!dialog->findChild<QLineEdit*>(QStringLiteral("newPasswordEdit")));
+            DialogScript::type(dialog, QStringLiteral("currentPasswordEdit"), QStringLiteral("second"));
+            DialogScript::click(dialog, QStringLiteral("okButton"));
         });
         action("removeMasterPasswordAction")->trigger();
         QVERIFY(m_script->done());
@@ -1568,11 +1568,11 @@ private Q_SLOTS:
         QVERIFY(window);
         m_chosenFile = m_dir->filePath(QStringLiteral("fresh.dat"));
         QString warning;
-        m_script->expect(QStringLiteral("MasterPasswordDialog"), [&](QWidget* dialog) {
-            warning = dialog->findChild<QLabel*>(QStringLiteral("lblWarning"))->text();
-            test::DialogScript::type(dialog, QStringLiteral("edtNewPassword"), password);
-            test::DialogScript::type(dialog, QStringLiteral("edtConfirmPassword"), password);
-            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+        m_script->expect(QStringLiteral("masterPasswordDialog"), [&](QWidget* dialog) {
+            warning = dialog->findChild<QLabel*>(QStringLiteral("warningLabel"))->text();
+            test::DialogScript::type(dialog, QStringLiteral("newPasswordEdit"), password);
+            test::DialogScript::type(dialog, QStringLiteral("confirmPasswordEdit"), password);
+            test::DialogScript::click(dialog, QStringLiteral("okButton"));
         });
         window->findChild<QAction*>(QStringLiteral("newSessionFileAction"))->trigger();
         QVERIFY(m_script->done());
@@ -1583,8 +1583,8 @@ private Q_SLOTS:
         window->sessionTreePanel()->addFolder();
         QDialog* folder = FolderDialog::current();
         QVERIFY(folder);
-        QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName")), QStringLiteral("Lab"));
-        QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTest::keyClicks(folder->findChild<QLineEdit*>(QStringLiteral("nameEdit")), QStringLiteral("Lab"));
+        QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
         QTRY_VERIFY(!FolderDialog::current());
         QCOMPARE(topRowCount(window->sessionTreePanel()->view()), 1);
     }
@@ -1604,7 +1604,7 @@ private Q_SLOTS:
         const QString file = protectFile(prepareFile(), "open sesame");
         if (idle)
             putSetting(QStringLiteral("lock.idle.minutes"), QStringLiteral("2"));
-        m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QStringLiteral("open sesame"), true));
+        m_script->expect(QStringLiteral("unlockDialog"), unlockWith(QStringLiteral("open sesame"), true));
         auto window = start();
         QVERIFY(window);
         QTRY_COMPARE(topRowCount(window->sessionTreePanel()->view()), 2);
@@ -1639,8 +1639,8 @@ private Q_SLOTS:
         QVERIFY(unlock->isVisible());
         QVERIFY(window->findChild<QLabel*>(QStringLiteral("emptyTreeLabel"))->text().contains(QStringLiteral("locked")));
 
-        m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QStringLiteral("open sesam"), false));
-        m_script->expect(QStringLiteral("UnlockDialog"), unlockWith(QStringLiteral("open sesame"), true));
+        m_script->expect(QStringLiteral("unlockDialog"), unlockWith(QStringLiteral("open sesam"), false));
+        m_script->expect(QStringLiteral("unlockDialog"), unlockWith(QStringLiteral("open sesame"), true));
         QTest::mouseClick(unlock, Qt::LeftButton);
         QTRY_VERIFY(m_script->done());
         QVERIFY(!window->isLocked());
@@ -1671,8 +1671,8 @@ private Q_SLOTS:
                 QDialog* folder = FolderDialog::current();
                 QVERIFY(folder);
                 // keyClicks types ASCII only; Korean arrives as an input method would put it.
-                folder->findChild<QLineEdit*>(QStringLiteral("edtGroupName"))->insert(name);
-                QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+                folder->findChild<QLineEdit*>(QStringLiteral("nameEdit"))->insert(name);
+                QTest::mouseClick(folder->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
                 QTRY_VERIFY(!FolderDialog::current());
                 QCOMPARE(currentRow(window->sessionTreePanel()->view()).text(), name); // the new folder stays selected
                 QVERIFY(currentRow(window->sessionTreePanel()->view()).isSelected());
@@ -1688,14 +1688,14 @@ private Q_SLOTS:
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
                 QDialog* dialog = SessionDialog::current();
                 QVERIFY(dialog);
-                auto* serverType = dialog->findChild<QComboBox*>(QStringLiteral("cbxServerType"));
+                auto* serverType = dialog->findChild<QComboBox*>(QStringLiteral("serverTypeCombo"));
                 for (int i = serverType->currentIndex(); i < type; ++i)
                     QTest::keyClick(serverType, Qt::Key_Down); // as a user picks it
                 QCOMPARE(serverType->currentIndex(), type);
-                QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtServerName")), name);
-                QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtIP")), ip);
-                QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("edtUserId")), QStringLiteral("admin"));
-                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+                QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("serverNameEdit")), name);
+                QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("hostEdit")), ip);
+                QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("userEdit")), QStringLiteral("admin"));
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
                 QTRY_VERIFY(!SessionDialog::current());
                 QCOMPARE(currentRow(tree).text(), name); // the new session stays selected
                 QVERIFY(currentRow(tree).isSelected());
@@ -1711,10 +1711,10 @@ private Q_SLOTS:
             window->sessionTreePanel()->modifySelectedSession();
             QDialog* dialog = SessionDialog::current();
             QVERIFY(dialog);
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("edtServerName"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("serverNameEdit"));
             name->clear();
             QTest::keyClicks(name, QStringLiteral("alpha"));
-            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
             QTRY_VERIFY(!SessionDialog::current());
             QCOMPARE(currentRow(window->sessionTreePanel()->view()).text(), QStringLiteral("alpha"));
             node(window->sessionTreePanel()->view(), QStringLiteral("운영 서버")).setExpanded(false);
@@ -1736,8 +1736,8 @@ private Q_SLOTS:
     {
         auto window = start();
         QVERIFY(window);
-        auto* line = window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));
-        auto* realTime = window->findChild<QCheckBox*>(QStringLiteral("cbRealMode"));
+        auto* line = window->findChild<QLineEdit*>(QStringLiteral("typingInput"));
+        auto* realTime = window->findChild<QCheckBox*>(QStringLiteral("realTimeCheck"));
         QVERIFY(line->placeholderText().contains(QStringLiteral("Enter")));
         line->setFocus();
 

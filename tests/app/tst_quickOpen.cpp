@@ -156,10 +156,11 @@ private Q_SLOTS:
         QFETCH(QString, port);
         QFETCH(QString, password);
         if (!password.isEmpty()) {
-            m_script->expect(QStringLiteral("dlgQuickConnectPassword"), [&](QWidget* dialog) {
-                test::DialogScript::type(dialog, QStringLiteral("edtPassword"), password);
-                QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edtPassword"))->echoMode(), QLineEdit::Password);
-                test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+            m_script->expect(QStringLiteral("quickConnectPasswordDialog"), [&](QWidget* dialog) {
+                test::DialogScript::type(dialog, QStringLiteral("passwordEdit"), password);
+                QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->echoMode(),
+                         QLineEdit::Password);
+                test::DialogScript::click(dialog, QStringLiteral("okButton"));
             });
         }
         QVERIFY(m_window->quickConnect(text));
@@ -192,8 +193,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         const bool asks = QByteArray(QTest::currentDataTag()) == "password cancelled";
         if (asks)
-            m_script->expect(QStringLiteral("dlgQuickConnectPassword"),
-                             [](QWidget* dialog) { test::DialogScript::click(dialog, QStringLiteral("btnCancel")); });
+            m_script->expect(QStringLiteral("quickConnectPasswordDialog"), [](QWidget* dialog) {
+                test::DialogScript::click(dialog, QStringLiteral("cancelButton"));
+            });
         QVERIFY(!m_window->quickConnect(text));
         QCOMPARE(m_opener.opened.size(), 0);
         QCOMPARE(m_messages.size(), asks ? 0 : 1);
@@ -226,15 +228,15 @@ private Q_SLOTS:
     // reason under the line; a good one connects.
     void quickConnectDialog()
     {
-        m_script->expect(QStringLiteral("dlgQuickConnect"), [](QWidget* dialog) {
-            test::DialogScript::type(dialog, QStringLiteral("edtQuickConnect"), QStringLiteral("root@-x"));
-            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+        m_script->expect(QStringLiteral("quickConnectDialog"), [](QWidget* dialog) {
+            test::DialogScript::type(dialog, QStringLiteral("addressEdit"), QStringLiteral("root@-x"));
+            test::DialogScript::click(dialog, QStringLiteral("okButton"));
             QVERIFY(dialog->isVisible());
-            auto* reason = dialog->findChild<QLabel*>(QStringLiteral("lblQuickConnectReason"));
+            auto* reason = dialog->findChild<QLabel*>(QStringLiteral("reasonLabel"));
             QVERIFY(reason->isVisible());
             QVERIFY2(reason->text().contains(QStringLiteral("-x")), qPrintable(reason->text()));
-            test::DialogScript::type(dialog, QStringLiteral("edtQuickConnect"), QStringLiteral("root@localhost:2022"));
-            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+            test::DialogScript::type(dialog, QStringLiteral("addressEdit"), QStringLiteral("root@localhost:2022"));
+            test::DialogScript::click(dialog, QStringLiteral("okButton"));
         });
         m_window->findChild<QAction*>(QStringLiteral("quickConnectAction"))->trigger();
         QVERIFY(m_script->done());
@@ -292,28 +294,28 @@ private Q_SLOTS:
             *error = QStringLiteral("not started in this test");
             return static_cast<QProcess*>(nullptr);
         });
-        m_script->expect(QStringLiteral("dlgQuickConnectPassword"), [](QWidget* dialog) {
-            test::DialogScript::type(dialog, QStringLiteral("edtPassword"), QStringLiteral("s3cret"));
-            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+        m_script->expect(QStringLiteral("quickConnectPasswordDialog"), [](QWidget* dialog) {
+            test::DialogScript::type(dialog, QStringLiteral("passwordEdit"), QStringLiteral("s3cret"));
+            test::DialogScript::click(dialog, QStringLiteral("okButton"));
         });
         QVERIFY(m_window->quickConnect(QStringLiteral("rdp://admin@127.0.0.1:3390")));
         QCOMPARE(m_window->clientArea()->subWindowList().size(), 1);
         auto* session = qobject_cast<RdpSessionWindow*>(m_window->clientArea()->subWindowList().constFirst());
         QVERIFY(session);
         QVERIFY(!session->isInCatalogue());
-        auto* save = session->findChild<QPushButton*>(QStringLiteral("btnSaveToCatalogue"));
+        auto* save = session->findChild<QPushButton*>(QStringLiteral("saveToCatalogueButton"));
         QVERIFY(save && save->isVisible());
-        QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("btnNote"))->isButtonEnabled());
+        QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("noteButton"))->isButtonEnabled());
 
         node(m_window->sessionTreePanel()->view(), QStringLiteral("Lab & Test")).select();
         QTest::mouseClick(save, Qt::LeftButton);
         QWidget* dialog = nullptr;
         QTRY_VERIFY((dialog = SessionDialog::current()) && dialog->isVisible());
-        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edtIP"))->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edtPort"))->text(), QStringLiteral("3390"));
-        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edtUserId"))->text(), QStringLiteral("admin"));
-        test::DialogScript::type(dialog, QStringLiteral("edtServerName"), QStringLiteral("win-lab"));
-        test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("hostEdit"))->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("portEdit"))->text(), QStringLiteral("3390"));
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("userEdit"))->text(), QStringLiteral("admin"));
+        test::DialogScript::type(dialog, QStringLiteral("serverNameEdit"), QStringLiteral("win-lab"));
+        test::DialogScript::click(dialog, QStringLiteral("okButton"));
 
         QTRY_VERIFY(session->isInCatalogue());
         const std::optional<catalog::SessionRecord> saved = m_window->sessionCatalog().session(session->record().key);
@@ -323,7 +325,7 @@ private Q_SLOTS:
         QVERIFY(saved->isRdp());
         QCOMPARE(saved->password, QStringLiteral("s3cret"));
         QVERIFY(!save->isVisible());
-        QVERIFY(session->findChild<ImageButton*>(QStringLiteral("btnNote"))->isButtonEnabled());
+        QVERIFY(session->findChild<ImageButton*>(QStringLiteral("noteButton"))->isButtonEnabled());
         QVERIFY2(session->windowTitle().startsWith(QStringLiteral("Lab & Test / ")),
                  qPrintable(session->windowTitle()));
         QCOMPARE(m_window->recentSessionKeys(), QStringList{saved->key});

@@ -70,7 +70,7 @@ private:
             step.act(modal);
         } else if (m_cancelled.contains(name)) {
             seen << name;
-            click(modal, QStringLiteral("btnCancel"));
+            click(modal, QStringLiteral("cancelButton"));
         }
         m_busy = false;
     }

@@ -39,11 +39,14 @@ private:
     }
     static QLineEdit* nameBox(FolderDialog* dialog)
     {
-        return dialog->findChild<QLineEdit*>(QStringLiteral("edtGroupName"));
+        return dialog->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
     }
     static QPushButton* button(FolderDialog* dialog, const char* name)
     {
-        return dialog->findChild<QPushButton*>(QLatin1String(name));
+        auto* found = dialog->findChild<QPushButton*>(QLatin1String(name));
+        if (!found)
+            qFatal("no button %s", name);
+        return found;
     }
 
 private Q_SLOTS:
@@ -76,7 +79,7 @@ private Q_SLOTS:
         if (viaEnter)
             QTest::keyClick(nameBox(dialog), Qt::Key_Return);
         else
-            QTest::mouseClick(button(dialog, "btnOk"), Qt::LeftButton);
+            QTest::mouseClick(button(dialog, "okButton"), Qt::LeftButton);
 
         const QStringList rows = host.categories();
         QCOMPARE(rows.size(), 1);
@@ -103,12 +106,12 @@ private Q_SLOTS:
         DialogTestHost host;
         QPointer<FolderDialog> dialog = open(host);
         commitText(nameBox(dialog), typed);
-        button(dialog, "btnCancel")->setFocus();
-        QTest::mouseClick(button(dialog, "btnOk"), Qt::LeftButton);
+        button(dialog, "cancelButton")->setFocus();
+        QTest::mouseClick(button(dialog, "okButton"), Qt::LeftButton);
 
         QCOMPARE(host.messages.size(), 1);
         // The message names the box as its label does.
-        const QString label = dialog->findChild<QLabel*>(QStringLiteral("edtGroupNameLabel"))->text();
+        const QString label = dialog->findChild<QLabel*>(QStringLiteral("nameLabel"))->text();
         QCOMPARE(host.messages.first().text, QStringLiteral("Please input \"%1\"").arg(label));
         QCOMPARE(host.messages.first().icon, QMessageBox::Warning);
         QCOMPARE(host.messages.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -154,7 +157,7 @@ private Q_SLOTS:
 
         QPointer<FolderDialog> dialog = open(host);
         QTest::keyClicks(nameBox(dialog), QStringLiteral("Lab"));
-        QTest::mouseClick(button(dialog, "btnOk"), Qt::LeftButton);
+        QTest::mouseClick(button(dialog, "okButton"), Qt::LeftButton);
         QCOMPARE(host.errors.size(), 1);
         QVERIFY2(host.errors.first().contains(file), qPrintable(host.errors.first()));
         QCOMPARE(host.loadSessionListCalls, 0);
@@ -165,7 +168,7 @@ private Q_SLOTS:
 
         QVERIFY(QDir().rmdir(file));
         QVERIFY(QFile::rename(file + QStringLiteral(".aside"), file));
-        QTest::mouseClick(button(dialog, "btnOk"), Qt::LeftButton);
+        QTest::mouseClick(button(dialog, "okButton"), Qt::LeftButton);
         QCOMPARE(host.categories(),
                  QStringList{cid + QLatin1Char('|') + folderRecord(cid, QStringLiteral("Lab"), QString())});
         QCOMPARE(host.errors.size(), 1);
@@ -186,7 +189,7 @@ private Q_SLOTS:
         QPointer<FolderDialog> dialog = open(host);
         QTest::keyClicks(nameBox(dialog), QStringLiteral("Lab"));
         if (how == QLatin1String("Cancel"))
-            QTest::mouseClick(button(dialog, "btnCancel"), Qt::LeftButton);
+            QTest::mouseClick(button(dialog, "cancelButton"), Qt::LeftButton);
         else if (how == QLatin1String("Escape"))
             QTest::keyClick(nameBox(dialog), Qt::Key_Escape);
         else

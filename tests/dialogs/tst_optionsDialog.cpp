@@ -58,11 +58,13 @@ private:
     }
     static QLineEdit* sample(QWidget* dialog)
     {
-        return dialog->findChild<QLineEdit*>(QStringLiteral("edtTreeFont"));
+        return dialog->findChild<QLineEdit*>(QStringLiteral("treeFontSample"));
     }
     static void click(QWidget* dialog, const char* name)
     {
-        QTest::mouseClick(dialog->findChild<QWidget*>(QLatin1String(name)), Qt::LeftButton);
+        QWidget* widget = dialog->findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(widget, name);
+        QTest::mouseClick(widget, Qt::LeftButton);
     }
 
 private Q_SLOTS:
@@ -97,14 +99,14 @@ private Q_SLOTS:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Tool Options"));
         QCOMPARE(dialog->parentWidget(), host.hostWindow());
         QCOMPARE(sample(dialog)->text(), QStringLiteral("ABCDabcd가나다라1234#$#$"));
-        auto* fontButton = dialog->findChild<ImageButton*>(QStringLiteral("btnTreeFont"));
+        auto* fontButton = dialog->findChild<ImageButton*>(QStringLiteral("treeFontButton"));
         QVERIFY(fontButton);
         QCOMPARE(fontButton->toolTip(), QStringLiteral("Select Font..."));
         QVERIFY(!fontButton->picture().isNull());
         QCOMPARE(sample(dialog)->font().family(), face);
         QCOMPARE(sample(dialog)->font().pointSize(), size);
 
-        click(dialog, "btnOk");
+        click(dialog, "okButton");
         QCOMPARE(host.storedSetting(kName), face);
         QCOMPARE(host.storedSetting(kSize), QString::number(size));
         flushDeletes();
@@ -118,12 +120,12 @@ private Q_SLOTS:
         DialogTestHost host;
         host.storeSetting(QStringLiteral("lock.idle.minutes"), QStringLiteral("15"));
         QPointer<OptionsDialog> dialog = open(host);
-        auto* spin = dialog->findChild<QSpinBox*>(QStringLiteral("spnIdleLock"));
+        auto* spin = dialog->findChild<QSpinBox*>(QStringLiteral("idleLockSpin"));
         QVERIFY(spin);
         QCOMPARE(spin->value(), 15);
         spin->setValue(0);
         QCOMPARE(spin->text(), QStringLiteral("never"));
-        click(dialog, "btnOk");
+        click(dialog, "okButton");
         QCOMPARE(host.storedSetting(QStringLiteral("lock.idle.minutes")), QStringLiteral("0"));
         QVERIFY(host.changedSettings.contains(Config::IdleLockMinutes));
     }
@@ -137,12 +139,12 @@ private Q_SLOTS:
         chosen.setBold(true);
         chosen.setUnderline(true);
         answerFontDialog(chosen, true);
-        click(dialog, "btnTreeFont");
+        click(dialog, "treeFontButton");
         QCOMPARE(sample(dialog)->font().family(), QStringLiteral("DejaVu Serif"));
         QCOMPARE(sample(dialog)->font().pointSize(), 14);
         QVERIFY(sample(dialog)->font().bold());
 
-        click(dialog, "btnOk");
+        click(dialog, "okButton");
         QCOMPARE(host.storedNames(), (QStringList{kName, kSize}));
         QCOMPARE(host.storedSetting(kName), QStringLiteral("DejaVu Serif"));
         QCOMPARE(host.storedSetting(kSize), QStringLiteral("14"));
@@ -156,12 +158,12 @@ private Q_SLOTS:
         QPointer<OptionsDialog> dialog = open(host);
         const QFont before = sample(dialog)->font();
         answerFontDialog(QFont(QStringLiteral("DejaVu Serif"), 20), false);
-        click(dialog, "btnTreeFont");
+        click(dialog, "treeFontButton");
         QCOMPARE(sample(dialog)->font(), before);
 
         answerFontDialog(QFont(QStringLiteral("DejaVu Serif"), 20), true);
-        click(dialog, "btnTreeFont");
-        click(dialog, "btnCancel");
+        click(dialog, "treeFontButton");
+        click(dialog, "cancelButton");
         flushDeletes();
         QVERIFY(dialog.isNull());
         QVERIFY(host.storedNames().isEmpty());

@@ -85,10 +85,10 @@ private:
         return widget;
     }
     static QLineEdit* edit(QWidget* dialog, const char* name) { return child<QLineEdit>(dialog, name); }
-    static void clickOk(QWidget* dialog) { QTest::mouseClick(child<QPushButton>(dialog, "btnOk"), Qt::LeftButton); }
+    static void clickOk(QWidget* dialog) { QTest::mouseClick(child<QPushButton>(dialog, "okButton"), Qt::LeftButton); }
     static void pickServerType(QWidget* dialog, int index)
     {
-        auto* box = child<QComboBox>(dialog, "cbxServerType");
+        auto* box = child<QComboBox>(dialog, "serverTypeCombo");
         box->setFocus();
         QTest::keyClick(box, index > box->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
         QCOMPARE(box->currentIndex(), index);
@@ -109,14 +109,15 @@ private Q_SLOTS:
         QPointer<SessionDialog> dialog = open(host);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Session Information"));
         QCOMPARE(dialog->parentWidget(), host.hostWindow());
-        auto* pages = child<QTabWidget>(dialog, "pgcMain");
-        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("tsLogin"));
+        auto* pages = child<QTabWidget>(dialog, "pages");
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("serverPage"));
         QVERIFY(!pages->isTabVisible(1));
         QVERIFY(!pages->isTabVisible(2));
-        QCOMPARE(child<QLabel>(dialog, "Label2")->text(), QStringLiteral("This option is available on Linux only."));
-        QCOMPARE(child<QLabel>(dialog, "Label3")->text(), QStringLiteral("Put /bin/bash on the last line."));
-        auto* show = child<ImageButton>(dialog, "btnShowPassword");
-        auto* keyFile = child<ImageButton>(dialog, "btnPPK");
+        QCOMPARE(child<QLabel>(dialog, "linuxOnlyHint")->text(),
+                 QStringLiteral("This option is available on Linux only."));
+        QCOMPARE(child<QLabel>(dialog, "lastLineHint")->text(), QStringLiteral("Put /bin/bash on the last line."));
+        auto* show = child<ImageButton>(dialog, "showPasswordButton");
+        auto* keyFile = child<ImageButton>(dialog, "keyFileButton");
         QCOMPARE(show->toolTip(), QStringLiteral("Show Password"));
         QCOMPARE(keyFile->toolTip(), QStringLiteral("Putty Private Key File"));
         QVERIFY(!show->picture().isNull());
@@ -124,25 +125,27 @@ private Q_SLOTS:
         QCOMPARE(keyFile->geometry(), show->geometry());
         QVERIFY(show->isVisible());
         QVERIFY(!keyFile->isVisible());
-        QCOMPARE(edit(dialog, "edtServerName")->maxLength(), 255);
+        QCOMPARE(edit(dialog, "serverNameEdit")->maxLength(), 255);
 
         // Tab order of the login page.
         QStringList order;
-        QWidget* widget = child<QComboBox>(dialog, "cbxServerType");
+        QWidget* widget = child<QComboBox>(dialog, "serverTypeCombo");
         for (int i = 0; i < 7; ++i, widget = widget->nextInFocusChain()) {
             while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(dialog))
                 widget = widget->nextInFocusChain();
             order << widget->objectName();
         }
-        QCOMPARE(order, (QStringList{"cbxServerType", "edtServerName", "edtIP", "edtPort", "edtUserId", "edtPassword",
-                                     "rbKeyPassword"}));
+        QCOMPARE(order, (QStringList{"serverTypeCombo", "serverNameEdit", "hostEdit", "portEdit", "userEdit",
+                                     "passwordEdit", "passwordLoginRadio"}));
 
         // Written in Korean from the start: a Korean user reads them as always.
         const UiLanguageScope korean(UiLanguageScope::korean());
         QCOMPARE(korean.loaded(), QStringLiteral("korvane_ko"));
         QPointer<SessionDialog> koreanDialog = open(host);
-        QCOMPARE(child<QLabel>(koreanDialog, "Label2")->text(), QStringLiteral("리눅스만 사용가능한 옵션입니다."));
-        QCOMPARE(child<QLabel>(koreanDialog, "Label3")->text(), QStringLiteral("마지막 라인에 /bin/bash 를 넣으세요."));
+        QCOMPARE(child<QLabel>(koreanDialog, "linuxOnlyHint")->text(),
+                 QStringLiteral("리눅스만 사용가능한 옵션입니다."));
+        QCOMPARE(child<QLabel>(koreanDialog, "lastLineHint")->text(),
+                 QStringLiteral("마지막 라인에 /bin/bash 를 넣으세요."));
         koreanDialog->close();
     }
 
@@ -151,8 +154,8 @@ private Q_SLOTS:
     {
         DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
-        QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral(" web 1 "));
-        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.1\t"));
+        QTest::keyClicks(edit(dialog, "serverNameEdit"), QStringLiteral(" web 1 "));
+        QTest::keyClicks(edit(dialog, "hostEdit"), QStringLiteral("10.0.0.1\t"));
         clickOk(dialog);
 
         const QString sid = dialog->sessionKey();
@@ -173,12 +176,12 @@ private Q_SLOTS:
     {
         DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
-        commitText(edit(dialog, "edtServerName"), QStringLiteral("  운영 서버 "));
-        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral(" db.example "));
-        edit(dialog, "edtPort")->clear();
-        QTest::keyClicks(edit(dialog, "edtPort"), QStringLiteral("65a5b3x59")); // digits only, five at most
-        QTest::keyClicks(edit(dialog, "edtUserId"), QStringLiteral(" root "));
-        QTest::keyClicks(edit(dialog, "edtPassword"), QStringLiteral("  s3\"c/r\\et  "));
+        commitText(edit(dialog, "serverNameEdit"), QStringLiteral("  운영 서버 "));
+        QTest::keyClicks(edit(dialog, "hostEdit"), QStringLiteral(" db.example "));
+        edit(dialog, "portEdit")->clear();
+        QTest::keyClicks(edit(dialog, "portEdit"), QStringLiteral("65a5b3x59")); // digits only, five at most
+        QTest::keyClicks(edit(dialog, "userEdit"), QStringLiteral(" root "));
+        QTest::keyClicks(edit(dialog, "passwordEdit"), QStringLiteral("  s3\"c/r\\et  "));
         clickOk(dialog);
 
         // Korean stays literal; quote, solidus and backslash are escaped.
@@ -197,10 +200,14 @@ private Q_SLOTS:
 
         const QString nameMessage = QStringLiteral("Please input \"Server Name\"");
         const QString addressMessage = QStringLiteral("Please input \"IP or Domain\"");
-        QTest::newRow("both missing: name first") << "" << "" << nameMessage << "edtServerName";
-        QTest::newRow("blank name") << "   " << "10.0.0.1" << nameMessage << "edtServerName";
-        QTest::newRow("missing address") << "web" << "" << addressMessage << "edtIP";
-        QTest::newRow("blank address") << "web" << "  " << addressMessage << "edtIP";
+        QTest::newRow("both missing: name first") << ""
+                                                  << "" << nameMessage << "serverNameEdit";
+        QTest::newRow("blank name") << "   "
+                                    << "10.0.0.1" << nameMessage << "serverNameEdit";
+        QTest::newRow("missing address") << "web"
+                                         << "" << addressMessage << "hostEdit";
+        QTest::newRow("blank address") << "web"
+                                       << "  " << addressMessage << "hostEdit";
     }
     void requiredValues()
     {
@@ -211,9 +218,9 @@ private Q_SLOTS:
 
         DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
-        QTest::keyClicks(edit(dialog, "edtServerName"), name);
-        QTest::keyClicks(edit(dialog, "edtIP"), address);
-        edit(dialog, "edtUserId")->setFocus();
+        QTest::keyClicks(edit(dialog, "serverNameEdit"), name);
+        QTest::keyClicks(edit(dialog, "hostEdit"), address);
+        edit(dialog, "userEdit")->setFocus();
         clickOk(dialog);
 
         QCOMPARE(host.messages.size(), 1);
@@ -236,12 +243,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message"); // empty: saved
-        QTest::newRow("password") << "edtPassword" << int(Qt::Key_Return) << "web" << QString();
-        QTest::newRow("server name") << "edtServerName" << int(Qt::Key_Return) << "web" << QString();
-        QTest::newRow("address, keypad Enter") << "edtIP" << int(Qt::Key_Enter) << "web" << QString();
-        QTest::newRow("port") << "edtPort" << int(Qt::Key_Return) << "web" << QString();
-        QTest::newRow("user") << "edtUserId" << int(Qt::Key_Return) << "web" << QString();
-        QTest::newRow("name missing") << "edtUserId" << int(Qt::Key_Return) << ""
+        QTest::newRow("password") << "passwordEdit" << int(Qt::Key_Return) << "web" << QString();
+        QTest::newRow("server name") << "serverNameEdit" << int(Qt::Key_Return) << "web" << QString();
+        QTest::newRow("address, keypad Enter") << "hostEdit" << int(Qt::Key_Enter) << "web" << QString();
+        QTest::newRow("port") << "portEdit" << int(Qt::Key_Return) << "web" << QString();
+        QTest::newRow("user") << "userEdit" << int(Qt::Key_Return) << "web" << QString();
+        QTest::newRow("name missing") << "userEdit" << int(Qt::Key_Return) << ""
                                       << QStringLiteral("Please input \"Server Name\"");
     }
     void enterActsAsOk()
@@ -252,9 +259,9 @@ private Q_SLOTS:
         QFETCH(QString, message);
         DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
-        QTest::keyClicks(edit(dialog, "edtServerName"), name);
-        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.1"));
-        QTest::keyClicks(edit(dialog, "edtPassword"), QStringLiteral("pw"));
+        QTest::keyClicks(edit(dialog, "serverNameEdit"), name);
+        QTest::keyClicks(edit(dialog, "hostEdit"), QStringLiteral("10.0.0.1"));
+        QTest::keyClicks(edit(dialog, "passwordEdit"), QStringLiteral("pw"));
         QLineEdit* target = edit(dialog, box.toLatin1().constData());
         target->setFocus();
         QTest::keyClick(target, Qt::Key(key));
@@ -293,11 +300,11 @@ private Q_SLOTS:
         QFETCH(bool, saves);
         DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
-        QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral("web"));
-        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.1"));
-        edit(dialog, "edtPort")->clear();
-        QTest::keyClicks(edit(dialog, "edtPort"), port);
-        edit(dialog, "edtUserId")->setFocus();
+        QTest::keyClicks(edit(dialog, "serverNameEdit"), QStringLiteral("web"));
+        QTest::keyClicks(edit(dialog, "hostEdit"), QStringLiteral("10.0.0.1"));
+        edit(dialog, "portEdit")->clear();
+        QTest::keyClicks(edit(dialog, "portEdit"), port);
+        edit(dialog, "userEdit")->setFocus();
         clickOk(dialog);
         if (saves) {
             QVERIFY(host.messages.isEmpty());
@@ -307,7 +314,7 @@ private Q_SLOTS:
             QCOMPARE(host.messages.size(), 1);
             QCOMPARE(host.messages.first().text, QStringLiteral("\"Port\" must be a number from 1 to 65535"));
             QCOMPARE(host.messages.first().icon, QMessageBox::Warning);
-            QCOMPARE(dialog->focusWidget()->objectName(), QStringLiteral("edtPort"));
+            QCOMPARE(dialog->focusWidget()->objectName(), QStringLiteral("portEdit"));
             QVERIFY(host.sessions().isEmpty());
         }
     }
@@ -317,15 +324,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("arrow");
         QTest::addColumn<QString>("result");
-        QTest::newRow("up") << "22" << "UpDown1Up" << "23";
-        QTest::newRow("down") << "22" << "UpDown1Down" << "21";
-        QTest::newRow("up stops at 65535") << "65535" << "UpDown1Up" << "65535";
-        QTest::newRow("up on a port beyond range") << "99999" << "UpDown1Up" << "65535";
-        QTest::newRow("down stops at 1") << "1" << "UpDown1Down" << "1";
-        QTest::newRow("down on 0") << "0" << "UpDown1Down" << "1";
-        QTest::newRow("up on empty") << "" << "UpDown1Up" << "1";
-        QTest::newRow("down on empty") << "" << "UpDown1Down" << "1";
-        QTest::newRow("leading zeros") << "0080" << "UpDown1Up" << "81";
+        QTest::newRow("up") << "22"
+                            << "portUpButton"
+                            << "23";
+        QTest::newRow("down") << "22"
+                              << "portDownButton"
+                              << "21";
+        QTest::newRow("up stops at 65535") << "65535"
+                                           << "portUpButton"
+                                           << "65535";
+        QTest::newRow("up on a port beyond range") << "99999"
+                                                   << "portUpButton"
+                                                   << "65535";
+        QTest::newRow("down stops at 1") << "1"
+                                         << "portDownButton"
+                                         << "1";
+        QTest::newRow("down on 0") << "0"
+                                   << "portDownButton"
+                                   << "1";
+        QTest::newRow("up on empty") << ""
+                                     << "portUpButton"
+                                     << "1";
+        QTest::newRow("down on empty") << ""
+                                       << "portDownButton"
+                                       << "1";
+        QTest::newRow("leading zeros") << "0080"
+                                       << "portUpButton"
+                                       << "81";
     }
     void portArrows()
     {
@@ -334,11 +359,11 @@ private Q_SLOTS:
         QFETCH(QString, result);
         DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
-        edit(dialog, "edtPort")->clear();
-        QTest::keyClicks(edit(dialog, "edtPort"), port);
-        QCOMPARE(edit(dialog, "edtPort")->text(), port);
+        edit(dialog, "portEdit")->clear();
+        QTest::keyClicks(edit(dialog, "portEdit"), port);
+        QCOMPARE(edit(dialog, "portEdit")->text(), port);
         QTest::mouseClick(child<QToolButton>(dialog, arrow.toLatin1().constData()), Qt::LeftButton);
-        QCOMPARE(edit(dialog, "edtPort")->text(), result);
+        QCOMPARE(edit(dialog, "portEdit")->text(), result);
     }
 
     // A default port follows the server type, a chosen one stays;
@@ -347,36 +372,36 @@ private Q_SLOTS:
     {
         DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
-        auto* password = child<QRadioButton>(dialog, "rbKeyPassword");
-        auto* keyFile = child<QRadioButton>(dialog, "rbKeyPPK");
+        auto* password = child<QRadioButton>(dialog, "passwordLoginRadio");
+        auto* keyFile = child<QRadioButton>(dialog, "keyFileLoginRadio");
         QTest::mouseClick(keyFile, Qt::LeftButton);
         QVERIFY(keyFile->isChecked());
-        edit(dialog, "edtPort")->setText(QStringLiteral("2222"));
+        edit(dialog, "portEdit")->setText(QStringLiteral("2222"));
 
         pickServerType(dialog, 1);
-        QCOMPARE(edit(dialog, "edtPort")->text(), QStringLiteral("2222"));
+        QCOMPARE(edit(dialog, "portEdit")->text(), QStringLiteral("2222"));
         pickServerType(dialog, 0);
-        QCOMPARE(edit(dialog, "edtPort")->text(), QStringLiteral("2222"));
-        edit(dialog, "edtPort")->setText(QStringLiteral("22"));
+        QCOMPARE(edit(dialog, "portEdit")->text(), QStringLiteral("2222"));
+        edit(dialog, "portEdit")->setText(QStringLiteral("22"));
         pickServerType(dialog, 1);
-        QCOMPARE(edit(dialog, "edtPort")->text(), QStringLiteral("3389"));
+        QCOMPARE(edit(dialog, "portEdit")->text(), QStringLiteral("3389"));
         QVERIFY(password->isChecked());
         QVERIFY(!password->isEnabled());
         QVERIFY(!keyFile->isEnabled());
-        QVERIFY(edit(dialog, "edtPassword")->isEnabled());
-        QVERIFY(child<QWidget>(dialog, "btnShowPassword")->isVisible());
-        QVERIFY(!child<QWidget>(dialog, "btnPPK")->isVisible());
+        QVERIFY(edit(dialog, "passwordEdit")->isEnabled());
+        QVERIFY(child<QWidget>(dialog, "showPasswordButton")->isVisible());
+        QVERIFY(!child<QWidget>(dialog, "keyFileButton")->isVisible());
 
-        edit(dialog, "edtPort")->clear();
+        edit(dialog, "portEdit")->clear();
         pickServerType(dialog, 0);
-        QCOMPARE(edit(dialog, "edtPort")->text(), QStringLiteral("22"));
+        QCOMPARE(edit(dialog, "portEdit")->text(), QStringLiteral("22"));
         QVERIFY(password->isEnabled());
         QVERIFY(keyFile->isEnabled());
 
         pickServerType(dialog, 1);
-        QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral("desk"));
-        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.2"));
-        QTest::keyClicks(edit(dialog, "edtPassword"), QStringLiteral("pw"));
+        QTest::keyClicks(edit(dialog, "serverNameEdit"), QStringLiteral("desk"));
+        QTest::keyClicks(edit(dialog, "hostEdit"), QStringLiteral("10.0.0.2"));
+        QTest::keyClicks(edit(dialog, "passwordEdit"), QStringLiteral("pw"));
         clickOk(dialog);
         QCOMPARE(savedRecord(host),
                  sessionRecord(dialog->sessionKey(), {"desk", "10.0.0.2", "3389", "", "pw", "", "rdp", "password"}));
@@ -386,8 +411,8 @@ private Q_SLOTS:
     {
         DialogTestHost host;
         QPointer<SessionDialog> dialog = open(host);
-        QLineEdit* password = edit(dialog, "edtPassword");
-        QWidget* show = child<QWidget>(dialog, "btnShowPassword");
+        QLineEdit* password = edit(dialog, "passwordEdit");
+        QWidget* show = child<QWidget>(dialog, "showPasswordButton");
         QTest::keyClicks(password, QStringLiteral("secret"));
         QCOMPARE(password->echoMode(), QLineEdit::Password);
         QCOMPARE(password->displayText(), QStringLiteral("******"));
@@ -403,33 +428,33 @@ private Q_SLOTS:
         QCOMPARE(password->echoMode(), QLineEdit::Normal);
 
         // Key mode: the box is the chooser's, unmasked, labelled for the key file, and starts empty.
-        auto* label = child<QLabel>(dialog, "edtPasswordLabel");
+        auto* label = child<QLabel>(dialog, "passwordLabel");
         QCOMPARE(label->text(), QStringLiteral("Password"));
-        QTest::mouseClick(child<QRadioButton>(dialog, "rbKeyPPK"), Qt::LeftButton);
+        QTest::mouseClick(child<QRadioButton>(dialog, "keyFileLoginRadio"), Qt::LeftButton);
         QVERIFY(password->text().isEmpty());
         QVERIFY(!password->isEnabled());
         QVERIFY(!show->isVisible());
-        QVERIFY(child<QWidget>(dialog, "btnPPK")->isVisible());
+        QVERIFY(child<QWidget>(dialog, "keyFileButton")->isVisible());
         QCOMPARE(label->text(), QStringLiteral("Key File"));
         QCOMPARE(label->geometry().right() + 1 + 3, password->x()); // still right before the box
         password->setText(QStringLiteral("id_lab.ppk")); // as the chooser fills it
 
         // Back in Password mode the typed password is back, masked again; the key file waits.
-        QTest::mouseClick(child<QRadioButton>(dialog, "rbKeyPassword"), Qt::LeftButton);
+        QTest::mouseClick(child<QRadioButton>(dialog, "passwordLoginRadio"), Qt::LeftButton);
         QCOMPARE(password->text(), QStringLiteral("secret"));
         QVERIFY(password->isEnabled());
         QCOMPARE(password->echoMode(), QLineEdit::Password);
         QVERIFY(show->isVisible());
-        QVERIFY(!child<QWidget>(dialog, "btnPPK")->isVisible());
+        QVERIFY(!child<QWidget>(dialog, "keyFileButton")->isVisible());
         QCOMPARE(label->text(), QStringLiteral("Password"));
-        QTest::mouseClick(child<QRadioButton>(dialog, "rbKeyPPK"), Qt::LeftButton);
+        QTest::mouseClick(child<QRadioButton>(dialog, "keyFileLoginRadio"), Qt::LeftButton);
         QCOMPARE(password->text(), QStringLiteral("id_lab.ppk"));
 
         // Remote Desktop takes the password; saving keeps only the value of the mode shown.
         pickServerType(dialog, 1);
         QCOMPARE(password->text(), QStringLiteral("secret"));
-        QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral("desk"));
-        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.2"));
+        QTest::keyClicks(edit(dialog, "serverNameEdit"), QStringLiteral("desk"));
+        QTest::keyClicks(edit(dialog, "hostEdit"), QStringLiteral("10.0.0.2"));
         clickOk(dialog);
         QCOMPARE(savedRecord(host), sessionRecord(dialog->sessionKey(),
                                                   {"desk", "10.0.0.2", "3389", "", "secret", "", "rdp", "password"}));
@@ -458,26 +483,26 @@ private Q_SLOTS:
         key.close();
 
         QPointer<SessionDialog> dialog = open(host);
-        QTest::keyClicks(edit(dialog, "edtServerName"), QStringLiteral("web"));
-        QTest::keyClicks(edit(dialog, "edtIP"), QStringLiteral("10.0.0.1"));
-        QTest::mouseClick(child<QRadioButton>(dialog, "rbKeyPPK"), Qt::LeftButton);
+        QTest::keyClicks(edit(dialog, "serverNameEdit"), QStringLiteral("web"));
+        QTest::keyClicks(edit(dialog, "hostEdit"), QStringLiteral("10.0.0.1"));
+        QTest::mouseClick(child<QRadioButton>(dialog, "keyFileLoginRadio"), Qt::LeftButton);
 
         // A cancelled choice changes nothing.
         QString title;
         QString directory;
         QStringList filters;
         answerKeyFileChooser(QString(), &title, &directory, &filters);
-        QTest::mouseClick(child<QWidget>(dialog, "btnPPK"), Qt::LeftButton);
+        QTest::mouseClick(child<QWidget>(dialog, "keyFileButton"), Qt::LeftButton);
         QCOMPARE(title, QStringLiteral("Select Private Key File"));
         // Keys of other formats can be chosen too: PuTTY says itself when it cannot read one.
         QCOMPARE(filters, (QStringList{QStringLiteral("Putty Private Key Files (*.ppk)"), QStringLiteral("All Files (*)")}));
         QCOMPARE(directory, base.filePath(QStringLiteral("key")));
-        QVERIFY(edit(dialog, "edtPassword")->text().isEmpty());
+        QVERIFY(edit(dialog, "passwordEdit")->text().isEmpty());
 
         answerKeyFileChooser(file, &title, &directory);
-        QTest::mouseClick(child<QWidget>(dialog, "btnPPK"), Qt::LeftButton);
+        QTest::mouseClick(child<QWidget>(dialog, "keyFileButton"), Qt::LeftButton);
         const QString stored = bareName ? QStringLiteral("id_lab.ppk") : file;
-        QCOMPARE(edit(dialog, "edtPassword")->text(), stored);
+        QCOMPARE(edit(dialog, "passwordEdit")->text(), stored);
         clickOk(dialog);
         QCOMPARE(savedRecord(host),
                  sessionRecord(dialog->sessionKey(), {"web", "10.0.0.1", "22", "", stored, "", "ssh", "ppk"}));
@@ -529,12 +554,12 @@ private Q_SLOTS:
         QPointer<SessionDialog> dialog = open(host, record);
         QCOMPARE(dialog->folderKey(), kFolder);
         QCOMPARE(dialog->sessionKey(), sid);
-        QCOMPARE(edit(dialog, "edtServerName")->text(), catalog::jsonValue(record, QStringLiteral("svnm")));
-        QCOMPARE(edit(dialog, "edtPort")->text(), port);
-        QCOMPARE(edit(dialog, "edtPassword")->text(), catalog::jsonValue(record, QStringLiteral("password")));
-        QCOMPARE(child<QRadioButton>(dialog, "rbKeyPPK")->isChecked(), keyMode);
-        QCOMPARE(edit(dialog, "edtPassword")->echoMode(), keyMode ? QLineEdit::Normal : QLineEdit::Password);
-        QCOMPARE(child<QRadioButton>(dialog, "rbKeyPassword")->isEnabled(), !modeLocked);
+        QCOMPARE(edit(dialog, "serverNameEdit")->text(), catalog::jsonValue(record, QStringLiteral("svnm")));
+        QCOMPARE(edit(dialog, "portEdit")->text(), port);
+        QCOMPARE(edit(dialog, "passwordEdit")->text(), catalog::jsonValue(record, QStringLiteral("password")));
+        QCOMPARE(child<QRadioButton>(dialog, "keyFileLoginRadio")->isChecked(), keyMode);
+        QCOMPARE(edit(dialog, "passwordEdit")->echoMode(), keyMode ? QLineEdit::Normal : QLineEdit::Password);
+        QCOMPARE(child<QRadioButton>(dialog, "passwordLoginRadio")->isEnabled(), !modeLocked);
 
         clickOk(dialog);
         QCOMPARE(savedRecord(host), saved.isEmpty() ? record : saved);
@@ -549,7 +574,7 @@ private Q_SLOTS:
         flushDeletes();
         QVERIFY(first.isNull());
         QCOMPARE(SessionDialog::current(), second.data());
-        QTest::mouseClick(child<QPushButton>(second, "btnCancel"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(second, "cancelButton"), Qt::LeftButton);
         flushDeletes();
         QVERIFY(second.isNull());
         QVERIFY(host.sessions().isEmpty());

@@ -127,7 +127,7 @@ private:
 
     QPoint terminal(SshSessionWindow* session) const
     {
-        auto* area = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
+        auto* area = session->findChild<QWidget*>(QStringLiteral("puttyArea"));
         return centreOf(area, area->rect());
     }
 
@@ -239,7 +239,7 @@ private Q_SLOTS:
         m_window->findChild<QAction*>(QStringLiteral("showOpenSessionsAction"))->trigger();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        m_line = m_window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));
+        m_line = m_window->findChild<QLineEdit*>(QStringLiteral("typingInput"));
         QVERIFY(m_line);
 
         m_a = openAndLogIn(QStringLiteral("alpha"), 0);

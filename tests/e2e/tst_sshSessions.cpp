@@ -7,8 +7,8 @@
 #include "widgets/ImageButton.h"
 #include "platform/WindowSystem.h"
 #include "app/MainWindow.h"
-#include "app/SessionArea.h"
 #include "app/SessionTreePanel.h"
+#include "app/SessionArea.h"
 #include "views/TabStrip.h"
 #include "sessions/ProgramLauncher.h"
 #include "ssh/SshSessionWindow.h"
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QCOMPARE(commandLinesWith(m_server.password()), QStringList());
 
         // PuTTY's window lives inside ours and has the keyboard after a click into it.
-        QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
+        QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("puttyArea"));
         WindowSystem& ws = WindowSystem::instance();
         QVERIFY(ws.childWindows(terminal->winId()).contains(session->puttyWindow()));
         // PuTTY keeps to whole character cells: it fills the area up to less than one cell.
@@ -303,22 +303,22 @@ private Q_SLOTS:
         QVERIFY(commandLine.open(QIODevice::ReadOnly));
         const QList<QByteArray> arguments = commandLine.readAll().split('\0');
         QVERIFY2(arguments.contains("-ssh") && !arguments.contains("-pwfile"), arguments.join(' ').constData());
-        QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
+        QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("puttyArea"));
         QTRY_VERIFY(WindowSystem::instance().childWindows(terminal->winId()).contains(session->puttyWindow()));
         // PuTTY keeps what is typed ahead for its password prompt.
         typeText(session->puttyWindow(), m_server.password() + QLatin1Char('\r'));
         QTRY_COMPARE_WITH_TIMEOUT(shells(), 1, 30000);
         QCOMPARE(commandLinesWith(m_server.password()), QStringList());
 
-        auto* save = session->findChild<QPushButton*>(QStringLiteral("btnSaveToCatalogue"));
+        auto* save = session->findChild<QPushButton*>(QStringLiteral("saveToCatalogueButton"));
         QVERIFY(save && save->isVisible());
         node(QStringLiteral("Lab")).select();
         QTest::mouseClick(save, Qt::LeftButton);
         QTRY_VERIFY(SessionDialog::current() && SessionDialog::current()->isVisible());
         QWidget* dialog = SessionDialog::current();
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("edtServerName"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("serverNameEdit"));
         name->setText(QStringLiteral("typed-in"));
-        QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("okButton")), Qt::LeftButton);
         QTRY_VERIFY(session->isInCatalogue());
         QVERIFY(!save->isVisible());
         QVERIFY(node(QStringLiteral("typed-in")));
@@ -353,8 +353,8 @@ private Q_SLOTS:
         // (a busy machine): the message first says only that it failed, then why.
         QTRY_VERIFY2(session->message().contains(QStringLiteral("refused")), qPrintable(session->message()));
         QVERIFY2(session->message().contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(session->message()));
-        QVERIFY(session->findChild<QWidget*>(QStringLiteral("btnReconnect"))->isVisible());
-        QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->isButtonEnabled());
+        QVERIFY(session->findChild<QWidget*>(QStringLiteral("reconnectButton"))->isVisible());
+        QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("puttySettingsButton"))->isButtonEnabled());
         QCOMPARE(m_window->sessionArea()->tabStrip()->count(), 1);
     }
 
@@ -409,12 +409,12 @@ private Q_SLOTS:
         QVERIFY2(session->message().contains(QStringLiteral("broke")), qPrintable(session->message()));
         QTRY_COMPARE_WITH_TIMEOUT(shells(), 0, 10000);
 
-        QTest::mouseClick(session->findChild<QWidget*>(QStringLiteral("btnReconnect")), Qt::LeftButton);
+        QTest::mouseClick(session->findChild<QWidget*>(QStringLiteral("reconnectButton")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shells(), 1, 30000);
         QCOMPARE(session->message(), QString());
-        QVERIFY(session->findChild<ImageButton*>(QStringLiteral("btnPuttyConfig"))->isButtonEnabled());
+        QVERIFY(session->findChild<ImageButton*>(QStringLiteral("puttySettingsButton"))->isButtonEnabled());
         QVERIFY(session->puttyPid() != pid);
-        QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
+        QWidget* terminal = session->findChild<QWidget*>(QStringLiteral("puttyArea"));
         QTRY_VERIFY(WindowSystem::instance().childWindows(terminal->winId()).contains(session->puttyWindow()));
 
         QPointer<SshSessionWindow> watch = session;
@@ -466,7 +466,7 @@ private Q_SLOTS:
         SshSessionWindow* first = openAndLogIn(QStringLiteral("by-password"), 0);
         QVERIFY2(first, qPrintable(m_server.log()));
         WindowSystem& ws = WindowSystem::instance();
-        auto* command = m_window->findChild<QLineEdit*>(QStringLiteral("edtCommand"));
+        auto* command = m_window->findChild<QLineEdit*>(QStringLiteral("typingInput"));
 
         // A click on one of Korvane's own controls keeps the keyboard there.
         const QPoint edit = command->mapToGlobal(command->rect().center());
@@ -475,7 +475,7 @@ private Q_SLOTS:
 
         // A click into the terminal gives it the keyboard; typing then reaches it
         // with the pointer elsewhere.
-        QWidget* terminal = first->findChild<QWidget*>(QStringLiteral("pnlPuttyMain"));
+        QWidget* terminal = first->findChild<QWidget*>(QStringLiteral("puttyArea"));
         const QPoint inside = terminal->mapToGlobal(terminal->rect().center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()), QStringLiteral("click"), QStringLiteral("1")}));
         QTRY_VERIFY(ws.hasInputFocus(first->puttyWindow()));
@@ -508,7 +508,7 @@ private Q_SLOTS:
 
         // A real click on "Putty Config" brings PuTTY's settings box over the
         // session, wherever the pointer is; once it is closed, typing goes on in the terminal.
-        auto* config = first->findChild<QWidget*>(QStringLiteral("btnPuttyConfig"));
+        auto* config = first->findChild<QWidget*>(QStringLiteral("puttySettingsButton"));
         const QPoint button = config->mapToGlobal(config->rect().center());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")}));
         platform::WindowHandle settings = 0;
@@ -527,7 +527,7 @@ private Q_SLOTS:
         // keyboard, and follows the keyboard wherever it goes, even when
         // another program moves it: that session becomes the chosen one.
         const auto marked = [](SshSessionWindow* session) {
-            return session->findChild<QWidget*>(QStringLiteral("pnlActiveLine"))->palette().color(QPalette::Window) ==
+            return session->findChild<QWidget*>(QStringLiteral("activeLine"))->palette().color(QPalette::Window) ==
                    QColor(Qt::red);
         };
         QTRY_VERIFY(marked(first));

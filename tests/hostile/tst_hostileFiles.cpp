@@ -224,9 +224,9 @@ private Q_SLOTS:
         // The unlock dialog, where one comes, is cancelled; its text is kept.
         test::DialogScript script;
         QString unlockText;
-        script.expect(QStringLiteral("UnlockDialog"), [&](QWidget* dialog) {
-            unlockText = dialog->findChild<QLabel*>(QStringLiteral("lblUnlockFile"))->text();
-            test::DialogScript::click(dialog, QStringLiteral("btnCancel"));
+        script.expect(QStringLiteral("unlockDialog"), [&](QWidget* dialog) {
+            unlockText = dialog->findChild<QLabel*>(QStringLiteral("fileLabel"))->text();
+            test::DialogScript::click(dialog, QStringLiteral("cancelButton"));
         });
         std::unique_ptr<MainWindow> window;
         if (atStartUp) {

@@ -6,8 +6,8 @@
 // asked past and forgotten; nothing lands in a file in the clear.
 
 #include "app/MainWindow.h"
-#include "app/LockController.h"
 #include "app/SessionTreePanel.h"
+#include "app/LockController.h"
 #include "catalog/FileKey.h"
 #include "catalog/SessionStore.h"
 #include "dialogs/MessageBoxes.h"
@@ -71,12 +71,12 @@ private:
     static test::DialogScript::Act unlock(const QByteArray& password, bool remember)
     {
         return [=](QWidget* dialog) {
-            auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("chkRememberKeyring"));
+            auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("keyringCheck"));
             QVERIFY(box && box->isVisible());
             QVERIFY(!box->isChecked()); // off by default
             box->setChecked(remember);
-            test::DialogScript::type(dialog, QStringLiteral("edtMasterPassword"), QString::fromUtf8(password));
-            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+            test::DialogScript::type(dialog, QStringLiteral("passwordEdit"), QString::fromUtf8(password));
+            test::DialogScript::click(dialog, QStringLiteral("okButton"));
         };
     }
 
@@ -158,7 +158,7 @@ private Q_SLOTS:
         const QString file = prepareFile(QStringLiteral("remembered.dat"));
         {
             test::DialogScript script;
-            script.expect(QStringLiteral("UnlockDialog"), unlock(kPassword, true));
+            script.expect(QStringLiteral("unlockDialog"), unlock(kPassword, true));
             auto window = start(script);
             QVERIFY(window);
         }
@@ -166,7 +166,7 @@ private Q_SLOTS:
 
         // The next start asks nothing.
         test::DialogScript script;
-        script.cancelOthers(QStringLiteral("UnlockDialog"));
+        script.cancelOthers(QStringLiteral("unlockDialog"));
         auto window = start(script);
         QVERIFY(window);
         QCOMPARE(script.seen, QStringList());
@@ -174,17 +174,17 @@ private Q_SLOTS:
         // A lock is undone by the password only.
         window->findChild<QAction*>(QStringLiteral("lockAction"))->trigger();
         QVERIFY(window->isLocked());
-        script.expect(QStringLiteral("UnlockDialog"), unlock(kPassword, false));
+        script.expect(QStringLiteral("unlockDialog"), unlock(kPassword, false));
         window->lockController()->unlock();
         QVERIFY(script.done());
         QVERIFY(!window->isLocked());
 
         // Change replaces the remembered key; Remove forgets it.
-        script.expect(QStringLiteral("MasterPasswordDialog"), [](QWidget* dialog) {
-            test::DialogScript::type(dialog, QStringLiteral("edtCurrentPassword"), QString::fromUtf8(kPassword));
-            test::DialogScript::type(dialog, QStringLiteral("edtNewPassword"), QStringLiteral("changed"));
-            test::DialogScript::type(dialog, QStringLiteral("edtConfirmPassword"), QStringLiteral("changed"));
-            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+        script.expect(QStringLiteral("masterPasswordDialog"), [](QWidget* dialog) {
+            test::DialogScript::type(dialog, QStringLiteral("currentPasswordEdit"), QString::fromUtf8(kPassword));
+            test::DialogScript::type(dialog, QStringLiteral("newPasswordEdit"), QStringLiteral("changed"));
+            test::DialogScript::type(dialog, QStringLiteral("confirmPasswordEdit"), QStringLiteral("changed"));
+            test::DialogScript::click(dialog, QStringLiteral("okButton"));
         });
         window->findChild<QAction*>(QStringLiteral("changeMasterPasswordAction"))->trigger();
         QVERIFY(script.done());
@@ -203,9 +203,9 @@ private Q_SLOTS:
                 QVERIFY2(!bytes.contains(secret), qPrintable(f.fileName()));
         }
 
-        script.expect(QStringLiteral("MasterPasswordDialog"), [](QWidget* dialog) {
-            test::DialogScript::type(dialog, QStringLiteral("edtCurrentPassword"), QStringLiteral("changed"));
-            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+        script.expect(QStringLiteral("masterPasswordDialog"), [](QWidget* dialog) {
+            test::DialogScript::type(dialog, QStringLiteral("currentPasswordEdit"), QStringLiteral("changed"));
+            test::DialogScript::click(dialog, QStringLiteral("okButton"));
         });
         window->findChild<QAction*>(QStringLiteral("removeMasterPasswordAction"))->trigger();
         QVERIFY(script.done());
@@ -221,7 +221,7 @@ private Q_SLOTS:
         const auto stale = catalog::makeFileKey(QByteArray(catalog::kPageKeyBytes, 'x'), QByteArray(16, 's'), 1000);
         QVERIFY(keyring::remember(file, *stale));
         test::DialogScript script;
-        script.expect(QStringLiteral("UnlockDialog"), unlock(kPassword, false));
+        script.expect(QStringLiteral("unlockDialog"), unlock(kPassword, false));
         auto window = start(script);
         QVERIFY(window);
         QVERIFY(!keyring::rememberedKey(file));

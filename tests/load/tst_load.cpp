@@ -119,9 +119,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const TreeRow found = node(window.sessionTreePanel()->view(), QStringLiteral("target"));
         QVERIFY(found);
-        auto* all = window.findChild<QCheckBox*>(QStringLiteral("cbxAll"));
-        auto* command = window.findChild<QLineEdit*>(QStringLiteral("edtCommand"));
-        auto* send = window.findChild<ImageButton*>(QStringLiteral("btnSend"));
+        auto* all = window.findChild<QCheckBox*>(QStringLiteral("broadcastCheck"));
+        auto* command = window.findChild<QLineEdit*>(QStringLiteral("typingInput"));
+        auto* send = window.findChild<ImageButton*>(QStringLiteral("sendButton"));
         QVERIFY(all && command && send);
 
         int windowsBefore = 0; // after the first round: Korvane makes a few helper windows once

@@ -145,11 +145,11 @@ void chooseChecks(MainWindow& window, const QString& text)
     window.findChild<QAction*>(QStringLiteral("optionsAction"))->trigger();
     QTRY_VERIFY(OptionsDialog::current());
     QDialog* dialog = OptionsDialog::current();
-    auto* box = dialog->findChild<QComboBox*>(QStringLiteral("cbxReachChecks"));
+    auto* box = dialog->findChild<QComboBox*>(QStringLiteral("reachChecksCombo"));
     QVERIFY(box);
     box->setCurrentIndex(box->findText(text));
     QCOMPARE(box->currentText(), text);
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
     QTRY_VERIFY(!OptionsDialog::current());
 }
 
@@ -399,7 +399,7 @@ private Q_SLOTS:
         // The dialog shows the stored choice the next time.
         window.findChild<QAction*>(QStringLiteral("optionsAction"))->trigger();
         QTRY_VERIFY(OptionsDialog::current());
-        QCOMPARE(OptionsDialog::current()->findChild<QComboBox*>(QStringLiteral("cbxReachChecks"))->currentText(),
+        QCOMPARE(OptionsDialog::current()->findChild<QComboBox*>(QStringLiteral("reachChecksCombo"))->currentText(),
                  QStringLiteral("ICMP only"));
         OptionsDialog::current()->close();
         chooseChecks(window, QStringLiteral("Both ICMP and TCP"));

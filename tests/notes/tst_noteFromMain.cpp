@@ -105,8 +105,8 @@ private Q_SLOTS:
         QPointer<NoteWindow> note = notes[0];
         QVERIFY(QTest::qWaitForWindowExposed(note));
         QCOMPARE(note->windowTitle(), QStringLiteral("web1 / 127.0.0.1"));
-        QCOMPARE(note->findChild<QTabBar*>(QStringLiteral("NoteTabs"))->tabText(0), QStringLiteral("점검"));
-        QCOMPARE(note->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->toPlainText(), QStringLiteral("t"));
+        QCOMPARE(note->findChild<QTabBar*>(QStringLiteral("noteTabs"))->tabText(0), QStringLiteral("점검"));
+        QCOMPARE(note->findChild<QPlainTextEdit*>(QStringLiteral("noteEditor"))->toPlainText(), QStringLiteral("t"));
 
         // Centred over the main window.
         const QRect main = window->frameGeometry();
@@ -114,9 +114,9 @@ private Q_SLOTS:
         QCOMPARE(note->frameGeometry().topLeft(),
                  QPoint(main.x() + (main.width() - size.width()) / 2, main.y() + (main.height() - size.height()) / 2));
 
-        note->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))
+        note->findChild<QPlainTextEdit*>(QStringLiteral("noteEditor"))
             ->setPlainText(QStringLiteral("saved from the tree"));
-        QTest::mouseClick(note->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTest::mouseClick(note->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
         QCOMPARE(messages, QStringList{QStringLiteral("저장되었습니다.")});
         QCOMPARE(window->sessionStore().note(QStringLiteral("s1")),
                  QStringLiteral("[{\"name\":\"\\uC810\\uAC80\",\"text\":\"saved from the tree\"}]"));
@@ -168,7 +168,8 @@ private Q_SLOTS:
         QVERIFY(sessionNote->setRecord(
             catalog::SessionRecord::fromJson(sessionRecord(QStringLiteral("s1"), QStringLiteral("web1")))));
         sessionNote->showBeside(session, FormDirection::Right);
-        sessionNote->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("session note"));
+        sessionNote->findChild<QPlainTextEdit*>(QStringLiteral("noteEditor"))
+            ->setPlainText(QStringLiteral("session note"));
         const QString question = QStringLiteral("Save changes to the notes of web1?");
 
         QTest::mouseClick(window->sessionArea()->tabStrip()->tabButton(0, QTabBar::RightSide), Qt::LeftButton);
@@ -184,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(treeNote->setRecord(
             catalog::SessionRecord::fromJson(sessionRecord(QStringLiteral("s2"), QStringLiteral("db1")))));
         treeNote->showBeside(window.get(), FormDirection::Center);
-        treeNote->findChild<QPlainTextEdit*>(QStringLiteral("memoNote"))->setPlainText(QStringLiteral("tree note"));
+        treeNote->findChild<QPlainTextEdit*>(QStringLiteral("noteEditor"))->setPlainText(QStringLiteral("tree note"));
         messages.clear();
         noteAnswers = {QMessageBox::Discard, QMessageBox::Cancel};
         window->findChild<QAction*>(QStringLiteral("exitAction"))->trigger();

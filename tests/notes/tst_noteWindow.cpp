@@ -45,11 +45,11 @@ struct Controls {
 
 Controls controls(NoteWindow* note)
 {
-    return {note->findChild<QTabBar*>(QStringLiteral("NoteTabs")),
-            note->findChild<QToolButton*>(QStringLiteral("NoteTabsAddButton")),
-            note->findChild<QPlainTextEdit*>(QStringLiteral("memoNote")),
-            note->findChild<QPushButton*>(QStringLiteral("btnOk")),
-            note->findChild<QPushButton*>(QStringLiteral("btnCancel"))};
+    return {note->findChild<QTabBar*>(QStringLiteral("noteTabs")),
+            note->findChild<QToolButton*>(QStringLiteral("addTabButton")),
+            note->findChild<QPlainTextEdit*>(QStringLiteral("noteEditor")),
+            note->findChild<QPushButton*>(QStringLiteral("saveButton")),
+            note->findChild<QPushButton*>(QStringLiteral("closeButton"))};
 }
 
 QStringList tabNames(QTabBar* tabs)
@@ -391,8 +391,8 @@ private Q_SLOTS:
         NoteWindow* note = open(threeTabs());
         QVERIFY(note);
         const Controls c = controls(note);
-        auto* tabMenu = note->findChild<QMenu*>(QStringLiteral("pmTab"));
-        auto* renameTabAction = note->findChild<QAction*>(QStringLiteral("miTabRename"));
+        auto* tabMenu = note->findChild<QMenu*>(QStringLiteral("tabMenu"));
+        auto* renameTabAction = note->findChild<QAction*>(QStringLiteral("renameTabAction"));
         QCOMPARE(tabMenu->actions(), QList<QAction*>{renameTabAction});
         QCOMPARE(renameTabAction->text(), QStringLiteral("탭 이름 변경"));
 
@@ -433,7 +433,7 @@ private Q_SLOTS:
         const Controls c = controls(note);
 
         QCOMPARE(note->windowHandle()->title(), QStringLiteral("R&D / 10.0.0.9"));
-        auto* label = note->findChild<QLabel*>(QStringLiteral("lblServerName"));
+        auto* label = note->findChild<QLabel*>(QStringLiteral("serverNameLabel"));
         QCOMPARE(label->text(), QStringLiteral("R&D / 10.0.0.9"));
         QCOMPARE(label->textFormat(), Qt::PlainText);
 

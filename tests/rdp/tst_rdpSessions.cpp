@@ -98,11 +98,15 @@ private:
         return sessions().size() == before + 1 ? sessions().constLast() : nullptr;
     }
 
-    static QWidget* panel(RdpSessionWindow* session) { return session->findChild<QWidget*>(QStringLiteral("pnlRDPMain")); }
+    static QWidget* panel(RdpSessionWindow* session)
+    {
+        return session->findChild<QWidget*>(QStringLiteral("desktopArea"));
+    }
 
     static void click(RdpSessionWindow* session, const char* button)
     {
         QWidget* widget = session->findChild<QWidget*>(QString::fromLatin1(button));
+        QVERIFY2(widget, button);
         QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(9, 9));
     }
 
@@ -222,9 +226,9 @@ private Q_SLOTS:
     void quickConnectConnects()
     {
         test::DialogScript script;
-        script.expect(QStringLiteral("dlgQuickConnectPassword"), [this](QWidget* dialog) {
-            test::DialogScript::type(dialog, QStringLiteral("edtPassword"), m_server.password());
-            test::DialogScript::click(dialog, QStringLiteral("btnOk"));
+        script.expect(QStringLiteral("quickConnectPasswordDialog"), [this](QWidget* dialog) {
+            test::DialogScript::type(dialog, QStringLiteral("passwordEdit"), m_server.password());
+            test::DialogScript::click(dialog, QStringLiteral("okButton"));
         });
         QVERIFY(m_window->quickConnect(
             QStringLiteral("rdp://%1@127.0.0.1:%2").arg(m_server.user()).arg(m_server.port())));
@@ -242,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(commandLinesWith(m_server.password()), QStringList());
         // Reconnecting uses the password typed for this window.
         const qsizetype starts = m_started.size();
-        click(session, "btnReconnect");
+        click(session, "reconnectButton");
         QTRY_VERIFY_WITH_TIMEOUT(m_started.size() > starts && session->remoteWindow() != 0, 15000);
         QCOMPARE(m_started.constLast().standardInput, m_server.password().toUtf8() + '\n');
         QVERIFY(m_window->recentSessionKeys().isEmpty());
@@ -297,7 +301,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!ws.hasInputFocus(session->remoteWindow()));
         m_window->sessionArea()->activateSessionWindow(session);
         QTRY_VERIFY(ws.hasInputFocus(session->remoteWindow()));
-        QTRY_COMPARE(session->findChild<QWidget*>(QStringLiteral("pnlActiveLine"))->palette().color(QPalette::Window),
+        QTRY_COMPARE(session->findChild<QWidget*>(QStringLiteral("activeLine"))->palette().color(QPalette::Window),
                      QColor(Qt::red));
         // ... and so does a real click into it.
         ws.setInputFocus(m_window->winId());
@@ -327,7 +331,7 @@ private Q_SLOTS:
         // "Reconnect & Fit Screen": a new xfreerdp at the size of the fitted panel,
         // without asking again about the certificate accepted for this window.
         session->resize(500, 400);
-        click(session, "btnRDPResize");
+        click(session, "fitScreenButton");
         QCOMPARE(session->geometry(), freeArea);
         QCOMPARE(m_started.size(), 3);
         QVERIFY(m_started.constLast().pid != pid);
@@ -338,7 +342,7 @@ private Q_SLOTS:
         QCOMPARE(m_questions.size(), 1);
 
         // The session's notes open beside the window.
-        click(session, "btnNote");
+        click(session, "noteButton");
         QTRY_VERIFY(session->findChild<NoteWindow*>());
         QCOMPARE(session->findChild<NoteWindow*>()->record().toJson(), session->record().toJson());
 
@@ -384,7 +388,7 @@ private Q_SLOTS:
 
         // Reconnect tries again with a new process, and fails the same way.
         const auto starts = m_started.size();
-        click(session, "btnReconnect");
+        click(session, "reconnectButton");
         QCOMPARE(m_started.size(), starts + 1);
         QVERIFY(m_started.constLast().pid != m_started.at(starts - 1).pid);
         QVERIFY(session->message().contains(QStringLiteral("Connecting")));

@@ -84,7 +84,7 @@ Probe addTabInput(QString InputRequest::*part)
 {
     return [part](Fixture& f) {
         std::unique_ptr<NoteWindow> note(f.notes());
-        QTest::mouseClick(note->findChild<QToolButton*>(QStringLiteral("NoteTabsAddButton")), Qt::LeftButton);
+        QTest::mouseClick(note->findChild<QToolButton*>(QStringLiteral("addTabButton")), Qt::LeftButton);
         return f.inputs.isEmpty() ? QString() : f.inputs.last().*part;
     };
 }
@@ -93,7 +93,7 @@ Probe renameInput(QString InputRequest::*part)
 {
     return [part](Fixture& f) {
         std::unique_ptr<NoteWindow> note(f.notes());
-        auto* rename = note->findChild<QAction*>(QStringLiteral("miTabRename"));
+        auto* rename = note->findChild<QAction*>(QStringLiteral("renameTabAction"));
         rename->setData(0);
         rename->trigger();
         return f.inputs.isEmpty() ? QString() : f.inputs.last().*part;
@@ -106,7 +106,7 @@ Probe closeTabMessage(bool onlyOneTab)
         if (onlyOneTab)
             f.host.sessionStore().saveNote(QStringLiteral("s1"), QStringLiteral("[{\"name\":\"A\",\"text\":\"a\"}]"));
         std::unique_ptr<NoteWindow> note(f.notes());
-        Q_EMIT note->findChild<QTabBar*>(QStringLiteral("NoteTabs"))->tabCloseRequested(0);
+        Q_EMIT note->findChild<QTabBar*>(QStringLiteral("noteTabs"))->tabCloseRequested(0);
         return f.lastMessage();
     };
 }
@@ -117,7 +117,7 @@ Probe saveMessage(bool sessionGone)
         std::unique_ptr<NoteWindow> note(f.notes());
         if (sessionGone)
             f.host.sessionStore().deleteSession(QStringLiteral("s1"));
-        QTest::mouseClick(note->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QTest::mouseClick(note->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
         return f.lastMessage();
     };
 }
@@ -182,15 +182,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("korean");
 
         // Korean since the first version: a Korean user reads them exactly as always.
-        QTest::newRow("session dialog: Linux only") << Probe([](Fixture& f) { return f.sessionDialogLabel("Label2"); })
-                                                    << "This option is available on Linux only."
-                                                    << "리눅스만 사용가능한 옵션입니다.";
+        QTest::newRow("session dialog: Linux only")
+            << Probe([](Fixture& f) { return f.sessionDialogLabel("linuxOnlyHint"); })
+            << "This option is available on Linux only."
+            << "리눅스만 사용가능한 옵션입니다.";
         QTest::newRow("session dialog: last line")
-            << Probe([](Fixture& f) { return f.sessionDialogLabel("Label3"); }) << "Put /bin/bash on the last line."
+            << Probe([](Fixture& f) { return f.sessionDialogLabel("lastLineHint"); })
+            << "Put /bin/bash on the last line."
             << "마지막 라인에 /bin/bash 를 넣으세요.";
         QTest::newRow("notes: tab menu") << Probe([](Fixture& f) {
             std::unique_ptr<NoteWindow> note(f.notes());
-            return note->findChild<QAction*>(QStringLiteral("miTabRename"))->text();
+            return note->findChild<QAction*>(QStringLiteral("renameTabAction"))->text();
         }) << "Rename Tab"
                                          << "탭 이름 변경";
         QTest::newRow("notes: add tab caption") << addTabInput(&InputRequest::caption) << "Add Tab"
@@ -221,7 +223,7 @@ private Q_SLOTS:
                                                << "세션 정보";
         QTest::newRow("notes: save button") << Probe([](Fixture& f) {
             std::unique_ptr<NoteWindow> note(f.notes());
-            return note->findChild<QPushButton*>(QStringLiteral("btnOk"))->text();
+            return note->findChild<QPushButton*>(QStringLiteral("saveButton"))->text();
         }) << "Save"
                                             << "저장";
     }

@@ -48,11 +48,11 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<MainWindow> m_window;
 
-    QLineEdit* command() const { return m_window->findChild<QLineEdit*>(QStringLiteral("edtCommand")); }
-    ImageButton* sendButton() const { return m_window->findChild<ImageButton*>(QStringLiteral("btnSend")); }
-    QCheckBox* allBox() const { return m_window->findChild<QCheckBox*>(QStringLiteral("cbxAll")); }
-    QCheckBox* realTime() const { return m_window->findChild<QCheckBox*>(QStringLiteral("cbRealMode")); }
-    QLabel* targets() const { return m_window->findChild<QLabel*>(QStringLiteral("lblTypingTargets")); }
+    QLineEdit* command() const { return m_window->findChild<QLineEdit*>(QStringLiteral("typingInput")); }
+    ImageButton* sendButton() const { return m_window->findChild<ImageButton*>(QStringLiteral("sendButton")); }
+    QCheckBox* allBox() const { return m_window->findChild<QCheckBox*>(QStringLiteral("broadcastCheck")); }
+    QCheckBox* realTime() const { return m_window->findChild<QCheckBox*>(QStringLiteral("realTimeCheck")); }
+    QLabel* targets() const { return m_window->findChild<QLabel*>(QStringLiteral("targetsLabel")); }
 
     QString home(const QString& name) const { return m_server.home() + QLatin1Char('/') + name; }
 
