@@ -274,6 +274,8 @@ void MainWindow::createMenus()
     addAction(windows, "arrangeIconsAction", tr("Arrange Icons"), m_sessionArea, &SessionArea::arrangeIcons)
         ->setVisible(false);
     windows->addSeparator();
+    addAction(windows, "closeSessionAction", tr("Close Session"), m_sessionArea, &SessionArea::closeActiveSession)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     addAction(windows, "closeAllSessionsAction", tr("Close All"), m_sessionArea, &SessionArea::askAndCloseAllSessions);
 
     QMenu* help = menuBar()->addMenu(tr("Help"));
@@ -334,6 +336,11 @@ void MainWindow::reportError(const QString& text)
 QString MainWindow::makeSessionTitle(const QString& serverName)
 {
     return m_sessionArea->makeSessionTitle(serverName);
+}
+
+bool MainWindow::mayCloseSession(HostedSessionWindow& window)
+{
+    return m_sessionArea->mayCloseSession(window.sessionName());
 }
 
 void MainWindow::addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* window)

@@ -94,6 +94,7 @@ public:
     QWidget* hostWindow() override { return this; }
     // SessionHost
     QString makeSessionTitle(const QString& serverName) override;
+    bool mayCloseSession(HostedSessionWindow& window) override;
     void addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* window) override;
     void removeOpenItem(QMdiSubWindow* window) override;
     void selectTabOf(QMdiSubWindow* window) override;

@@ -292,9 +292,11 @@ void SessionArea::closeTab(int index)
 {
     // The window's destruction takes its entry and its tab, and only those.
     auto* window = qobject_cast<QMdiSubWindow*>(m_tabStrip->tabWindow(index));
-    if (window && !NoteWindow::mayCloseNotesIn(window))
+    if (!window || !NoteWindow::mayCloseNotesIn(window))
         return;
-    delete window;
+    // A live session asks first; the window goes at once, not on the next event pass.
+    if (window->close())
+        delete window;
 }
 
 void SessionArea::showTabMenu(int index, const QPoint& globalPos)
@@ -344,6 +346,26 @@ bool SessionArea::mayCloseSessions()
             m_config.set(Config::ConfirmCloseSessions, false);
     }
     return true;
+}
+
+bool SessionArea::mayCloseSession(const QString& name)
+{
+    if (!m_config.get(Config::ConfirmCloseSession).toBool())
+        return true;
+    bool dontAsk = false;
+    if (showCenteredQuestion(window(), tr("Close the session to %1?").arg(name), QMessageBox::Yes | QMessageBox::No,
+                             tr("Don't ask again"), &dontAsk) != QMessageBox::Yes)
+        return false;
+    if (dontAsk)
+        m_config.set(Config::ConfirmCloseSession, false);
+    return true;
+}
+
+void SessionArea::closeActiveSession()
+{
+    const int tab = m_tabStrip->indexOfWindow(m_mdiArea->activeSubWindow());
+    if (tab >= 0)
+        closeTab(tab);
 }
 
 void SessionArea::askAndCloseAllSessions()

@@ -60,6 +60,8 @@ public:
     // Asks once before open sessions are closed, unless the user said not to.
     // False: keep them open. (Notes with unsaved changes ask on their own.)
     bool mayCloseSessions();
+    // Asks before one live session is closed, unless the user said not to.
+    bool mayCloseSession(const QString& name);
     // Ends every session window without asking.
     void closeAllSessions();
     // The window is going: every session window ends, and no tab is activated on the way.
@@ -67,6 +69,8 @@ public:
 
 public Q_SLOTS:
     void askAndCloseAllSessions();
+    // Closes the active session window as its tab's close button does.
+    void closeActiveSession();
     void cascadeSessions();
     void tileSessionsHorizontally();
     void tileSessionsVertically();

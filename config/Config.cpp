@@ -49,9 +49,9 @@ struct Entry {
 
 // The one table of settings. The stored names are what users' files hold:
 // never change them, odd spellings and Windows-era names included.
-const std::array<Entry, 15>& entries()
+const std::array<Entry, 16>& entries()
 {
-    static const std::array<Entry, 15> table{{
+    static const std::array<Entry, 16> table{{
         {Config::SessionFile, "db", Place::Plain, QMetaType::QString, QString()},
         {Config::SessionCipher, "db.cipher", Place::Plain, QMetaType::QString, Config::builtInCipher()},
         {Config::TreeFontFamily, "tree.font.name", Place::Plain, QMetaType::QString, QString()},
@@ -59,6 +59,7 @@ const std::array<Entry, 15>& entries()
         {Config::IdleLockMinutes, "lock.idle.minutes", Place::Plain, QMetaType::Int, 0, 0},
         {Config::ReachabilityChecks, "monitor.checks", Place::Plain, QMetaType::QString, QStringLiteral("both")},
         {Config::ConfirmCloseSessions, "confirm.close.sessions", Place::Plain, QMetaType::Bool, true},
+        {Config::ConfirmCloseSession, "confirm.close.session", Place::Plain, QMetaType::Bool, true},
         {Config::SessionsFillArea, "sessions.fill.area", Place::Plain, QMetaType::Bool, false},
         {Config::RecentSessions, "recent.sessions", Place::Plain, QMetaType::QStringList, QStringList()},
         {Config::WindowMaximized, "Window.Maxmized", Place::Plain, QMetaType::Bool, false},

@@ -48,6 +48,8 @@ public:
         ReachabilityChecks,
         // Closing the open sessions (Close All, Exit) asks first.
         ConfirmCloseSessions,
+        // Closing one live session (its tab, its window, Ctrl+W) asks first.
+        ConfirmCloseSession,
         // Every session window is fitted to the free area (View -> Sessions Fill the Area).
         SessionsFillArea,
         // The keys of the sessions opened last, newest first (File -> Recent).

@@ -335,8 +335,17 @@ void RdpSessionWindow::reconnectFitted()
     openSession();
 }
 
+bool RdpSessionWindow::isLive() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
 void RdpSessionWindow::closeEvent(QCloseEvent* event)
 {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
     endConnection();
     HostedSessionWindow::closeEvent(event);
 }

@@ -34,6 +34,7 @@ public:
     platform::WindowHandle remoteWindow() const { return m_remoteWindow; }
     // What the panel says when no remote desktop covers it.
     QString message() const;
+    bool isLive() const override;
 
     // Tests: how long a connection may take before it is given up.
     static void setConnectTimeout(int ms);

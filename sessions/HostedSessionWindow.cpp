@@ -199,6 +199,16 @@ void HostedSessionWindow::markActive(bool active, bool programHasKeyboard)
     }
 }
 
+QString HostedSessionWindow::sessionName() const
+{
+    return m_record.name.isEmpty() ? m_record.address : m_record.name;
+}
+
+bool HostedSessionWindow::mayClose()
+{
+    return !isLive() || m_host.mayCloseSession(*this);
+}
+
 void HostedSessionWindow::openNotes()
 {
     if (!isInCatalogue())

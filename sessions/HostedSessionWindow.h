@@ -62,6 +62,13 @@ public:
     // Lays the window over the free area of the main window.
     void fitToClientArea();
 
+    // Whether the session's program runs and its connection has not ended:
+    // closing the window then ends a connection the user may still be using.
+    virtual bool isLive() const = 0;
+    // The server the session goes to, as the user knows it: its name in the
+    // catalogue, else its address.
+    QString sessionName() const;
+
     // A session opened from a typed address has no key: it is in no
     // catalogue, has no notes, and the tool bar offers to save it.
     bool isInCatalogue() const { return !m_record.key.isEmpty(); }
@@ -123,6 +130,8 @@ protected:
     // another window is being chosen does not take the area back.
     void markActive(bool active, bool programHasKeyboard);
 
+    // Closing a live session asks the host first; false: the window stays.
+    bool mayClose();
     void changeEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 

@@ -21,6 +21,13 @@ class SessionHost : public DialogHost {
 public:
     // "web01 [3]": the server name and a counter that only ever goes up.
     virtual QString makeSessionTitle(const QString& serverName) = 0;
+    // A live session window is about to close (its tab, its own close button,
+    // Ctrl+W): false keeps it open. The main window asks the user.
+    virtual bool mayCloseSession(HostedSessionWindow& window)
+    {
+        Q_UNUSED(window)
+        return true;
+    }
     // Registers a child window: one entry in the open-sessions list and one tab.
     virtual void addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* form) = 0;
     // Every child window calls this while it is destroyed, also while the

@@ -473,8 +473,17 @@ void SshSessionWindow::releasePutty()
     m_puttyWindow = 0;
 }
 
+bool SshSessionWindow::isLive() const
+{
+    return m_puttyWindow != 0 && !m_failed;
+}
+
 void SshSessionWindow::closeEvent(QCloseEvent* event)
 {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
     releasePutty();
     HostedSessionWindow::closeEvent(event);
 }

@@ -36,6 +36,7 @@ public:
     QCheckBox* typingInputBox() const { return m_typingInputBox; }
     // What the window says in place of the terminal, empty while PuTTY runs in it.
     QString message() const;
+    bool isLive() const override;
 
     // The size the terminal gets inside a new window, for parking PuTTY's
     // window at its final size before it first draws.

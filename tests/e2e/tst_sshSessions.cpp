@@ -16,7 +16,9 @@
 #include "catalog/SessionRecord.h"
 #include "tests/e2e/E2eUtil.h"
 #include "tests/common/SessionTreeRows.h"
+#include "dialogs/MessageBoxes.h"
 #include "dialogs/SessionDialog.h"
+#include "config/Config.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -356,6 +358,17 @@ private Q_SLOTS:
         QVERIFY(session->findChild<QWidget*>(QStringLiteral("reconnectButton"))->isVisible());
         QVERIFY(!session->findChild<ImageButton*>(QStringLiteral("puttySettingsButton"))->isButtonEnabled());
         QCOMPARE(m_window->sessionArea()->tabStrip()->count(), 1);
+
+        // Its connection has ended: its tab closes at once, nothing is asked.
+        int asked = 0;
+        setMessageHandler([&](const MessageRequest&) {
+            ++asked;
+            return QMessageBox::No;
+        });
+        auto resetHandler = qScopeGuard([] { setMessageHandler({}); });
+        Q_EMIT m_window->sessionArea()->tabStrip()->tabCloseRequested(0);
+        QCOMPARE(m_window->sessionArea()->tabStrip()->count(), 0);
+        QCOMPARE(asked, 0);
     }
 
     // A server PuTTY does not know yet: its host key question is over the session.
@@ -381,7 +394,10 @@ private Q_SLOTS:
             15000);
         QTRY_VERIFY(overSession(session, question));
         const qint64 pid = session->puttyPid();
-        session->close();
+        // Still live while PuTTY asks: closing it is confirmed.
+        setMessageHandler([](const MessageRequest&) { return QMessageBox::Yes; });
+        auto resetHandler = qScopeGuard([] { setMessageHandler({}); });
+        QVERIFY(session->close());
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
     }
 
@@ -439,13 +455,44 @@ private Q_SLOTS:
         QCOMPARE(second->windowTitle(), QStringLiteral("Lab / by-key [2] / 127.0.0.1"));
         QTRY_COMPARE_WITH_TIMEOUT(shells(), 2, 30000); // logins are slow on a busy machine
 
-        // Closing the window while PuTTY runs ends PuTTY, and only that one.
+        // Closing a live session asks first, whichever way it is closed;
+        // "No" keeps it, and its PuTTY, as it was.
+        QStringList asked;
+        QMessageBox::StandardButton answer = QMessageBox::No;
+        bool dontAskAgain = false;
+        setMessageHandler([&](const MessageRequest& request) {
+            asked << request.text;
+            if (request.checked)
+                *request.checked = dontAskAgain;
+            return answer;
+        });
+        auto resetHandler = qScopeGuard([] { setMessageHandler({}); });
+        TabStrip* tabs = m_window->sessionArea()->tabStrip();
+        QVERIFY(!session->close());
+        Q_EMIT tabs->tabCloseRequested(tabs->indexOfWindow(second));
+        m_window->clientArea()->setActiveSubWindow(second);
+        m_window->findChild<QAction*>(QStringLiteral("closeSessionAction"))->trigger();
+        QCOMPARE(asked, QStringList(3, QStringLiteral("Close the session to by-key?")));
+        QCOMPARE(tabs->count(), 2);
+        QVERIFY(processAlive(firstPid));
+
+        // "Yes" closes the window, which ends PuTTY, and only that one.
+        answer = QMessageBox::Yes;
         QPointer<SshSessionWindow> watch = session;
-        session->close();
+        QVERIFY(session->close());
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(firstPid), 3000);
         QTRY_VERIFY(watch.isNull()); // the window goes on the next event pass
         QVERIFY(processAlive(second->puttyPid()));
-        QCOMPARE(m_window->sessionArea()->tabStrip()->count(), 1);
+        QCOMPARE(tabs->count(), 1);
+        QCOMPARE(asked.size(), 4);
+
+        // "Don't ask again" is remembered: a later session closes unasked.
+        const qint64 secondPid = second->puttyPid();
+        dontAskAgain = true;
+        QVERIFY(second->close());
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(secondPid), 3000);
+        QVERIFY(!m_window->config().get(Config::ConfirmCloseSession).toBool());
+        QCOMPARE(asked.size(), 5);
     }
 
     void keyboardFollowsTheUser()

@@ -9,6 +9,7 @@
 #include "rdp/RdpCertificateDialog.h"
 #include "rdp/RdpSessionWindow.h"
 #include "app/MainWindow.h"
+#include "dialogs/MessageBoxes.h"
 #include "app/SessionArea.h"
 #include "app/SessionTreePanel.h"
 #include "views/TabStrip.h"
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -346,10 +348,18 @@ private Q_SLOTS:
         QTRY_VERIFY(session->findChild<NoteWindow*>());
         QCOMPARE(session->findChild<NoteWindow*>()->record().toJson(), session->record().toJson());
 
-        // Closing the tab ends xfreerdp and removes the list entry.
+        // Closing the tab of the live session asks first; then it ends xfreerdp and removes the list entry.
+        QStringList asked;
+        setMessageHandler([&](const MessageRequest& request) {
+            asked << request.text;
+            return QMessageBox::Yes;
+        });
+        auto resetHandler = qScopeGuard([] { setMessageHandler({}); });
         const qint64 last = session->processId();
+        const QString question = QStringLiteral("Close the session to %1?").arg(session->sessionName());
         QPointer<RdpSessionWindow> watch = session;
         qobject_cast<QAbstractButton*>(m_window->sessionArea()->tabStrip()->tabButton(0, QTabBar::RightSide))->click();
+        QCOMPARE(asked, QStringList(question));
         QTRY_VERIFY(watch.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(!processAlive(last), 5000);
         QCOMPARE(m_window->sessionArea()->openSessionList()->topLevelItemCount(), 0);

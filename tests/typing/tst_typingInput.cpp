@@ -8,6 +8,7 @@
 #include "platform/WindowSystem.h"
 #include "app/MainWindow.h"
 #include "app/SessionTreePanel.h"
+#include "dialogs/MessageBoxes.h"
 #include "ssh/SshSessionWindow.h"
 #include "catalog/SessionRecord.h"
 #include "tests/e2e/E2eUtil.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -284,6 +286,8 @@ private Q_SLOTS:
         windows[1]->typingInputBox()->setChecked(true);
         command()->setText(QStringLiteral("echo closing-$w >> ~/sel"));
         QTest::mouseClick(sendButton(), Qt::LeftButton);
+        setMessageHandler([](const MessageRequest&) { return QMessageBox::Yes; }); // "Close the session…?"
+        auto resetHandler = qScopeGuard([] { setMessageHandler({}); });
         windows[0]->close();
         QTRY_COMPARE_WITH_TIMEOUT(lines(QStringLiteral("sel")),
                                   sortedList(expected(QStringLiteral("only-"), {1, 3}) + expected(QStringLiteral("closing-"), {2, 3})),
