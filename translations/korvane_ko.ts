@@ -812,6 +812,10 @@ Export the passwords?</source>
         <source>&quot;%1&quot; was not opened: no session file is open.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Close Session</source>
+        <translation>세션 닫기</translation>
+    </message>
 </context>
 <context>
     <name>korvane::MasterPasswordDialog</name>
@@ -1155,6 +1159,10 @@ user@host, user@host:port, [IPv6]:port or rdp://user@host</source>
     <message>
         <source>Don&apos;t ask again</source>
         <translation>다시 묻지 않기</translation>
+    </message>
+    <message>
+        <source>Close the session to %1?</source>
+        <translation>%1 세션을 닫으시겠습니까?</translation>
     </message>
 </context>
 <context>
