@@ -274,8 +274,9 @@ void MainWindow::createMenus()
     addAction(windows, "arrangeIconsAction", tr("Arrange Icons"), m_sessionArea, &SessionArea::arrangeIcons)
         ->setVisible(false);
     windows->addSeparator();
-    addAction(windows, "closeSessionAction", tr("Close Session"), m_sessionArea, &SessionArea::closeActiveSession)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    // Ctrl+W is the session window's own Close (Qt's child windows have it): a
+    // second shortcut here would make the key ambiguous and do nothing.
+    addAction(windows, "closeSessionAction", tr("Close Session"), m_sessionArea, &SessionArea::closeActiveSession);
     addAction(windows, "closeAllSessionsAction", tr("Close All"), m_sessionArea, &SessionArea::askAndCloseAllSessions);
 
     QMenu* help = menuBar()->addMenu(tr("Help"));
