@@ -349,6 +349,11 @@ void MainWindow::addOpenItem(const QString& title, const QString& serverName, QM
     m_sessionArea->addOpenItem(title, serverName, window);
 }
 
+void MainWindow::retitleOpenItem(QMdiSubWindow* window, const QString& title, const QString& serverName)
+{
+    m_sessionArea->retitleOpenItem(window, title, serverName);
+}
+
 void MainWindow::removeOpenItem(QMdiSubWindow* window)
 {
     if (!m_tearingDown)

@@ -96,6 +96,7 @@ public:
     QString makeSessionTitle(const QString& serverName) override;
     bool mayCloseSession(HostedSessionWindow& window) override;
     void addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* window) override;
+    void retitleOpenItem(QMdiSubWindow* window, const QString& title, const QString& serverName) override;
     void removeOpenItem(QMdiSubWindow* window) override;
     void selectTabOf(QMdiSubWindow* window) override;
     QMdiArea* clientArea() const override;

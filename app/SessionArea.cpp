@@ -216,6 +216,20 @@ void SessionArea::addOpenItem(const QString& title, const QString& serverName, Q
     placeNewWindow(window);
 }
 
+void SessionArea::retitleOpenItem(QMdiSubWindow* window, const QString& title, const QString& serverName)
+{
+    for (int i = 0; i < m_openSessionList->topLevelItemCount(); ++i) {
+        auto* entry = static_cast<OpenSessionItem*>(m_openSessionList->topLevelItem(i));
+        if (entry->form == window) {
+            entry->setText(0, title);
+            entry->serverName = serverName;
+        }
+    }
+    const int index = m_tabStrip->indexOfWindow(window);
+    if (index >= 0)
+        m_tabStrip->setTabText(index, title);
+}
+
 void SessionArea::removeOpenItem(QMdiSubWindow* window)
 {
     for (int i = 0; i < m_openSessionList->topLevelItemCount(); ++i) {

@@ -45,6 +45,7 @@ public:
     // "web01 [3]": the server name and a counter that only ever goes up.
     QString makeSessionTitle(const QString& serverName);
     void addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* window);
+    void retitleOpenItem(QMdiSubWindow* window, const QString& title, const QString& serverName);
     void removeOpenItem(QMdiSubWindow* window);
     // Makes the tab of a window the active tab.
     void selectTabOf(QMdiSubWindow* window);

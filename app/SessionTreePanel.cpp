@@ -677,13 +677,34 @@ void SessionTreePanel::deleteSelection()
         m_host.reportError(error);
         return;
     }
-    // One session without notes asks as always; anything more says what goes.
-    QString question = tr("Do you want delete?");
-    if (count.folders > 0 || count.sessions > 1 || count.notes > 0) {
-        question += QStringLiteral("\n\n");
-        question += tr("%n folder(s)", nullptr, count.folders) + QStringLiteral(", ") +
-                    tr("%n session(s)", nullptr, count.sessions) + QStringLiteral(", ") +
-                    tr("%n note(s)", nullptr, count.notes) + tr(" will be deleted.");
+    // The question names what goes: the session or the folder chosen, and what lies in it.
+    const auto countOf = [](int n, const QString& one, const QString& many) { return n == 1 ? one : many.arg(n); };
+    const auto listOf = [this, countOf](int folders, int sessions, int notes) {
+        QStringList parts;
+        if (folders > 0)
+            parts << countOf(folders, tr("1 folder"), tr("%1 folders"));
+        if (sessions > 0)
+            parts << countOf(sessions, tr("1 session"), tr("%1 sessions"));
+        if (notes > 0)
+            parts << countOf(notes, tr("1 note"), tr("%1 notes"));
+        if (parts.size() == 3)
+            return tr("%1, %2 and %3").arg(parts.at(0), parts.at(1), parts.at(2));
+        return parts.size() == 2 ? tr("%1 and %2").arg(parts.at(0), parts.at(1)) : parts.value(0);
+    };
+    QString question;
+    if (selection.folders.isEmpty() && selection.sessions.size() == 1) {
+        const std::optional<catalog::SessionRecord> record = m_catalog.session(selection.sessions.constFirst());
+        const QString name = record ? record->name : QString();
+        question = count.notes > 0 ? tr("Delete the session %1 and its notes?").arg(name)
+                                   : tr("Delete the session %1?").arg(name);
+    } else if (selection.folders.size() == 1 && selection.sessions.isEmpty()) {
+        const catalog::FolderRecord* folder = m_catalog.folder(selection.folders.constFirst());
+        const QString name = folder ? folder->name : QString();
+        const QString inside = listOf(count.folders - 1, count.sessions, count.notes);
+        question = inside.isEmpty() ? tr("Delete the empty folder %1?").arg(name)
+                                    : tr("Delete the folder %1 with %2?").arg(name, inside);
+    } else {
+        question = tr("Delete %1?").arg(listOf(count.folders, count.sessions, count.notes));
         if (count.folders > 0)
             question += QLatin1Char('\n') + tr("Everything inside the selected folders is deleted with them.");
     }

@@ -572,7 +572,12 @@ void Catalog::applyMoves(const QList<FolderRecord>& folders, const QList<Session
 
 bool Catalog::duplicateSessions(const QStringList& keys, QStringList* copyKeys, QString* error)
 {
+    // A copy takes its original's notes along.
+    QHash<QString, QString> originalNotes;
+    if (!notes(keys, &originalNotes, error))
+        return false;
     QList<SessionRecord> copies;
+    QHash<QString, QString> copiedNotes;
     for (const QString& key : keys) {
         const std::optional<SessionRecord> original = session(key);
         if (!original)
@@ -580,6 +585,8 @@ bool Catalog::duplicateSessions(const QStringList& keys, QStringList* copyKeys, 
         SessionRecord copy = *original;
         copy.key = createKey();
         copy.name = tr("%1 (copy)").arg(original->name);
+        if (const auto note = originalNotes.constFind(key); note != originalNotes.cend())
+            copiedNotes.insert(copy.key, *note);
         copies.append(std::move(copy));
     }
     if (copies.isEmpty()) {
@@ -587,7 +594,7 @@ bool Catalog::duplicateSessions(const QStringList& keys, QStringList* copyKeys, 
             *error = tr("The session is no longer there.");
         return false;
     }
-    if (!addAll({}, copies, {}, error))
+    if (!addAll({}, copies, copiedNotes, error))
         return false;
     if (copyKeys)
         *copyKeys = m_undo->addedSessions;

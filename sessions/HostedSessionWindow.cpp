@@ -67,8 +67,12 @@ void HostedSessionWindow::becomeCatalogued(const catalog::SessionRecord& record,
 {
     m_record = record;
     m_folderName = folderName;
+    // The saved name in place of the typed address; the window keeps its number.
+    const qsizetype number = m_title.lastIndexOf(QLatin1String(" ["));
+    m_title = record.name + (number >= 0 ? m_title.mid(number) : QString());
     setWindowTitle(makeSessionCaption(record, folderName, m_title));
     showCatalogueState();
+    m_host.retitleOpenItem(this, m_title, record.name);
 }
 
 QPushButton* HostedSessionWindow::makeSaveButton()

@@ -30,6 +30,9 @@ public:
     }
     // Registers a child window: one entry in the open-sessions list and one tab.
     virtual void addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* form) = 0;
+    // The window's session got another name (saved into the catalogue): its
+    // entry and its tab read title from now on.
+    virtual void retitleOpenItem(QMdiSubWindow* form, const QString& title, const QString& serverName) = 0;
     // Every child window calls this while it is destroyed, also while the
     // main window itself goes (its lists may be gone by then): it must cope
     // with that, and never throw, as it runs in a destructor.

@@ -712,7 +712,7 @@ private Q_SLOTS:
 
         m_answer = QMessageBox::No;
         QTest::keyClick(tree, Qt::Key_Delete);
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Do you want delete?")});
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Delete the session web1?")});
         QVERIFY(node(tree, QStringLiteral("web1")));
         m_answer = QMessageBox::Yes;
         QTest::keyClick(tree, Qt::Key_Delete);
@@ -779,10 +779,9 @@ private Q_SLOTS:
         m_messages.clear();
         QTest::keyClick(tree, Qt::Key_Delete);
         QCOMPARE(m_messages.size(), 1);
-        QVERIFY(m_messages.constFirst().startsWith(QStringLiteral("Do you want delete?")));
         // prod and web; w1, w2, o1, dc, web1, web2; the notes of w1 and web2 (s1).
-        QVERIFY2(m_messages.constFirst().contains(QStringLiteral("2 folder(s), 6 session(s), 2 note(s)")),
-                 qPrintable(m_messages.constFirst()));
+        QCOMPARE(m_messages.constFirst(), QStringLiteral("Delete 2 folders, 6 sessions and 2 notes?\nEverything inside "
+                                                         "the selected folders is deleted with them."));
         QVERIFY(node(tree, QStringLiteral("prod")));
 
         const QStringList before = treeText(tree);
@@ -1248,9 +1247,7 @@ private Q_SLOTS:
         node(tree, QStringLiteral("a servers")).select();
         window->sessionTreePanel()->deleteSelection();
         // A folder: the question says what goes with it.
-        QCOMPARE(m_messages, QStringList{QStringLiteral("Do you want delete?\n\n1 folder(s), 3 session(s), 1 note(s) will be "
-                                                        "deleted.\nEverything inside the selected folders is deleted "
-                                                        "with them.")});
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Delete the folder a servers with 3 sessions and 1 note?")});
         QVERIFY(node(tree, QStringLiteral("a servers")));
 
         m_answer = QMessageBox::Yes;

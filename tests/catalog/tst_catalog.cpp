@@ -220,8 +220,14 @@ private Q_SLOTS:
         QCOMPARE(copy->folderKey, QStringLiteral("web"));
         QCOMPARE(copy->address, m_catalog->session(QStringLiteral("s1"))->address);
         QVERIFY(fileLayout(m_file).contains(copyKey + QStringLiteral("@web")));
+        // The notes come along.
+        QString note;
+        QVERIFY2(m_catalog->note(copyKey, &note, &error), qPrintable(error));
+        QCOMPARE(note, QStringLiteral("first note"));
         QVERIFY(m_catalog->undo(&error));
         QVERIFY(!m_catalog->session(copyKey));
+        QVERIFY2(m_catalog->note(copyKey, &note, &error), qPrintable(error));
+        QCOMPARE(note, QString());
         QVERIFY(!fileLayout(m_file).join(' ').contains(copyKey));
     }
 

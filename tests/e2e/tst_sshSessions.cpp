@@ -329,7 +329,10 @@ private Q_SLOTS:
         QCOMPARE(saved->user, m_server.user());
         QCOMPARE(saved->port, quint16(m_server.port()));
         QCOMPARE(saved->folderKey, QStringLiteral("lab"));
-        QVERIFY2(session->windowTitle().startsWith(QStringLiteral("Lab / ")), qPrintable(session->windowTitle()));
+        QCOMPARE(session->windowTitle(), QStringLiteral("Lab / typed-in [1] / 127.0.0.1"));
+        // Its tab and its entry say the saved name too, with the window's number.
+        QCOMPARE(m_window->sessionArea()->tabStrip()->tabText(0), QStringLiteral("typed-in [1]"));
+        QCOMPARE(m_window->sessionArea()->openSessionList()->topLevelItem(0)->text(0), QStringLiteral("typed-in [1]"));
 
         QPointer<SshSessionWindow> watch = session;
         typeText(session->puttyWindow(), QStringLiteral("exit\r"));
