@@ -233,13 +233,25 @@ void LockController::lock()
 
 void LockController::unlock()
 {
-    if (!isLocked())
-        return;
-    const QString file = m_lockedFile;
     // A lock is undone by the password only, whatever the keyring remembers.
-    const std::shared_ptr<const catalog::FileKey> key = askForKey(file, false);
+    unlockFile(false);
+}
+
+bool LockController::openLocked(const QString& file)
+{
+    m_host.sessionCatalog().closeFile();
+    setLockedFile(file);
+    return unlockFile(true);
+}
+
+bool LockController::unlockFile(bool useKeyring)
+{
+    if (!isLocked())
+        return false;
+    const QString file = m_lockedFile;
+    const std::shared_ptr<const catalog::FileKey> key = askForKey(file, useKeyring);
     if (!key || !isLocked())
-        return;
+        return false;
     QString error;
     const bool loaded = m_host.sessionCatalog().load(file, &error, key);
     for (const QPointer<QWidget>& widget : std::as_const(m_hiddenWhileLocked)) {
@@ -250,6 +262,7 @@ void LockController::unlock()
     setLockedFile(QString());
     if (!loaded)
         m_host.reportError(error);
+    return loaded;
 }
 
 void LockController::forgetLockedFile()

@@ -5,7 +5,10 @@
 // hand or after idle minutes. A locked file is closed (its key goes with it)
 // and the windows that show stored values (session and folder dialogs, notes)
 // are hidden until the password is typed again; the open sessions keep
-// running. Only a file with a master password locks.
+// running, and their windows ask for the password before they use their
+// records again (SessionHost::unlockToUseSecrets). Only a file with a master
+// password locks; the start-up file that wants its password is locked until
+// it is typed.
 //
 // It works on the host's catalogue and reports errors through the host; its
 // File menu actions are enabled as the open file allows.
@@ -46,6 +49,11 @@ public:
     void offerMasterPassword();
     // Another file took the locked one's place: what waited for it goes.
     void forgetLockedFile();
+    // The start-up file wants its master password: it shows as locked while
+    // the password is asked for (the key the keyring remembers is tried
+    // first), and stays locked when the user cancels, for Unlock to ask
+    // again. True when it is open.
+    bool openLocked(const QString& file);
 
 public Q_SLOTS:
     void setMasterPassword();
@@ -68,6 +76,8 @@ private:
     // Tools -> Options: lock after this many idle minutes (0: never).
     void applyIdleLock();
     void setLockedFile(const QString& file);
+    // Asks for the locked file's key and opens the file with it; true when it is open.
+    bool unlockFile(bool useKeyring);
 
     DialogHost& m_host;
     QString m_lockedFile;

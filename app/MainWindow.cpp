@@ -442,6 +442,13 @@ void MainWindow::saveToCatalogue(HostedSessionWindow* window)
     dialog->show();
 }
 
+bool MainWindow::unlockToUseSecrets()
+{
+    if (m_lock->isLocked())
+        m_lock->unlock();
+    return !m_lock->isLocked();
+}
+
 // ---- the start-up file ----
 
 void MainWindow::prefetchSessionKey(const QString& configName)
@@ -528,12 +535,9 @@ void MainWindow::unlockAtStart()
     // Meanwhile the user may have opened another file.
     if (m_catalog->fileName() != m_sessionFile || m_treePanel->model()->rowCount() > 0)
         return;
-    const std::shared_ptr<const catalog::FileKey> key = m_lock->askForKey(m_sessionFile);
-    QString error;
-    if (!key)
-        m_catalog->closeFile(); // no catalogue; the setting stays, so the next start asks again
-    else if (!m_catalog->load(m_sessionFile, &error, key))
-        reportError(error);
+    // Locked, as after File -> Lock, until the password is typed; Cancel leaves
+    // it so (the setting stays, so the next start asks again too).
+    m_lock->openLocked(m_sessionFile);
     openPendingSession();
 }
 

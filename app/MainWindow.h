@@ -105,6 +105,7 @@ public:
     void openSession(const catalog::SessionRecord& record, const QString& folderName) override;
     void openSftpClient(const catalog::SessionRecord& record) override;
     void saveToCatalogue(HostedSessionWindow* window) override;
+    bool unlockToUseSecrets() override;
 
     QString configName() const { return m_config.configName(); }
     const Config& config() const { return m_config; }
@@ -157,7 +158,7 @@ private:
     void loadLastFile();
     void loadAfterFirstPaint();
     void setStartFilePending(bool pending);
-    // The start-up file wants its master password: asks, and without it no file is open.
+    // The start-up file wants its master password: asks, and without it the file stays locked.
     void unlockAtStart();
     // Another file took the place of the one open (or locked).
     void fileReplaced(const QString& file);

@@ -232,18 +232,18 @@ void RdpSessionWindow::askAboutCertificate()
     const rdp::CertificateAnswer answer = rdp::askCertificate(request);
     if (!self || m_process)
         return; // closed or reconnected while the question was open
-    switch (answer) {
-    case rdp::CertificateAnswer::Cancel:
-        showMessage(rdp::describeExit(143, false, false));
-        return;
-    case rdp::CertificateAnswer::AcceptAlways:
-        host().config().set(Config::RdpCertificate, certificate.fingerprint, certificateKey());
-        [[fallthrough]];
-    case rdp::CertificateAnswer::AcceptOnce:
-        m_acceptedFingerprint = certificate.fingerprint;
-        openSession();
+    // Connecting again logs on with the record's password: the file may
+    // have been locked while the question was open. Nothing is accepted
+    // until it is unlocked.
+    if (answer == rdp::CertificateAnswer::Cancel || !unlockedForUse()) {
+        if (self)
+            showMessage(rdp::describeExit(143, false, false));
         return;
     }
+    if (answer == rdp::CertificateAnswer::AcceptAlways)
+        host().config().set(Config::RdpCertificate, certificate.fingerprint, certificateKey());
+    m_acceptedFingerprint = certificate.fingerprint;
+    openSession();
 }
 
 void RdpSessionWindow::endConnection()
@@ -326,11 +326,14 @@ void RdpSessionWindow::checkActive()
 
 void RdpSessionWindow::reconnect()
 {
-    openSession();
+    if (unlockedForUse())
+        openSession();
 }
 
 void RdpSessionWindow::reconnectFitted()
 {
+    if (!unlockedForUse())
+        return;
     fitToClientArea();
     openSession();
 }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -83,7 +84,10 @@ QPushButton* HostedSessionWindow::makeSaveButton()
     m_saveButton->setCursor(Qt::PointingHandCursor);
     m_saveButton->setFixedHeight(kMenuHeight - 6);
     m_saveButton->setFocusPolicy(Qt::NoFocus);
-    connect(m_saveButton, &QPushButton::clicked, this, [this] { m_host.saveToCatalogue(this); });
+    connect(m_saveButton, &QPushButton::clicked, this, [this] {
+        if (unlockedForUse())
+            m_host.saveToCatalogue(this);
+    });
     m_saveButton->hide();
     return m_saveButton;
 }
@@ -213,9 +217,25 @@ bool HostedSessionWindow::mayClose()
     return !isLive() || m_host.mayCloseSession(*this);
 }
 
+bool HostedSessionWindow::unlockedForUse()
+{
+    // The password is asked for in a modal dialog, and this window may close meanwhile.
+    const QPointer<HostedSessionWindow> self(this);
+    return m_host.unlockToUseSecrets() && self;
+}
+
 void HostedSessionWindow::openNotes()
 {
     if (!isInCatalogue())
+        return;
+    // The notes are read from the session file: a locked one is unlocked first.
+    SessionHost& host = m_host;
+    const QPointer<HostedSessionWindow> self(this);
+    if (!host.unlockToUseSecrets()) {
+        host.reportError(tr("The session file is locked."));
+        return;
+    }
+    if (!self)
         return;
     // Owned by this window: the notes go when the session window goes.
     auto* note = new NoteWindow(m_host, this);

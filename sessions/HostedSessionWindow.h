@@ -100,6 +100,11 @@ protected:
     // "Save to Catalogue…", shown only while the session is not in the
     // catalogue; the subclass places it on its tool bar.
     QPushButton* makeSaveButton();
+    // Before the window uses its record again (connects, opens another
+    // session or a client with it): the host unlocks a locked file first
+    // (SessionHost::unlockToUseSecrets). False when the file stays locked or
+    // the window went while the password was asked for; the caller returns.
+    bool unlockedForUse();
     // Centred, wrapped light text for the dark area a program leaves.
     static QLabel* makeMessageLabel(QWidget* parent);
     // The dark grey of an area no program covers.

@@ -53,6 +53,14 @@ public:
     // dialog, filled from the window's record; once saved the window calls
     // becomeCatalogued.
     virtual void saveToCatalogue(HostedSessionWindow* window) = 0;
+
+    // While the session file is locked nothing may use a stored secret, and
+    // a session window's record holds one (its password): before a window
+    // connects again, opens another session or a client with it, or reads
+    // the file, it asks here. While the file is locked this asks for the
+    // master password; true when the window may go on (nothing is locked, or
+    // the file has just been unlocked), false when the file stays locked.
+    virtual bool unlockToUseSecrets() = 0;
 };
 
 } // namespace korvane

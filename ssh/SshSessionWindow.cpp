@@ -343,9 +343,10 @@ void SshSessionWindow::probeAnswered(const QString& reason)
         m_probe->deleteLater();
         m_probe = nullptr;
     }
-    m_failure = reason.isEmpty() ? tr("The connection to %1 broke: the server took it, then it ended with an error.")
-                                       .arg(serverName())
-                                 : tr("The connection to %1 failed: %2.").arg(serverName(), reason);
+    m_failure =
+        reason.isEmpty()
+            ? tr("The connection to %1 broke: the server took it, then it ended with an error.").arg(serverName())
+            : tr("The connection to %1 failed: %2.").arg(serverName(), reason);
     if (!m_puttyWindow)
         showMessage(m_failure);
 }
@@ -370,6 +371,8 @@ void SshSessionWindow::puttyEnded()
 
 void SshSessionWindow::reconnect()
 {
+    if (!unlockedForUse())
+        return;
     showMessage({});
     QString error;
     qint64 pid = 0;
@@ -447,12 +450,14 @@ void SshSessionWindow::openPuttySettings()
 
 void SshSessionWindow::openNewSession()
 {
-    host().openSession(record(), folderName());
+    if (unlockedForUse())
+        host().openSession(record(), folderName());
 }
 
 void SshSessionWindow::openSftpClient()
 {
-    host().openSftpClient(record());
+    if (unlockedForUse())
+        host().openSftpClient(record());
 }
 
 void SshSessionWindow::releasePutty()

@@ -383,6 +383,10 @@ Key files named without a folder are looked for in the folder &quot;key&quot; be
         <source>Add this session to the session tree</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The session file is locked.</source>
+        <translation>세션 파일이 잠겨 있습니다.</translation>
+    </message>
 </context>
 <context>
     <name>korvane::ImportController</name>

@@ -18,6 +18,9 @@
 #include "catalog/FileKey.h"
 #include "catalog/SqlCipher.h"
 #include "notes/NoteWindow.h"
+#include "rdp/RdpCertificateDialog.h"
+#include "rdp/RdpSessionWindow.h"
+#include "sessions/ProgramLauncher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +33,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -206,6 +211,27 @@ private:
         db.saveNote(QStringLiteral("s1"), QStringLiteral("[{\"name\":\"n\",\"text\":\"t\"}]"));
         putSetting(QStringLiteral("db"), file);
         return file;
+    }
+
+    // A stand-in for xfreerdp on the search path (it is found whether or not
+    // FreeRDP is installed) and every start of it handed to starter, until the
+    // returned guard goes.
+    auto recordRemoteDesktopStarts(sessions::AttachedProgramStarter starter)
+    {
+        const QString bin = m_dir->filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        QFile standIn(bin + QStringLiteral("/xfreerdp"));
+        standIn.open(QIODevice::WriteOnly);
+        standIn.write("#!/bin/sh\nexit 1\n");
+        standIn.close();
+        standIn.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+        sessions::setAttachedProgramStarter(std::move(starter));
+        return qScopeGuard([path] {
+            sessions::setAttachedProgramStarter({});
+            qputenv("PATH", path);
+        });
     }
 
     // prepareFile's catalogue with folders in folders:
@@ -1398,8 +1424,10 @@ private Q_SLOTS:
 
     // Start-up with a file that has a master password: the unlock dialog
     // names the file; a wrong password is refused inline and may be retyped
-    // as often as the user likes; no try changes a byte of the file; Cancel
-    // leaves Korvane running with no catalogue.
+    // as often as the user likes; no try changes a byte of the file. Behind
+    // the dialog the tree says the file is locked, not that it is empty; Cancel
+    // leaves Korvane running with the file locked as after File -> Lock, and
+    // Unlock asks again and opens it.
     void unlockAtStartUp_data()
     {
         QTest::addColumn<bool>("legacy");
@@ -1418,9 +1446,20 @@ private Q_SLOTS:
         const QString file = protectFile(prepareFile(), "open sesame", legacy);
         const QByteArray hash = hashOf(file);
         QString intro;
-        for (const QString& password : std::as_const(typed))
-            m_script->expect(QStringLiteral("unlockDialog"),
-                             unlockWith(password, password == QLatin1String("open sesame"), &intro));
+        // What the tree's panel shows behind each question.
+        QStringList behind;
+        for (const QString& password : std::as_const(typed)) {
+            const test::DialogScript::Act answer =
+                unlockWith(password, password == QLatin1String("open sesame"), &intro);
+            m_script->expect(QStringLiteral("unlockDialog"), [answer, &behind](QWidget* dialog) {
+                QWidget* main = dialog->parentWidget();
+                behind << main->findChild<QLabel*>(QStringLiteral("emptyTreeLabel"))->text() +
+                              (main->findChild<QPushButton*>(QStringLiteral("unlockButton"))->isVisible()
+                                   ? QStringLiteral(" [Unlock…]")
+                                   : QString());
+                answer(dialog);
+            });
+        }
         auto window = start();
         QVERIFY(window);
         QTRY_VERIFY(m_script->done());
@@ -1428,18 +1467,31 @@ private Q_SLOTS:
         QCOMPARE(hashOf(file), hash);
         QCOMPARE(m_messages, QStringList());
         QCOMPARE(setting(QStringLiteral("db")), file);
+        const QString locked =
+            QStringLiteral("The session file \"catalogue.dat\" is locked. Type its master password to see its "
+                           "sessions again. [Unlock…]");
+        QCOMPARE(behind, QStringList(typed.size(), locked));
         if (typed.last().isNull()) {
             QVERIFY(window->isVisible());
             QCOMPARE(window->sessionCatalog().fileName(), QString());
-            QTRY_VERIFY(window->findChild<QLabel*>(QStringLiteral("emptyTreeLabel"))->text().startsWith(
-                QStringLiteral("No session file is open")));
+            QVERIFY(window->isLocked());
+            QCOMPARE(window->windowTitle(), QStringLiteral("Korvane [catalogue.dat]"));
+            auto* label = window->findChild<QLabel*>(QStringLiteral("emptyTreeLabel"));
+            auto* unlock = window->findChild<QPushButton*>(QStringLiteral("unlockButton"));
+            QTRY_COMPARE(label->text() + (unlock->isVisible() ? QStringLiteral(" [Unlock…]") : QString()), locked);
+            QVERIFY(!window->findChild<QPushButton*>(QStringLiteral("newFileButton"))->isVisible());
             QVERIFY(!window->findChild<QAction*>(QStringLiteral("lockAction"))->isEnabled());
-            return;
+            m_script->expect(QStringLiteral("unlockDialog"), unlockWith(QStringLiteral("open sesame"), true));
+            QTest::mouseClick(unlock, Qt::LeftButton);
+            QTRY_VERIFY(m_script->done());
+            QVERIFY(!window->isLocked());
+            QCOMPARE(m_messages, QStringList());
         }
         QTRY_COMPARE(topRowCount(window->sessionTreePanel()->view()), 2);
         QVERIFY(window->sessionCatalog().hasMasterPassword());
         QVERIFY(window->findChild<QAction*>(QStringLiteral("changeMasterPasswordAction"))->isEnabled());
         QVERIFY(!window->findChild<QAction*>(QStringLiteral("setMasterPasswordAction"))->isEnabled());
+        QVERIFY(window->findChild<QAction*>(QStringLiteral("lockAction"))->isEnabled());
     }
 
     // A file made with the built-in passphrase opens without a word where
@@ -1647,6 +1699,173 @@ private Q_SLOTS:
         QCOMPARE(m_messages, QStringList());
         dialog->close();
         note->close();
+    }
+
+    // While the file is locked, a Remote Desktop window's commands use
+    // nothing of its record, whose password came from the file or was typed
+    // for a server in no catalogue: the unlock dialog comes first; Cancel
+    // leaves the window as it was (the notes say why they stay shut); with the
+    // password the command goes on.
+    void lockedSessionWindowAsksFirst_data()
+    {
+        QTest::addColumn<QString>("sessionKey"); // empty: a typed server
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("effect");
+        QTest::addColumn<QStringList>("refusal"); // what Cancel says
+        const QStringList nothing;
+        QTest::newRow("Reconnect") << "s2"
+                                   << "reconnectButton"
+                                   << "xfreerdp" << nothing;
+        QTest::newRow("Reconnect & Fit Screen") << "s2"
+                                                << "fitScreenButton"
+                                                << "xfreerdp" << nothing;
+        QTest::newRow("Note") << "s2"
+                              << "noteButton"
+                              << "notes" << QStringList{QStringLiteral("The session file is locked.")};
+        QTest::newRow("Reconnect, typed server") << ""
+                                                 << "reconnectButton"
+                                                 << "xfreerdp" << nothing;
+        QTest::newRow("Save to Catalogue") << ""
+                                           << "saveToCatalogueButton"
+                                           << "session dialog" << nothing;
+    }
+
+    void lockedSessionWindowAsksFirst()
+    {
+        QFETCH(QString, sessionKey);
+        QFETCH(QString, button);
+        QFETCH(QString, effect);
+        QFETCH(QStringList, refusal);
+        protectFile(prepareFile(), "open sesame");
+        QStringList started;
+        const auto restore =
+            recordRemoteDesktopStarts([&started](const sessions::ProgramStart& start, QObject*, QString* error) {
+                started << QFileInfo(start.program).fileName();
+                *error = QStringLiteral("not started in this test");
+                return static_cast<QProcess*>(nullptr);
+            });
+        m_script->expect(QStringLiteral("unlockDialog"), unlockWith(QStringLiteral("open sesame"), true));
+        auto window = start();
+        QVERIFY(window);
+        QTRY_COMPARE(topRowCount(window->sessionTreePanel()->view()), 2);
+        if (sessionKey.isEmpty()) {
+            m_script->expect(QStringLiteral("quickConnectPasswordDialog"), [](QWidget* dialog) {
+                test::DialogScript::type(dialog, QStringLiteral("passwordEdit"), QStringLiteral("typed secret"));
+                test::DialogScript::click(dialog, QStringLiteral("okButton"));
+            });
+            QVERIFY(window->quickConnect(QStringLiteral("rdp://admin@127.0.0.1:3390")));
+        } else {
+            QVERIFY(window->openSessionByKey(sessionKey));
+        }
+        QTRY_VERIFY(m_script->done());
+        QCOMPARE(window->clientArea()->subWindowList().size(), 1);
+        QPointer<RdpSessionWindow> session =
+            qobject_cast<RdpSessionWindow*>(window->clientArea()->subWindowList().constFirst());
+        QVERIFY(session);
+        QCOMPARE(started, QStringList{QStringLiteral("xfreerdp")});
+        started.clear();
+        const QString message = session->message();
+        // What the command did: the programs started, a notes window or the session dialog shown.
+        const auto effects = [&started] {
+            QStringList seen = started;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<NoteWindow*>(widget) && widget->isVisible())
+                    seen << QStringLiteral("notes");
+            }
+            if (SessionDialog::current() && SessionDialog::current()->isVisible())
+                seen << QStringLiteral("session dialog");
+            return seen;
+        };
+        window->findChild<QAction*>(QStringLiteral("lockAction"))->trigger();
+        QVERIFY(window->isLocked());
+        QWidget* command = session->findChild<QWidget*>(button);
+        QVERIFY2(command && command->isVisible(), qPrintable(button));
+
+        m_script->expect(QStringLiteral("unlockDialog"), unlockWith(QString(), false));
+        QTest::mouseClick(command, Qt::LeftButton, {}, command->rect().center());
+        QTRY_VERIFY(m_script->done());
+        QCOMPARE(effects(), QStringList());
+        QCOMPARE(m_messages, refusal);
+        QVERIFY(window->isLocked());
+        QVERIFY(session);
+        QCOMPARE(session->message(), message);
+
+        m_messages.clear();
+        m_script->expect(QStringLiteral("unlockDialog"), unlockWith(QStringLiteral("open sesame"), true));
+        QTest::mouseClick(command, Qt::LeftButton, {}, command->rect().center());
+        QTRY_VERIFY(m_script->done());
+        QVERIFY(!window->isLocked());
+        QTRY_COMPARE(effects(), QStringList{effect});
+        QCOMPARE(m_messages, QStringList());
+        if (SessionDialog::current())
+            SessionDialog::current()->close();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<NoteWindow*>(widget))
+                widget->close();
+        }
+    }
+
+    // A certificate question answered after the file was locked (an idle
+    // lock while it was open) connects with the record's password only once
+    // the master password is typed.
+    void certificateAcceptedWhileLocked()
+    {
+        protectFile(prepareFile(), "open sesame");
+        QStringList fingerprints; // of each start, empty for none
+        // Without a fingerprint named the stand-in ends as xfreerdp does for a
+        // certificate it cannot verify; with one it is not started.
+        QString thumbprint = QStringLiteral("ab");
+        for (int i = 1; i < 32; ++i)
+            thumbprint += QStringLiteral(":ab");
+        const auto restore = recordRemoteDesktopStarts(
+            [&fingerprints, thumbprint](const sessions::ProgramStart& start, QObject* parent, QString* error) {
+                const QString named = start.arguments.filter(QStringLiteral("/cert:")).join(QLatin1Char(' '));
+                fingerprints << named;
+                if (!named.isEmpty()) {
+                    *error = QStringLiteral("not started in this test");
+                    return static_cast<QProcess*>(nullptr);
+                }
+                return sessions::startRealAttachedProgram(
+                    {QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), QStringLiteral("echo 'Thumbprint: %1'; exit 143").arg(thumbprint)},
+                     {},
+                     {}},
+                    parent, error);
+            });
+        m_script->expect(QStringLiteral("unlockDialog"), unlockWith(QStringLiteral("open sesame"), true));
+        auto window = start();
+        QVERIFY(window);
+        QTRY_COMPARE(topRowCount(window->sessionTreePanel()->view()), 2);
+        QTRY_VERIFY(m_script->done());
+        int questions = 0;
+        rdp::setCertificateHandler([&window, &questions](const rdp::CertificateRequest&) {
+            ++questions;
+            window->findChild<QAction*>(QStringLiteral("lockAction"))->trigger();
+            return rdp::CertificateAnswer::AcceptOnce;
+        });
+        const auto handler = qScopeGuard([] { rdp::setCertificateHandler({}); });
+
+        m_script->expect(QStringLiteral("unlockDialog"), unlockWith(QString(), false));
+        QVERIFY(window->openSessionByKey(QStringLiteral("s2")));
+        QTRY_VERIFY(m_script->done());
+        QCOMPARE(questions, 1);
+        QCOMPARE(fingerprints, QStringList{QString()});
+        QVERIFY(window->isLocked());
+
+        // Reconnect asks first, the certificate is asked about again, and
+        // this time the password is typed for it.
+        auto* session = qobject_cast<RdpSessionWindow*>(window->clientArea()->subWindowList().constFirst());
+        QVERIFY(session);
+        m_script->expect(QStringLiteral("unlockDialog"), unlockWith(QStringLiteral("open sesame"), true));
+        m_script->expect(QStringLiteral("unlockDialog"), unlockWith(QStringLiteral("open sesame"), true));
+        QWidget* reconnect = session->findChild<QWidget*>(QStringLiteral("reconnectButton"));
+        QTest::mouseClick(reconnect, Qt::LeftButton, {}, reconnect->rect().center());
+        QTRY_VERIFY(m_script->done());
+        QTRY_COMPARE(fingerprints.size(), 3);
+        QCOMPARE(questions, 2);
+        QCOMPARE(fingerprints.last(), QStringLiteral("/cert:fingerprint:sha256:") + thumbprint);
+        QVERIFY(!window->isLocked());
+        QCOMPARE(m_messages, QStringList());
     }
 
     void catalogueBuiltThroughTheDialogs()

@@ -5,6 +5,11 @@
 #include "SshFixture.h"
 
 #include "widgets/ImageButton.h"
+#include "app/LockController.h"
+#include "catalog/FileKey.h"
+#include "dialogs/MessageBoxes.h"
+#include "notes/NoteWindow.h"
+#include "tests/common/DialogScript.h"
 #include "platform/WindowSystem.h"
 #include "app/MainWindow.h"
 #include "app/SessionTreePanel.h"
@@ -23,6 +28,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -440,6 +446,150 @@ private Q_SLOTS:
         typeText(session->puttyWindow(), QStringLiteral("exit\r"));
         QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 10000); // a logout on a busy machine
         QCOMPARE(m_window->sessionArea()->tabStrip()->count(), 0);
+    }
+
+    // With the file locked, "New Session" of an open session window logged
+    // in with the password the window keeps from the file. While the file is
+    // locked a session window's commands use nothing of its record: the unlock
+    // dialog comes first; Cancel leaves the window and its PuTTY as they were
+    // (the notes say why they stay shut); with the password the command goes on.
+    void lockedSessionWindowAsksFirst_data()
+    {
+        QTest::addColumn<QString>("opened"); // "logged in", "refused" or "typed" (a server in no catalogue)
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("effect");
+        QTest::addColumn<QStringList>("refusal"); // what Cancel says
+        QTest::addColumn<int>("shellsAfter");
+        const QStringList nothing;
+        QTest::newRow("New Session") << "logged in"
+                                     << "newSessionButton"
+                                     << "putty" << nothing << 2;
+        QTest::newRow("Open SFTP Client") << "logged in"
+                                          << "sftpButton"
+                                          << "filezilla" << nothing << 1;
+        QTest::newRow("Note") << "logged in"
+                              << "noteButton"
+                              << "notes" << QStringList{QStringLiteral("The session file is locked.")} << 1;
+        QTest::newRow("Reconnect") << "refused"
+                                   << "reconnectButton"
+                                   << "putty" << nothing << 0;
+        QTest::newRow("Save to Catalogue") << "typed"
+                                           << "saveToCatalogueButton"
+                                           << "session dialog" << nothing << 0;
+    }
+
+    void lockedSessionWindowAsksFirst()
+    {
+        QFETCH(QString, opened);
+        QFETCH(QString, button);
+        QFETCH(QString, effect);
+        QFETCH(QStringList, refusal);
+        QFETCH(int, shellsAfter);
+        // PuTTY starts for real; an SFTP client is only noted.
+        QStringList started;
+        sessions::setProgramStarter([&started](const sessions::ProgramStart& start, qint64* pid, QString* error) {
+            const QString name = QFileInfo(start.program).fileName();
+            started << name;
+            if (name == QLatin1String("putty"))
+                return sessions::startRealProgram(start, pid, error);
+            *pid = 0;
+            return true;
+        });
+        QStringList messages;
+        setMessageHandler([&messages](const MessageRequest& request) {
+            messages << request.text;
+            return QMessageBox::Ok;
+        });
+        test::DialogScript script;
+        const auto restore = qScopeGuard([] {
+            sessions::setProgramStarter({});
+            setMessageHandler({});
+        });
+        const auto answer = [](const QString& password) -> test::DialogScript::Act {
+            return [password](QWidget* dialog) {
+                if (!password.isNull())
+                    test::DialogScript::type(dialog, QStringLiteral("passwordEdit"), password);
+                test::DialogScript::click(dialog, password.isNull() ? QStringLiteral("cancelButton")
+                                                                    : QStringLiteral("okButton"));
+            };
+        };
+        // What the command did: the programs started, a notes window or the session dialog shown.
+        const auto effects = [&started] {
+            QStringList seen = started;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<NoteWindow*>(widget) && widget->isVisible())
+                    seen << QStringLiteral("notes");
+            }
+            if (SessionDialog::current() && SessionDialog::current()->isVisible())
+                seen << QStringLiteral("session dialog");
+            return seen;
+        };
+
+        catalog::testing::setMasterKdfIterations(20000); // the paths are the same at any strength
+        QString error;
+        QVERIFY2(m_window->sessionCatalog().changeKey(catalog::newFileKey("open sesame"), &error), qPrintable(error));
+        m_window->lockController()->updateActions();
+        int shellsBefore = 0;
+        if (opened == QLatin1String("logged in")) {
+            QVERIFY2(openAndLogIn(QStringLiteral("by-password"), 0), qPrintable(m_server.log()));
+            shellsBefore = 1;
+        } else if (opened == QLatin1String("refused")) {
+            m_window->openSession(catalog::SessionRecord::fromJson(
+                                      m_server.record(QStringLiteral("s9"), QStringLiteral("closed-port"),
+                                                      QStringLiteral("password"), m_server.password(), freePort())),
+                                  QStringLiteral("Lab"));
+            QCOMPARE(sessions().size(), 1);
+            const QString dismissed = dismissFatalError(sessions().constFirst());
+            QVERIFY2(dismissed.isEmpty(), qPrintable(dismissed));
+            QTRY_VERIFY_WITH_TIMEOUT(sessions().constFirst()->message().contains(QStringLiteral("refused")), 10000);
+        } else {
+            QVERIFY(m_window->quickConnect(
+                QStringLiteral("ssh://%1@127.0.0.1:%2").arg(m_server.user()).arg(m_server.port())));
+        }
+        QCOMPARE(sessions().size(), 1);
+        QPointer<SshSessionWindow> session = sessions().constFirst();
+        const qint64 pid = session->puttyPid();
+        const bool puttyRuns = processAlive(pid);
+        const QString message = session->message();
+        started.clear();
+        m_window->findChild<QAction*>(QStringLiteral("lockAction"))->trigger();
+        QVERIFY(m_window->isLocked());
+        QWidget* command = session->findChild<QWidget*>(button);
+        QVERIFY2(command && command->isVisible(), qPrintable(button));
+
+        script.expect(QStringLiteral("unlockDialog"), answer(QString()));
+        QTest::mouseClick(command, Qt::LeftButton, {}, command->rect().center());
+        QTRY_VERIFY(script.done());
+        QCOMPARE(effects(), QStringList());
+        QCOMPARE(messages, refusal);
+        QVERIFY(m_window->isLocked());
+        QVERIFY(session);
+        QCOMPARE(sessions().size(), 1);
+        QCOMPARE(session->puttyPid(), pid);
+        QCOMPARE(processAlive(pid), puttyRuns);
+        QCOMPARE(session->message(), message);
+        QCOMPARE(shells(), shellsBefore);
+
+        messages.clear();
+        script.expect(QStringLiteral("unlockDialog"), answer(QStringLiteral("open sesame")));
+        QTest::mouseClick(command, Qt::LeftButton, {}, command->rect().center());
+        QTRY_VERIFY(script.done());
+        QVERIFY(!m_window->isLocked());
+        QTRY_COMPARE(effects(), QStringList{effect});
+        QTRY_COMPARE_WITH_TIMEOUT(shells(), shellsAfter, 30000);
+        QCOMPARE(messages, QStringList());
+
+        if (SessionDialog::current())
+            SessionDialog::current()->close();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<NoteWindow*>(widget))
+                widget->close();
+        }
+        if (opened == QLatin1String("refused")) {
+            // PuTTY was started again, and the server refuses it again.
+            const QString dismissed = dismissFatalError(session);
+            QVERIFY2(dismissed.isEmpty(), qPrintable(dismissed));
+        }
     }
 
     void keySessionAndClosingEndsPutty()
