@@ -275,8 +275,13 @@ QString decodePuttySessionName(const QString& escaped)
 
 ImportResult readPuttySessions(const QString& path)
 {
-    if (QFileInfo(path).isDir())
-        return readSessionsFolder(path);
+    if (QFileInfo(path).isDir()) {
+        // PuTTY's settings folder (~/.putty), which users know, holds the
+        // sessions in its "sessions" folder beside the random seed and the
+        // host keys.
+        const QString sessions = QDir(path).filePath(QStringLiteral("sessions"));
+        return readSessionsFolder(QFileInfo(sessions).isDir() ? sessions : path);
+    }
     return readRegistryExport(path);
 }
 

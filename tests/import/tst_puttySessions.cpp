@@ -123,6 +123,22 @@ private Q_SLOTS:
         QVERIFY(result.skipped.at(3).reason.contains(QStringLiteral("telnet")));
     }
 
+    // PuTTY's settings folder as users know it: its sessions are read from
+    // "sessions", and the random seed and host keys beside them are not sessions.
+    void settingsFolder()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("sessions"));
+        writeFile(dir.filePath(QStringLiteral("sessions/web")), "HostName=127.0.0.1\nPortNumber=2222\nProtocol=ssh\n");
+        writeFile(dir.filePath(QStringLiteral("randomseed")), "\x01\x02");
+        writeFile(dir.filePath(QStringLiteral("sshhostkeys")), "ssh-ed25519@22:127.0.0.1 0x1,0x2\n");
+
+        const ImportResult result = readPuttySessions(dir.path());
+        QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+        QCOMPARE(rows(result), (QStringList{QStringLiteral("web|ssh|127.0.0.1|2222||")}));
+        QCOMPARE(skippedNames(result), QStringList());
+    }
+
     void registryExports_data()
     {
         QTest::addColumn<QByteArray>("bytes");
