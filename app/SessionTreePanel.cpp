@@ -241,6 +241,7 @@ void SessionTreePanel::createMenus()
         return action;
     };
     add(m_folderMenu, "addSessionAction", tr("Add Session"), &SessionTreePanel::addSessionToSelectedFolder);
+    add(m_folderMenu, "addFolderAction", tr("Add Folder"), &SessionTreePanel::addFolder);
     add(m_folderMenu, "modifyFolderAction", tr("Modify"), &SessionTreePanel::modifySelectedFolder);
     add(m_folderMenu, "deleteFolderAction", tr("Delete"), &SessionTreePanel::deleteSelection);
     add(m_folderMenu, "moveFolderAction", tr("Move to…"), &SessionTreePanel::moveSelection);
@@ -618,10 +619,12 @@ void SessionTreePanel::addFolder()
     QString parentKey;
     const QModelIndex selected = selectedIndex();
     if (selected.isValid() && SessionTreeModel::isFolder(selected)) {
-        const QMessageBox::StandardButton answer = showCenteredMessage(
-            window(), QMessageBox::Question,
-            tr("Create the new folder inside \"%1\"?\n(No: at the top level)").arg(selected.data().toString()),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const QString name = selected.data().toString();
+        const QMessageBox::StandardButton answer =
+            showCenteredChoice(window(), tr("Where does the new folder go?"),
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                               {{QMessageBox::Yes, tr("Inside \"%1\"").arg(name)},
+                                {QMessageBox::No, tr("At the Top Level")}});
         if (answer == QMessageBox::Cancel)
             return;
         if (answer == QMessageBox::Yes)

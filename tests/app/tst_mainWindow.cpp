@@ -117,6 +117,7 @@ class TestMainWindow : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_messages;
+    QList<QStringList> m_buttonTexts;
     QMessageBox::StandardButton m_answer = QMessageBox::Yes;
     bool m_tick = false; // the answer to a message box's check box
     QString m_chosenFile;
@@ -294,12 +295,17 @@ private Q_SLOTS:
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
         QDir(QDir::homePath() + QStringLiteral("/.putty")).removeRecursively();
         m_messages.clear();
+        m_buttonTexts.clear();
         m_answer = QMessageBox::Yes;
         m_fileRequests.clear();
         m_chosenFile.clear();
         m_tick = false;
         setMessageHandler([this](const MessageRequest& request) {
             m_messages << request.text;
+            QStringList captions;
+            for (const auto& [button, caption] : request.buttonTexts)
+                captions << caption;
+            m_buttonTexts << captions;
             if (request.checked)
                 *request.checked = m_tick;
             return request.buttons.testFlag(m_answer) ? m_answer : QMessageBox::Ok;
@@ -701,6 +707,13 @@ private Q_SLOTS:
         clickRow(tree, node(tree, QStringLiteral("b servers")), Qt::RightButton);
         QTRY_VERIFY(folderMenu->isVisible());
         QVERIFY(addSession->isButtonEnabled());
+        QStringList folderCommands;
+        for (const QAction* action : folderMenu->actions()) {
+            if (!action->isSeparator())
+                folderCommands << action->text();
+        }
+        QCOMPARE(folderCommands, (QStringList{"Add Session", "Add Folder", "Modify", "Delete", "Move to…",
+                                              "Open All Sessions"}));
         folderMenu->close();
     }
 
@@ -772,7 +785,9 @@ private Q_SLOTS:
         // Add Folder with a folder selected offers to put it inside.
         node(tree, QStringLiteral("prod")).select();
         window->sessionTreePanel()->addFolder();
-        QVERIFY(m_messages.constLast().startsWith(QStringLiteral("Create the new folder inside \"prod\"?")));
+        QCOMPARE(m_messages.constLast(), QStringLiteral("Where does the new folder go?"));
+        QCOMPARE(m_buttonTexts.constLast(),
+                 (QStringList{QStringLiteral("Inside \"prod\""), QStringLiteral("At the Top Level")}));
         QTRY_VERIFY(FolderDialog::current());
         auto* name = FolderDialog::current()->findChild<QLineEdit*>(QStringLiteral("nameEdit"));
         QTest::keyClicks(name, QStringLiteral("db"));
