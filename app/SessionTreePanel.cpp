@@ -6,10 +6,12 @@
 #include "dialogs/FolderDialog.h"
 #include "dialogs/MessageBoxes.h"
 #include "dialogs/SessionDialog.h"
+#include "sessions/QuickConnectTarget.h"
 #include "sessions/SessionHost.h"
 #include "views/SessionFilterModel.h"
 #include "views/SessionTreeModel.h"
 #include "views/SessionTreeView.h"
+#include "widgets/ConnectLine.h"
 #include "widgets/FindBox.h"
 #include "widgets/ImageButton.h"
 
@@ -172,12 +174,34 @@ QWidget* SessionTreePanel::createFindBox()
 {
     m_findPanel = new QWidget(this);
     m_findPanel->setObjectName(QStringLiteral("findPanel"));
-    auto* layout = new QHBoxLayout(m_findPanel);
-    layout->setContentsMargins(6, 5, 6, 5);
+    auto* layout = new QVBoxLayout(m_findPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* boxLayout = new QHBoxLayout;
+    boxLayout->setContentsMargins(6, 5, 6, 5);
     m_findBox = new FindBox(m_findPanel);
     m_findBox->setObjectName(QStringLiteral("findBox"));
-    layout->addWidget(m_findBox);
+    boxLayout->addWidget(m_findBox);
+    layout->addLayout(boxLayout);
     connect(m_findBox, &FindBox::findTextChanged, this, &SessionTreePanel::findTextChanged);
+
+    // As wide as the tree's rows and in their colours: the first of the choices.
+    m_connectLine = new ConnectLine(m_findPanel);
+    m_connectLine->setObjectName(QStringLiteral("connectLine"));
+    m_connectLine->setIcon(m_findBox->connectAction()->icon());
+    m_connectLine->setPalette(m_tree->palette());
+    m_connectLine->setFixedHeight(25);
+    m_connectLine->hide();
+    layout->addWidget(m_connectLine);
+    connect(m_connectLine, &ConnectLine::clicked, this,
+            [this] { Q_EMIT quickConnectRequested(m_connectLine->server()); });
+    // A session chosen with the mouse is the choice, no longer the line.
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid() && m_connectChosen) {
+            m_connectChosen = false;
+            m_connectLine->setChosen(false);
+        }
+    });
 
     m_nothingFoundLabel = new QLabel(tr("No session matches."), m_tree->viewport());
     m_nothingFoundLabel->setObjectName(QStringLiteral("nothingFoundLabel"));
@@ -779,10 +803,26 @@ void SessionTreePanel::findTextChanged(const QString& text)
         rememberTreeBeforeFind();
         m_finding = true;
     }
-    m_filter->setFindText(text);
+    // The text read as a server as well: the sessions of that address are the
+    // ones it names, and if there is none the panel offers to connect to it.
+    std::optional<TypedServer> server;
+    m_textIsServer = false;
+    if (finding) {
+        const sessions::QuickConnectTarget target = sessions::parseQuickConnect(text);
+        m_textIsServer = target.isValid();
+        if (m_textIsServer) {
+            const catalog::SessionRecord& typed = target.record;
+            server = TypedServer{typed.address, typed.user, typed.port, std::nullopt};
+            if (text.contains(QLatin1String("://")))
+                server->protocol = typed.protocol;
+        }
+    }
+    m_filter->setFindText(text, server);
     if (finding) {
         showFound(true);
     } else if (m_finding) {
+        setConnectChosen(false);
+        m_connectLine->hide();
         restoreTreeAfterFind();
         m_finding = false;
     }
@@ -832,57 +872,98 @@ void SessionTreePanel::restoreTreeAfterFind()
         m_tree->scrollTo(row);
 }
 
-void SessionTreePanel::showFound(bool chooseFirst)
+void SessionTreePanel::showFound(bool chooseBest)
 {
-    // In the order shown: a folder's folders (with what they hold), then its sessions.
-    QModelIndex firstSession;
     const std::function<void(const QModelIndex&)> openBelow = [&](const QModelIndex& parent) {
         const int rows = m_filter->rowCount(parent);
         for (int row = 0; row < rows; ++row) {
             const QModelIndex child = m_filter->index(row, 0, parent);
-            if (!SessionTreeModel::isFolder(child)) {
-                if (!firstSession.isValid())
-                    firstSession = child;
+            if (!SessionTreeModel::isFolder(child))
                 return; // the folders come first; the rest are sessions
-            }
             if (!m_tree->isExpanded(child))
                 m_tree->expand(child);
             openBelow(child);
         }
     };
     openBelow({});
+
+    // A server no session has: the line offers to connect to it. A plain
+    // word is a host name too ("lab", "replica"), but one typed to find a
+    // session by its notes or its folder: it gets the line only when nothing
+    // at all is found.
+    const QString text = m_findBox->findText().trimmed();
+    const bool looksLikeServer =
+        text.contains(QLatin1Char('@')) || text.contains(QLatin1Char(':')) || text.contains(QLatin1Char('.'));
+    const bool offered =
+        m_textIsServer && !m_filter->hasTypedServer() && (looksLikeServer || m_filter->bestRank() == FindRank::None);
+    if (offered)
+        m_connectLine->setServer(text);
+    m_connectLine->setVisible(offered);
+
     const QModelIndex current = m_tree->currentIndex();
-    if (chooseFirst || !current.isValid() || SessionTreeModel::isFolder(current)) {
-        if (firstSession.isValid()) {
-            m_tree->setCurrentIndex(firstSession);
-            m_tree->scrollTo(firstSession);
-        } else {
-            m_tree->setCurrentIndex({});
-        }
+    const bool choiceGone = m_connectChosen ? !offered : !current.isValid() || SessionTreeModel::isFolder(current);
+    if (chooseBest || choiceGone) {
+        chooseBestFound();
+    } else if (current.isValid()) {
+        m_tree->scrollTo(current); // rows that came above it may have pushed it out of view
     }
+}
+
+void SessionTreePanel::chooseBestFound()
+{
+    // The line connects to what was typed, in place of a session that only mentions it.
+    if (m_connectLine->isVisibleTo(m_findPanel) && m_filter->bestRank() >= FindRank::Note) {
+        setConnectChosen(true);
+        return;
+    }
+    setConnectChosen(false);
+    const QModelIndex best = viewIndex(m_model->sessionIndex(m_filter->bestMatch()));
+    m_tree->setCurrentIndex(best);
+    if (best.isValid())
+        m_tree->scrollTo(best);
+}
+
+void SessionTreePanel::setConnectChosen(bool chosen)
+{
+    m_connectChosen = chosen;
+    m_connectLine->setChosen(chosen);
+    if (chosen)
+        m_tree->setCurrentIndex({});
 }
 
 void SessionTreePanel::stepThroughFound(int step)
 {
     QModelIndex at = m_tree->currentIndex();
-    if (!at.isValid()) {
+    if (m_connectChosen || !at.isValid()) {
+        if (m_connectChosen && step < 0)
+            return; // the line is the first choice
         at = m_filter->index(0, 0);
         if (at.isValid() && !SessionTreeModel::isFolder(at)) {
             m_tree->setCurrentIndex(at);
+            m_tree->scrollTo(at);
             return;
         }
+        step = 1; // the first session below the folders above it
     }
     do {
         at = step > 0 ? m_tree->indexBelow(at) : m_tree->indexAbove(at);
     } while (at.isValid() && SessionTreeModel::isFolder(at));
-    if (!at.isValid())
+    if (!at.isValid()) {
+        // Above the first session: the line, when it is there.
+        if (step < 0 && m_connectLine->isVisibleTo(m_findPanel))
+            setConnectChosen(true);
         return; // at the first or last session: the choice stays
+    }
     m_tree->setCurrentIndex(at);
     m_tree->scrollTo(at);
 }
 
 void SessionTreePanel::openFound()
 {
+    if (m_connectChosen) {
+        Q_EMIT quickConnectRequested(m_connectLine->server());
+        return;
+    }
     const QModelIndex current = m_tree->currentIndex();
     if (!current.isValid() || SessionTreeModel::isFolder(current))
         return;

@@ -9,8 +9,14 @@
 // It works on the host's catalogue and opens sessions through the host; the
 // notes and SFTP clients of a session are asked for by signals. While the
 // find box holds a text the tree shows only what is found, every folder of it
-// open; emptied, the tree is opened and closed as it was before, on the
-// session chosen while finding. Folders the user opens or closes are
+// open, and the session found best (SessionFilterModel's FindRank) is the
+// current row, scrolled into view: what Enter in the box opens. A server
+// typed to connect to (user@host:port, an address) that no session has gets
+// a line under the box, "Connect to ...": Enter takes it when no session is
+// found by more than its notes, and Up from the first session reaches it. A
+// plain word is a host name too, but one typed to find something: it gets
+// the line only when nothing is found. Emptied, the tree is opened and closed as it was before, on
+// the session chosen while finding. Folders the user opens or closes are
 // remembered in the settings.
 
 #include "catalog/Catalog.h"
@@ -28,6 +34,7 @@ class QTreeView;
 
 namespace korvane {
 
+class ConnectLine;
 class FindBox;
 class ImageButton;
 class SessionFilterModel;
@@ -44,6 +51,8 @@ public:
     SessionTreeModel* model() const { return m_model; }
     SessionFilterModel* filter() const { return m_filter; }
     FindBox* findBox() const { return m_findBox; }
+    // The line under the find box that offers to connect to the server typed.
+    ConnectLine* connectLine() const { return m_connectLine; }
 
     // The panel's width until the user gives it one.
     int defaultWidth() const;
@@ -90,7 +99,8 @@ Q_SIGNALS:
     void newFileRequested();
     void openFileRequested();
     void unlockRequested();
-    // A server typed into the find box and Ctrl+Enter: a session in no catalogue.
+    // A server typed into the find box and Ctrl+Enter (or Enter on the
+    // connect line, or a click on it): a session in no catalogue.
     void quickConnectRequested(const QString& text);
     void notesRequested(const catalog::SessionRecord& record);
     // client: "Auto", "FileZilla" or "WinSCP".
@@ -136,10 +146,15 @@ private:
     void findTextChanged(const QString& text);
     void rememberTreeBeforeFind();
     void restoreTreeAfterFind();
-    // Opens every folder shown; with chooseFirst the first session found
-    // becomes the current row, else only when the current row is gone.
-    void showFound(bool chooseFirst);
-    // Down/Up in the box: the next or previous session shown.
+    // Opens every folder shown and offers to connect when the text is a
+    // server no session has; with chooseBest what answers the text best is
+    // chosen (the connect line or a session), else only when the choice is gone.
+    void showFound(bool chooseBest);
+    void chooseBestFound();
+    // The connect line chosen (the tree has no current row then) or not.
+    void setConnectChosen(bool chosen);
+    // Down/Up in the box: the next or previous session shown; Up from the
+    // first reaches the connect line, Down from there the first session.
     void stepThroughFound(int step);
     void openFound();
     // A printable key typed in the tree starts finding with it (true: taken).
@@ -154,6 +169,7 @@ private:
     SessionFilterModel* m_filter = nullptr;
     QWidget* m_findPanel = nullptr;
     FindBox* m_findBox = nullptr;
+    ConnectLine* m_connectLine = nullptr;
     // Says so in the tree when nothing is found.
     QLabel* m_nothingFoundLabel = nullptr;
     QWidget* m_emptyTreePanel = nullptr;
@@ -170,6 +186,9 @@ private:
     QString m_lockedFile;
     bool m_remembersExpansion = false;
     bool m_finding = false;
+    // The find text is a server one could connect to.
+    bool m_textIsServer = false;
+    bool m_connectChosen = false;
     // The folders and whether each was open, and the current row, before finding began.
     QList<QPair<QPersistentModelIndex, bool>> m_expansionBeforeFind;
     QPersistentModelIndex m_currentBeforeFind;

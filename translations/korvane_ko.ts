@@ -220,6 +220,13 @@ The file has been left unencrypted and unchanged.</source>
     </message>
 </context>
 <context>
+    <name>korvane::ConnectLine</name>
+    <message>
+        <source>Connect to %1</source>
+        <translation>%1에 연결</translation>
+    </message>
+</context>
+<context>
     <name>korvane::ExternalTools</name>
     <message>
         <source>The session has no server address.</source>

@@ -25,17 +25,17 @@ struct FinalSplit {
     int initial;
 };
 constexpr std::array<FinalSplit, kFinals> kFinalSplit = {{
-    {0, -1}, {0, 0},  {0, 1},  {1, 9},   {0, 2},  {4, 12}, {4, 18}, {0, 3},  {0, 5},  {8, 0},
-    {8, 6},  {8, 7},  {8, 9},  {8, 16},  {8, 17}, {8, 18}, {0, 6},  {0, 7},  {17, 9}, {0, 9},
-    {0, 10}, {0, 11}, {0, 12}, {0, 14},  {0, 15}, {0, 16}, {0, 17}, {0, 18},
+    {0, -1}, {0, 0},  {0, 1},  {1, 9},  {0, 2},  {4, 12}, {4, 18}, {0, 3},  {0, 5},  {8, 0},
+    {8, 6},  {8, 7},  {8, 9},  {8, 16}, {8, 17}, {8, 18}, {0, 6},  {0, 7},  {17, 9}, {0, 9},
+    {0, 10}, {0, 11}, {0, 12}, {0, 14}, {0, 15}, {0, 16}, {0, 17}, {0, 18},
 }};
 
 // The first part of a double final (ㄺ begins as ㄹ), else the final itself.
-constexpr std::array<int, kFinals> kFinalStart = {0, 1, 2, 1, 4, 4, 4, 7, 8, 8, 8, 8, 8, 8,
+constexpr std::array<int, kFinals> kFinalStart = {0, 1, 2,  1,  4,  4,  4,  7,  8,  8,  8,  8,  8,  8,
                                                   8, 8, 16, 17, 17, 19, 20, 21, 22, 23, 24, 25, 26, 27};
 
 // The first part of a compound medial (ㅘ begins as ㅗ), else the medial itself.
-constexpr std::array<int, kMedials> kMedialStart = {0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 8,
+constexpr std::array<int, kMedials> kMedialStart = {0, 1,  2,  3,  4,  5,  6,  7,  8,  8, 8,
                                                     8, 12, 13, 13, 13, 13, 17, 18, 18, 20};
 
 bool isSyllable(QChar c)
@@ -79,7 +79,8 @@ bool beginsWith(QChar c, int initial)
 // that begins the syllable.
 bool sameOrInitial(QChar typed, QChar c)
 {
-    return typed == c || (isSyllable(c) && isInitialJamo(typed) && kInitialJamo[static_cast<std::size_t>(initialOf(c))] == typed.unicode());
+    return typed == c || (isSyllable(c) && isInitialJamo(typed) &&
+                          kInitialJamo[static_cast<std::size_t>(initialOf(c))] == typed.unicode());
 }
 
 // The last typed syllable, which may still be composed further, at name[at]:
@@ -109,8 +110,8 @@ int lastSyllableCovers(QChar typed, QStringView name, qsizetype at)
     return 0;
 }
 
-// The typed text (blanks taken out) anywhere in the name (the same).
-bool hangulMatch(QStringView name, QStringView typed)
+// Where the typed text (blanks taken out) begins in the name (the same); -1: nowhere.
+qsizetype hangulMatch(QStringView name, QStringView typed)
 {
     const qsizetype last = typed.size() - 1;
     const bool lastIsSyllable = isSyllable(typed[last]);
@@ -124,9 +125,9 @@ bool hangulMatch(QStringView name, QStringView typed)
         if (i < last)
             continue;
         if (lastIsSyllable ? lastSyllableCovers(typed[last], name, at) > 0 : sameOrInitial(typed[last], name[at]))
-            return true;
+            return start;
     }
-    return false;
+    return -1;
 }
 
 QString withoutBlanks(const QString& text)
@@ -150,6 +151,7 @@ FindKeys FindKeys::make(const QString& name, std::initializer_list<QStringView> 
         size += other.size() + 1;
     keys.text.reserve(size);
     keys.text = name.toLower();
+    keys.nameSize = keys.text.size();
     for (QStringView other : others) {
         keys.text.append(QLatin1Char('\n'));
         keys.text.append(other.toString().toLower());
@@ -172,6 +174,21 @@ FindKeys FindKeys::make(const QString& name, std::initializer_list<QStringView> 
     return keys;
 }
 
+QStringView FindKeys::other(int n) const
+{
+    qsizetype start = nameSize;
+    for (int i = 0; i <= n; ++i) {
+        if (start >= text.size())
+            return {};
+        start = text.indexOf(QLatin1Char('\n'), start);
+        if (start < 0)
+            return {};
+        ++start;
+    }
+    const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+    return QStringView(text).sliced(start, (end < 0 ? text.size() : end) - start);
+}
+
 FindQuery::FindQuery(const QString& typed) : m_text(typed.trimmed().toLower())
 {
     bool consonantsOnly = true;
@@ -192,7 +209,32 @@ bool FindQuery::matches(const FindKeys& keys) const
         return true;
     if (!m_hangul || keys.hangulName.isEmpty())
         return false;
-    return m_onlyInitials ? keys.initials.contains(m_compact) : hangulMatch(keys.hangulName, m_compact);
+    return m_onlyInitials ? keys.initials.contains(m_compact) : hangulMatch(keys.hangulName, m_compact) >= 0;
+}
+
+FindHit FindQuery::find(const FindKeys& keys) const
+{
+    FindHit hit;
+    const qsizetype at = keys.text.indexOf(m_text);
+    if (at >= 0 && at < keys.nameSize) {
+        hit.place = at > 0 ? FindHit::InName : m_text.size() == keys.nameSize ? FindHit::WholeName : FindHit::NameStart;
+        return hit;
+    }
+    if (at >= 0) {
+        // The first text after the name that holds it: the lines passed on the way.
+        hit.place = FindHit::InOther;
+        hit.other = static_cast<int>(
+            QStringView(keys.text).sliced(keys.nameSize + 1, at - keys.nameSize - 1).count(QLatin1Char('\n')));
+    }
+    // A Korean name found by its syllables and consonants is found in the name.
+    if (!m_hangul || keys.hangulName.isEmpty())
+        return hit;
+    const qsizetype start = m_onlyInitials ? keys.initials.indexOf(m_compact) : hangulMatch(keys.hangulName, m_compact);
+    if (start == 0 && !m_onlyInitials && m_compact == keys.hangulName)
+        hit.place = FindHit::WholeName;
+    else if (start >= 0)
+        hit.place = start == 0 ? FindHit::NameStart : FindHit::InName;
+    return hit;
 }
 
 } // namespace korvane

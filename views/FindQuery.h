@@ -24,8 +24,10 @@ namespace korvane {
 // The keys a row is found by, made once from its texts.
 struct FindKeys {
     // Every text of the row, lower-cased, one per line (no line is matched
-    // across).
+    // across): the name first, then the others in the order given.
     QString text;
+    // Where the name ends in text.
+    qsizetype nameSize = 0;
     // The name lower-cased without blanks, and the same with each Hangul
     // syllable replaced by its initial consonant; both empty when the name
     // holds no Hangul syllable.
@@ -35,6 +37,17 @@ struct FindKeys {
     // name is matched by its initial consonants as well; the other texts
     // only as they are.
     static FindKeys make(const QString& name, std::initializer_list<QStringView> others = {});
+    // One of the other texts (0: the first given to make), lower-cased.
+    QStringView other(int n) const;
+};
+
+// Where a row's texts hold the typed text, the best place first: the whole
+// name, its beginning, elsewhere in it, one of the other texts.
+struct FindHit {
+    enum Place : quint8 { WholeName, NameStart, InName, InOther, None };
+    Place place = None;
+    // For InOther: the first of the other texts that holds it.
+    int other = 0;
 };
 
 class FindQuery {
@@ -46,6 +59,9 @@ public:
     // The text as compared: trimmed and lower-cased.
     const QString& text() const { return m_text; }
     bool matches(const FindKeys& keys) const;
+    // Where the keys hold the text, as matches() finds it; a Korean name
+    // found by its consonants counts as found in the name.
+    FindHit find(const FindKeys& keys) const;
 
 private:
     QString m_text;

@@ -6,17 +6,46 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace korvane {
+
+namespace {
+
+// The texts of a session's keys after its name.
+constexpr int kAddressKey = 0;
+constexpr int kUserKey = 1;
+
+FindRank rankOf(const FindHit& hit)
+{
+    switch (hit.place) {
+    case FindHit::WholeName:
+        return FindRank::ExactName;
+    case FindHit::NameStart:
+        return FindRank::NamePrefix;
+    case FindHit::InName:
+        return FindRank::Name;
+    case FindHit::InOther:
+        return hit.other == kAddressKey ? FindRank::Address : FindRank::User;
+    case FindHit::None:
+        break;
+    }
+    return FindRank::None;
+}
+
+} // namespace
 
 struct SessionFilterModel::Keys {
     struct Session {
         QString key;
         QString folderKey;
-        FindKeys keys;
-        QString note; // lower-cased
-        bool shown = false; // it matches, or a folder it lies in does
+        FindKeys keys;    // the name, then the address and the user
+        QString note;     // lower-cased
+        quint16 port = 0; // the one it connects to
+        catalog::Protocol protocol = catalog::Protocol::Ssh;
+        FindRank rank = FindRank::None; // None: not shown
     };
     std::vector<Session> sessions;
     QHash<QString, std::size_t> position; // session key -> index in sessions
@@ -26,7 +55,7 @@ struct SessionFilterModel::Keys {
 };
 
 SessionFilterModel::SessionFilterModel(catalog::Catalog& catalog, SessionTreeModel& model, QObject* parent)
-    : QSortFilterProxyModel(parent), m_catalog(catalog)
+    : QSortFilterProxyModel(parent), m_catalog(catalog), m_model(model)
 {
     // The rows shown are decided here at once for the whole tree; a row's own
     // decision already includes what lies below it.
@@ -99,12 +128,19 @@ SessionFilterModel::SessionFilterModel(catalog::Catalog& catalog, SessionTreeMod
 
 SessionFilterModel::~SessionFilterModel() = default;
 
-void SessionFilterModel::setFindText(const QString& text)
+void SessionFilterModel::setFindText(const QString& text, const std::optional<TypedServer>& server)
 {
     FindQuery query(text);
-    if (query.text() == m_query.text())
+    if (query.text() == m_query.text() && server == m_server)
         return;
     m_query = std::move(query);
+    m_server = server;
+    if (m_server) {
+        // Compared as the keys hold them: a host name's case means nothing,
+        // and neither does a login's on the Windows side.
+        m_server->host = m_server->host.toLower();
+        m_server->user = m_server->user.toLower();
+    }
     if (isFinding() && !m_keys)
         makeKeys();
     match();
@@ -149,10 +185,12 @@ void SessionFilterModel::putSession(const QString& key, bool readNote)
     std::size_t at = m_keys->position.value(key, m_keys->sessions.size());
     if (at == m_keys->sessions.size()) {
         m_keys->position.insert(key, at);
-        m_keys->sessions.push_back({record->key, {}, {}, {}, false});
+        m_keys->sessions.push_back({record->key, {}, {}, {}});
     }
     Keys::Session& session = m_keys->sessions[at];
     session.folderKey = record->folderKey;
+    session.port = record->effectivePort();
+    session.protocol = record->protocol;
     session.keys = FindKeys::make(record->name, {record->address, record->user});
     if (readNote)
         m_keys->notesPending << key;
@@ -222,6 +260,9 @@ void SessionFilterModel::match()
 {
     m_shownFolders.clear();
     m_openFolders.clear();
+    m_bestKey.clear();
+    m_bestRank = FindRank::None;
+    m_serverFound = false;
     if (isFinding()) {
         readPendingNotes();
         // A folder shows when anything below it matches: each match shows
@@ -233,9 +274,24 @@ void SessionFilterModel::match()
             }
         };
         const QString& text = m_query.text();
+        // Every part of the server typed is the session's own.
+        const auto isTypedServer = [this](const Keys::Session& session) {
+            const TypedServer& server = *m_server;
+            return (!server.protocol || *server.protocol == session.protocol) &&
+                   (server.port == 0 || server.port == session.port) &&
+                   session.keys.other(kAddressKey) == server.host &&
+                   (server.user.isEmpty() || session.keys.other(kUserKey) == server.user);
+        };
         for (Keys::Session& session : m_keys->sessions) {
-            session.shown = m_query.matches(session.keys) || session.note.contains(text);
-            if (session.shown)
+            FindRank rank = rankOf(m_query.find(session.keys));
+            if (m_server && isTypedServer(session)) {
+                m_serverFound = true;
+                rank = std::min(rank, FindRank::ExactAddress);
+            }
+            if (rank == FindRank::None && session.note.contains(text))
+                rank = FindRank::Note;
+            session.rank = rank;
+            if (rank != FindRank::None)
                 showUpFrom(session.folderKey);
         }
         QStringList open;
@@ -254,11 +310,57 @@ void SessionFilterModel::match()
                 open << child->key;
         }
         if (!m_openFolders.isEmpty()) {
-            for (Keys::Session& session : m_keys->sessions)
-                session.shown = session.shown || m_openFolders.contains(session.folderKey);
+            for (Keys::Session& session : m_keys->sessions) {
+                if (session.rank > FindRank::Folder && m_openFolders.contains(session.folderKey))
+                    session.rank = FindRank::Folder;
+            }
         }
+        chooseBest();
     }
     invalidate();
+}
+
+void SessionFilterModel::chooseBest()
+{
+    for (const Keys::Session& session : m_keys->sessions)
+        m_bestRank = std::min(m_bestRank, session.rank);
+    if (m_bestRank == FindRank::None)
+        return;
+    // The folders holding one of the best, and those above them. Sessions of
+    // a folder lie together in the keys, so a folder is mostly seen once.
+    QSet<QString> holding;
+    const QString* lastFolder = nullptr;
+    for (const Keys::Session& session : m_keys->sessions) {
+        if (session.rank != m_bestRank || (lastFolder && *lastFolder == session.folderKey))
+            continue;
+        lastFolder = &session.folderKey;
+        for (QString folder = session.folderKey; !folder.isEmpty() && !holding.contains(folder);
+             folder = m_catalog.parentOf(folder))
+            holding.insert(folder);
+    }
+    // The first of them in the order shown, going into those folders only: a
+    // folder's folders (with all they hold) come before its own sessions.
+    // Among many equals that is the first few rows; a single one is looked
+    // for in its own folder.
+    const std::function<bool(const QModelIndex&)> firstBelow = [&](const QModelIndex& parent) {
+        const int rows = m_model.rowCount(parent);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex child = m_model.index(row, 0, parent);
+            const QString key = SessionTreeModel::key(child);
+            if (SessionTreeModel::isFolder(child)) {
+                if (holding.contains(key) && firstBelow(child))
+                    return true;
+                continue;
+            }
+            const auto at = m_keys->position.constFind(key);
+            if (at != m_keys->position.cend() && m_keys->sessions[*at].rank == m_bestRank) {
+                m_bestKey = key;
+                return true;
+            }
+        }
+        return false;
+    };
+    firstBelow({});
 }
 
 bool SessionFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
@@ -270,7 +372,7 @@ bool SessionFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sour
     const QString key = SessionTreeModel::key(sourceModel()->index(sourceRow, 0, sourceParent));
     const auto at = m_keys->position.constFind(key);
     if (at != m_keys->position.cend())
-        return m_keys->sessions[*at].shown;
+        return m_keys->sessions[*at].rank != FindRank::None;
     return m_shownFolders.contains(key);
 }
 

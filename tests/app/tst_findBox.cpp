@@ -1,7 +1,8 @@
 // The find box above the session tree, in the real main window under Xvfb:
 // what each kind of text finds, Korean names by their initial consonants,
-// the tree as it was once the box is emptied, moving through what is found
-// and opening it, and the ways the keyboard gets to the box.
+// which of the sessions found Enter opens (the best found, or the server
+// typed), the tree as it was once the box is emptied, moving through what is
+// found and opening it, and the ways the keyboard gets to the box.
 
 #include "app/MainWindow.h"
 #include "app/SessionTreePanel.h"
@@ -12,6 +13,7 @@
 #include "dialogs/MessageBoxes.h"
 #include "tests/common/SessionTreeRows.h"
 #include "views/SessionFilterModel.h"
+#include "widgets/ConnectLine.h"
 #include "widgets/FindBox.h"
 
 #include <QAction>
@@ -55,18 +57,55 @@ QString folderRecord(const QString& cid, const QString& name, const QString& par
 }
 
 QString sessionRecord(const QString& cid, const QString& sid, const QString& name, const QString& address,
-                      const QString& user)
+                      const QString& user, const QString& port = QStringLiteral("22"),
+                      const QString& type = QStringLiteral("ssh"))
 {
     return catalog::writeJsonRecord({{QStringLiteral("cid"), cid},
                                      {QStringLiteral("sid"), sid},
                                      {QStringLiteral("svnm"), name},
                                      {QStringLiteral("svip"), address},
-                                     {QStringLiteral("svport"), QStringLiteral("22")},
+                                     {QStringLiteral("svport"), port},
                                      {QStringLiteral("userid"), user},
                                      {QStringLiteral("password"), QStringLiteral("secret")},
                                      {QStringLiteral("script"), QString()},
-                                     {QStringLiteral("stype"), QStringLiteral("ssh")},
+                                     {QStringLiteral("stype"), type},
                                      {QStringLiteral("keytype"), QStringLiteral("password")}});
+}
+
+// A session of a prepared file: its folder (by name, at the top level), its
+// texts and its notes.
+struct Server {
+    const char* folder;
+    const char* name;
+    const char* address;
+    const char* user;
+    const char* port = "22";
+    const char* type = "ssh";
+    const char* note = "";
+};
+
+// Every folder named by the servers, each server in its folder.
+void writeServers(const QString& file, const QList<Server>& servers)
+{
+    catalog::SessionStore db(kCipher);
+    db.setSessionFile(file);
+    QStringList folders;
+    int sid = 0;
+    for (const Server& server : servers) {
+        const QString folder = QString::fromUtf8(server.folder);
+        const QString cid = QStringLiteral("f-") + folder;
+        if (!folders.contains(folder)) {
+            folders << folder;
+            db.saveFolder(cid, folderRecord(cid, folder));
+        }
+        const QString key = QStringLiteral("s-%1").arg(++sid);
+        db.saveSession(cid, key,
+                       sessionRecord(cid, key, QString::fromUtf8(server.name), QString::fromUtf8(server.address),
+                                     QString::fromUtf8(server.user), QString::fromUtf8(server.port),
+                                     QString::fromUtf8(server.type)));
+        if (*server.note)
+            db.saveNote(key, catalog::writeNoteText({{QStringLiteral("Notes"), QString::fromUtf8(server.note)}}));
+    }
 }
 
 // Types into a widget as the keyboard does; what a key cannot give (Korean)
@@ -152,7 +191,40 @@ private:
         QSettings(settingsPath(), QSettings::IniFormat).setValue(QStringLiteral("db"), file);
     }
 
-    MainWindow* start()
+    // The servers the choice of Enter is tried on. In each case the session
+    // Enter should open lies in Zulu, the last folder, and sessions found
+    // less well lie in folders shown before it, so the first row found is
+    // never the right answer by chance.
+    void prepareRankedFile()
+    {
+        const QString file = m_dir->filePath(QStringLiteral("ranked.dat"));
+        writeServers(
+            file,
+            {
+                {"Alpha", "db02", "127.0.0.5", "postgres", "22", "ssh",
+                 "Failover: from ops@127.0.0.1:2222, then ops@127.0.0.3:2222 and admin@127.0.0.7. The staging copy "
+                 "is named db, see the oracle box."},
+                {"Alpha", "db-old", "127.0.0.50", "postgres"},
+                {"Alpha", "local-ops", "127.0.0.1", "ops"},
+                {"Alpha", "prodweb", "127.0.0.20", "deploy"},
+                {"Alpha", "edge", "web.invalid", "deploy"},
+                {"Alpha", "mirror", "cache.invalid", "deploy"},
+                {"Alpha", "shell", "127.0.0.21", "bastion"},
+                {"Alpha", "desk", "127.0.0.7", "admin", "3389", "rdp"},
+                {"Lab", "alpha-box", "127.0.0.30", "root"},
+                {"Staging", "app-s1", "127.0.0.40", "deploy"},
+                {"Zulu", "db", "127.0.0.60", "postgres"},
+                {"Zulu", "jump", "bastion.invalid", "ops"},
+                {"Zulu", "lab-web", "127.0.0.31", "deploy"},
+                {"Zulu", "redis-cache", "127.0.0.32", "redis"},
+                {"Zulu", "tunnel", "127.0.0.3", "ops", "2222"},
+                {"Zulu", "warehouse", "127.0.0.33", "oracle"},
+                {"Zulu", "web-zulu", "127.0.0.34", "deploy"},
+            });
+        QSettings(settingsPath(), QSettings::IniFormat).setValue(QStringLiteral("db"), file);
+    }
+
+    MainWindow* start(const QString& lastRow = QStringLiteral("kiosk"))
     {
         m_window = std::make_unique<MainWindow>(QStringLiteral("Default"));
         m_window->setSessionOpener(&m_opener);
@@ -163,12 +235,13 @@ private:
         m_window->activateWindow();
         if (!QTest::qWaitForWindowActive(m_window.get()))
             return nullptr;
-        if (!QTest::qWaitFor([this] { return bool(node(tree(), QStringLiteral("kiosk"))); }, 5000))
+        if (!QTest::qWaitFor([&] { return bool(node(tree(), lastRow)); }, 5000))
             return nullptr;
         return m_window.get();
     }
     QTreeView* tree() const { return m_window->sessionTreePanel()->view(); }
     FindBox* box() const { return m_window->sessionTreePanel()->findBox(); }
+    ConnectLine* connectLine() const { return m_window->sessionTreePanel()->connectLine(); }
     QString expandSetting(const QString& folderKey) const
     {
         return QSettings(settingsPath(), QSettings::IniFormat).value(folderKey + QStringLiteral("/expand")).toString();
@@ -221,10 +294,11 @@ private Q_SLOTS:
         // A folder found by its name shows all it holds, the folders in it too.
         QTest::newRow("folder name") << QStringLiteral("datab") << pg;
         QTest::newRow("folder name, nested content")
-            << QStringLiteral("lab") << QStringList{QStringLiteral("Lab"), QStringLiteral("  Deep"), QStringLiteral("    kiosk")};
-        QTest::newRow("session deep down") << QStringLiteral("kios")
-                                           << QStringList{QStringLiteral("Lab"), QStringLiteral("  Deep"),
-                                                          QStringLiteral("    kiosk")};
+            << QStringLiteral("lab")
+            << QStringList{QStringLiteral("Lab"), QStringLiteral("  Deep"), QStringLiteral("    kiosk")};
+        QTest::newRow("session deep down")
+            << QStringLiteral("kios")
+            << QStringList{QStringLiteral("Lab"), QStringLiteral("  Deep"), QStringLiteral("    kiosk")};
         QTest::newRow("blanks around") << QStringLiteral("  kiosk ")
                                        << QStringList{QStringLiteral("Lab"), QStringLiteral("  Deep"),
                                                       QStringLiteral("    kiosk")};
@@ -237,16 +311,16 @@ private Q_SLOTS:
         QTest::newRow("syllables, blank left out") << QStringLiteral("발서") << dev;
         QTest::newRow("last syllable still open") << QStringLiteral("개바") << dev;
         QTest::newRow("final that begins the next") << QStringLiteral("갭") << dev;
-        QTest::newRow("vowel still being composed") << QStringLiteral("고")
-                                                    << QStringList{QStringLiteral("Staging"), QStringLiteral("  관제")};
-        QTest::newRow("both initials ㅇ") << QStringLiteral("ㅇㅇ")
-                                         << QStringList{QStringLiteral("Staging"), QStringLiteral("  운영 DB")};
-        QTest::newRow("double consonant") << QStringLiteral("ㄸㅅ")
-                                          << QStringList{QStringLiteral("Staging"), QStringLiteral("  뚝섬 프록시")};
+        QTest::newRow("vowel still being composed")
+            << QStringLiteral("고") << QStringList{QStringLiteral("Staging"), QStringLiteral("  관제")};
+        QTest::newRow("both initials ㅇ")
+            << QStringLiteral("ㅇㅇ") << QStringList{QStringLiteral("Staging"), QStringLiteral("  운영 DB")};
+        QTest::newRow("double consonant")
+            << QStringLiteral("ㄸㅅ") << QStringList{QStringLiteral("Staging"), QStringLiteral("  뚝섬 프록시")};
         QTest::newRow("double consonant is its own") << QStringLiteral("ㄷㅅ") << QStringList();
         QTest::newRow("initials in order only") << QStringLiteral("ㅂㄱ") << QStringList();
-        QTest::newRow("initials and Latin") << QStringLiteral("ㅇd")
-                                            << QStringList{QStringLiteral("Staging"), QStringLiteral("  운영 DB")};
+        QTest::newRow("initials and Latin")
+            << QStringLiteral("ㅇd") << QStringList{QStringLiteral("Staging"), QStringLiteral("  운영 DB")};
     }
 
     void findsByEachText()
@@ -282,9 +356,9 @@ private Q_SLOTS:
         catalog::SessionRecord renamed = *catalog.session(QStringLiteral("s-dev"));
         renamed.name = QStringLiteral("zebra-dev");
         QVERIFY(catalog.saveSession(renamed, &error));
-        QTRY_COMPARE(treeText(tree()), (QStringList{QStringLiteral("Production"), QStringLiteral("  Web"),
-                                                    QStringLiteral("    web-01"), QStringLiteral("Staging"),
-                                                    QStringLiteral("  zebra-dev")}));
+        QTRY_COMPARE(treeText(tree()),
+                     (QStringList{QStringLiteral("Production"), QStringLiteral("  Web"), QStringLiteral("    web-01"),
+                                  QStringLiteral("Staging"), QStringLiteral("  zebra-dev")}));
         QCOMPARE(closedFolders(tree()), QStringList());
         QVERIFY(catalog.removeSession(QStringLiteral("s-web1"), &error));
         QTRY_COMPARE(treeText(tree()), (QStringList{QStringLiteral("Staging"), QStringLiteral("  zebra-dev")}));
@@ -293,10 +367,10 @@ private Q_SLOTS:
         lab.name = QStringLiteral("Zebra lab");
         QVERIFY(catalog.saveFolder(lab, &error));
         QVERIFY(catalog.undo(&error));
-        QTRY_COMPARE(treeText(tree()), (QStringList{QStringLiteral("Production"), QStringLiteral("  Web"),
-                                                    QStringLiteral("    web-01"), QStringLiteral("Staging"),
-                                                    QStringLiteral("  zebra-dev"), QStringLiteral("Zebra lab"),
-                                                    QStringLiteral("  Deep"), QStringLiteral("    kiosk")}));
+        QTRY_COMPARE(treeText(tree()),
+                     (QStringList{QStringLiteral("Production"), QStringLiteral("  Web"), QStringLiteral("    web-01"),
+                                  QStringLiteral("Staging"), QStringLiteral("  zebra-dev"), QStringLiteral("Zebra lab"),
+                                  QStringLiteral("  Deep"), QStringLiteral("    kiosk")}));
     }
 
     // Emptied, the tree is opened and closed exactly as before (nothing of
@@ -347,7 +421,12 @@ private Q_SLOTS:
         QVERIFY(start());
         box()->setFocus();
         QTest::keyClicks(box(), QStringLiteral("e"));
-        // Sessions only, in the order shown: the folders are passed over.
+        // The best found comes first (web-01: "e" in its name; pg-main and
+        // kiosk only by their folders' names), then Down and Up go through
+        // the sessions in the order shown, passing the folders over.
+        QCOMPARE(currentRow(tree()).text(), QStringLiteral("web-01"));
+        QTest::keyClick(box(), Qt::Key_Up);
+        QTest::keyClick(box(), Qt::Key_Up);
         QStringList visited{currentRow(tree()).text()};
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(box(), Qt::Key_Down);
@@ -360,15 +439,136 @@ private Q_SLOTS:
         QVERIFY(box()->hasFocus());
         QTest::keyClick(box(), Qt::Key_Return);
         QCOMPARE(m_opener.opened, QStringList{QStringLiteral("ssh:Web/web-01")});
-        // A narrower text chooses its first session again.
+        // A narrower text chooses its best session again.
         QTest::keyClicks(box(), QStringLiteral("b-02"));
         QCOMPARE(currentRow(tree()).text(), QStringLiteral("web-02"));
         QTest::keyClick(box(), Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(m_opener.opened, (QStringList{QStringLiteral("ssh:Web/web-01"), QStringLiteral("ssh:Web/web-02")}));
-        // Nothing found: Enter opens nothing.
-        QTest::keyClicks(box(), QStringLiteral("x"));
+        // Nothing found, and no server to connect to either: Enter opens nothing.
+        QTest::keyClicks(box(), QStringLiteral(" x"));
+        QVERIFY(connectLine()->isHidden());
         QTest::keyClick(box(), Qt::Key_Return);
         QCOMPARE(m_opener.opened.size(), 2);
+    }
+
+    // What Enter opens: the session that answers the text best, else the
+    // server typed. Each case puts a session found less well before it in
+    // the tree.
+    void enterOpensTheBestFound_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("exact name before name prefix") << QStringLiteral("db") << QStringLiteral("ssh:Zulu/db");
+        QTest::newRow("exact address before a note")
+            << QStringLiteral("ops@127.0.0.3:2222") << QStringLiteral("ssh:Zulu/tunnel");
+        QTest::newRow("exact address, host alone") << QStringLiteral("127.0.0.5") << QStringLiteral("ssh:Alpha/db02");
+        QTest::newRow("name prefix before name, address")
+            << QStringLiteral("web") << QStringLiteral("ssh:Zulu/web-zulu");
+        QTest::newRow("name before address") << QStringLiteral("cache") << QStringLiteral("ssh:Zulu/redis-cache");
+        QTest::newRow("address before user") << QStringLiteral("bastion") << QStringLiteral("ssh:Zulu/jump");
+        QTest::newRow("user before note") << QStringLiteral("oracle") << QStringLiteral("ssh:Zulu/warehouse");
+        QTest::newRow("folder before note") << QStringLiteral("staging") << QStringLiteral("ssh:Staging/app-s1");
+        QTest::newRow("note alone") << QStringLiteral("failover") << QStringLiteral("ssh:Alpha/db02");
+        // The two a user met: a server only a note mentions, and a folder's
+        // first session before a session named by the text.
+        QTest::newRow("server in a note, no session has it")
+            << QStringLiteral("ops@127.0.0.1:2222") << QStringLiteral("ssh:/ops@127.0.0.1");
+        QTest::newRow("name prefix before folder") << QStringLiteral("lab") << QStringLiteral("ssh:Zulu/lab-web");
+        // Every part typed must be the session's own.
+        QTest::newRow("user typed is another")
+            << QStringLiteral("ops@127.0.0.5") << QStringLiteral("ssh:/ops@127.0.0.5");
+        QTest::newRow("protocol typed is another")
+            << QStringLiteral("ssh://admin@127.0.0.7") << QStringLiteral("ssh:/admin@127.0.0.7");
+        QTest::newRow("host in other case") << QStringLiteral("ops@BASTION.invalid") << QStringLiteral("ssh:Zulu/jump");
+        QTest::newRow("a plain word nothing has") << QStringLiteral("nowhere") << QStringLiteral("ssh:/nowhere");
+    }
+
+    void enterOpensTheBestFound()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, opens);
+        prepareRankedFile();
+        QVERIFY(start(QStringLiteral("web-zulu")));
+        box()->setFocus();
+        type(box(), typed);
+        const bool connects = opens.startsWith(QLatin1String("ssh:/"));
+        // The choice is shown as Enter will take it: the session as the
+        // current row, or the connect line.
+        QCOMPARE(connectLine()->isChosen(), connects);
+        QCOMPARE(connectLine()->isVisible(), connects);
+        if (connects) {
+            QCOMPARE(connectLine()->text(), QStringLiteral("Connect to %1").arg(typed));
+            QVERIFY(!tree()->currentIndex().isValid());
+        } else {
+            QCOMPARE(QStringLiteral("ssh:%1/%2")
+                         .arg(currentRow(tree()).index().parent().data().toString(), currentRow(tree()).text()),
+                     opens);
+        }
+        QTest::keyClick(box(), Qt::Key_Return);
+        QCOMPARE(m_opener.opened, QStringList{opens});
+    }
+
+    // The line offered above the sessions found: Up from the first session
+    // reaches it, Down leaves it for the first session, Enter and a click connect.
+    void connectLineAmongTheRows()
+    {
+        prepareRankedFile();
+        QVERIFY(start(QStringLiteral("web-zulu")));
+        box()->setFocus();
+        type(box(), QStringLiteral("127.0.0.2")); // in prodweb's and shell's addresses; no session's own
+        QVERIFY(connectLine()->isVisible());
+        QVERIFY(!connectLine()->isChosen());
+        QCOMPARE(currentRow(tree()).text(), QStringLiteral("prodweb"));
+        QTest::keyClick(box(), Qt::Key_Up);
+        QVERIFY(connectLine()->isChosen());
+        QVERIFY(!tree()->currentIndex().isValid());
+        QTest::keyClick(box(), Qt::Key_Up);
+        QVERIFY(connectLine()->isChosen());
+        QTest::keyClick(box(), Qt::Key_Down);
+        QVERIFY(!connectLine()->isChosen());
+        QCOMPARE(currentRow(tree()).text(), QStringLiteral("prodweb"));
+        QTest::keyClick(box(), Qt::Key_Down);
+        QCOMPARE(currentRow(tree()).text(), QStringLiteral("shell"));
+        // A session clicked is the choice, no longer the line.
+        QTest::keyClick(box(), Qt::Key_Up);
+        QTest::keyClick(box(), Qt::Key_Up);
+        QVERIFY(connectLine()->isChosen());
+        clickRow(tree(), node(tree(), QStringLiteral("shell")));
+        QVERIFY(!connectLine()->isChosen());
+        box()->setFocus();
+        QTest::keyClick(box(), Qt::Key_Up);
+        QTest::keyClick(box(), Qt::Key_Up);
+        QTest::keyClick(box(), Qt::Key_Return);
+        QCOMPARE(m_opener.opened, QStringList{QStringLiteral("ssh:/127.0.0.2")});
+        QCOMPARE(box()->text(), QString()); // it connected: the tree is back
+        QVERIFY(connectLine()->isHidden());
+
+        type(box(), QStringLiteral("admin@127.0.0.9"));
+        QTest::mouseClick(connectLine(), Qt::LeftButton);
+        QCOMPARE(m_opener.opened,
+                 (QStringList{QStringLiteral("ssh:/127.0.0.2"), QStringLiteral("ssh:/admin@127.0.0.9")}));
+    }
+
+    // The session chosen is scrolled into view, wherever the tree shows it.
+    void bestFoundIsInView()
+    {
+        QList<Server> servers;
+        QList<QByteArray> names; // the texts the servers point at
+        for (int i = 0; i < 150; ++i)
+            names << QStringLiteral("node-%1").arg(i, 3, 10, QLatin1Char('0')).toUtf8();
+        for (const QByteArray& name : std::as_const(names))
+            servers.append({"Bulk", name.constData(), "127.0.0.2", "target"});
+        servers.append({"Zulu", "target-box", "127.0.0.3", "root"});
+        writeServers(m_dir->filePath(QStringLiteral("long.dat")), servers);
+        QSettings(settingsPath(), QSettings::IniFormat)
+            .setValue(QStringLiteral("db"), m_dir->filePath(QStringLiteral("long.dat")));
+        QVERIFY(start(QStringLiteral("target-box")));
+        QVERIFY(tree()->viewport()->height() < 150 * 25); // the tree is longer than its window
+        box()->setFocus();
+        type(box(), QStringLiteral("target")); // every node by its user, target-box by its name
+        QCOMPARE(currentRow(tree()).text(), QStringLiteral("target-box"));
+        QVERIFY(currentRow(tree()).isSelected());
+        QTRY_VERIFY(tree()->viewport()->rect().contains(tree()->visualRect(tree()->currentIndex())));
     }
 
     void keyboardReachesTheBox()
@@ -384,7 +584,8 @@ private Q_SLOTS:
         QTest::keyClicks(tree(), QStringLiteral("ki"));
         QVERIFY(box()->hasFocus());
         QCOMPARE(box()->text(), QStringLiteral("ki"));
-        QCOMPARE(treeText(tree()), (QStringList{QStringLiteral("Lab"), QStringLiteral("  Deep"), QStringLiteral("    kiosk")}));
+        QCOMPARE(treeText(tree()),
+                 (QStringList{QStringLiteral("Lab"), QStringLiteral("  Deep"), QStringLiteral("    kiosk")}));
         // The tree's own keys stay the tree's.
         tree()->setFocus();
         QTest::keyClick(tree(), Qt::Key_Return);
@@ -416,8 +617,8 @@ private Q_SLOTS:
         };
         const QStringList dev{QStringLiteral("Staging"), QStringLiteral("  개발 서버")};
         compose({}, QStringLiteral("ㄱ"));
-        QCOMPARE(treeText(tree()), (QStringList{QStringLiteral("Staging"), QStringLiteral("  개발 서버"),
-                                                QStringLiteral("  관제")}));
+        QCOMPARE(treeText(tree()),
+                 (QStringList{QStringLiteral("Staging"), QStringLiteral("  개발 서버"), QStringLiteral("  관제")}));
         compose({}, QStringLiteral("개"));
         QCOMPARE(treeText(tree()), dev);
         compose({}, QStringLiteral("갭"));
