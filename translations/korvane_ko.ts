@@ -1376,40 +1376,72 @@ user@host, user@host:port, [IPv6]:port or rdp://user@host</source>
         <translation>SSH 세션 %1개를 여시겠습니까?</translation>
     </message>
     <message>
-        <source>Create the new folder inside &quot;%1&quot;?
-(No: at the top level)</source>
-        <translation>새 폴더를 &quot;%1&quot; 안에 만드시겠습니까?
-(아니요: 최상위에 만듦)</translation>
-    </message>
-    <message>
-        <source>Do you want delete?</source>
-        <translation>삭제하시겠습니까?</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n folder(s)</source>
-        <translation>
-            <numerusform>폴더 %n개</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n session(s)</source>
-        <translation>
-            <numerusform>세션 %n개</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n note(s)</source>
-        <translation>
-            <numerusform>메모 %n개</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source> will be deleted.</source>
-        <translation>가 삭제됩니다.</translation>
-    </message>
-    <message>
         <source>Everything inside the selected folders is deleted with them.</source>
         <translation>선택한 폴더 안의 모든 항목도 함께 삭제됩니다.</translation>
+    </message>
+    <message>
+        <source>Where does the new folder go?</source>
+        <translation>새 폴더를 어디에 만드시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Inside &quot;%1&quot;</source>
+        <translation>&quot;%1&quot; 안에</translation>
+    </message>
+    <message>
+        <source>At the Top Level</source>
+        <translation>최상위에</translation>
+    </message>
+    <message>
+        <source>1 folder</source>
+        <translation>폴더 1개</translation>
+    </message>
+    <message>
+        <source>%1 folders</source>
+        <translation>폴더 %1개</translation>
+    </message>
+    <message>
+        <source>1 session</source>
+        <translation>세션 1개</translation>
+    </message>
+    <message>
+        <source>%1 sessions</source>
+        <translation>세션 %1개</translation>
+    </message>
+    <message>
+        <source>1 note</source>
+        <translation>메모 1개</translation>
+    </message>
+    <message>
+        <source>%1 notes</source>
+        <translation>메모 %1개</translation>
+    </message>
+    <message>
+        <source>%1, %2 and %3</source>
+        <translation>%1, %2, %3</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Delete the session %1 and its notes?</source>
+        <translation>%1 세션과 그 메모를 삭제하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Delete the session %1?</source>
+        <translation>%1 세션을 삭제하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Delete the empty folder %1?</source>
+        <translation>빈 폴더 %1을(를) 삭제하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Delete the folder %1 with %2?</source>
+        <translation>%1 폴더와 그 안의 %2을(를) 삭제하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Delete %1?</source>
+        <translation>%1을(를) 삭제하시겠습니까?</translation>
     </message>
 </context>
 <context>
