@@ -334,45 +334,15 @@ void MainWindow::reportError(const QString& text)
     showCenteredMessage(this, QMessageBox::Critical, text);
 }
 
-QString MainWindow::makeSessionTitle(const QString& serverName)
-{
-    return m_sessionArea->makeSessionTitle(serverName);
-}
-
 bool MainWindow::mayCloseSession(HostedSessionWindow& window)
 {
     return m_sessionArea->mayCloseSession(window.sessionName());
-}
-
-void MainWindow::addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* window)
-{
-    m_sessionArea->addOpenItem(title, serverName, window);
-}
-
-void MainWindow::retitleOpenItem(QMdiSubWindow* window, const QString& title, const QString& serverName)
-{
-    m_sessionArea->retitleOpenItem(window, title, serverName);
 }
 
 void MainWindow::removeOpenItem(QMdiSubWindow* window)
 {
     if (!m_tearingDown)
         m_sessionArea->removeOpenItem(window);
-}
-
-void MainWindow::selectTabOf(QMdiSubWindow* window)
-{
-    m_sessionArea->selectTabOf(window);
-}
-
-QMdiArea* MainWindow::clientArea() const
-{
-    return m_sessionArea->mdiArea();
-}
-
-void MainWindow::fitToFreeArea(QMdiSubWindow* window)
-{
-    m_sessionArea->fitToFreeArea(window);
 }
 
 void MainWindow::openSession(const catalog::SessionRecord& record, const QString& folderName)

@@ -8,6 +8,7 @@
 // configuration chosen on the command line, reads the start-up file, and is
 // the host the dialogs and session windows report to.
 
+#include "app/SessionArea.h"
 #include "catalog/Catalog.h"
 #include "catalog/SessionStore.h"
 #include "config/Config.h"
@@ -93,14 +94,20 @@ public:
     void reportError(const QString& text) override;
     QWidget* hostWindow() override { return this; }
     // SessionHost
-    QString makeSessionTitle(const QString& serverName) override;
+    QString makeSessionTitle(const QString& serverName) override { return m_sessionArea->makeSessionTitle(serverName); }
     bool mayCloseSession(HostedSessionWindow& window) override;
-    void addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* window) override;
-    void retitleOpenItem(QMdiSubWindow* window, const QString& title, const QString& serverName) override;
+    void addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* window) override
+    {
+        m_sessionArea->addOpenItem(title, serverName, window);
+    }
+    void retitleOpenItem(QMdiSubWindow* window, const QString& title, const QString& serverName) override
+    {
+        m_sessionArea->retitleOpenItem(window, title, serverName);
+    }
     void removeOpenItem(QMdiSubWindow* window) override;
-    void selectTabOf(QMdiSubWindow* window) override;
-    QMdiArea* clientArea() const override;
-    void fitToFreeArea(QMdiSubWindow* window) override;
+    void selectTabOf(QMdiSubWindow* window) override { m_sessionArea->selectTabOf(window); }
+    QMdiArea* clientArea() const override { return m_sessionArea->mdiArea(); }
+    void fitToFreeArea(QMdiSubWindow* window) override { m_sessionArea->fitToFreeArea(window); }
     // Opens the record in a session window of its protocol (sessions::openSession).
     void openSession(const catalog::SessionRecord& record, const QString& folderName) override;
     void openSftpClient(const catalog::SessionRecord& record) override;
