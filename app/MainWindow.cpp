@@ -56,6 +56,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <future>
+#include <sys/resource.h>
 
 namespace korvane {
 
@@ -63,6 +64,13 @@ namespace {
 
 // The program's own start (see prepareStart).
 bool s_startPrepared = false;
+// The font configuration read on prepareStart's helper thread. The first text
+// layout waits for it: fontconfig started a second time while the first is
+// still on its way reads every configuration file again and keeps one copy.
+std::shared_future<void> s_fontsLoaded;
+
+// The priority of the work done ahead for the first window (see prepareStart).
+constexpr int kReadAheadNice = 10;
 
 constexpr int kMinPanelWidth = 31; // a left panel is never 30 pixels or narrower
 // How often (10 ms apart) an exit without questions waits for open boxes to end.
@@ -90,7 +98,8 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
         });
     // A file made with the built-in passphrase opens without a master password also where db.cipher names another.
     m_catalog->store().setFallbackCipher(Config::builtInCipher());
-    prefetchSessionKey(configName);
+    if (!s_startPrepared)
+        prefetchSessionKey(configName); // else prepareStart's helper does
     setWindowTitle(QStringLiteral("Korvane"));
     // Every window of the program (dialogs, notes) shows it unless it has its own.
     QApplication::setWindowIcon(korvaneIcon());
@@ -99,6 +108,8 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     resize(1242, 752);
     // The system font (fontconfig finds a Hangul face for Korean captions), at
     // the size the layout was drawn for unless the system's font is larger.
+    if (s_fontsLoaded.valid())
+        s_fontsLoaded.wait();
     QFont font = QApplication::font();
     font.setPointSizeF(followSystemFont(9));
     setFont(font);
@@ -442,14 +453,23 @@ void MainWindow::prefetchSessionKey(const QString& configName)
 void MainWindow::prepareStart(const QString& configName)
 {
     s_startPrepared = true;
+    if (s_fontsLoaded.valid())
+        return; // the helper runs once
     catalog::prepareCipherLibrary();
     // One helper thread, so that the main thread keeps a core of its own on a
     // small machine. The font configuration and its caches come first (most of
-    // the first text layout; fontconfig may be initialised from any thread and
-    // Qt's own call then finds it done), then the key, which is needed later.
-    // Waited for at exit.
+    // the first text layout; fontconfig may be initialised from any thread),
+    // then the key and the rows, which are needed later. Waited for at exit.
+    static std::promise<void> fontsLoaded;
+    s_fontsLoaded = fontsLoaded.get_future().share();
     static std::future<void> helper = std::async(std::launch::async, [configName] {
         FcInit();
+        fontsLoaded.set_value();
+        // The key and the rows are needed only after the first paint: on a
+        // busy machine they give way to the main thread and to the X server
+        // drawing the window. On Linux this sets the priority of this thread
+        // alone, and the threads it starts for the key and the rows inherit it.
+        setpriority(PRIO_PROCESS, 0, kReadAheadNice);
         prefetchSessionKey(configName);
     });
 }
