@@ -53,8 +53,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <fontconfig/fontconfig.h>
-
 #include <future>
 #include <sys/resource.h>
 
@@ -64,10 +62,6 @@ namespace {
 
 // The program's own start (see prepareStart).
 bool s_startPrepared = false;
-// The font configuration read on prepareStart's helper thread. The first text
-// layout waits for it: fontconfig started a second time while the first is
-// still on its way reads every configuration file again and keeps one copy.
-std::shared_future<void> s_fontsLoaded;
 
 // The priority of the work done ahead for the first window (see prepareStart).
 constexpr int kReadAheadNice = 10;
@@ -101,15 +95,11 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     if (!s_startPrepared)
         prefetchSessionKey(configName); // else prepareStart's helper does
     setWindowTitle(QStringLiteral("Korvane"));
-    // Every window of the program (dialogs, notes) shows it unless it has its own.
-    QApplication::setWindowIcon(korvaneIcon());
-    setWindowIcon(korvaneIcon());
     setMinimumSize(640, 480);
     resize(1242, 752);
     // The system font (fontconfig finds a Hangul face for Korean captions), at
     // the size the layout was drawn for unless the system's font is larger.
-    if (s_fontsLoaded.valid())
-        s_fontsLoaded.wait();
+    waitForFontConfiguration();
     QFont font = QApplication::font();
     font.setPointSizeF(followSystemFont(9));
     setFont(font);
@@ -138,6 +128,12 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
         if (quickConnect(text))
             m_treePanel->clearFind();
     });
+
+    // Every window of the program (dialogs, notes) shows it unless it has its
+    // own. Set once the controls are made: its pictures are read meanwhile
+    // (prepareKorvaneIcon).
+    QApplication::setWindowIcon(korvaneIcon());
+    setWindowIcon(korvaneIcon());
 
     // An error while opening the last session file is reported; the window still opens.
     m_sessionFile = m_config.get(Config::SessionFile).toString();
@@ -453,22 +449,15 @@ void MainWindow::prefetchSessionKey(const QString& configName)
 void MainWindow::prepareStart(const QString& configName)
 {
     s_startPrepared = true;
-    if (s_fontsLoaded.valid())
-        return; // the helper runs once
     catalog::prepareCipherLibrary();
-    // One helper thread, so that the main thread keeps a core of its own on a
-    // small machine. The font configuration and its caches come first (most of
-    // the first text layout; fontconfig may be initialised from any thread),
-    // then the key and the rows, which are needed later. Waited for at exit.
-    static std::promise<void> fontsLoaded;
-    s_fontsLoaded = fontsLoaded.get_future().share();
+    // Most of the first text layout; it may be read on any thread.
+    readFontConfiguration();
+    // The key and the rows are needed only after the first paint: on a busy
+    // machine their work gives way to the main thread and to the X server
+    // drawing the window. On Linux the priority is the helper thread's alone,
+    // and the threads it starts for the key and the rows inherit it. Waited
+    // for at exit; started once.
     static std::future<void> helper = std::async(std::launch::async, [configName] {
-        FcInit();
-        fontsLoaded.set_value();
-        // The key and the rows are needed only after the first paint: on a
-        // busy machine they give way to the main thread and to the X server
-        // drawing the window. On Linux this sets the priority of this thread
-        // alone, and the threads it starts for the key and the rows inherit it.
         setpriority(PRIO_PROCESS, 0, kReadAheadNice);
         prefetchSessionKey(configName);
     });

@@ -6,64 +6,65 @@
 #include "platform/DisplayStart.h"
 #include "resources/AppIcon.h"
 #include "translations/UiLanguage.h"
+#include "widgets/FontScale.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-const char* const kUsage =
-    "Usage: korvane [/service NAME] [--new-instance]\n"
-    "       korvane [/service NAME] open SESSION\n"
-    "       korvane [/service NAME] import FORMAT PATH [--folder NAME] [--session-file FILE]\n"
-    "                               [--skip-duplicates] [--dry-run] [--password-stdin]\n"
-    "       korvane [/service NAME] export csv PATH [--session-file FILE] [--with-passwords]\n"
-    "                               [--password-stdin]\n"
-    "\n"
-    "Korvane keeps a catalogue of SSH and Remote Desktop hosts in one encrypted\n"
-    "session file and opens them as sessions inside one window.\n"
-    "\n"
-    "  /service NAME, -service NAME, --service NAME\n"
-    "                                 use the settings of configuration NAME\n"
-    "                                 (default: Default)\n"
-    "  open SESSION                   open a session of the catalogue: its name,\n"
-    "                                 FOLDER/NAME (folders from the top, or only\n"
-    "                                 the last ones) or its key. A name that fits\n"
-    "                                 several sessions or none opens nothing: the\n"
-    "                                 candidates are printed and the exit code is 1.\n"
-    "                                 A running Korvane of the configuration opens\n"
-    "                                 it and comes to the front (no display is\n"
-    "                                 needed for that); else Korvane starts with it.\n"
-    "  --new-instance                 start another Korvane even when one of the\n"
-    "                                 configuration runs (a plain start brings the\n"
-    "                                 running one to the front and ends)\n"
-    "  --help                         show this text and exit\n"
-    "  --version                      show the version and exit\n"
-    "\n"
-    "import and export run without a window or display, on the session file the\n"
-    "configuration last used (or --session-file FILE). An import prints one line\n"
-    "per session imported or skipped. Both exit 0, or 1 after an error with\n"
-    "nothing written (an import is one transaction), or 2 when the command line\n"
-    "is wrong.\n"
-    "\n"
-    "  import FORMAT PATH             FORMAT: ssh-config, putty, remmina, mremoteng\n"
-    "                                 or csv (Korvane's columns or mRemoteNG's export)\n"
-    "    --folder NAME                into the top-level folder NAME (made when there\n"
-    "                                 is none); default: a new folder named after FORMAT\n"
-    "    --skip-duplicates            leave out sessions with the protocol, host, port\n"
-    "                                 and user of one already there (listed as skipped)\n"
-    "    --dry-run                    print what would be imported; write nothing\n"
-    "  export csv PATH                every session in Korvane's columns: Name,Folder,\n"
-    "                                 Protocol,Hostname,Port,Username,Password,AuthType,\n"
-    "                                 KeyFile,Description; the file is readable by its\n"
-    "                                 owner only\n"
-    "    --with-passwords             include the passwords, in the clear\n"
-    "  --password-stdin               read the master password of the session file\n"
-    "                                 (and then a source's own password) as lines from\n"
-    "                                 standard input instead of asking on the terminal\n";
+const char* const kUsage = "Usage: korvane [/service NAME] [--new-instance]\n"
+                           "       korvane [/service NAME] open SESSION\n"
+                           "       korvane [/service NAME] import FORMAT PATH [--folder NAME] [--session-file FILE]\n"
+                           "                               [--skip-duplicates] [--dry-run] [--password-stdin]\n"
+                           "       korvane [/service NAME] export csv PATH [--session-file FILE] [--with-passwords]\n"
+                           "                               [--password-stdin]\n"
+                           "\n"
+                           "Korvane keeps a catalogue of SSH and Remote Desktop hosts in one encrypted\n"
+                           "session file and opens them as sessions inside one window.\n"
+                           "\n"
+                           "  /service NAME, -service NAME, --service NAME\n"
+                           "                                 use the settings of configuration NAME\n"
+                           "                                 (default: Default)\n"
+                           "  open SESSION                   open a session of the catalogue: its name,\n"
+                           "                                 FOLDER/NAME (folders from the top, or only\n"
+                           "                                 the last ones) or its key. A name that fits\n"
+                           "                                 several sessions or none opens nothing: the\n"
+                           "                                 candidates are printed and the exit code is 1.\n"
+                           "                                 A running Korvane of the configuration opens\n"
+                           "                                 it and comes to the front (no display is\n"
+                           "                                 needed for that); else Korvane starts with it.\n"
+                           "  --new-instance                 start another Korvane even when one of the\n"
+                           "                                 configuration runs (a plain start brings the\n"
+                           "                                 running one to the front and ends)\n"
+                           "  --help                         show this text and exit\n"
+                           "  --version                      show the version and exit\n"
+                           "\n"
+                           "import and export run without a window or display, on the session file the\n"
+                           "configuration last used (or --session-file FILE). An import prints one line\n"
+                           "per session imported or skipped. Both exit 0, or 1 after an error with\n"
+                           "nothing written (an import is one transaction), or 2 when the command line\n"
+                           "is wrong.\n"
+                           "\n"
+                           "  import FORMAT PATH             FORMAT: ssh-config, putty, remmina, mremoteng\n"
+                           "                                 or csv (Korvane's columns or mRemoteNG's export)\n"
+                           "    --folder NAME                into the top-level folder NAME (made when there\n"
+                           "                                 is none); default: a new folder named after FORMAT\n"
+                           "    --skip-duplicates            leave out sessions with the protocol, host, port\n"
+                           "                                 and user of one already there (listed as skipped)\n"
+                           "    --dry-run                    print what would be imported; write nothing\n"
+                           "  export csv PATH                every session in Korvane's columns: Name,Folder,\n"
+                           "                                 Protocol,Hostname,Port,Username,Password,AuthType,\n"
+                           "                                 KeyFile,Description; the file is readable by its\n"
+                           "                                 owner only\n"
+                           "    --with-passwords             include the passwords, in the clear\n"
+                           "  --password-stdin               read the master password of the session file\n"
+                           "                                 (and then a source's own password) as lines from\n"
+                           "                                 standard input instead of asking on the terminal\n";
 
 // The platform the user asked for: Qt's own -platform option, else QT_QPA_PLATFORM.
 QByteArray requestedPlatform(int argc, char* argv[])
@@ -83,7 +84,8 @@ QByteArray requestedPlatform(int argc, char* argv[])
 // False, with the reason on standard error, when they cannot.
 bool prepareDisplay(int argc, char* argv[])
 {
-    const korvane::platform::QtPlatformChoice choice = korvane::platform::chooseQtPlatform(requestedPlatform(argc, argv));
+    const korvane::platform::QtPlatformChoice choice =
+        korvane::platform::chooseQtPlatform(requestedPlatform(argc, argv));
     if (!choice.warning.isEmpty())
         std::fprintf(stderr, "%s\n", choice.warning.toLocal8Bit().constData());
     if (!choice.platform.isEmpty())
@@ -132,18 +134,22 @@ int main(int argc, char* argv[])
     korvane::MainWindow::prepareStart(configName);
 
     QApplication app(argc, argv);
+    // The first window's pictures and fonts, made ready on threads of their own
+    // while the window is being made.
+    korvane::prepareKorvaneIcon();
+    korvane::fillFontDatabase();
+    const auto fontsFilled = qScopeGuard(korvane::waitForFontDatabase);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
     // The system locale's language, before the first text is made.
     korvane::installUiLanguage();
-    // Every window, this first message box included, shows it unless it has its own.
-    QApplication::setWindowIcon(korvane::korvaneIcon());
     // Names the running program after its desktop entry (Wayland compositors
     // and task bars match windows to entries by it).
     QGuiApplication::setDesktopFileName(QStringLiteral(KORVANE_APP_ID));
 
     // Without the codec every session file would be written in the clear.
     if (korvane::catalog::cipherVersion().isEmpty()) {
+        QApplication::setWindowIcon(korvane::korvaneIcon());
         QMessageBox::critical(nullptr, QStringLiteral("Korvane"),
                               QCoreApplication::translate("korvane::MainWindow",
                                                           "The SQLite library in use cannot encrypt session files "
