@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 
 #include <fontconfig/fontconfig.h>
 
@@ -57,6 +59,10 @@ void fillFontDatabase()
             read.wait();
         // Any query fills the whole database, under the lock every user of it takes.
         QFontDatabase::families();
+        // The families that stand in for the application font's missing
+        // characters are kept for every thread: found here, the first window
+        // only loads its faces.
+        QFontMetrics(QGuiApplication::font()).horizontalAdvance(QStringLiteral("Korvane"));
     });
 }
 
