@@ -1,7 +1,8 @@
 #include "resources/AppIcon.h"
 
+#include "resources/ResourcePicture.h"
+
 #include <QCoreApplication>
-#include <QImage>
 #include <QPixmap>
 
 #include <future>
@@ -17,7 +18,7 @@ std::vector<QImage> readIconPictures()
 {
     std::vector<QImage> pictures;
     for (int size : {16, 32, 48, 64, 128, 256}) {
-        const QImage picture(QStringLiteral(":/icons/korvane-%1.png").arg(size), "PNG");
+        const QImage picture = readResourcePicture(QStringLiteral(":/icons/korvane-%1.png").arg(size));
         if (picture.size() == QSize(size, size))
             pictures.push_back(picture);
     }
