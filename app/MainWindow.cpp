@@ -63,8 +63,10 @@ namespace {
 // The program's own start (see prepareStart).
 bool s_startPrepared = false;
 
-// The priority of the work done ahead for the first window (see prepareStart).
-constexpr int kReadAheadNice = 10;
+// The priority of the work done ahead for the first window (see prepareStart):
+// on a busy machine of two cores (measured with bench_shell) 4 gives the first
+// paint as much as 10 does and delays the rows less.
+constexpr int kReadAheadNice = 4;
 
 constexpr int kMinPanelWidth = 31; // a left panel is never 30 pixels or narrower
 // How often (10 ms apart) an exit without questions waits for open boxes to end.
