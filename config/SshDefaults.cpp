@@ -25,7 +25,8 @@ bool setSshClientDefaults(const QString& homeDir)
             lines.removeLast();
     }
 
-    const std::pair<QByteArray, QByteArray> wanted[] = {{"WarnOnClose", "0"}, {"Beep", "0"}, {"FontQuality", "3"}};
+    const std::pair<QByteArray, QByteArray> wanted[] = {
+        {"WarnOnClose", "0"}, {"Beep", "0"}, {"FontQuality", "3"}};
     for (const auto& [key, value] : wanted) {
         bool found = false;
         for (QByteArray& line : lines) {

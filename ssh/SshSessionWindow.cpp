@@ -350,10 +350,9 @@ void SshSessionWindow::probeAnswered(const QString& reason)
         m_probe->deleteLater(); // a check still out stops and answers no one
         m_probe = nullptr;
     }
-    m_failure =
-        reason.isEmpty()
-            ? tr("The connection to %1 broke: the server took it, then it ended with an error.").arg(serverName())
-            : tr("The connection to %1 failed: %2.").arg(serverName(), reason);
+    m_failure = reason.isEmpty() ? tr("The connection to %1 broke: the server took it, then it ended with an error.")
+                                       .arg(serverName())
+                                 : tr("The connection to %1 failed: %2.").arg(serverName(), reason);
     if (!m_puttyWindow)
         showMessage(m_failure);
 }

@@ -33,10 +33,12 @@ namespace {
 
 constexpr xcb_window_t kNone = 0;
 
-template <typename T> struct FreeDeleter {
+template <typename T>
+struct FreeDeleter {
     void operator()(T* p) const { std::free(p); }
 };
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter<T>>;
+template <typename T>
+using Reply = std::unique_ptr<T, FreeDeleter<T>>;
 
 // Qt's keys to X keysyms: the keysym of the key's unshifted face (Shift goes
 // into the event's state), 0 for a key this backend does not type.
@@ -46,20 +48,13 @@ quint32 keysymFor(Qt::Key key, Qt::KeyboardModifiers modifiers)
         if (key >= Qt::Key_0 && key <= Qt::Key_9)
             return XK_KP_0 + static_cast<quint32>(key - Qt::Key_0);
         switch (key) {
-        case Qt::Key_Asterisk:
-            return XK_KP_Multiply;
-        case Qt::Key_Plus:
-            return XK_KP_Add;
-        case Qt::Key_Minus:
-            return XK_KP_Subtract;
-        case Qt::Key_Period:
-            return XK_KP_Decimal;
-        case Qt::Key_Slash:
-            return XK_KP_Divide;
-        case Qt::Key_Enter:
-            return XK_KP_Enter;
-        default:
-            break;
+        case Qt::Key_Asterisk: return XK_KP_Multiply;
+        case Qt::Key_Plus: return XK_KP_Add;
+        case Qt::Key_Minus: return XK_KP_Subtract;
+        case Qt::Key_Period: return XK_KP_Decimal;
+        case Qt::Key_Slash: return XK_KP_Divide;
+        case Qt::Key_Enter: return XK_KP_Enter;
+        default: break;
         }
     }
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
@@ -68,16 +63,8 @@ quint32 keysymFor(Qt::Key key, Qt::KeyboardModifiers modifiers)
         return XK_F1 + static_cast<quint32>(key - Qt::Key_F1);
     switch (key) {
     // The printable keys of a US keyboard: Latin-1 keysyms are their characters.
-    case Qt::Key_0:
-    case Qt::Key_1:
-    case Qt::Key_2:
-    case Qt::Key_3:
-    case Qt::Key_4:
-    case Qt::Key_5:
-    case Qt::Key_6:
-    case Qt::Key_7:
-    case Qt::Key_8:
-    case Qt::Key_9:
+    case Qt::Key_0: case Qt::Key_1: case Qt::Key_2: case Qt::Key_3: case Qt::Key_4:
+    case Qt::Key_5: case Qt::Key_6: case Qt::Key_7: case Qt::Key_8: case Qt::Key_9:
     case Qt::Key_Space:
     case Qt::Key_Semicolon:
     case Qt::Key_Equal:
@@ -90,50 +77,28 @@ quint32 keysymFor(Qt::Key key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_BracketRight:
     case Qt::Key_Apostrophe:
         return static_cast<quint32>(key);
-    case Qt::Key_QuoteLeft:
-        return XK_grave;
-    case Qt::Key_Backspace:
-        return XK_BackSpace;
-    case Qt::Key_Tab:
-        return XK_Tab;
-    case Qt::Key_Return:
-        return XK_Return;
-    case Qt::Key_Enter:
-        return XK_Return;
-    case Qt::Key_Shift:
-        return XK_Shift_L;
-    case Qt::Key_Control:
-        return XK_Control_L;
-    case Qt::Key_Alt:
-        return XK_Alt_L;
-    case Qt::Key_Pause:
-        return XK_Pause;
-    case Qt::Key_CapsLock:
-        return XK_Caps_Lock;
-    case Qt::Key_Escape:
-        return XK_Escape;
-    case Qt::Key_PageUp:
-        return XK_Prior;
-    case Qt::Key_PageDown:
-        return XK_Next;
-    case Qt::Key_End:
-        return XK_End;
-    case Qt::Key_Home:
-        return XK_Home;
-    case Qt::Key_Left:
-        return XK_Left;
-    case Qt::Key_Up:
-        return XK_Up;
-    case Qt::Key_Right:
-        return XK_Right;
-    case Qt::Key_Down:
-        return XK_Down;
-    case Qt::Key_Insert:
-        return XK_Insert;
-    case Qt::Key_Delete:
-        return XK_Delete;
-    default:
-        return 0;
+    case Qt::Key_QuoteLeft: return XK_grave;
+    case Qt::Key_Backspace: return XK_BackSpace;
+    case Qt::Key_Tab: return XK_Tab;
+    case Qt::Key_Return: return XK_Return;
+    case Qt::Key_Enter: return XK_Return;
+    case Qt::Key_Shift: return XK_Shift_L;
+    case Qt::Key_Control: return XK_Control_L;
+    case Qt::Key_Alt: return XK_Alt_L;
+    case Qt::Key_Pause: return XK_Pause;
+    case Qt::Key_CapsLock: return XK_Caps_Lock;
+    case Qt::Key_Escape: return XK_Escape;
+    case Qt::Key_PageUp: return XK_Prior;
+    case Qt::Key_PageDown: return XK_Next;
+    case Qt::Key_End: return XK_End;
+    case Qt::Key_Home: return XK_Home;
+    case Qt::Key_Left: return XK_Left;
+    case Qt::Key_Up: return XK_Up;
+    case Qt::Key_Right: return XK_Right;
+    case Qt::Key_Down: return XK_Down;
+    case Qt::Key_Insert: return XK_Insert;
+    case Qt::Key_Delete: return XK_Delete;
+    default: return 0;
     }
 }
 
@@ -201,8 +166,8 @@ struct X11WindowSystem::Private {
 
     bool hasProperty(xcb_window_t window, xcb_atom_t property)
     {
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr));
+        Reply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr));
         return reply && reply->type != XCB_NONE;
     }
 
@@ -696,8 +661,8 @@ QRect X11WindowSystem::windowRect(WindowHandle handle)
     Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(d->c, xcb_get_geometry(d->c, window), nullptr));
     if (!geometry)
         return {};
-    Reply<xcb_translate_coordinates_reply_t> origin(
-        xcb_translate_coordinates_reply(d->c, xcb_translate_coordinates(d->c, window, d->root, 0, 0), nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        d->c, xcb_translate_coordinates(d->c, window, d->root, 0, 0), nullptr));
     if (!origin)
         return {};
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
@@ -729,17 +694,10 @@ void X11WindowSystem::postButton(WindowHandle handle, Qt::MouseButton button, Qt
 {
     int number = 0;
     switch (button) {
-    case Qt::LeftButton:
-        number = 1;
-        break;
-    case Qt::MiddleButton:
-        number = 2;
-        break;
-    case Qt::RightButton:
-        number = 3;
-        break;
-    default:
-        return;
+    case Qt::LeftButton: number = 1; break;
+    case Qt::MiddleButton: number = 2; break;
+    case Qt::RightButton: number = 3; break;
+    default: return;
     }
     const auto window = static_cast<xcb_window_t>(handle);
     if (!isWindow(handle))
@@ -810,7 +768,8 @@ bool X11WindowSystem::adopt(WindowHandle handle, WindowHandle parentHandle, QPoi
         unmap.response_type = XCB_UNMAP_NOTIFY;
         unmap.event = d->root;
         unmap.window = window;
-        xcb_send_event(d->c, 0, d->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        xcb_send_event(d->c, 0, d->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&unmap));
         d->flush();
         QElapsedTimer timer;
@@ -841,8 +800,7 @@ void X11WindowSystem::release(WindowHandle handle)
 void X11WindowSystem::moveResize(WindowHandle window, const QRect& rect)
 {
     const quint32 values[] = {static_cast<quint32>(rect.x()), static_cast<quint32>(rect.y()),
-                              static_cast<quint32>(qMax(1, rect.width())),
-                              static_cast<quint32>(qMax(1, rect.height()))};
+                              static_cast<quint32>(qMax(1, rect.width())), static_cast<quint32>(qMax(1, rect.height()))};
     xcb_configure_window(d->c, static_cast<xcb_window_t>(window),
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
@@ -1053,9 +1011,9 @@ void X11WindowSystem::sendKeyToWindows(const QList<WindowHandle>& windows, Qt::K
 QString x11DisplayProblem(const QByteArray& display)
 {
     if (display.isEmpty())
-        return QCoreApplication::translate(
-            "korvane::platform", "korvane: no X11 display: DISPLAY is not set. Korvane needs an X server "
-                                 "(in a Wayland session XWayland) to show its windows and host its sessions.");
+        return QCoreApplication::translate("korvane::platform",
+                                           "korvane: no X11 display: DISPLAY is not set. Korvane needs an X server "
+                                           "(in a Wayland session XWayland) to show its windows and host its sessions.");
     xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
     const int failure = xcb_connection_has_error(connection);
     xcb_disconnect(connection);

@@ -78,8 +78,7 @@ private Q_SLOTS:
         QVERIFY(setSshClientDefaults(home.path()));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(),
-                 QByteArray("HostName=\nWarnOnClose=0\nTerminalType=xterm\nBeep=0\nFontQuality=3\nBeepInd=0\n"));
+        QCOMPARE(f.readAll(), QByteArray("HostName=\nWarnOnClose=0\nTerminalType=xterm\nBeep=0\nFontQuality=3\nBeepInd=0\n"));
 
         // A file that already holds the values is not written again (a write
         // would put a new file in its place).
