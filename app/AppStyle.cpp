@@ -5,10 +5,16 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScopedValueRollback>
 #include <QStyleFactory>
 #include <QToolTip>
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace korvane::appstyle {
 
@@ -20,10 +26,81 @@ namespace {
 const QColor kControlBorder(143, 153, 174);
 const QColor kFocusFrame(86, 156, 214);
 
+// An icon looked up only when it is first drawn or measured. Finding an icon
+// of the desktop's theme reads the theme's whole index, and the style's own
+// pictures are files to decode; the first window shows none of those below,
+// so it need not wait for them.
+class DeferredIconEngine : public QIconEngine {
+public:
+    explicit DeferredIconEngine(std::function<QIcon()> find) : m_find(std::move(find)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QString iconName() override { return icon().name(); }
+    bool isNull() override { return icon().isNull(); }
+    QString key() const override { return QStringLiteral("DeferredIconEngine"); }
+    QIconEngine* clone() const override
+    {
+        auto* copy = new DeferredIconEngine(m_find);
+        copy->m_icon = m_icon;
+        return copy;
+    }
+
+private:
+    const QIcon& icon()
+    {
+        if (!m_icon)
+            m_icon = m_find();
+        return *m_icon;
+    }
+
+    std::function<QIcon()> m_find;
+    std::optional<QIcon> m_icon;
+};
+
+// Set while a deferred icon is looked up: the style answers with the real one.
+bool s_lookingUpIcon = false;
+
 // Hints come up after 100 ms instead of the platform's usual delay; see above for the borders.
 class KorvaneStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        // A line edit's clear button (hidden while it is empty) and the
+        // arrow of a menu bar too narrow for its menus.
+        const bool deferred = icon == SP_LineEditClearButton || icon == SP_ToolBarHorizontalExtensionButton ||
+                              icon == SP_ToolBarVerticalExtensionButton;
+        if (!deferred || s_lookingUpIcon)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        // Which picture depends only on the direction of the text. The style
+        // in use when it is drawn finds it (this one may have been replaced).
+        QStyleOption direction;
+        direction.direction = option ? option->direction : QGuiApplication::layoutDirection();
+        return QIcon(new DeferredIconEngine([icon, direction] {
+            const QScopedValueRollback<bool> lookingUp(s_lookingUpIcon, true);
+            return QApplication::style()->standardIcon(icon, &direction);
+        }));
+    }
+
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {

@@ -5,26 +5,97 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLockFile>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace korvane {
 
-InstanceServer::InstanceServer(const QString& configName, QObject* parent)
-    : QObject(parent), m_configName(configName)
+// One connection of a later start: its socket (closed with it) and what it
+// has sent so far.
+class InstanceServer::Connection : public QObject {
+public:
+    Connection(int fd, QObject* parent) : QObject(parent), m_fd(fd), m_notifier(fd, QSocketNotifier::Read, this) {}
+    ~Connection() override { ::close(m_fd); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    int fd() const { return m_fd; }
+    QSocketNotifier& notifier() { return m_notifier; }
+    QByteArray received;
+
+private:
+    int m_fd;
+    QSocketNotifier m_notifier;
+};
+
+namespace {
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// An exclusive lock on the file at path within timeoutMs: its open
+// descriptor, or -1. The lock goes with the descriptor, so also with a holder
+// that is killed; releaseLock() removes the file again, as Qt's lock files do.
+int lockWithin(const QByteArray& path, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+                ::close(fd);
+                return -1;
+            }
+            QThread::msleep(10);
+        }
+        // The holder before may have removed the file meanwhile: the lock
+        // counts only on the file that is still there.
+        struct stat locked {};
+        struct stat current {};
+        if (::fstat(fd, &locked) == 0 && ::stat(path.constData(), &current) == 0 && locked.st_dev == current.st_dev &&
+            locked.st_ino == current.st_ino)
+            return fd;
+        ::close(fd);
+    }
+}
+
+void releaseLock(const QByteArray& path, int fd)
+{
+    ::unlink(path.constData());
+    ::close(fd);
+}
+
+} // namespace
+
+InstanceServer::InstanceServer(const QString& configName, QObject* parent) : QObject(parent), m_configName(configName)
 {
 }
 
 InstanceServer::~InstanceServer()
 {
-    // QLocalServer removes its socket file when it closes.
-    if (m_server)
-        m_server->close();
+    if (m_listener >= 0) {
+        delete m_listenerNotifier;
+        ::close(m_listener);
+        // The socket file goes with the server, as after a normal end.
+        ::unlink(QFile::encodeName(m_path).constData());
+    }
 }
 
 bool InstanceServer::listen(QString* error)
@@ -32,13 +103,16 @@ bool InstanceServer::listen(QString* error)
     m_path = instanceSocketPath(m_configName, error);
     if (m_path.isEmpty())
         return false;
+    const QByteArray native = QFile::encodeName(m_path);
     // Two instances starting at the same moment: one looks and listens at a time.
-    QLockFile lock(m_path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kInstanceExchangeMs)) {
-        *error = tr("Another Korvane holds %1.").arg(lock.fileName());
+    const QString lockName = m_path + QStringLiteral(".lock");
+    const QByteArray nativeLock = QFile::encodeName(lockName);
+    const int lock = lockWithin(nativeLock, kInstanceExchangeMs);
+    if (lock < 0) {
+        *error = tr("Another Korvane holds %1.").arg(lockName);
         return false;
     }
-    const QByteArray native = QFile::encodeName(m_path);
+    const auto unlock = qScopeGuard([&nativeLock, lock] { releaseLock(nativeLock, lock); });
     struct stat info {};
     if (::lstat(native.constData(), &info) == 0) {
         const int fd = connectToInstanceSocket(m_path);
@@ -54,59 +128,109 @@ bool InstanceServer::listen(QString* error)
             return false;
         }
     }
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_path)) {
-        *error = tr("Cannot listen on %1: %2").arg(m_path, m_server->errorString());
-        delete m_server;
-        m_server = nullptr;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (native.size() >= static_cast<qsizetype>(sizeof address.sun_path)) {
+        *error = tr("Cannot listen on %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::acceptConnections);
+    std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // The folder is closed to everyone else (instanceSocketPath); the socket
+    // is the user's alone as well.
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(native.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        *error = tr("Cannot listen on %1: %2").arg(m_path, systemError());
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    m_listener = fd;
+    m_listenerNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_listenerNotifier, &QSocketNotifier::activated, this, &InstanceServer::acceptConnections);
     return true;
 }
 
 void InstanceServer::acceptConnections()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
-            socket->abort();
-            socket->deleteLater();
+    for (;;) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // all taken (or the system is out of descriptors: the next start finds no answer)
+        }
+        if (!peerIsSameUser(fd)) {
+            ::close(fd);
             continue;
         }
+        auto* connection = new Connection(fd, this);
         // A client that says nothing is let go.
-        QTimer::singleShot(kInstanceExchangeMs, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        if (socket->bytesAvailable() > 0)
-            readRequest(socket);
+        QTimer::singleShot(kInstanceExchangeMs, connection, [connection] { connection->deleteLater(); });
+        connect(&connection->notifier(), &QSocketNotifier::activated, this,
+                [this, connection] { readRequest(connection); });
     }
 }
 
-void InstanceServer::readRequest(QLocalSocket* socket)
+void InstanceServer::readRequest(Connection* connection)
 {
-    if (socket->property("answered").toBool())
-        return;
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kMaxInstanceMessage)
-            socket->abort();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(connection->fd(), buffer, sizeof buffer, 0);
+        if (n > 0) {
+            connection->received.append(buffer, n);
+            if (connection->received.size() > kMaxInstanceMessage)
+                break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // Gone, or an error, before a whole line: nothing to answer.
+        connection->notifier().setEnabled(false);
+        connection->deleteLater();
         return;
     }
-    const QByteArray line = socket->readLine(kMaxInstanceMessage).trimmed();
-    socket->setProperty("answered", true);
-    const QJsonDocument document = QJsonDocument::fromJson(line);
+    const qsizetype end = connection->received.indexOf('\n');
+    if (end < 0 || end >= kMaxInstanceMessage) {
+        if (connection->received.size() > kMaxInstanceMessage) {
+            connection->notifier().setEnabled(false);
+            connection->deleteLater();
+        }
+        return;
+    }
+    connection->notifier().setEnabled(false);
+    const QJsonDocument document = QJsonDocument::fromJson(connection->received.left(end).trimmed());
     InstanceAnswer reply{2, {}, tr("The request cannot be read.")};
+    // Answering may run the event loop (the start-up file is read first).
+    const QPointer<Connection> guard(connection);
     if (document.isObject()) {
         const QJsonObject request = document.object();
         reply = answer(request.value(QStringLiteral("command")).toString(),
                        request.value(QStringLiteral("name")).toString());
     }
+    if (!guard)
+        return;
     const QJsonObject json{{QStringLiteral("exit"), reply.exitCode},
                            {QStringLiteral("out"), reply.out},
                            {QStringLiteral("err"), reply.err}};
-    socket->write(QJsonDocument(json).toJson(QJsonDocument::Compact) + '\n');
-    socket->flush();
-    socket->disconnectFromServer();
+    const QByteArray line = QJsonDocument(json).toJson(QJsonDocument::Compact) + '\n';
+    // One short answer: sent whole, waiting at most as long as the sender
+    // waits for it.
+    const int fd = connection->fd();
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const timeval limit{kInstanceExchangeMs / 1000, (kInstanceExchangeMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    for (qsizetype sent = 0; sent < line.size();) {
+        const ssize_t n = ::send(fd, line.constData() + sent, static_cast<size_t>(line.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    connection->deleteLater();
 }
 
 InstanceAnswer InstanceServer::answer(const QString& command, const QString& name)
@@ -116,8 +240,10 @@ InstanceAnswer InstanceServer::answer(const QString& command, const QString& nam
     // Found or not, the user looks at this window next.
     Q_EMIT raiseRequested();
     if (command == QLatin1String("raise"))
-        return {0, tr("Korvane is already running (configuration %1); its window was brought to the front.")
-                       .arg(m_configName), {}};
+        return {
+            0,
+            tr("Korvane is already running (configuration %1); its window was brought to the front.").arg(m_configName),
+            {}};
     InstanceAnswer reply;
     Q_EMIT openRequested(name, &reply);
     return reply;

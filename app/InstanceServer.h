@@ -10,8 +10,7 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace korvane {
 
@@ -45,13 +44,16 @@ Q_SIGNALS:
     void openRequested(const QString& name, korvane::InstanceAnswer* answer);
 
 private:
+    class Connection;
+
     void acceptConnections();
-    void readRequest(QLocalSocket* socket);
+    void readRequest(Connection* connection);
     InstanceAnswer answer(const QString& command, const QString& name);
 
     QString m_configName;
     QString m_path;
-    QLocalServer* m_server = nullptr;
+    int m_listener = -1; // the listening socket; -1 until listen() succeeds
+    QSocketNotifier* m_listenerNotifier = nullptr;
 };
 
 } // namespace korvane

@@ -53,9 +53,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <fontconfig/fontconfig.h>
-
 #include <future>
+#include <sys/resource.h>
 
 namespace korvane {
 
@@ -63,6 +62,11 @@ namespace {
 
 // The program's own start (see prepareStart).
 bool s_startPrepared = false;
+
+// The priority of the work done ahead for the first window (see prepareStart):
+// on a busy machine of two cores (measured with bench_shell) 4 gives the first
+// paint as much as 10 does and delays the rows less.
+constexpr int kReadAheadNice = 4;
 
 constexpr int kMinPanelWidth = 31; // a left panel is never 30 pixels or narrower
 // How often (10 ms apart) an exit without questions waits for open boxes to end.
@@ -90,15 +94,14 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
         });
     // A file made with the built-in passphrase opens without a master password also where db.cipher names another.
     m_catalog->store().setFallbackCipher(Config::builtInCipher());
-    prefetchSessionKey(configName);
+    if (!s_startPrepared)
+        prefetchSessionKey(configName); // else prepareStart's helper does
     setWindowTitle(QStringLiteral("Korvane"));
-    // Every window of the program (dialogs, notes) shows it unless it has its own.
-    QApplication::setWindowIcon(korvaneIcon());
-    setWindowIcon(korvaneIcon());
     setMinimumSize(640, 480);
     resize(1242, 752);
     // The system font (fontconfig finds a Hangul face for Korean captions), at
     // the size the layout was drawn for unless the system's font is larger.
+    waitForFontConfiguration();
     QFont font = QApplication::font();
     font.setPointSizeF(followSystemFont(9));
     setFont(font);
@@ -127,6 +130,12 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
         if (quickConnect(text))
             m_treePanel->clearFind();
     });
+
+    // Every window of the program (dialogs, notes) shows it unless it has its
+    // own. Set once the controls are made: its pictures are read meanwhile
+    // (prepareKorvaneIcon).
+    QApplication::setWindowIcon(korvaneIcon());
+    setWindowIcon(korvaneIcon());
 
     // An error while opening the last session file is reported; the window still opens.
     m_sessionFile = m_config.get(Config::SessionFile).toString();
@@ -433,13 +442,15 @@ void MainWindow::prepareStart(const QString& configName)
 {
     s_startPrepared = true;
     catalog::prepareCipherLibrary();
-    // One helper thread, so that the main thread keeps a core of its own on a
-    // small machine. The font configuration and its caches come first (most of
-    // the first text layout; fontconfig may be initialised from any thread and
-    // Qt's own call then finds it done), then the key, which is needed later.
-    // Waited for at exit.
+    // Most of the first text layout; it may be read on any thread.
+    readFontConfiguration();
+    // The key and the rows are needed only after the first paint: on a busy
+    // machine their work gives way to the main thread and to the X server
+    // drawing the window. On Linux the priority is the helper thread's alone,
+    // and the threads it starts for the key and the rows inherit it. Waited
+    // for at exit; started once.
     static std::future<void> helper = std::async(std::launch::async, [configName] {
-        FcInit();
+        setpriority(PRIO_PROCESS, 0, kReadAheadNice);
         prefetchSessionKey(configName);
     });
 }

@@ -6,9 +6,11 @@
 #include "platform/DisplayStart.h"
 #include "resources/AppIcon.h"
 #include "translations/UiLanguage.h"
+#include "widgets/FontScale.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <cstring>
@@ -132,18 +134,22 @@ int main(int argc, char* argv[])
     korvane::MainWindow::prepareStart(configName);
 
     QApplication app(argc, argv);
+    // The first window's pictures and fonts, made ready on threads of their own
+    // while the window is being made.
+    korvane::prepareKorvaneIcon();
+    korvane::fillFontDatabase();
+    const auto fontsFilled = qScopeGuard(korvane::waitForFontDatabase);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
     // The system locale's language, before the first text is made.
     korvane::installUiLanguage();
-    // Every window, this first message box included, shows it unless it has its own.
-    QApplication::setWindowIcon(korvane::korvaneIcon());
     // Names the running program after its desktop entry (Wayland compositors
     // and task bars match windows to entries by it).
     QGuiApplication::setDesktopFileName(QStringLiteral(KORVANE_APP_ID));
 
     // Without the codec every session file would be written in the clear.
     if (korvane::catalog::cipherVersion().isEmpty()) {
+        QApplication::setWindowIcon(korvane::korvaneIcon());
         QMessageBox::critical(nullptr, QStringLiteral("Korvane"),
                               QCoreApplication::translate("korvane::MainWindow",
                                                           "The SQLite library in use cannot encrypt session files "

@@ -16,9 +16,11 @@ bool setSshClientDefaults(const QString& homeDir)
         return false;
 
     QList<QByteArray> lines;
+    QByteArray before;
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly)) {
-        lines = existing.readAll().split('\n');
+        before = existing.readAll();
+        lines = before.split('\n');
         if (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
     }
@@ -37,12 +39,18 @@ bool setSshClientDefaults(const QString& homeDir)
             lines.append(key + '=' + value);
     }
 
+    QByteArray after;
+    for (const QByteArray& line : std::as_const(lines))
+        after += line + '\n';
+    // Korvane sets them at every start: a file that already says so is left
+    // alone rather than written and synced to disk again.
+    if (after == before)
+        return true;
     // Written whole or not at all: PuTTY reads this file at every start.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    for (const QByteArray& line : std::as_const(lines))
-        file.write(line + '\n');
+    file.write(after);
     return file.commit();
 }
 

@@ -1,10 +1,10 @@
 #include "sessions/QuickConnectTarget.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <arpa/inet.h>
 
 namespace korvane::sessions {
 
@@ -80,8 +80,10 @@ bool isIpv6Address(const QString& text)
     static const QRegularExpression shape(QStringLiteral("^[0-9A-Fa-f:.]+(%[0-9A-Za-z_.-]+)?$"));
     if (!text.contains(QLatin1Char(':')) || !shape.match(text).hasMatch() || text.startsWith(QLatin1Char('-')))
         return false;
-    QHostAddress address;
-    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv6Protocol;
+    // The zone names an interface of this machine; the address is what comes before it.
+    const QByteArray address = text.section(QLatin1Char('%'), 0, 0).toLatin1();
+    in6_addr parsed{};
+    return ::inet_pton(AF_INET6, address.constData(), &parsed) == 1;
 }
 
 } // namespace

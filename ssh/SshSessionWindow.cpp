@@ -1,5 +1,6 @@
 #include "ssh/SshSessionWindow.h"
 
+#include "monitor/ServiceChecker.h"
 #include "sessions/KeyboardHandOff.h"
 #include "sessions/SessionHost.h"
 #include "ssh/SshLaunch.h"
@@ -14,7 +15,6 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QScreen>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -314,15 +314,19 @@ void SshSessionWindow::connectionFailed()
     delete m_probe;
     // Whether the server takes connections at all tells a refused or
     // unreachable server from a connection that broke after it was made.
-    m_probe = new QTcpSocket(this);
-    connect(m_probe, &QTcpSocket::connected, this, [this] { probeAnswered({}); });
-    connect(m_probe, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+    m_probe = new TcpServiceChecker(this);
+    connect(m_probe, &ServiceChecker::finished, this, [this](const ServiceCheckResult& result) {
         const int port = record().effectivePort();
-        switch (error) {
-        case QAbstractSocket::ConnectionRefusedError:
+        if (result.answered) {
+            probeAnswered({});
+            return;
+        }
+        switch (result.error) {
+        case ProbeError::Refused:
             probeAnswered(tr("the server refused the connection (nothing accepts connections on port %1)").arg(port));
             break;
-        case QAbstractSocket::HostNotFoundError:
+        case ProbeError::NameNotFound:
+        case ProbeError::BadAddress: // never looked up: no name server knows it
             probeAnswered(tr("the server name is unknown"));
             break;
         default:
@@ -330,7 +334,11 @@ void SshSessionWindow::connectionFailed()
             break;
         }
     });
-    m_probe->connectToHost(record().address.trimmed(), record().effectivePort());
+    ServiceCheckRequest request;
+    request.hostName = record().address.trimmed();
+    request.port = record().effectivePort();
+    request.timeoutMs = kProbeMs;
+    m_probe->check(request);
     m_probeTimeout->start();
 }
 
@@ -339,8 +347,7 @@ void SshSessionWindow::probeAnswered(const QString& reason)
     m_probeTimeout->stop();
     if (m_probe) {
         m_probe->disconnect(this);
-        m_probe->abort();
-        m_probe->deleteLater();
+        m_probe->deleteLater(); // a check still out stops and answers no one
         m_probe = nullptr;
     }
     m_failure =

@@ -14,10 +14,11 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QTcpSocket;
 class QTimer;
 
 namespace korvane {
+
+class TcpServiceChecker;
 
 class SshSessionWindow : public HostedSessionWindow {
     Q_OBJECT
@@ -87,7 +88,7 @@ private:
     platform::WindowHandle m_settingsBox = 0;
     bool m_failed = false;
     QString m_failure;
-    QTcpSocket* m_probe = nullptr;
+    TcpServiceChecker* m_probe = nullptr; // the look at the server after a failure
     QTimer* m_probeTimeout = nullptr;
 
     QWidget* m_puttyArea = nullptr;

@@ -24,6 +24,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace korvane::platform {
 
@@ -151,13 +153,6 @@ struct X11WindowSystem::Private {
     // The path inputFocusChanged last told of.
     QList<xcb_window_t> reportedFocusPath;
     bool focusReportScheduled = false;
-
-    xcb_atom_t atom(const char* name)
-    {
-        Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<quint16>(std::strlen(name)), name), nullptr));
-        return reply ? reply->atom : 0;
-    }
 
     QByteArray property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, quint32 longLength = 1024)
     {
@@ -333,22 +328,33 @@ X11WindowSystem* X11WindowSystem::create()
     d->display = x11->display();
     d->c = x11->connection();
     d->root = xcb_setup_roots_iterator(xcb_get_setup(d->c)).data->root;
-    d->netWmPid = d->atom("_NET_WM_PID");
-    d->wmClientLeader = d->atom("WM_CLIENT_LEADER");
-    d->wmProtocols = d->atom("WM_PROTOCOLS");
-    d->wmDeleteWindow = d->atom("WM_DELETE_WINDOW");
-    d->netWmName = d->atom("_NET_WM_NAME");
-    d->utf8String = d->atom("UTF8_STRING");
-    d->netActiveWindow = d->atom("_NET_ACTIVE_WINDOW");
-    d->targets = d->atom("TARGETS");
-    d->timestamp = d->atom("TIMESTAMP");
+    // Made while the first window is: every question goes out before the
+    // first answer is waited for, one round trip to the X server for all.
+    const std::pair<xcb_atom_t*, const char*> atoms[] = {
+        {&d->netWmPid, "_NET_WM_PID"},
+        {&d->wmClientLeader, "WM_CLIENT_LEADER"},
+        {&d->wmProtocols, "WM_PROTOCOLS"},
+        {&d->wmDeleteWindow, "WM_DELETE_WINDOW"},
+        {&d->netWmName, "_NET_WM_NAME"},
+        {&d->utf8String, "UTF8_STRING"},
+        {&d->netActiveWindow, "_NET_ACTIVE_WINDOW"},
+        {&d->targets, "TARGETS"},
+        {&d->timestamp, "TIMESTAMP"},
+    };
+    xcb_intern_atom_cookie_t atomCookies[std::size(atoms)];
+    for (std::size_t i = 0; i < std::size(atoms); ++i)
+        atomCookies[i] = xcb_intern_atom(d->c, 0, static_cast<quint16>(std::strlen(atoms[i].second)), atoms[i].second);
+    // The window manager announces the active window on the root; keep
+    // whatever this connection (Qt) already listens to there.
+    const xcb_get_window_attributes_cookie_t attrsCookie = xcb_get_window_attributes(d->c, d->root);
+    for (std::size_t i = 0; i < std::size(atoms); ++i) {
+        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(d->c, atomCookies[i], nullptr));
+        *atoms[i].first = reply ? reply->atom : 0;
+    }
+    Reply<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(d->c, attrsCookie, nullptr));
     // Xlib reads the keyboard map on its first key look-up: now, rather than
     // with the first key typed into twenty sessions.
     XKeysymToKeycode(d->display, XK_Return);
-    // The window manager announces the active window on the root; keep
-    // whatever this connection (Qt) already listens to there.
-    Reply<xcb_get_window_attributes_reply_t> attrs(
-        xcb_get_window_attributes_reply(d->c, xcb_get_window_attributes(d->c, d->root), nullptr));
     const quint32 mask = (attrs ? attrs->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(d->c, d->root, XCB_CW_EVENT_MASK, &mask);
     d->flush();

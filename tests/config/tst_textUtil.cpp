@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace korvane;
 
 class TestTextUtil : public QObject {
@@ -77,6 +79,16 @@ private Q_SLOTS:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("HostName=\nWarnOnClose=0\nTerminalType=xterm\nBeep=0\nFontQuality=3\nBeepInd=0\n"));
+
+        // A file that already holds the values is not written again (a write
+        // would put a new file in its place).
+        struct stat written {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &written), 0);
+        QVERIFY(setSshClientDefaults(home.path()));
+        struct stat again {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &again), 0);
+        QCOMPARE(again.st_ino, written.st_ino);
+        QCOMPARE(again.st_mtim.tv_nsec, written.st_mtim.tv_nsec);
     }
 };
 

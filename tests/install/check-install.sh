@@ -75,7 +75,7 @@ echo "Depends: $depends"
 echo "Recommends: $recommends"
 # What Korvane starts, the X11 platform plugin Qt loads, and the libraries it
 # links (found by dpkg-shlibdeps): SQLCipher above all, never plain SQLite.
-for package in putty freerdp2-x11 qt6-qpa-plugins libsqlcipher0 libqt6widgets6 libqt6gui6 libqt6network6 libc6; do
+for package in putty freerdp2-x11 qt6-qpa-plugins libsqlcipher0 libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
 done
 grep -Eq "(^|, )libsqlite3-0( |,|$)" <<<"$depends" && fail "Depends names plain SQLite"

@@ -1,5 +1,6 @@
 #include "resources/ButtonPictures.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace korvane;
@@ -10,6 +11,10 @@ class TestButtonPictures : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Asking for a picture that is not there (most buttons have no disabled
+    // look) is no fault: nothing is printed about it.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("."))); }
+
     void everyWindowButtonHasItsPictures_data()
     {
         QTest::addColumn<QString>("name");
