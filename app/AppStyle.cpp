@@ -10,6 +10,7 @@
 #include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QStyleFactory>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 #include <functional>
@@ -19,6 +20,18 @@
 namespace korvane::appstyle {
 
 namespace {
+
+class RowHeightDelegate : public QStyledItemDelegate {
+public:
+    RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+    }
+
+private:
+    int m_height;
+};
 
 // Borders of check boxes, radio buttons and edit fields, and focus frames,
 // stand out against the dark panels (contrast above 3:1); Fusion draws them
@@ -235,6 +248,11 @@ ImageButton* makeHeaderButton(QWidget* parent, const QString& name, const QStrin
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTipDuration(10000);
     return button;
+}
+
+void setRowHeight(QAbstractItemView* list, int height)
+{
+    list->setItemDelegate(new RowHeightDelegate(height, list));
 }
 
 void applyListColours(QAbstractItemView* list)

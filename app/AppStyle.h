@@ -29,6 +29,11 @@ inline const QColor kSelection(47, 58, 79);
 // Captions of panel headers and quiet hints.
 inline const QColor kCaption(143, 153, 174);
 
+// The left panels (session tree, open sessions): never 30 pixels or
+// narrower, and this wide until the user gives them a width.
+constexpr int kMinPanelWidth = 31;
+constexpr int kDefaultPanelWidth = 150;
+
 // Installs the style and the palette on the application (once, before the first window shows).
 void applyApplicationStyle();
 // A plain background of this colour behind the widget.
@@ -38,5 +43,7 @@ void setBackground(QWidget* widget, const QColor& colour);
 ImageButton* makeHeaderButton(QWidget* parent, const QString& name, const QString& hint, const QString& picture);
 // The colours of the session tree and the open-sessions list.
 void applyListColours(QAbstractItemView* list);
+// Rows of a fixed height, without the cost of a style sheet on a large list.
+void setRowHeight(QAbstractItemView* list, int height);
 
 } // namespace korvane::appstyle

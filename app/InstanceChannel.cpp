@@ -65,21 +65,6 @@ QString socketFolder(QString* error)
     return ensurePrivateFolder(folder, error) ? folder : QString();
 }
 
-bool writeAll(int fd, const QByteArray& data)
-{
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t n =
-            ::send(fd, data.constData() + written, static_cast<size_t>(data.size() - written), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
-
 // Reads up to the first line feed, within kInstanceExchangeMs.
 bool readLine(int fd, QByteArray* line)
 {
@@ -122,16 +107,39 @@ bool peerIsSameUser(int fd)
     return credentials.uid == ::getuid();
 }
 
-int connectToInstanceSocket(const QString& path)
+bool instanceSocketAddress(const QString& path, sockaddr_un* address)
 {
     const QByteArray native = QFile::encodeName(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (native.size() >= static_cast<qsizetype>(sizeof address.sun_path)) {
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (native.size() >= static_cast<qsizetype>(sizeof address->sun_path)) {
         errno = ENAMETOOLONG;
-        return -1;
+        return false;
     }
-    std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
+    std::memcpy(address->sun_path, native.constData(), static_cast<size_t>(native.size()));
+    return true;
+}
+
+bool sendAll(int fd, const QByteArray& data)
+{
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t n =
+            ::send(fd, data.constData() + written, static_cast<size_t>(data.size() - written), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+int connectToInstanceSocket(const QString& path)
+{
+    sockaddr_un address{};
+    if (!instanceSocketAddress(path, &address))
+        return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
@@ -179,7 +187,7 @@ InstanceReply sendToRunningInstance(const QString& configName, const QJsonObject
         return InstanceReply::Failed;
     }
     QByteArray line;
-    if (!writeAll(fd, QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n') || !readLine(fd, &line)) {
+    if (!sendAll(fd, QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n') || !readLine(fd, &line)) {
         *error = tr("The running Korvane did not answer.");
         return InstanceReply::Failed;
     }

@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QString>
 
+struct sockaddr_un;
+
 namespace korvane {
 
 // The socket of a configuration; empty, with error saying why, when no safe
@@ -43,5 +45,10 @@ constexpr int kInstanceExchangeMs = 5000;
 bool peerIsSameUser(int fd);
 // Connects to the socket; -1 with errno set when that fails.
 int connectToInstanceSocket(const QString& path);
+// The address of the socket file at path; false (errno ENAMETOOLONG) when the
+// path does not fit into one.
+bool instanceSocketAddress(const QString& path, sockaddr_un* address);
+// Sends all of data; false when the other end went (or a send timed out).
+bool sendAll(int fd, const QByteArray& data);
 
 } // namespace korvane

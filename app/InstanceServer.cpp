@@ -129,12 +129,10 @@ bool InstanceServer::listen(QString* error)
         }
     }
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (native.size() >= static_cast<qsizetype>(sizeof address.sun_path)) {
-        *error = tr("Cannot listen on %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
+    if (!instanceSocketAddress(m_path, &address)) {
+        *error = tr("Cannot listen on %1: %2").arg(m_path, systemError());
         return false;
     }
-    std::memcpy(address.sun_path, native.constData(), static_cast<size_t>(native.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     // The folder is closed to everyone else (instanceSocketPath); the socket
     // is the user's alone as well.
@@ -222,14 +220,7 @@ void InstanceServer::readRequest(Connection* connection)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const timeval limit{kInstanceExchangeMs / 1000, (kInstanceExchangeMs % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    for (qsizetype sent = 0; sent < line.size();) {
-        const ssize_t n = ::send(fd, line.constData() + sent, static_cast<size_t>(line.size() - sent), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        sent += n;
-    }
+    sendAll(fd, line); // a sender that went has nobody to read it
     connection->deleteLater();
 }
 

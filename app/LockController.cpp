@@ -153,25 +153,22 @@ void LockController::setMasterPassword()
 
 void LockController::changeMasterPassword()
 {
-    catalog::Catalog& catalog = m_host.sessionCatalog();
-    const std::shared_ptr<const catalog::FileKey> current = catalog.fileKey();
-    if (!catalog.isOpen() || !current)
-        return;
-    MasterPasswordDialog dialog(
-        MasterPasswordDialog::Mode::Change, catalog.fileName(),
-        [current](const QByteArray& password) { return catalog::passwordMatches(*current, password); },
-        m_host.hostWindow());
-    replaceKeyThrough(dialog);
+    replaceCurrentPassword(MasterPasswordDialog::Mode::Change);
 }
 
 void LockController::removeMasterPassword()
+{
+    replaceCurrentPassword(MasterPasswordDialog::Mode::Remove);
+}
+
+void LockController::replaceCurrentPassword(MasterPasswordDialog::Mode mode)
 {
     catalog::Catalog& catalog = m_host.sessionCatalog();
     const std::shared_ptr<const catalog::FileKey> current = catalog.fileKey();
     if (!catalog.isOpen() || !current)
         return;
     MasterPasswordDialog dialog(
-        MasterPasswordDialog::Mode::Remove, catalog.fileName(),
+        mode, catalog.fileName(),
         [current](const QByteArray& password) { return catalog::passwordMatches(*current, password); },
         m_host.hostWindow());
     replaceKeyThrough(dialog);

@@ -14,6 +14,7 @@
 // File menu actions are enabled as the open file allows.
 
 #include "catalog/FileKey.h"
+#include "dialogs/PasswordDialogs.h"
 
 #include <QList>
 #include <QObject>
@@ -29,7 +30,6 @@ class QWidget;
 namespace korvane {
 
 class DialogHost;
-class MasterPasswordDialog;
 
 class LockController : public QObject {
     Q_OBJECT
@@ -71,6 +71,8 @@ private:
     // Runs a master password dialog and, once it is accepted, writes the file
     // anew with the new password's key (none: the built-in passphrase).
     void replaceKeyThrough(MasterPasswordDialog& dialog);
+    // Change or Remove: the dialog checks the current password first.
+    void replaceCurrentPassword(MasterPasswordDialog::Mode mode);
     // After the file's key changed: a key the keyring remembers for it is replaced (or forgotten, for none).
     void updateRememberedKey();
     // Tools -> Options: lock after this many idle minutes (0: never).

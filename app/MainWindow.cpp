@@ -68,7 +68,6 @@ bool s_startPrepared = false;
 // paint as much as 10 does and delays the rows less.
 constexpr int kReadAheadNice = 4;
 
-constexpr int kMinPanelWidth = 31; // a left panel is never 30 pixels or narrower
 // How often (10 ms apart) an exit without questions waits for open boxes to end.
 constexpr int kExitAttempts = 300;
 const char* const kHomepage = "https://quorlan.example/korvane";
@@ -614,14 +613,7 @@ void MainWindow::undoLastChange()
 
 void MainWindow::showOptions()
 {
-    // One at a time: a second request brings it forward.
-    if (auto* open = findChild<OptionsDialog*>()) {
-        open->show();
-        open->raise();
-        open->activateWindow();
-        return;
-    }
-    (new OptionsDialog(*this))->show();
+    OptionsDialog::showOptions(*this); // one at a time: a second request brings it forward
 }
 
 void MainWindow::showAbout()
@@ -710,7 +702,7 @@ void MainWindow::restorePanelWidths()
 {
     auto widthSetting = [this](Config::Key key, int current) {
         const QVariant value = m_config.get(key);
-        return value.isValid() ? qMax(value.toInt(), kMinPanelWidth) : current;
+        return value.isValid() ? qMax(value.toInt(), appstyle::kMinPanelWidth) : current;
     };
     const int tree = widthSetting(Config::SessionPanelWidth, m_treePanel->defaultWidth());
     const int open = widthSetting(Config::OpenPanelWidth, m_sessionArea->defaultOpenSessionsWidth());

@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -31,8 +30,6 @@ namespace {
 // Remembered on the window itself: the area sees session windows only as child windows.
 const char* const kFittedProperty = "korvaneFitted";
 
-constexpr int kMinPanelWidth = 31; // a left panel is never 30 pixels or narrower
-constexpr int kDefaultPanelWidth = 150;
 // The tab menu's entries are radio items up to this many tabs; those beyond are plain.
 constexpr int kMaxRadioTabs = 85;
 
@@ -75,19 +72,6 @@ public:
 
 private:
     int& m_depth;
-};
-
-// Rows of a fixed height, without the cost of a style sheet.
-class RowHeightDelegate : public QStyledItemDelegate {
-public:
-    RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
-    }
-
-private:
-    int m_height;
 };
 
 } // namespace
@@ -145,7 +129,7 @@ void SessionArea::createOpenSessionsPanel()
     // Parented here until the window lays it out.
     m_openPanel = new QWidget(this);
     m_openPanel->setObjectName(QStringLiteral("openSessionsPanel"));
-    m_openPanel->setMinimumWidth(kMinPanelWidth);
+    m_openPanel->setMinimumWidth(appstyle::kMinPanelWidth);
     appstyle::setBackground(m_openPanel, appstyle::kPanel);
     auto* layout = new QVBoxLayout(m_openPanel);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -181,7 +165,7 @@ void SessionArea::createOpenSessionsPanel()
     m_openSessionList->setFrameShape(QFrame::NoFrame);
     m_openSessionList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_openSessionList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_openSessionList->setItemDelegate(new RowHeightDelegate(22, m_openSessionList));
+    appstyle::setRowHeight(m_openSessionList, 22);
     m_openSessionList->viewport()->installEventFilter(this);
     appstyle::applyListColours(m_openSessionList);
     layout->addWidget(m_openSessionList, 1);
@@ -192,7 +176,7 @@ void SessionArea::createOpenSessionsPanel()
 int SessionArea::defaultOpenSessionsWidth() const
 {
     // Wide enough for the caption and the button in any font.
-    return qMax(kDefaultPanelWidth, m_openPanelHeader->sizeHint().width());
+    return qMax(appstyle::kDefaultPanelWidth, m_openPanelHeader->sizeHint().width());
 }
 
 // ---- open sessions and tabs ----

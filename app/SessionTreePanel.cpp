@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,23 +32,8 @@ namespace korvane {
 
 namespace {
 
-constexpr int kMinPanelWidth = 31; // a left panel is never 30 pixels or narrower
-constexpr int kDefaultPanelWidth = 150;
 // More sessions than this opened at once ask first.
 constexpr int kOpenWithoutAsking = 10;
-
-// Rows of a fixed height, without the cost of a style sheet on a large tree.
-class RowHeightDelegate : public QStyledItemDelegate {
-public:
-    RowHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
-    }
-
-private:
-    int m_height;
-};
 
 QAction* makeAction(QObject* parent, const char* name, const QString& caption)
 {
@@ -64,7 +48,7 @@ SessionTreePanel::SessionTreePanel(SessionHost& host, QWidget* parent)
     : QWidget(parent), m_host(host), m_catalog(host.sessionCatalog())
 {
     setObjectName(QStringLiteral("sessionTreePanel"));
-    setMinimumWidth(kMinPanelWidth);
+    setMinimumWidth(appstyle::kMinPanelWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -145,7 +129,7 @@ void SessionTreePanel::createTree()
     m_tree->setToolTipDuration(10000);
     m_tree->setExpandsOnDoubleClick(true);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tree->setItemDelegate(new RowHeightDelegate(25, m_tree));
+    appstyle::setRowHeight(m_tree, 25);
     appstyle::applyListColours(m_tree);
     m_tree->viewport()->installEventFilter(this);
     m_tree->installEventFilter(this);
@@ -302,7 +286,7 @@ void SessionTreePanel::createMenus()
 int SessionTreePanel::defaultWidth() const
 {
     // Wide enough for the caption and the buttons in any font.
-    return qMax(kDefaultPanelWidth, m_header->sizeHint().width());
+    return qMax(appstyle::kDefaultPanelWidth, m_header->sizeHint().width());
 }
 
 void SessionTreePanel::setStartFilePending(bool pending)
@@ -644,11 +628,9 @@ void SessionTreePanel::addFolder()
     const QModelIndex selected = selectedIndex();
     if (selected.isValid() && SessionTreeModel::isFolder(selected)) {
         const QString name = selected.data().toString();
-        const QMessageBox::StandardButton answer =
-            showCenteredChoice(window(), tr("Where does the new folder go?"),
-                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                               {{QMessageBox::Yes, tr("Inside \"%1\"").arg(name)},
-                                {QMessageBox::No, tr("At the Top Level")}});
+        const QMessageBox::StandardButton answer = showCenteredChoice(
+            window(), tr("Where does the new folder go?"), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+            {{QMessageBox::Yes, tr("Inside \"%1\"").arg(name)}, {QMessageBox::No, tr("At the Top Level")}});
         if (answer == QMessageBox::Cancel)
             return;
         if (answer == QMessageBox::Yes)

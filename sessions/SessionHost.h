@@ -23,11 +23,7 @@ public:
     virtual QString makeSessionTitle(const QString& serverName) = 0;
     // A live session window is about to close (its tab, its own close button,
     // Ctrl+W): false keeps it open. The main window asks the user.
-    virtual bool mayCloseSession(HostedSessionWindow& window)
-    {
-        Q_UNUSED(window)
-        return true;
-    }
+    virtual bool mayCloseSession(HostedSessionWindow& window) = 0;
     // Registers a child window: one entry in the open-sessions list and one tab.
     virtual void addOpenItem(const QString& title, const QString& serverName, QMdiSubWindow* form) = 0;
     // The window's session got another name (saved into the catalogue): its

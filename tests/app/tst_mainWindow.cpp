@@ -15,6 +15,7 @@
 #include "catalog/RecordJson.h"
 #include "tests/common/DialogScript.h"
 #include "tests/common/SessionTreeRows.h"
+#include "tests/common/SessionWindowEffects.h"
 #include "catalog/FileKey.h"
 #include "catalog/SqlCipher.h"
 #include "notes/NoteWindow.h"
@@ -1780,17 +1781,7 @@ private Q_SLOTS:
         QCOMPARE(started, QStringList{QStringLiteral("xfreerdp")});
         started.clear();
         const QString message = session->message();
-        // What the command did: the programs started, a notes window or the session dialog shown.
-        const auto effects = [&started] {
-            QStringList seen = started;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (qobject_cast<NoteWindow*>(widget) && widget->isVisible())
-                    seen << QStringLiteral("notes");
-            }
-            if (SessionDialog::current() && SessionDialog::current()->isVisible())
-                seen << QStringLiteral("session dialog");
-            return seen;
-        };
+        const auto effects = [&started] { return testing::sessionWindowEffects(started); };
         window->findChild<QAction*>(QStringLiteral("lockAction"))->trigger();
         QVERIFY(window->isLocked());
         QWidget* command = session->findChild<QWidget*>(button);

@@ -21,6 +21,7 @@
 #include "catalog/SessionRecord.h"
 #include "tests/e2e/E2eUtil.h"
 #include "tests/common/SessionTreeRows.h"
+#include "tests/common/SessionWindowEffects.h"
 #include "dialogs/MessageBoxes.h"
 #include "dialogs/SessionDialog.h"
 #include "config/Config.h"
@@ -513,17 +514,7 @@ private Q_SLOTS:
                                                                     : QStringLiteral("okButton"));
             };
         };
-        // What the command did: the programs started, a notes window or the session dialog shown.
-        const auto effects = [&started] {
-            QStringList seen = started;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (qobject_cast<NoteWindow*>(widget) && widget->isVisible())
-                    seen << QStringLiteral("notes");
-            }
-            if (SessionDialog::current() && SessionDialog::current()->isVisible())
-                seen << QStringLiteral("session dialog");
-            return seen;
-        };
+        const auto effects = [&started] { return testing::sessionWindowEffects(started); };
 
         catalog::testing::setMasterKdfIterations(20000); // the paths are the same at any strength
         QString error;
