@@ -93,7 +93,9 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
         });
     // A file made with the built-in passphrase opens without a master password also where db.cipher names another.
     m_catalog->store().setFallbackCipher(Config::builtInCipher());
-    if (!s_startPrepared)
+    // Only the program's first window is the prepared one, with a file or without.
+    const bool prepared = std::exchange(s_startPrepared, false);
+    if (!prepared)
         prefetchSessionKey(configName); // else prepareStart's helper does
     setWindowTitle(QStringLiteral("Korvane"));
     setMinimumSize(640, 480);
@@ -140,7 +142,7 @@ MainWindow::MainWindow(const QString& configName, QWidget* parent)
     m_sessionFile = m_config.get(Config::SessionFile).toString();
     if (!m_sessionFile.isEmpty() && QFileInfo::exists(m_sessionFile)) {
         setWindowTitle(QStringLiteral("Korvane [%1]").arg(QFileInfo(m_sessionFile).fileName()));
-        if (std::exchange(s_startPrepared, false))
+        if (prepared)
             setStartFilePending(true);
         else
             loadLastFile();
